@@ -1,0 +1,26 @@
+# Every outside library. packages.txt names the Debian packages that hold them.
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_package(PkgConfig REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport Multimedia SerialPort Test)
+find_package(fmt REQUIRED)
+find_package(Boost REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(pugixml REQUIRED)
+find_package(Cups REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+
+pkg_check_modules(gcab REQUIRED IMPORTED_TARGET libgcab-1.0)
+pkg_check_modules(gcrypt REQUIRED IMPORTED_TARGET libgcrypt)
+pkg_check_modules(gssapi REQUIRED IMPORTED_TARGET krb5-gssapi)
+pkg_check_modules(lz4 REQUIRED IMPORTED_TARGET liblz4)
+pkg_check_modules(mariadb REQUIRED libmariadb) # headers only: it is loaded by name
+pkg_check_modules(proxy REQUIRED IMPORTED_TARGET libproxy-1.0)
+pkg_check_modules(qpdf REQUIRED IMPORTED_TARGET libqpdf)
+pkg_check_modules(xcb REQUIRED IMPORTED_TARGET xcb)
+pkg_check_modules(xlsxwriter REQUIRED IMPORTED_TARGET xlsxwriter)
+pkg_check_modules(zip REQUIRED IMPORTED_TARGET libzip)

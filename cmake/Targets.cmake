@@ -1,0 +1,106 @@
+# The kinds of target in this tree. Each takes the sources of its own folder unless SOURCES is
+# given, links what follows DEPENDS, and gets Qt Widgets when marked QT.
+
+include(GoogleTest)
+
+set(KIV_SYSTEM_DIR ${PROJECT_BINARY_DIR}/bin)
+set(KIV_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+set(KIV_INSTALL_DIR lib/kiv)
+file(MAKE_DIRECTORY ${KIV_SYSTEM_DIR} ${KIV_GENERATED_DIR})
+
+add_library(kiv_settings INTERFACE)
+target_include_directories(kiv_settings INTERFACE ${PROJECT_SOURCE_DIR}/src ${KIV_GENERATED_DIR})
+target_compile_definitions(kiv_settings INTERFACE QT_NO_KEYWORDS)
+target_link_libraries(kiv_settings INTERFACE fmt::fmt)
+
+include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
+
+# Adds every folder below the given ones that has a CMakeLists.txt.
+function(kiv_add_folders)
+  foreach(top IN LISTS ARGN)
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${top}/CMakeLists.txt)
+    foreach(list IN LISTS lists)
+      cmake_path(GET list PARENT_PATH folder)
+      add_subdirectory(${folder})
+    endforeach()
+  endforeach()
+endfunction()
+
+macro(_kiv_read_arguments)
+  cmake_parse_arguments(arg "QT" "LABEL;TIMEOUT" "SOURCES;DEPENDS;RUNS" ${ARGN})
+  if(NOT arg_SOURCES)
+    file(GLOB arg_SOURCES CONFIGURE_DEPENDS *.cpp)
+  endif()
+  set(headers std)
+  if(arg_QT)
+    set(headers qt)
+    list(APPEND arg_DEPENDS Qt6::Widgets)
+  endif()
+endmacro()
+
+macro(_kiv_finish_target target)
+  target_link_libraries(${target} PUBLIC kiv_settings ${arg_DEPENDS})
+  kiv_use_precompiled_headers(${target} ${headers})
+  if(arg_RUNS)
+    add_dependencies(${target} ${arg_RUNS})
+  endif()
+endmacro()
+
+# kiv_library(name [QT] [SOURCES ...] [DEPENDS ...]). A main.cpp is left to kiv_program.
+function(kiv_library name)
+  _kiv_read_arguments(${ARGN})
+  list(FILTER arg_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${name} STATIC ${arg_SOURCES})
+  _kiv_finish_target(${name})
+endfunction()
+
+# kiv_program(name [QT] [SOURCES ...] [DEPENDS ...] [RUNS targets]): a deliverable of the system
+# directory, from main.cpp.
+function(kiv_program name)
+  _kiv_read_arguments(SOURCES main.cpp ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  _kiv_finish_target(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KIV_SYSTEM_DIR} ENABLE_EXPORTS OFF)
+  install(TARGETS ${name} RUNTIME DESTINATION ${KIV_INSTALL_DIR})
+endfunction()
+
+# kiv_test(name LABEL label [QT] [TIMEOUT s] [SOURCES ...] [DEPENDS ...] [RUNS targets]).
+# CTest gives each case a process of its own. RUNS names the programs that the tests start.
+function(kiv_test name)
+  _kiv_read_arguments(TIMEOUT 120 ${ARGN})
+  string(APPEND headers _test)
+  list(APPEND arg_DEPENDS test_main)
+  add_executable(${name} ${arg_SOURCES})
+  _kiv_finish_target(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/test-bin)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                       PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
+endfunction()
+
+# kiv_figure(name [QT] [DEPENDS ...] [RUNS targets]): bench/<name>.cpp, run by `make bench`.
+function(kiv_figure name)
+  string(REPLACE "-" "_" stem ${name})
+  _kiv_read_arguments(SOURCES ${stem}.cpp ${ARGN})
+  list(APPEND arg_DEPENDS bench_support)
+  add_executable(bench_${stem} ${arg_SOURCES})
+  _kiv_finish_target(bench_${stem})
+  set_target_properties(bench_${stem} PROPERTIES OUTPUT_NAME ${name}
+                        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench-bin)
+endfunction()
+
+# kiv_fuzzer(name [QT] [DEPENDS ...]): fuzz/<name>.cpp, run by `make fuzz`. Other builds compile it
+# without linking, so that it cannot rot.
+function(kiv_fuzzer name)
+  _kiv_read_arguments(SOURCES ${name}.cpp ${ARGN})
+  if(KIV_FUZZ)
+    add_executable(fuzz_${name} ${arg_SOURCES})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(fuzz_${name} PROPERTIES OUTPUT_NAME ${name}
+                          RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-bin)
+  else()
+    add_library(fuzz_${name} OBJECT ${arg_SOURCES})
+  endif()
+  _kiv_finish_target(fuzz_${name})
+  add_dependencies(fuzzers fuzz_${name})
+endfunction()
+add_custom_target(fuzzers)
