@@ -105,10 +105,10 @@ enum class LookupMode : uint8_t {
   Next = 4,
   AtPosition = 6,  // an operand with a saved position
   KeyEqual = 7,    // 7 to 10: key operands
-  KeyMode8 = 8,
-  KeyMode9 = 9,
-  KeyMode10 = 10,
-  Numbered = 11,  // 11 to 13: an integer operand
+  KeyAtLeast = 8,
+  KeyAtMost = 9,
+  KeyNearest = 10,  // at most, or else at least
+  Numbered = 11,    // 11 to 13: an integer operand
   Forward = 12,
   Backward = 13,
   UnderCursor = 15,  // the record at the cursor of the current window's grid
