@@ -27,6 +27,8 @@ class CodeRef {
   explicit operator bool() const { return record_ != nullptr; }
   std::string_view Bytes() const { return bytes_; }
   ByteReader Reader() const { return ByteReader(bytes_); }
+  // For a slot that holds a plain text: the bytes before the first zero.
+  std::string_view Text() const { return bytes_.substr(0, bytes_.find('\0')); }
   const SharedBytes& Record() const { return record_; }
 
   // The code that starts `offset` bytes further on; it is empty beyond the end.
