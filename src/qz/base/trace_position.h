@@ -1,0 +1,38 @@
+// Where the program is and what it is handling, for trace lines and for the placeholders %0 to %5
+// of error messages. The interpreter's thread sets these; any thread may read them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kiv {
+
+struct TracePosition {
+  std::string sourceName;  // empty before the first statement
+  std::uint16_t line = 0;
+};
+
+// Cheap enough for every statement. A source without a name, or a line outside 1..19999, changes
+// nothing.
+void Set_Trace_Position(std::uint16_t source, std::uint16_t line);
+TracePosition Get_Trace_Position();
+
+// An empty name clears it. Naming an object where none was named also forgets the position that
+// error texts show, until the next statement.
+void Set_Error_Object_Name(std::string_view name);
+
+// Not copied, since every operand may set it: the name must outlive the next error text.
+void Set_Error_Item_Name(const char* name);
+
+void Set_Current_File_Number(std::uint16_t file);
+std::uint16_t Get_Current_File_Number();
+
+std::string Error_Field_File();          // %0
+std::string Error_Field_Position();      // %1
+std::string Error_Field_Object();        // %2
+std::string Error_Field_Item();          // %3, which forgets the name
+std::string Error_Field_Storage_Code();  // %4, which clears the code
+std::string Error_Field_Time();          // %5
+
+}  // namespace kiv
