@@ -1,0 +1,87 @@
+// Files by native path, answering Windows error numbers.
+#pragma once
+
+#include <fcntl.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/paths.h"
+#include "platform/win_error.h"
+
+namespace kiv {
+
+// Owns a descriptor of any kind: file, pipe or socket.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  ~Descriptor() { Close(); }
+
+  bool IsOpen() const { return descriptor_ >= 0; }
+  int Get() const { return descriptor_; }
+  int Release() { return std::exchange(descriptor_, -1); }
+  void Close();
+
+ private:
+  int descriptor_ = -1;
+};
+
+// An open file. Interrupted and short transfers are completed; children do not inherit it.
+class File : public Descriptor {
+ public:
+  using Descriptor::Descriptor;
+
+  // `flags` are those of open(2). A directory is refused.
+  WinError Open(const fs::path& path, int flags, mode_t mode = 0666);
+
+  // Stands for the share modes: fails with SharingViolation while another open holds the file in
+  // a way that conflicts. Ends when the file is closed.
+  WinError LockShared();
+  WinError LockExclusive();
+
+  // Fewer than `count` bytes only at the end of the file.
+  WinError Read(size_t count, std::string& bytes) const;
+  WinError ReadAt(uint64_t offset, size_t count, std::string& bytes) const;
+  WinError Write(std::string_view bytes) const;
+  WinError WriteAt(uint64_t offset, std::string_view bytes) const;
+
+  uint64_t Size() const;
+  WinError Truncate(uint64_t size) const;
+  WinError Sync() const;
+};
+
+WinError Read_Whole_File(const fs::path& path, std::string& bytes);
+std::optional<std::string> Read_Whole_File(const fs::path& path);
+
+// Writes a new version of a file beside it. Commit() puts it in the file's place, with the file's
+// permissions; without a successful Commit() the file stays as it was.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const fs::path& target);
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  // The first failure is remembered, and Commit() answers it too.
+  WinError Write(std::string_view bytes);
+  WinError Commit();
+
+  // For libraries that want to write the new version themselves.
+  const fs::path& TemporaryPath() const { return temporary_; }
+
+ private:
+  fs::path target_;
+  fs::path temporary_;
+  File file_;
+  WinError error_ = WinError::None;
+};
+
+WinError Replace_File(const fs::path& path, std::string_view bytes);
+
+}  // namespace kiv
