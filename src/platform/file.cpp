@@ -1,0 +1,169 @@
+#include "platform/file.h"
+
+#include <fmt/format.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+namespace kiv {
+namespace {
+
+WinError Outcome_Of(int result) { return result < 0 ? Win_Error(errno) : WinError::None; }
+
+// Grows with what arrives, so that a count taken from a damaged file allocates nothing.
+template <typename ReadSome>
+WinError Read_Up_To(size_t count, std::string& bytes, ReadSome readSome) {
+  constexpr size_t kFirstStep = 64 * 1024;
+  size_t done = 0;
+  WinError error = WinError::None;
+  while (done < count) {
+    bytes.resize(std::min(count, std::max(kFirstStep, 2 * done)));
+    const ssize_t got =
+        TEMP_FAILURE_RETRY(readSome(bytes.data() + done, bytes.size() - done, done));
+    if (got < 0) error = Win_Error(errno);
+    if (got <= 0) break;
+    done += got;
+  }
+  bytes.resize(done);
+  return error;
+}
+
+template <typename WriteSome>
+WinError Write_All(std::string_view bytes, WriteSome writeSome) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t put =
+        TEMP_FAILURE_RETRY(writeSome(bytes.data() + done, bytes.size() - done, done));
+    if (put < 0) return Win_Error(errno);
+    done += put;
+  }
+  return WinError::None;
+}
+
+// Replacing a symbolic link would cut it off from the file that it stands for.
+fs::path Behind_Links(const fs::path& path) {
+  std::error_code error;
+  const fs::path real = fs::canonical(path, error);
+  return error ? path : real;
+}
+
+void Sync_Folder_Of(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const Descriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.IsOpen()) fsync(directory.Get());
+}
+
+}  // namespace
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    Close();
+    descriptor_ = other.Release();
+  }
+  return *this;
+}
+
+void Descriptor::Close() {
+  if (IsOpen()) close(Release());
+}
+
+WinError File::Open(const fs::path& path, int flags, mode_t mode) {
+  const int descriptor = TEMP_FAILURE_RETRY(open(path.c_str(), flags | O_CLOEXEC, mode));
+  const WinError error = descriptor < 0 ? Win_Error(errno, path) : WinError::None;
+  *this = File(descriptor);
+  struct stat status;
+  if (IsOpen() && fstat(Get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    Close();
+    return WinError::AccessDenied;
+  }
+  return error;
+}
+
+WinError File::LockShared() { return Outcome_Of(flock(Get(), LOCK_SH | LOCK_NB)); }
+
+WinError File::LockExclusive() { return Outcome_Of(flock(Get(), LOCK_EX | LOCK_NB)); }
+
+WinError File::Read(size_t count, std::string& bytes) const {
+  return Read_Up_To(count, bytes, [&](char* to, size_t n, size_t) { return read(Get(), to, n); });
+}
+
+WinError File::ReadAt(uint64_t offset, size_t count, std::string& bytes) const {
+  return Read_Up_To(count, bytes, [&](char* to, size_t n, size_t done) {
+    return pread(Get(), to, n, static_cast<off_t>(offset + done));
+  });
+}
+
+WinError File::Write(std::string_view bytes) const {
+  return Write_All(bytes,
+                   [&](const char* from, size_t n, size_t) { return write(Get(), from, n); });
+}
+
+WinError File::WriteAt(uint64_t offset, std::string_view bytes) const {
+  return Write_All(bytes, [&](const char* from, size_t n, size_t done) {
+    return pwrite(Get(), from, n, static_cast<off_t>(offset + done));
+  });
+}
+
+uint64_t File::Size() const {
+  struct stat status;
+  return fstat(Get(), &status) == 0 ? status.st_size : 0;
+}
+
+WinError File::Truncate(uint64_t size) const {
+  return Outcome_Of(ftruncate(Get(), static_cast<off_t>(size)));
+}
+
+WinError File::Sync() const { return Outcome_Of(fsync(Get())); }
+
+WinError Read_Whole_File(const fs::path& path, std::string& bytes) {
+  File file;
+  if (const WinError error = file.Open(path, O_RDONLY); Failed(error)) return error;
+  return file.Read(SIZE_MAX, bytes);
+}
+
+std::optional<std::string> Read_Whole_File(const fs::path& path) {
+  std::string bytes;
+  if (Failed(Read_Whole_File(path, bytes))) return std::nullopt;
+  return bytes;
+}
+
+FileReplacement::FileReplacement(const fs::path& target) : target_(Behind_Links(target)) {
+  static std::atomic<unsigned> serial;
+  do {
+    temporary_ = target_.parent_path() / fmt::format(".kiv-{}-{}.tmp", getpid(), ++serial);
+    error_ = file_.Open(temporary_, O_WRONLY | O_CREAT | O_EXCL);
+  } while (error_ == WinError::AlreadyExists);
+  struct stat status;
+  if (file_.IsOpen() && stat(target_.c_str(), &status) == 0) {
+    fchmod(file_.Get(), status.st_mode & ACCESSPERMS);
+  }
+}
+
+FileReplacement::~FileReplacement() {
+  if (file_.IsOpen()) unlink(temporary_.c_str());
+}
+
+WinError FileReplacement::Write(std::string_view bytes) {
+  if (!Failed(error_)) error_ = file_.Write(bytes);
+  return error_;
+}
+
+WinError FileReplacement::Commit() {
+  if (!Failed(error_)) error_ = file_.Sync();
+  if (!Failed(error_)) error_ = Outcome_Of(rename(temporary_.c_str(), target_.c_str()));
+  if (Failed(error_)) return error_;
+  file_.Close();
+  Sync_Folder_Of(target_);
+  return WinError::None;
+}
+
+WinError Replace_File(const fs::path& path, std::string_view bytes) {
+  FileReplacement replacement(path);
+  replacement.Write(bytes);
+  return replacement.Commit();
+}
+
+}  // namespace kiv

@@ -1,0 +1,48 @@
+// Private places for tests. Failures throw, which fails the test.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/paths.h"
+
+namespace kiv::test {
+
+// A new directory, removed with its contents.
+class TempDirectory {
+ public:
+  TempDirectory();
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  ~TempDirectory();
+
+  const fs::path& Path() const { return path_; }
+  fs::path operator/(const fs::path& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// Gives this process and its children an empty home, settings store and run-time directory, makes
+// an empty folder the current one, and takes the display away. Every test runs inside one.
+class PrivateUser {
+ public:
+  PrivateUser();
+  ~PrivateUser();
+
+ private:
+  fs::path formerDirectory_;
+  TempDirectory root_;
+};
+
+// Both in the system's own table and in the real environment, which libraries read.
+void Set_Variable(const std::string& name, const std::string& value);
+void Remove_Variable(const std::string& name);
+
+// Makes the folders above it too.
+void Write_File(const fs::path& path, std::string_view bytes);
+
+// Empty when the file is missing.
+std::string Read_File(const fs::path& path);
+
+}  // namespace kiv::test
