@@ -8,6 +8,9 @@ set(KIV_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(KIV_INSTALL_DIR lib/kiv)
 file(MAKE_DIRECTORY ${KIV_SYSTEM_DIR} ${KIV_GENERATED_DIR})
 
+# The system directory with its samples, and no tests.
+add_custom_target(system)
+
 add_library(kiv_settings INTERFACE)
 target_include_directories(kiv_settings INTERFACE ${PROJECT_SOURCE_DIR}/src ${KIV_GENERATED_DIR})
 target_compile_definitions(kiv_settings INTERFACE QT_NO_KEYWORDS)
@@ -62,6 +65,7 @@ function(kiv_program name)
   _kiv_finish_target(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KIV_SYSTEM_DIR} ENABLE_EXPORTS OFF)
   install(TARGETS ${name} RUNTIME DESTINATION ${KIV_INSTALL_DIR})
+  add_dependencies(system ${name})
 endfunction()
 
 # kiv_test(name LABEL label [QT] [TIMEOUT s] [SOURCES ...] [DEPENDS ...] [RUNS targets]).

@@ -1,0 +1,60 @@
+# Every target installs the Debian packages that it lacks, configures and builds first.
+
+JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 30
+
+PACKAGES := tools/install-packages
+CTEST = ctest -j$(JOBS) --output-on-failure --no-tests=error $(if $(ONLY),-L $(ONLY))
+
+# $(call build,preset[,targets])
+build = cmake --preset $(1) --log-level=WARNING && cmake --build build/$(1) -j$(JOBS) $(if $(2),--target $(2))
+
+.PHONY: run release test sanitize bench fuzz lint format install clean
+.NOTPARALLEL:
+
+run:
+	@$(PACKAGES) build
+	$(call build,release,system)
+	tools/run-sample build/release/bin
+
+release:
+	@$(PACKAGES) build
+	$(call build,release)
+
+test: release
+	@$(PACKAGES) test
+	$(CTEST) --test-dir build/release
+
+sanitize:
+	@$(PACKAGES) build test
+	$(call build,sanitize)
+	$(CTEST) --test-dir build/sanitize
+
+bench: release
+	@$(PACKAGES) test bench
+	@missed=0; \
+	for figure in build/release/bench-bin/$(or $(ONLY),*); do $$figure || missed=1; done; \
+	exit $$missed
+
+fuzz:
+	@$(PACKAGES) build fuzz
+	$(call build,fuzz,fuzzers)
+	tools/run-fuzzers build/fuzz $(FUZZ_SECONDS) $(ONLY)
+
+SOURCES = $(shell find src tools examples tests bench fuzz -name '*.cpp' -o -name '*.h')
+
+lint:
+	@$(PACKAGES) lint
+	tools/check-includes
+	@echo $(SOURCES) | xargs -n 50 -P $(JOBS) clang-format --dry-run --Werror
+
+format:
+	@$(PACKAGES) lint
+	@echo $(SOURCES) | xargs -n 50 -P $(JOBS) clang-format -i
+
+install: release
+	cmake --install build/release --prefix $(PREFIX)
+
+clean:
+	rm -rf build
