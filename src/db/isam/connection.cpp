@@ -1,0 +1,227 @@
+#include "db/isam/connection.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "db/isam/commit.h"
+
+namespace kiv::isam {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWatchPeriod = 4ms;
+constexpr auto kLongestTransaction = 250ms - 2 * kWatchPeriod;
+constexpr auto kLongestWaitForTurn = 2s;
+constexpr auto kLongestWaitForClaim = 300ms;
+constexpr auto kWaitingStep = 500us;
+
+// Tries `attempt` until it is true or the time is over. The process holds no transaction while it
+// waits, so two programs that want each other's files cannot deadlock.
+template <typename Attempt>
+bool Wait_Until(std::chrono::milliseconds patience, Attempt attempt) {
+  if (attempt()) return true;
+  Commit_Keyed_Files();
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!attempt()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Run_Idle_Hook();
+    std::this_thread::sleep_for(kWaitingStep);
+  }
+  return true;
+}
+
+}  // namespace
+
+// The connections that are inside a transaction, and their watcher.
+class OpenTransactions {
+ public:
+  // Never destroyed: the watcher and the owners of connections may outlive any static object.
+  static OpenTransactions& Get() {
+    static OpenTransactions& instance = *new OpenTransactions;
+    return instance;
+  }
+
+  void Add(Connection& connection) {
+    open_.push_back(&connection);
+    anyOpen_ = true;
+    if (!std::exchange(watching_, true)) std::thread([this] { Watch(); }).detach();
+  }
+
+  void Remove(Connection& connection) {
+    std::erase(open_, &connection);
+    anyOpen_ = !open_.empty();
+  }
+
+  bool CommitAll() {
+    if (!anyOpen_) return true;
+    const std::scoped_lock lock(mutex);
+    bool committed = true;
+    while (!open_.empty()) committed &= open_.front()->Commit();
+    return committed;
+  }
+
+  std::recursive_mutex mutex;
+  // Those that have lost writes without the program knowing.
+  std::set<const Connection*> unreportedLosses;
+
+ private:
+  OpenTransactions() {
+    std::atexit([] { Commit_Keyed_Files(); });
+  }
+
+  void Watch() {
+    for (;;) {
+      std::this_thread::sleep_for(kWatchPeriod);
+      const std::scoped_lock lock(mutex);
+      // All together, so that no file on the disk runs ahead of what was written to another before.
+      if (std::ranges::any_of(open_, &Connection::MustGiveWay)) CommitAll();
+      if (open_.empty()) {
+        watching_ = false;
+        return;
+      }
+    }
+  }
+
+  std::vector<Connection*> open_;
+  std::atomic<bool> anyOpen_ = false;
+  bool watching_ = false;
+};
+
+Connection::Connection(const Pair& pair, Sharing sharing)
+    : sharing_(sharing),
+      markerPath_(std::filesystem::absolute(pair.index)),
+      marker_(Marker::Open(pair.index)),
+      database_(pair.data, Database::IfMissing::Fail) {
+  const auto claim = [&] {
+    return sharing == Sharing::Shared ? marker_->ClaimShared() : marker_->ClaimAlone();
+  };
+  if (marker_ && !Wait_Until(kLongestWaitForClaim, claim)) throw Failure{Code::Busy};
+  if (marker_ && marker_->WasDeleted()) throw Failure{Code::Missing};  // erased while we waited
+  if (marker_ && marker_->HasMagic()) return;
+
+  // Both answers invite a rebuild, which a foreign file must be spared.
+  database_.Execute("PRAGMA busy_timeout = 2000");
+  Require_Our_Format(database_);
+  throw Failure{marker_ ? Code::IndexDamaged : Code::Missing};
+}
+
+Connection::~Connection() {
+  const std::scoped_lock lock(Mutex());
+  Commit();
+  OpenTransactions::Get().unreportedLosses.erase(this);
+}
+
+Code Connection::Flush() {
+  const std::scoped_lock lock(Mutex());
+  Commit();
+  OpenTransactions::Get().unreportedLosses.erase(this);
+  return std::exchange(lostSinceFlush_, false) ? Code::WritesLost : Code::Ok;
+}
+
+std::recursive_mutex& Connection::Mutex() { return OpenTransactions::Get().mutex; }
+
+Code Connection::Enter(Access access) {
+  if (access == Access::Write && lostSinceFlush_ &&
+      OpenTransactions::Get().unreportedLosses.erase(this) != 0) {
+    return Code::WritesLost;
+  }
+  if (access_ >= access) return Code::Ok;
+  Commit();  // two readers that both waited to become writers would wait for ever
+  return WaitForTurn(sharing_ == Sharing::Scratch ? Access::Write : access);
+}
+
+Code Connection::WaitForTurn(Access access) {
+  FollowNewMarker();
+  Code code = Code::Busy;
+  Wait_Until(kLongestWaitForTurn, [&] {
+    if (marker_->StandInLine()) code = TryBegin(access);
+    return code != Code::Busy;
+  });
+  marker_->LeaveLine();
+  return code;
+}
+
+Code Connection::TryBegin(Access access) {
+  try {
+    if (!configured_) Configure();
+    database_.Change(access == Access::Write ? "BEGIN EXCLUSIVE" : "BEGIN");
+    counters_ = storedCounters_ = Load_Counters(database_);  // this takes a reader's lock
+  } catch (const Failure& failure) {
+    database_.RollBack();
+    return failure.code;
+  }
+  access_ = access;
+  ++transactionNumber_;
+  begunAt_ = Clock::now();
+  if (sharing_ != Sharing::Scratch) OpenTransactions::Get().Add(*this);
+  return Code::Ok;
+}
+
+void Connection::Configure() {
+  Require_Our_Format(database_);
+  // The cache grows on demand, to 64 MiB at most.
+  database_.Execute("PRAGMA cache_size = -65536; PRAGMA secure_delete = OFF");
+  database_.Execute(sharing_ == Sharing::Scratch
+                        ? "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF"
+                        : "PRAGMA synchronous = EXTRA");
+  configured_ = true;
+}
+
+// When the marker was deleted under us and somebody has made another, the line forms at that one.
+void Connection::FollowNewMarker() {
+  if (sharing_ != Sharing::Shared || !marker_->WasDeleted()) return;
+  std::optional<Marker> successor = Marker::Open(markerPath_);
+  if (successor && successor->HasMagic() && successor->ClaimShared())
+    marker_ = std::move(successor);
+}
+
+bool Connection::MustGiveWay() const {
+  return Clock::now() - begunAt_ >= kLongestTransaction || marker_->SomebodyIsWaiting();
+}
+
+bool Connection::Commit() {
+  if (access_ == Access::None) return true;
+  try {
+    if (counters_ != storedCounters_) Save_Counters(database_, counters_);
+    database_.Change("COMMIT");
+  } catch (const Failure&) {
+    const bool lost = hasWrites_;
+    Abandon();
+    if (lost) OpenTransactions::Get().unreportedLosses.insert(this);
+    return !lost;
+  }
+  Ended();
+  return true;
+}
+
+void Connection::Abandon() {
+  database_.RollBack();
+  lostSinceFlush_ |= hasWrites_;
+  Ended();
+}
+
+void Connection::Ended() {
+  access_ = Access::None;
+  hasWrites_ = false;
+  OpenTransactions::Get().Remove(*this);
+}
+
+}  // namespace kiv::isam
+
+namespace kiv {
+
+bool Commit_Keyed_Files() { return isam::OpenTransactions::Get().CommitAll(); }
+
+bool Take_Commit_Failure() {
+  isam::OpenTransactions& transactions = isam::OpenTransactions::Get();
+  const std::scoped_lock lock(transactions.mutex);
+  return !std::exchange(transactions.unreportedLosses, {}).empty();
+}
+
+}  // namespace kiv

@@ -1,0 +1,86 @@
+// An open pair and the transaction that its consecutive calls share.
+//
+// A commit for every call would be ten times too slow, so the transaction stays open between calls.
+// A watcher thread, which lives only while some transaction is open, commits it when it grows old
+// or another handle waits, whatever the calling thread is doing by then. One lock keeps the two
+// apart.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+
+#include "db/isam/marker.h"
+#include "db/isam/pair.h"
+#include "db/isam/schema.h"
+
+namespace kiv::isam {
+
+enum class Access { None, Read, Write };
+
+class Connection {
+ public:
+  // Throws Failure.
+  Connection(const Pair& pair, Sharing sharing);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // Runs `work`, which answers a Code, as one atomic call inside a transaction that allows
+  // `access`. Work that answers a failure has undone its own changes; work that throws takes the
+  // whole transaction with it.
+  template <typename Work>
+  Code Call(Access access, Work work) {
+    const std::scoped_lock lock(Mutex());
+    if (const Code code = Enter(access); Failed(code)) return code;
+    try {
+      const Code code = work();
+      hasWrites_ |= access == Access::Write && !Failed(code);
+      return code;
+    } catch (const Failure& failure) {
+      // A failed read harms nothing: what was written before it can still be committed.
+      if (access == Access::Write) Abandon();
+      return failure.code;
+    }
+  }
+
+  // Commits. WritesLost when anything written since the last flush did not reach the disk.
+  Code Flush();
+
+  // For `work` only.
+  Database& Data() { return database_; }
+  Counters& Counts() { return counters_; }
+  // While this number stays the same, nobody else has changed the file.
+  uint64_t TransactionNumber() const { return transactionNumber_; }
+
+ private:
+  friend class OpenTransactions;
+  using Clock = std::chrono::steady_clock;
+
+  static std::recursive_mutex& Mutex();
+
+  Code Enter(Access access);
+  Code WaitForTurn(Access access);
+  Code TryBegin(Access access);
+  void Configure();
+  void FollowNewMarker();
+  bool MustGiveWay() const;
+  bool Commit();
+  void Abandon();
+  void Ended();
+
+  const Sharing sharing_;
+  const std::filesystem::path markerPath_;
+  std::optional<Marker> marker_;
+  Database database_;
+  bool configured_ = false;
+
+  Access access_ = Access::None;
+  uint64_t transactionNumber_ = 0;
+  Clock::time_point begunAt_;
+  Counters counters_;
+  Counters storedCounters_;
+  bool hasWrites_ = false;
+  bool lostSinceFlush_ = false;
+};
+
+}  // namespace kiv::isam

@@ -1,0 +1,97 @@
+#include "db/isam/database.h"
+
+#include <sqlite3.h>
+
+namespace kiv::isam {
+namespace {
+
+Code Code_Of(int status) {
+  switch (status) {
+    case SQLITE_BUSY: return Code::Busy;
+    case SQLITE_NOTADB: return Code::Foreign;
+    case SQLITE_CORRUPT:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_ERROR:  // a table or a column is missing
+      return Code::DataDamaged;
+    default: return Code::IoFailed;
+  }
+}
+
+void Check(int status) {
+  if (status != SQLITE_OK) throw Failure{Code_Of(status)};
+}
+
+}  // namespace
+
+Query::~Query() { sqlite3_reset(statement_); }
+
+bool Query::Step() {
+  const int status = sqlite3_step(statement_);
+  if (status != SQLITE_ROW && status != SQLITE_DONE) throw Failure{Code_Of(status)};
+  return status == SQLITE_ROW;
+}
+
+bool Query::IsNull(int column) const {
+  return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+int64_t Query::Integer(int column) const { return sqlite3_column_int64(statement_, column); }
+
+std::string_view Query::Bytes(int column) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+  return {bytes, static_cast<size_t>(sqlite3_column_bytes(statement_, column))};
+}
+
+void Query::Bind(int parameter, int64_t value) {
+  Check(sqlite3_bind_int64(statement_, parameter, value));
+}
+
+void Query::Bind(int parameter, std::string_view bytes) {
+  // A null pointer would bind NULL.
+  const char* start = bytes.empty() ? "" : bytes.data();
+  Check(sqlite3_bind_blob64(statement_, parameter, start, bytes.size(), SQLITE_STATIC));
+}
+
+Database::Database(const std::filesystem::path& path, IfMissing ifMissing) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                    (ifMissing == IfMissing::Create ? SQLITE_OPEN_CREATE : 0);
+  sqlite3* database = nullptr;
+  // An absolute path cannot be mistaken for a URI.
+  const int status =
+      sqlite3_open_v2(std::filesystem::absolute(path).c_str(), &database, flags, nullptr);
+  database_.reset(database);
+  if (status != SQLITE_OK) throw Failure{Code::Missing};
+  // Data files come from anywhere: nothing in their schema may run.
+  sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+void Database::Execute(const char* sql) {
+  Check(sqlite3_exec(database_.get(), sql, nullptr, nullptr, nullptr));
+}
+
+Query Database::Prepare(const char* sql) {
+  auto& kept = statements_[sql];
+  if (!kept) {
+    sqlite3_stmt* statement = nullptr;
+    Check(sqlite3_prepare_v3(database_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                             nullptr));
+    kept.reset(statement);
+  }
+  return Query(kept.get());
+}
+
+void Database::RollBack() noexcept {
+  // After some failures SQLite has rolled back by itself.
+  if (sqlite3_get_autocommit(database_.get()) != 0) return;
+  sqlite3_exec(database_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool Database::ChangedRows() const { return sqlite3_changes(database_.get()) > 0; }
+
+void Database::Release::operator()(sqlite3* database) const { sqlite3_close(database); }
+
+void Database::Release::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+}  // namespace kiv::isam

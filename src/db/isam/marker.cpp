@@ -1,0 +1,95 @@
+#include "db/isam/marker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string_view>
+
+namespace kiv::isam {
+namespace {
+
+constexpr std::string_view kMagic = "KIV INDEX 1\n";
+constexpr mode_t kCreationMode = 0666;
+
+// Each lock covers one byte of the marker.
+enum class LockedByte { Claim = 0, Line = 1, Creation = 2 };
+
+flock Lock_Request(LockedByte byte, short type) {
+  flock request{};
+  request.l_type = type;
+  request.l_whence = SEEK_SET;
+  request.l_start = static_cast<off_t>(byte);
+  request.l_len = 1;
+  return request;
+}
+
+bool Set_Lock(const FileDescriptor& file, LockedByte byte, short type, int command = F_OFD_SETLK) {
+  flock request = Lock_Request(byte, type);
+  while (fcntl(file.Get(), command, &request) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool Is_Locked_By_Another(const FileDescriptor& file, LockedByte byte) {
+  flock request = Lock_Request(byte, F_WRLCK);
+  return fcntl(file.Get(), F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+}
+
+// A descriptor that cannot write takes only read locks, which must then be the only ones.
+bool Lock_Alone(const FileDescriptor& file, bool writable, LockedByte byte) {
+  if (writable) return Set_Lock(file, byte, F_WRLCK);
+  return !Is_Locked_By_Another(file, byte) && Set_Lock(file, byte, F_RDLCK);
+}
+
+}  // namespace
+
+std::optional<Marker> Marker::Open(const std::filesystem::path& path) {
+  for (const int access : {O_RDWR, O_RDONLY}) {
+    FileDescriptor file(open(path.c_str(), access | O_CLOEXEC));
+    if (file) return Marker(std::move(file), access == O_RDWR);
+  }
+  return std::nullopt;
+}
+
+std::optional<Marker> Marker::OpenOrCreate(const std::filesystem::path& path) {
+  FileDescriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kCreationMode));
+  if (!file) return std::nullopt;
+  return Marker(std::move(file), true);
+}
+
+bool Marker::HasMagic() const {
+  std::array<char, kMagic.size() + 1> content{};
+  const ssize_t length = pread(file_.Get(), content.data(), content.size(), 0);
+  return length > 0 && std::string_view(content.data(), length) == kMagic;
+}
+
+bool Marker::WriteMagic() {
+  if (HasMagic()) return true;
+  return pwrite(file_.Get(), kMagic.data(), kMagic.size(), 0) == std::ssize(kMagic) &&
+         ftruncate(file_.Get(), kMagic.size()) == 0 && fdatasync(file_.Get()) == 0;
+}
+
+bool Marker::WasDeleted() const {
+  struct stat status {};
+  return fstat(file_.Get(), &status) == 0 && status.st_nlink == 0;
+}
+
+bool Marker::ClaimShared() { return Set_Lock(file_, LockedByte::Claim, F_RDLCK); }
+
+bool Marker::ClaimAlone() { return Lock_Alone(file_, writable_, LockedByte::Claim); }
+
+bool Marker::StandInLine() { return Lock_Alone(file_, writable_, LockedByte::Line); }
+
+void Marker::LeaveLine() { Set_Lock(file_, LockedByte::Line, F_UNLCK); }
+
+bool Marker::SomebodyIsWaiting() const { return Is_Locked_By_Another(file_, LockedByte::Line); }
+
+bool Marker::ClaimCreation() {
+  return Set_Lock(file_, LockedByte::Creation, F_WRLCK, F_OFD_SETLKW);
+}
+
+}  // namespace kiv::isam

@@ -1,0 +1,176 @@
+#include "db/isam/pair.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "db/isam/commit.h"
+#include "db/isam/key_order.h"
+#include "db/isam/marker.h"
+#include "db/isam/schema.h"
+
+namespace kiv::isam {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kRecordsBetweenIdleCalls = 4096;
+
+std::function<void()> idleHook;
+
+bool Exists(const fs::path& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool Remove(const fs::path& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+bool Rename_Without_Replacing(const fs::path& from, const fs::path& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  // Network file systems do not know the flag.
+  return errno == EINVAL && !Exists(to) && rename(from.c_str(), to.c_str()) == 0;
+}
+
+fs::path Journal_Of(const fs::path& data) { return fs::path(data) += "-journal"; }
+
+void Sync_Folder_Of(const fs::path& path) {
+  const FileDescriptor folder(
+      open(fs::absolute(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder) fsync(folder.Get());
+}
+
+template <typename Work>
+Code Attempt(Work work) {
+  try {
+    work();
+    return Code::Ok;
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+}
+
+void Write_Empty_Data_File(const fs::path& path, const Definition& definition,
+                           const Description& description, Sharing sharing) {
+  Database database(path, Database::IfMissing::Create);
+  if (sharing == Sharing::Scratch) database.Execute("PRAGMA synchronous = OFF");
+  database.Execute("PRAGMA journal_mode = OFF; BEGIN");
+  Create_Schema(database);
+  Save_Property(database, Property::Definition, Encode(definition));
+  if (!description.fields.empty())
+    Save_Property(database, Property::FieldTable, Encode(description.fields));
+  if (!description.headerSetting.empty())
+    Save_Property(database, Property::HeaderSetting, description.headerSetting);
+  int number = static_cast<int>(Property::FirstResource);
+  for (const std::string& resource : description.resources) {
+    Save_Property(database, static_cast<Property>(number++), resource);
+  }
+  database.Execute("COMMIT");
+}
+
+// Fills the entries in, and answers what the records say the counters are.
+Counters Derive_Entries(Database& database, const Definition& definition) {
+  Counters found;
+  Query records = database.Prepare("SELECT serial, bytes FROM records");
+  while (records.Step()) {
+    const auto serial = static_cast<uint32_t>(records.Integer(0));
+    int number = 0;
+    for (const Index& index : definition.indexes) {
+      ++number;
+      if (index.IsBySerial()) continue;
+      if (!Insert_Entry(database, number, Key_Of_Record(index, records.Bytes(1), serial), serial)) {
+        throw Failure{Code::DuplicateKey};
+      }
+    }
+    found.lastSerial = serial;
+    if (++found.records % kRecordsBetweenIdleCalls == 0) Run_Idle_Hook();
+  }
+  return found;
+}
+
+void Rebuild_Entries(Database& database, const Definition& definition) {
+  database.Execute(
+      "PRAGMA synchronous = EXTRA; PRAGMA cache_size = -65536; BEGIN EXCLUSIVE; DELETE FROM "
+      "entries");
+  Counters counters = Derive_Entries(database, definition);
+  counters.lastSerial = std::max(counters.lastSerial, Load_Counters(database).lastSerial);
+  Save_Counters(database, counters);
+  Save_Property(database, Property::Definition, Encode(definition));
+  database.Execute("COMMIT");
+}
+
+// A journal left by a crash is found by the data file's name, so it must be played before that
+// changes.
+bool Settle_Journal(const fs::path& data) {
+  if (!Exists(Journal_Of(data))) return true;
+  const Code code = Attempt([&] {
+    Database database(data, Database::IfMissing::Fail);
+    Require_Our_Format(database);
+  });
+  return code != Code::Busy && code != Code::IoFailed && Remove(Journal_Of(data));
+}
+
+}  // namespace
+
+Code Create_Pair(const Pair& pair, const Definition& definition, const Description& description,
+                 Sharing sharing) {
+  if (Exists(pair.data)) return Code::AlreadyExists;
+  std::optional<Marker> marker = Marker::OpenOrCreate(pair.index);
+  if (!marker || !marker->ClaimCreation()) return Code::Missing;
+  if (Exists(pair.data)) return Code::AlreadyExists;
+
+  const fs::path draft = fs::path(pair.data) += "-new";
+  Code code = Code::IoFailed;
+  // The journal of a deleted data file would be played into the new one.
+  if (marker->WriteMagic() && Remove(draft) && Remove(Journal_Of(pair.data))) {
+    code = Attempt([&] { Write_Empty_Data_File(draft, definition, description, sharing); });
+  }
+  if (Failed(code) || !Rename_Without_Replacing(draft, pair.data)) {
+    Remove(draft);
+    return Code::IoFailed;
+  }
+  if (sharing != Sharing::Scratch) Sync_Folder_Of(pair.data);
+  return Code::Ok;
+}
+
+Code Rebuild_Pair(const Pair& pair, const Definition& definition) {
+  Commit_Keyed_Files();  // this takes long, and others may be waiting for those
+  return Attempt([&] {
+    Database database(pair.data, Database::IfMissing::Fail);
+    // Somebody who lost the marker may still be using the data file, a turn at a time.
+    database.Execute("PRAGMA busy_timeout = 2000");
+    Require_Our_Format(database);
+    std::optional<Marker> marker = Marker::OpenOrCreate(pair.index);
+    if (!marker) throw Failure{Code::Missing};
+    if (!marker->ClaimAlone()) throw Failure{Code::Busy};
+    Rebuild_Entries(database, definition);
+    if (!marker->WriteMagic()) throw Failure{Code::IoFailed};
+  });
+}
+
+Code Erase_Pair(const Pair& pair) {
+  if (!Exists(pair.data)) return Code::Missing;
+  std::optional<Marker> marker = Marker::Open(pair.index);
+  if (marker && !marker->ClaimAlone()) return Code::Busy;
+  return Settle_Journal(pair.data) && Remove(pair.data) && Remove(pair.index) ? Code::Ok
+                                                                              : Code::IoFailed;
+}
+
+Code Rename_Pair(const Pair& from, const Pair& to) {
+  if (!Exists(from.data)) return Code::Missing;
+  if (Exists(to.data) || Exists(to.index)) return Code::AlreadyExists;
+  std::optional<Marker> marker = Marker::Open(from.index);
+  if (marker && !marker->ClaimAlone()) return Code::Busy;
+  if (!Settle_Journal(from.data) || !Remove(Journal_Of(to.data)) ||
+      !Rename_Without_Replacing(from.data, to.data)) {
+    return Code::IoFailed;
+  }
+  return Rename_Without_Replacing(from.index, to.index) ? Code::Ok : Code::Missing;
+}
+
+void Set_Idle_Hook(std::function<void()> hook) { idleHook = std::move(hook); }
+
+void Run_Idle_Hook() {
+  if (idleHook) idleHook();
+}
+
+}  // namespace kiv::isam

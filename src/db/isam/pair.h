@@ -1,0 +1,55 @@
+// A file set as a whole: the pair of a data file and its marker.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/isam/code.h"
+#include "db/isam/definition.h"
+
+namespace kiv::isam {
+
+struct Pair {
+  std::filesystem::path data;
+  std::filesystem::path index;
+};
+
+enum class Sharing {
+  Shared,
+  Unshared,  // nobody else may have the pair open
+  Scratch,   // unshared and of no value after a crash: no journal, no syncing, no commits
+};
+
+// What a new data file holds besides its definition.
+struct Description {
+  FieldTable fields;
+  std::string headerSetting;
+  std::vector<std::string> resources;
+};
+
+// Creates an empty pair; the data file appears whole or not at all. A marker that was left without
+// its data file is taken over. AlreadyExists when the data file is there, Missing when the marker
+// cannot be written.
+Code Create_Pair(const Pair& pair, const Definition& definition,
+                 const Description& description = {}, Sharing sharing = Sharing::Shared);
+
+// The rest answer Busy while any handle, here or in another process, has the pair open.
+
+// Derives all entries from the records under `definition`, which replaces the stored one, and
+// writes the marker again. Serials stay. A failure changes nothing.
+Code Rebuild_Pair(const Pair& pair, const Definition& definition);
+
+// Missing without a data file. A marker that is gone already is no failure.
+Code Erase_Pair(const Pair& pair);
+
+// Never replaces a file. When only the marker is missing, the data file moves and the answer is
+// Missing.
+Code Rename_Pair(const Pair& from, const Pair& to);
+
+// `hook` is called now and then while the engine waits for another process or rebuilds a pair.
+void Set_Idle_Hook(std::function<void()> hook);
+void Run_Idle_Hook();
+
+}  // namespace kiv::isam
