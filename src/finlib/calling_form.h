@@ -20,7 +20,8 @@ using FinlibFunction = int32_t (*)(uint16_t byteSize, double* values);
 template <typename... Parameters>
 int32_t Call_Formula(double (*formula)(Parameters...), uint16_t byteSize, double* values) {
   std::array<double, sizeof...(Parameters)> arguments{};
-  std::copy_n(values, std::min(byteSize / sizeof(double), arguments.size()), arguments.begin());
+  const size_t passed = std::min(byteSize / sizeof(double), arguments.size());
+  for (size_t i = 0; i < passed; ++i) arguments[i] = values[i];
   values[0] = std::apply(formula, arguments);
   return 0;
 }
