@@ -72,7 +72,7 @@ struct DecimalFormat {
 RuntimeError Decimal_To_Text(const Decimal& number, const DecimalFormat& format, std::string& out);
 
 // Stores the result of an operation: the same as Decimal_To_Text with `workingDecimals` followed by
-// Text_To_Value, at a fraction of the cost. After 1007 the cut value is stored; after 3092 or a
+// Convert_Value, at a fraction of the cost. After 1007 the cut value is stored; after 3092 or a
 // conversion error `out` may be cleared.
 RuntimeError Decimal_To_Value(std::span<char> out, const Decimal& number, int workingDecimals,
                               const ItemDesc& to);

@@ -36,6 +36,8 @@ struct CompiledPicture {
   struct Position {
     Role role;
     char shown;
+
+    bool TakesValue() const { return role >= Role::ZeroDigit && role <= Role::AnyCharacter; }
   };
 
   std::string picture;
