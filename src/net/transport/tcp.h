@@ -1,0 +1,30 @@
+// The system's IPv4 sockets. All are non-blocking, send at once and are not inherited.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+
+#include "platform/file.h"
+
+namespace kiv {
+
+// A failure is logged and gives a descriptor that is not open.
+Descriptor Create_Tcp_Socket();
+
+// To the port on every local address. False leaves the reason in errno.
+bool Bind_Tcp_Port(const Descriptor& socket, uint16_t port);
+
+// 0 when connected or under way, else the errno value.
+int Begin_Tcp_Connect(const Descriptor& socket, uint32_t address, uint16_t port);
+int Pending_Socket_Error(const Descriptor& socket);
+
+// For links that have no keep-alive frames.
+void Enable_Tcp_Keep_Alive(const Descriptor& socket);
+
+uint32_t Tcp_Peer_Address(const Descriptor& socket);
+
+// A listening socket; not open when the port stayed busy for five seconds.
+Descriptor Listen_On_Port(uint16_t port);
+
+}  // namespace kiv

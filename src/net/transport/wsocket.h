@@ -1,0 +1,134 @@
+// One node link: the frames, buffers and clocks on top of a socket.
+#pragma once
+
+#include <poll.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "net/transport/async_socket.h"
+#include "net/transport/frame.h"
+#include "net/transport/link_clocks.h"
+#include "net/transport/packet_queue.h"
+
+namespace kiv {
+
+// What all links share. It outlives them and does not change.
+struct LinkSettings {
+  LinkTimeouts timeouts;
+  size_t rawRecordLength = 100;
+  // Both are called on any thread, with a link's lock held.
+  std::function<NodeCode()> ownCode = [] { return 0; };
+  std::function<void(std::string_view text)> onAlert = [](std::string_view) {};
+};
+
+enum class SendResult {
+  Done,     // taken, or dropped because the link is gone
+  NoRoom,   // try again when the link has drained
+  TooLong,  // it will never fit
+};
+
+// Any thread may call; everything runs under the link's own lock. What it receives and what happens
+// to it goes to the PacketQueue. Only the manager's thread closes the handle.
+class WSocket {
+ public:
+  enum class State { Connecting, Connected, Closing, Closed, Failed };
+
+  // Both buffers hold this much.
+  static constexpr size_t kBufferSize = 40000;
+
+  WSocket(NetConnection connection, const LinkSettings& settings);
+
+  bool Connect();
+  void Adopt(Descriptor accepted);
+
+  // `needsManager` is set when the manager must wake up to go on with the link.
+  SendResult SendPacket(std::string_view packet, bool& needsManager);
+
+  // Sends what is waiting, ends the sending direction and gives the peer some time to close too.
+  void Close(CloseReason reason);
+
+  void SetTimeouts(const LinkTimeouts& timeouts);
+  void RestartTimers();
+
+  // --- For the manager's thread
+
+  struct Interest {
+    pollfd wait;
+    bool hasWork;  // whatever poll() says
+  };
+  Interest CurrentInterest();
+
+  struct Outcome {
+    State state;
+    bool drained = false;  // output that had been stuck is gone
+  };
+  // One pass. A link that becomes Closed or Failed has posted nothing about it yet.
+  Outcome Tick(short ready, LinkTime now);
+
+  // ---
+
+  ConnectionId Id() const { return id_; }
+  State CurrentState() const;
+  bool IsBlocked() const;
+  uint32_t PeerAddress() const;
+
+ private:
+  void PollHandshake(short ready, LinkTime now);
+  void CheckClocks(LinkTime now);
+  void RequestTimeWhenDue(LinkTime now);
+  void RenewDeadlines(LinkTime now);
+  void Renew(LinkDeadline& deadline, LinkTime until);
+
+  bool HasRoom(size_t packetLength) const;
+  void Append(std::string_view packet);
+  void AppendRaw(std::string_view packet);
+  void Flush();
+  bool StampAndPassOn(std::string& packet, bool received);
+
+  void Receive(short ready, LinkTime now);
+  bool Read(LinkTime now);
+  void ParseFrames(bool heedQueueLimit);
+  size_t ParseFrame(std::string_view bytes);
+  size_t ParseRawRecord(std::string_view bytes);
+  void Deliver(std::string packet);
+  void RejectInput(LinkEvent event);
+
+  void BeginClose(CloseReason reason);
+  void FinalClose(LinkTime now);
+  void Post(LinkEvent event, std::string text = {});
+  void ReportTlsFailure(const IoResult& failure);
+
+  const ConnectionId id_;
+  const Medium medium_;
+  const LinkSettings& settings_;
+  PacketQueue& queue_ = PacketQueue::Get();
+
+  mutable std::mutex mutex_;
+  QAsyncSocket socket_;
+  State state_ = State::Connecting;
+  bool outgoing_ = false;
+
+  FrameEncoder encoder_;
+  std::string output_;  // not empty only while the system refuses more
+  bool sendingEnded_ = false;
+
+  FrameDecoder decoder_;
+  std::string input_;
+  bool framesLeftOver_ = false;  // parsing stopped because the queue was full
+  bool inputEnded_ = false;
+  bool discardInput_ = false;
+
+  LinkTimeouts timeouts_;
+  LinkDeadline sendDeadline_;
+  LinkDeadline receiveDeadline_;
+  LinkTime nextKeepAlive_;
+  LinkTime nextTimeRequest_;
+  LinkTime lastSend_;
+  LinkTime nextThrottledRead_;
+  LinkTime giveUpAt_;  // on the connect, or on the peer's close
+};
+
+}  // namespace kiv
