@@ -17,19 +17,24 @@ class MessageQueue {
  public:
   struct Message {
     int type = 0;
-    std::string key;  // the message's bytes
-    Data data{};      // whatever travels with them
+    std::string key;             // the message's bytes
+    Data data{};                 // whatever travels with them
+    std::size_t dataLength = 0;  // given to PutData
 
     // Only long messages count as pending.
-    bool IsLong() const { return key.size() > kLongestShortKey; }
+    bool IsLong() const { return key.size() + dataLength > kLongestShortKey; }
   };
 
   // Keys are cut to the capacity; 0 means no limit.
   explicit MessageQueue(std::size_t keyCapacity = 0) : keyCapacity_(keyCapacity) {}
 
-  // Both wait while the consumer holds the producers (see GetThrottled).
+  // Every put waits while the consumer holds the producers (see GetThrottled).
   void Put(int type, std::string key, Data data = {}) {
     Insert({type, std::move(key), std::move(data)}, ordinary_);
+  }
+  // For bytes that travel in the data, not in the key.
+  void PutData(int type, Data data, std::size_t length) {
+    Insert({type, {}, std::move(data), length}, ordinary_);
   }
   // Ahead of every ordinary message, behind earlier ones put at the front.
   void PutFront(int type, std::string key, Data data = {}) {

@@ -1,0 +1,105 @@
+#include "qz/base/trace_position.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "qz/base/language.h"
+#include "qz/base/local_time.h"
+#include "qz/base/log_hooks.h"
+
+namespace kiv {
+namespace {
+
+constexpr int kNoSource = -1;
+constexpr std::uint16_t kLastLine = 19999;
+
+// What the interpreter sets at every statement, hence without a lock.
+struct Numbers {
+  std::atomic<int> source = kNoSource;
+  std::atomic<std::uint16_t> line = 0;
+  std::atomic<std::uint16_t> file = 0;
+  std::atomic<const char*> itemName = nullptr;
+};
+constinit Numbers numbers;
+
+struct Names {
+  std::mutex mutex;
+  std::string source;
+  std::string object;
+};
+
+// Never destroyed: threads may log while the process exits.
+Names& The_Names() {
+  static auto* names = new Names;
+  return *names;
+}
+
+bool Change_Source(std::uint16_t source) {
+  const auto& lookUp = Log_Hooks().sourceName;
+  std::optional<std::string> name = lookUp ? lookUp(source) : std::nullopt;
+  if (!name) return false;
+  std::lock_guard lock(The_Names().mutex);
+  The_Names().source = std::move(*name);
+  numbers.source = source;
+  return true;
+}
+
+}  // namespace
+
+void Set_Trace_Position(std::uint16_t source, std::uint16_t line) {
+  if (line == 0 || line > kLastLine) return;
+  if (source != numbers.source.load(std::memory_order_relaxed) && !Change_Source(source)) return;
+  numbers.line.store(line, std::memory_order_relaxed);
+}
+
+TracePosition Get_Trace_Position() {
+  std::lock_guard lock(The_Names().mutex);
+  return {The_Names().source, numbers.line};
+}
+
+void Set_Error_Object_Name(std::string_view name) {
+  std::lock_guard lock(The_Names().mutex);
+  if (The_Names().object.empty()) numbers.source = kNoSource;
+  The_Names().object = name;
+}
+
+void Set_Error_Item_Name(const char* name) {
+  numbers.itemName.store(name, std::memory_order_release);
+}
+
+void Set_Current_File_Number(std::uint16_t file) {
+  numbers.file.store(file, std::memory_order_relaxed);
+}
+
+std::uint16_t Get_Current_File_Number() { return numbers.file.load(std::memory_order_relaxed); }
+
+std::string Error_Field_File() {
+  const auto& lookUp = Log_Hooks().fileName;
+  const std::uint16_t file = Get_Current_File_Number();
+  return (file != 0 && lookUp ? lookUp(file) : std::nullopt).value_or("<indefinido>");
+}
+
+std::string Error_Field_Position() {
+  if (numbers.source == kNoSource) return "<Instruccion indefinida>";
+  const TracePosition position = Get_Trace_Position();
+  return fmt::format("{}({})", position.sourceName, position.line);
+}
+
+std::string Error_Field_Object() {
+  std::lock_guard lock(The_Names().mutex);
+  return The_Names().object.empty() ? "<Objeto indefinido>" : The_Names().object;
+}
+
+std::string Error_Field_Item() {
+  const char* name = numbers.itemName.exchange(nullptr);
+  return name != nullptr ? name : Localized({"Desconocido", "Unknown", "Desconhecido"});
+}
+
+std::string Error_Field_Storage_Code() {
+  const auto& take = Log_Hooks().takeStorageError;
+  return std::to_string(take ? take(Get_Current_File_Number()) : 0);
+}
+
+std::string Error_Field_Time() { return Format_Time_Of_Day(); }
+
+}  // namespace kiv
