@@ -1,0 +1,51 @@
+#include "qz/base/crash_report.h"
+
+#include <gmock/gmock.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "qz/base/native_files.h"
+#include "support/children.h"
+
+namespace kiv {
+namespace {
+
+using testing::HasSubstr;
+
+void Report_And_Dump(const Fault& fault) {
+  Write_Fully(STDERR_FILENO, BuildCrashReport(&fault));
+  Write_Fully(STDERR_FILENO, WriteMiniDump("crash.dmp"));
+}
+
+[[gnu::noinline]] void Write_To_Forbidden_Page() {
+  const rlimit noCoreOfTheKernel{};
+  setrlimit(RLIMIT_CORE, &noCoreOfTheKernel);
+  Install_Crash_Filter(Report_And_Dump);
+  *static_cast<volatile char*>(mmap(nullptr, 1, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) = 1;
+}
+
+TEST(CrashReport, FaultLeavesAReportAndADumpThatOpens) {
+  EXPECT_EXIT(Write_To_Forbidden_Page(), testing::KilledBySignal(SIGSEGV),
+              "^Linux:  .*Write Address:  [0-9a-f]{13}000\r\nInstruction: ( [0-9A-F]{2}){16}\r\n"
+              "Registers:.*RIP: .*Call Stack:(\r\n  \\+[0-9A-F]{16})+$");
+  EXPECT_EQ(fs::status("crash.dmp").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  const test::Outcome debugger = test::Run_Command(
+      {"/usr/bin/gdb", {"-batch", "-readnever", "-ex", "bt", Executable_Path(), "crash.dmp"}});
+  EXPECT_THAT(debugger.output, HasSubstr("Write_To_Forbidden_Page")) << debugger.errors;
+}
+
+TEST(CrashReport, WithoutAFaultOrADumper) {
+  const std::string report(BuildCrashReport(nullptr));
+  EXPECT_THAT(report,
+              HasSubstr("\r\nProcess:  " + Executable_Path().string() + "\r\nCall Stack:\r\n  +"));
+
+  test::Set_Variable("PATH", "/nowhere");
+  EXPECT_EQ(WriteMiniDump(),
+            "MiniDumpWriteDump -FAILED (LastError:2)\n"
+            "MiniDumpWriteDump -FAILED (LastError:2)\nNo such file or directory");
+  EXPECT_EQ(WriteMiniDump("missing/x.dmp"), "");
+}
+
+}  // namespace
+}  // namespace kiv
