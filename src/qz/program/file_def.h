@@ -33,7 +33,7 @@ struct ViewDef {
   char separator = 0;               // variable length: follows each variable field
   uint16_t fixedLength = 0;         // variable length: bytes before the first variable field
   uint16_t firstVariableField = 0;  // from 1
-  uint16_t headerLength = 0;        // hidden bytes at the start of the record: 6 in keyed files
+  uint16_t headerLength = 0;        // hidden bytes at the start of a keyed record
   uint16_t recordLength = 0;        // the hidden bytes included
   uint16_t defaultKey = 0;          // from 1
   std::string name;

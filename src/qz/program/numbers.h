@@ -17,6 +17,15 @@ inline constexpr ViewNumber kGroupBase = 31000;
 using ObjectId = uint32_t;
 using ModuleNumber = uint16_t;
 
+// The kinds of number that the program file maps to table indexes.
+enum class NumberKind : uint8_t {
+  Group = 0,
+  File = 1,
+  Event = 2,
+  Variable = 3,
+  MessageVariable = 4
+};
+
 constexpr ModuleNumber Module_Of(ObjectId id) { return static_cast<ModuleNumber>(id >> 16); }
 constexpr ObjectId Make_Object_Id(ModuleNumber module, uint16_t serial) {
   return ObjectId{module} << 16 | serial;

@@ -20,6 +20,9 @@ namespace kiv {
 // them, and the directory ends with a separator. False when it cannot be opened.
 [[nodiscard]] bool Open_Program_File(std::string_view directory, std::string_view fileName);
 
+// The same for a program file that is already in memory.
+void Open_Program_Image(std::string_view directory, std::string bytes);
+
 // The loaders, in the order of the file. Each answers false when it raised an error. They can all
 // be called whatever went before: what could not be read is absent afterwards.
 bool Read_Program_Header();
@@ -40,19 +43,12 @@ const ProgramHeader& Program_Header();
 // The path of a file in the program's directory.
 std::string Program_Dir_Path(std::string_view fileName);
 
-enum class NumberKind : uint8_t {
-  Group = 0,
-  File = 1,
-  Event = 2,
-  Variable = 3,
-  MessageVariable = 4
-};
-
 // The table index of a program number, or 0 for a number outside the map. Files, groups and
 // variables count from 1, events from 0. The index is as the file gives it: check it before use.
 uint16_t Map_Number(NumberKind kind, uint16_t number);
 
-// File, group: index i of the map is element i - 1. One that failed to load has number 0.
+// In order of declaration, which for groups is that of their indexes. One that failed to load has
+// number 0.
 std::span<const FileDef> File_Defs();
 std::span<const GroupDef> Group_Defs();
 std::span<const FileDef> Report_Defs();
