@@ -1,10 +1,14 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +35,40 @@ void Choose_Mappings(std::string_view filter) {
   Write_Fully(setting.Get(), filter);
 }
 
+// A line of /proc/self/maps begins "start-end permissions".
+void Leave_Out_If_Inaccessible(std::string_view mapping) {
+  if (mapping.find(" ---p ") == std::string_view::npos) return;
+  const char* const last = mapping.data() + mapping.size();
+  std::uintptr_t start = 0;
+  std::uintptr_t end = 0;
+  const char* const dash = std::from_chars(mapping.data(), last, start, 16).ptr;
+  std::from_chars(dash + 1, last, end, 16);
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTDUMP);
+}
+
+// gcore would write out, as zeros, the address space that allocators have merely reserved.
+void Leave_Out_Reserved_Memory() {
+  const Descriptor maps(open("/proc/self/maps", O_RDONLY | O_CLOEXEC));
+  FixedText<64> line;
+  for (char c = 0; read(maps.Get(), &c, 1) == 1;) {
+    line.Append("{}", c);
+    if (c != '\n') continue;
+    Leave_Out_If_Inaccessible(line.View());
+    line.Clear();
+  }
+}
+
+// A dump larger than all the machine's memory is mostly nothing, and would fill the disk.
+void Limit_File_Size() {
+  struct sysinfo machine {};
+  if (sysinfo(&machine) != 0) return;
+  const rlim_t memory = (machine.totalram + machine.totalswap) * machine.mem_unit;
+  const rlimit limit{memory, memory};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 [[noreturn]] void Become_Gcore(const char* prefix, const char* process) {
+  Limit_File_Size();
   umask(S_IRWXG | S_IRWXO);
   const int nowhere = open("/dev/null", O_RDWR);
   for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(nowhere, stream);
@@ -84,6 +121,7 @@ std::string_view WriteMiniDump(std::string_view name, bool full) {
                          Number_Of(Win_Error(error)));
     return error;
   };
+  Leave_Out_Reserved_Memory();
   // Where only ancestors may trace a process, this admits its own children too.
   prctl(PR_SET_PTRACER, getpid());
   int error = attempt(full ? kAllMappings : kDataMappings);

@@ -13,6 +13,8 @@ namespace {
 
 using testing::HasSubstr;
 
+constexpr std::size_t kReserved = 2ULL << 30;
+
 void Report_And_Dump(const Fault& fault) {
   Write_Fully(STDERR_FILENO, BuildCrashReport(&fault));
   Write_Fully(STDERR_FILENO, WriteMiniDump("crash.dmp"));
@@ -22,7 +24,8 @@ void Report_And_Dump(const Fault& fault) {
   const rlimit noCoreOfTheKernel{};
   setrlimit(RLIMIT_CORE, &noCoreOfTheKernel);
   Install_Crash_Filter(Report_And_Dump);
-  *static_cast<volatile char*>(mmap(nullptr, 1, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) = 1;
+  *static_cast<volatile char*>(
+      mmap(nullptr, kReserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) = 1;
 }
 
 TEST(CrashReport, FaultLeavesAReportAndADumpThatOpens) {
@@ -30,6 +33,7 @@ TEST(CrashReport, FaultLeavesAReportAndADumpThatOpens) {
               "^Linux:  .*Write Address:  [0-9a-f]{13}000\r\nInstruction: ( [0-9A-F]{2}){16}\r\n"
               "Registers:.*RIP: .*Call Stack:(\r\n  \\+[0-9A-F]{16})+$");
   EXPECT_EQ(fs::status("crash.dmp").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_LT(fs::file_size("crash.dmp"), kReserved);
   const test::Outcome debugger = test::Run_Command(
       {"/usr/bin/gdb", {"-batch", "-readnever", "-ex", "bt", Executable_Path(), "crash.dmp"}});
   EXPECT_THAT(debugger.output, HasSubstr("Write_To_Forbidden_Page")) << debugger.errors;
