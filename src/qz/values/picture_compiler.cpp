@@ -93,7 +93,9 @@ class PictureReader {
       case '(': return ReadOpeningParenthesis();
       case ')': return ReadClosingParenthesis();
       case '+': return AddSign(Role::Sign, negative_ ? "-" : "+");
-      case '-': return AddSign(Role::Sign, negative_ ? "-" : " ");
+      case '-':
+        if (afterDatePart_) break;  // A hyphen, as in DD-MMM-YY.
+        return AddSign(Role::Sign, negative_ ? "-" : " ");
       case 'C':
         if (Take('R')) return AddSign(Role::CreditSign, negative_ ? "CR" : "  ");
         break;
@@ -184,6 +186,7 @@ class PictureReader {
     out_.isDatePicture = true;
     if (!Take(letter)) return Add(Role::Literal, picture_[start_]);
     RequireFirstUse(role);
+    afterDatePart_ = true;
     if (role == Role::Month) Take(letter);
     if (role == Role::Year) Take(letter, 2);
     Add(role, picture_.substr(start_, next_ - start_));
@@ -197,6 +200,7 @@ class PictureReader {
   Kind kind_ = Kind::Undecided;
   std::set<Role> used_;
   bool alphanumeric_ = false;
+  bool afterDatePart_ = false;
   bool parenthesisOpen_ = false;
   RuntimeError error_ = RuntimeError::None;
 };
