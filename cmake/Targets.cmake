@@ -68,6 +68,20 @@ function(kiv_program name)
   add_dependencies(system ${name})
 endfunction()
 
+# kiv_sample(name [DEPENDS ...]): an application of examples/. Its sources make a program that
+# writes the application into the system directory, and the build runs that program.
+function(kiv_sample name)
+  _kiv_read_arguments(${ARGN})
+  list(APPEND arg_DEPENDS program_builder)
+  add_executable(write_${name} ${arg_SOURCES})
+  _kiv_finish_target(write_${name})
+  add_custom_command(OUTPUT written.stamp
+                     COMMAND write_${name} ${KIV_SYSTEM_DIR}
+                     COMMAND ${CMAKE_COMMAND} -E touch written.stamp
+                     DEPENDS write_${name} COMMENT "Writing the sample ${name}")
+  add_custom_target(sample_${name} ALL DEPENDS written.stamp)
+endfunction()
+
 # kiv_test(name LABEL label [QT] [TIMEOUT s] [SOURCES ...] [DEPENDS ...] [RUNS targets]).
 # CTest gives each case a process of its own. RUNS names the programs that the tests start.
 function(kiv_test name)

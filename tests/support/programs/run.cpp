@@ -1,0 +1,114 @@
+#include "support/programs/run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "platform/code_page.h"
+#include "support/locations.h"
+
+namespace kiv::test {
+namespace {
+
+constexpr std::string_view kPrintedTag = "QZN: ";
+
+std::vector<std::string> Printed_Lines(const std::string& log) {
+  std::vector<std::string> printed;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    const size_t tag = line.find(kPrintedTag);
+    if (tag != std::string::npos) printed.push_back(line.substr(tag + kPrintedTag.size()));
+  }
+  return printed;
+}
+
+// Programs are linked; data files are copied, because a test may change them.
+void Copy_System_Files(const fs::path& directory) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(System_Directory())) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path target = directory / entry.path().filename();
+    if (access(entry.path().c_str(), X_OK) == 0) {
+      fs::create_symlink(entry.path(), target);
+    } else {
+      fs::copy_file(entry.path(), target);
+    }
+  }
+}
+
+}  // namespace
+
+std::string RunningProgram::Log() const { return To_Utf8(Read_File(log_)); }
+
+std::vector<std::string> RunningProgram::Printed() const { return Printed_Lines(Log()); }
+
+bool RunningProgram::WaitForPrinted(std::string_view line) {
+  const auto wasPrinted = [&] { return std::ranges::count(Printed(), line) != 0; };
+  Wait_Until([&] { return wasPrinted() || !Handle().IsRunning(); });
+  return wasPrinted();
+}
+
+RunResult RunningProgram::Finish() {
+  Outcome outcome = child_.Finish();
+  return {outcome.exitCode, Printed(), Log(), std::move(outcome.output), std::move(outcome.errors)};
+}
+
+// One level down, so that what programs put beside the system directory is private too.
+Installation::Installation() : directory_(root_ / "bin") {
+  fs::create_directory(directory_);
+  Copy_System_Files(directory_);
+}
+
+RunResult Installation::Run(const builder::ProgramBuilder& program, const RunOptions& options) {
+  return Start(program, options)->Finish();
+}
+
+std::unique_ptr<RunningProgram> Installation::Start(const builder::ProgramBuilder& program,
+                                                    const RunOptions& options) {
+  program.WriteTo(directory_);
+  return Start(program.Name(), options);
+}
+
+std::unique_ptr<RunningProgram> Installation::Start(const std::string& name,
+                                                    const RunOptions& options) {
+  const std::string log = fmt::format("run{}.log", ++runs_);
+  Command command;
+  command.program = System_Directory() / "kiv";
+  command.directory = directory_;
+  command.arguments = options.arguments;
+  command.arguments.insert(command.arguments.begin(), name);
+
+  std::vector<std::string>& environment = command.environment;
+  environment = {"DDIR=" + directory_.string(), "QZLOGFILE=" + log};
+  if (!options.trace.empty())
+    environment.insert(environment.end(), {"QZLOG=1", "QZ_LOG_DETAIL=" + options.trace});
+  environment.emplace_back(options.windows ? "QT_QPA_PLATFORM=offscreen" : "QT_QPA_PLATFORM");
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  return std::make_unique<RunningProgram>(std::move(command), directory_ / log);
+}
+
+RunResult Run(const builder::ProgramBuilder& program, const RunOptions& options) {
+  return Installation().Run(program, options);
+}
+
+std::vector<std::string> Printed(const builder::ProgramBuilder& program,
+                                 const RunOptions& options) {
+  RunResult result = Run(program, options);
+  if (result.exitCode != 0 || !result.errors.empty()) {
+    throw std::runtime_error(
+        fmt::format("exit code {}\n{}\nlog:{}", result.exitCode, result.errors, result.log));
+  }
+  return std::move(result.printed);
+}
+
+std::vector<std::string> Printed(const builder::Body& start, const RunOptions& options) {
+  builder::ProgramBuilder program;
+  program.Start(start);
+  return Printed(program, options);
+}
+
+}  // namespace kiv::test
