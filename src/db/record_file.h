@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,11 +25,13 @@ enum class Deactivation : uint8_t {
   Normal = 0,     // one activation less; after the last, the view is back where it was
   KeepPlace = 1,  // the same, but the view stays where it is
   Forced = 2,     // all activations, with the file references that they took
-  Counted = 3,    // ends it at once, and drops one extra file reference
+  Counted = 3,    // one activation less, and one extra file reference
 };
 
 // What deactivating a group that is not active answers.
 inline constexpr RuntimeError kGroupNotActive{2};
+
+using Renumbering = std::function<uint32_t(uint32_t oldNumber)>;
 
 class RecordFile {
  public:
@@ -131,14 +134,17 @@ class RecordFile {
   RuntimeError ReadAtPositionInGroup(FileGroup& group, RecordPosition position);
   RuntimeError ReadGroupAtPercent(FileGroup& group, int percent);
   uint32_t GroupCountOrOrdinal(FileGroup& group, bool ordinal);
+  int CompareInGroup(FileGroup& group, RecordPosition a, RecordPosition b);
   bool IsGroupEmpty(FileGroup& group);
+  // Whether the view's current record belongs to the group.
+  bool GroupHasRecord(FileGroup& group);
 
   // --- Files whose positions are places (sequential files)
 
   // A position that goes on naming its record while others are inserted and deleted before it.
   std::shared_ptr<RecordPosition> TrackPosition(RecordPosition position);
-  // From the storage: the records from number `first` on have moved by `step`.
-  void RecordsShifted(uint32_t first, int step);
+  // Tells those positions, and the groups, each record's new number; 0 for one that is gone.
+  void RecordsRenumbered(const Renumbering& newNumber);
 
  private:
   template <typename Operation>
@@ -146,6 +152,7 @@ class RecordFile {
   template <typename Operation>
   RuntimeError WhileOpen(Operation operation);
   void AttachRecordBuffers();
+  void TellGroupsOfNewRecord(RecordView& view, bool appended);
 
   const FileDef& definition_;
   std::string name_;

@@ -24,8 +24,6 @@ struct RecordHooks {
   std::function<bool(const FileGroup& group)> groupSelectsRecord;
 
   // --- Windows and controls
-  // Bloque_Locate_Current_Record: reads the record under the cursor of a grid that shows the view.
-  std::function<bool(FileNumber file, ViewNumber view)> locateUnderCursor;
   // Control_First_Selected: the file and view of a bound control's selection.
   std::function<RuntimeError(uint16_t control, FileNumber& file, ViewNumber& view)> selectionSource;
   // Control_Query_Selected: the first selected record, or the one after `record`.

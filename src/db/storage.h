@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -86,6 +87,10 @@ class Storage {
   // --- Questions. None of them moves the position.
 
   virtual RuntimeError GetPosition(RecordView& view, uint32_t& number) = 0;
+  // Right after a write: the position of the new record, for a kind that does not stay on it.
+  virtual RuntimeError GetAddedPosition(RecordView& view, uint32_t& number) {
+    return GetPosition(view, number);
+  }
   virtual bool IsViewEmpty(RecordView& view) = 0;
   // -1, 0 or 1 as record `a` comes before, with or after `b`.
   virtual int ComparePositions(RecordView&, const KeySet&, uint32_t /*a*/, uint32_t /*b*/) {
@@ -94,6 +99,11 @@ class Storage {
   virtual uint32_t Count(RecordView&) { return 0; }
   // The place of the current record in the order of a key, from 1; 0 without one.
   virtual uint32_t Ordinal(RecordView&, const KeyDef*) { return 0; }
+  // The records from `a` to `b`, both counted, for a kind that finds it faster than two ordinals.
+  virtual std::optional<uint32_t> CountBetween(RecordView&, const KeyDef*, uint32_t /*a*/,
+                                               uint32_t /*b*/) {
+    return std::nullopt;
+  }
   virtual bool InKeySet(RecordView&, const KeySet&) { return false; }
   // Compares the current record's key value with the bytes, over their length.
   virtual int KeyMatches(RecordView&, const KeyDef&, std::string_view /*bytes*/) {

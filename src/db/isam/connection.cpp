@@ -67,6 +67,7 @@ class OpenTransactions {
   }
 
   std::recursive_mutex mutex;
+  uint64_t lastNumber = 0;
   // Those that have lost writes without the program knowing.
   std::set<const Connection*> unreportedLosses;
 
@@ -157,7 +158,7 @@ Code Connection::TryBegin(Access access) {
     return failure.code;
   }
   access_ = access;
-  ++transactionNumber_;
+  transactionNumber_ = ++OpenTransactions::Get().lastNumber;
   begunAt_ = Clock::now();
   if (sharing_ != Sharing::Scratch) OpenTransactions::Get().Add(*this);
   return Code::Ok;

@@ -67,8 +67,7 @@ Code FileSet::Open(const Pair& pair, Sharing sharing) {
   } catch (const Failure& failure) {
     return failure.code;
   }
-  serial_ = 0;
-  record_.clear();
+  current_ = {};
   const Code code = Reading([&] {
     Database& database = connection_->Data();
     definition_ = Load_Definition(database);
@@ -119,13 +118,15 @@ Code FileSet::Rewrite(std::string_view record) {
   return Writing([&] {
     if (const Code code = Refresh(); Failed(code)) return code;
     draft_ = record;
-    if (!definition_.variableLength && draft_.size() < record_.size())
-      draft_.append(record_, draft_.size());
-    StampSerial(draft_, serial_);
+    if (!definition_.variableLength && draft_.size() < current_.record.size())
+      draft_.append(current_.record, draft_.size());
+    StampSerial(draft_, current_.serial);
 
-    if (const Code code = MoveEntries(record_, draft_, serial_); Failed(code)) return code;
-    connection_->Data().Change("UPDATE records SET bytes = ? WHERE serial = ?", draft_, serial_);
-    MakeCurrent(serial_, draft_);
+    if (const Code code = MoveEntries(current_.record, draft_, current_.serial); Failed(code))
+      return code;
+    connection_->Data().Change("UPDATE records SET bytes = ? WHERE serial = ?", draft_,
+                               current_.serial);
+    MakeCurrent(current_.serial, draft_);
     return Code::Ok;
   });
 }
@@ -133,10 +134,11 @@ Code FileSet::Rewrite(std::string_view record) {
 Code FileSet::Delete() {
   return Writing([&] {
     if (const Code code = Refresh(); Failed(code)) return code;
-    if (const Code code = MoveEntries(record_, std::nullopt, serial_); Failed(code)) return code;
-    connection_->Data().Change("DELETE FROM records WHERE serial = ?", serial_);
+    if (const Code code = MoveEntries(current_.record, std::nullopt, current_.serial); Failed(code))
+      return code;
+    connection_->Data().Change("DELETE FROM records WHERE serial = ?", current_.serial);
     --connection_->Counts().records;
-    deleted_ = true;
+    current_.deleted = true;
     return Code::Ok;
   });
 }
@@ -188,8 +190,8 @@ Code FileSet::Previous(int index) { return Step(index, Relation::Before); }
 
 Code FileSet::BySerial(uint32_t serial) {
   return Reading([&] {
-    const bool isAtHand =
-        serial == serial_ && !deleted_ && readInTransaction_ == connection_->TransactionNumber();
+    const bool isAtHand = serial == current_.serial && !current_.deleted &&
+                          current_.readInTransaction == connection_->TransactionNumber();
     return isAtHand ? Code::Ok : SeekSerial(Relation::Equal, serial);
   });
 }
@@ -259,15 +261,16 @@ Code FileSet::SeekSerial(Relation relation, uint32_t serial) {
 
 Code FileSet::Step(int index, Relation relation) {
   return ReadingIndex(index, [&](const Index& shape) {
-    return serial_ == 0 ? Code::NotFound
-                        : Seek(index, relation, Key_Of_Record(shape, record_, serial_));
+    return current_.serial == 0
+               ? Code::NotFound
+               : Seek(index, relation, Key_Of_Record(shape, current_.record, current_.serial));
   });
 }
 
 Code FileSet::Refresh() {
-  if (serial_ == 0 || deleted_) return Code::NotFound;
-  if (readInTransaction_ == connection_->TransactionNumber()) return Code::Ok;
-  return Failed(SeekSerial(Relation::Equal, serial_)) ? Code::RecordGone : Code::Ok;
+  if (current_.serial == 0 || current_.deleted) return Code::NotFound;
+  if (current_.readInTransaction == connection_->TransactionNumber()) return Code::Ok;
+  return Failed(SeekSerial(Relation::Equal, current_.serial)) ? Code::RecordGone : Code::Ok;
 }
 
 // Replaces the entries of one state of a record by those of another; either may be "no record". New
@@ -305,10 +308,10 @@ void FileSet::StampSerial(std::string& record, uint32_t serial) const {
 }
 
 void FileSet::MakeCurrent(uint32_t serial, std::string_view record) {
-  serial_ = serial;
-  record_ = record;
-  deleted_ = false;
-  readInTransaction_ = connection_->TransactionNumber();
+  current_.serial = serial;
+  current_.record = record;
+  current_.deleted = false;
+  current_.readInTransaction = connection_->TransactionNumber();
 }
 
 }  // namespace kiv::isam

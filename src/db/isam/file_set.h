@@ -38,8 +38,18 @@ class FileSet {
   const Index* FindIndex(int index) const;
 
   // The current record as it was last read or written; the serial is 0 before the first.
-  std::string_view Record() const { return record_; }
-  uint32_t Serial() const { return serial_; }
+  std::string_view Record() const { return current_.record; }
+  uint32_t Serial() const { return current_.serial; }
+
+  // For coming back, without reading, after moves that changed no record.
+  struct Place {
+    uint32_t serial = 0;
+    std::string record;
+    bool deleted = false;
+    uint64_t readInTransaction = 0;  // within that one the record need not be read again
+  };
+  const Place& Here() const { return current_; }
+  void ReturnTo(Place place) { current_ = std::move(place); }
 
   // Last changes to a new record that depend on its serial.
   using Finisher = std::function<void(std::string& record, uint32_t serial)>;
@@ -93,11 +103,8 @@ class FileSet {
   Definition definition_;
   FieldTable fields_;
 
-  uint32_t serial_ = 0;
-  std::string record_;
-  bool deleted_ = false;
-  uint64_t readInTransaction_ = 0;  // within that one the record need not be read again
-  std::string draft_;               // the record being written; a member to keep its capacity
+  Place current_;
+  std::string draft_;  // the record being written; a member to keep its capacity
 };
 
 }  // namespace kiv::isam

@@ -26,7 +26,7 @@ flock Lock_Request(LockedByte byte, short type) {
   return request;
 }
 
-bool Set_Lock(const FileDescriptor& file, LockedByte byte, short type, int command = F_OFD_SETLK) {
+bool Set_Lock(const Descriptor& file, LockedByte byte, short type, int command = F_OFD_SETLK) {
   flock request = Lock_Request(byte, type);
   while (fcntl(file.Get(), command, &request) != 0) {
     if (errno != EINTR) return false;
@@ -34,13 +34,13 @@ bool Set_Lock(const FileDescriptor& file, LockedByte byte, short type, int comma
   return true;
 }
 
-bool Is_Locked_By_Another(const FileDescriptor& file, LockedByte byte) {
+bool Is_Locked_By_Another(const Descriptor& file, LockedByte byte) {
   flock request = Lock_Request(byte, F_WRLCK);
   return fcntl(file.Get(), F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
 }
 
 // A descriptor that cannot write takes only read locks, which must then be the only ones.
-bool Lock_Alone(const FileDescriptor& file, bool writable, LockedByte byte) {
+bool Lock_Alone(const Descriptor& file, bool writable, LockedByte byte) {
   if (writable) return Set_Lock(file, byte, F_WRLCK);
   return !Is_Locked_By_Another(file, byte) && Set_Lock(file, byte, F_RDLCK);
 }
@@ -49,15 +49,15 @@ bool Lock_Alone(const FileDescriptor& file, bool writable, LockedByte byte) {
 
 std::optional<Marker> Marker::Open(const std::filesystem::path& path) {
   for (const int access : {O_RDWR, O_RDONLY}) {
-    FileDescriptor file(open(path.c_str(), access | O_CLOEXEC));
-    if (file) return Marker(std::move(file), access == O_RDWR);
+    Descriptor file(open(path.c_str(), access | O_CLOEXEC));
+    if (file.IsOpen()) return Marker(std::move(file), access == O_RDWR);
   }
   return std::nullopt;
 }
 
 std::optional<Marker> Marker::OpenOrCreate(const std::filesystem::path& path) {
-  FileDescriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kCreationMode));
-  if (!file) return std::nullopt;
+  Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kCreationMode));
+  if (!file.IsOpen()) return std::nullopt;
   return Marker(std::move(file), true);
 }
 

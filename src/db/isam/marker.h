@@ -33,9 +33,9 @@ class Marker {
   bool ClaimCreation();
 
  private:
-  Marker(FileDescriptor file, bool writable) : file_(std::move(file)), writable_(writable) {}
+  Marker(Descriptor file, bool writable) : file_(std::move(file)), writable_(writable) {}
 
-  FileDescriptor file_;
+  Descriptor file_;
   bool writable_;
 };
 

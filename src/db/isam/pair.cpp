@@ -5,17 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "db/isam/commit.h"
 #include "db/isam/key_order.h"
 #include "db/isam/marker.h"
 #include "db/isam/schema.h"
+#include "qz/base/native_files.h"
 
 namespace kiv::isam {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint32_t kRecordsBetweenIdleCalls = 4096;
 
@@ -25,18 +23,12 @@ bool Exists(const fs::path& path) { return access(path.c_str(), F_OK) == 0; }
 
 bool Remove(const fs::path& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
-bool Rename_Without_Replacing(const fs::path& from, const fs::path& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  // Network file systems do not know the flag.
-  return errno == EINVAL && !Exists(to) && rename(from.c_str(), to.c_str()) == 0;
-}
-
 fs::path Journal_Of(const fs::path& data) { return fs::path(data) += "-journal"; }
 
 void Sync_Folder_Of(const fs::path& path) {
-  const FileDescriptor folder(
+  const Descriptor folder(
       open(fs::absolute(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder) fsync(folder.Get());
+  if (folder.IsOpen()) fsync(folder.Get());
 }
 
 template <typename Work>

@@ -1,0 +1,129 @@
+// KeyedStorage: the file as a whole.
+#include "db/keyed/keyed_storage.h"
+#include "db/keyed/layout.h"
+#include "db/record_file.h"
+#include "qz/base/language.h"
+#include "qz/base/trace_log.h"
+
+namespace kiv {
+
+using enum RuntimeError;
+
+namespace {
+
+constexpr std::string_view kNoFirstRecord = "No se puede ubicar al inicio de la clave {}";
+constexpr std::string_view kNoNextRecord = "Error al leer siguiente registro al {} de la clave {}";
+constexpr std::string_view kCountsDiffer =
+    "Hay diferente número de registros entre la clave anterior ({}) y la clave {}. ({})";
+
+// These are in Spanish whatever the language.
+template <typename... Numbers>
+void Report_Key_Problem(int& problems, std::string_view pattern, Numbers... numbers) {
+  Log_Force_Line(Localized_Format({pattern, pattern}, numbers...), "QXC");
+  ++problems;
+}
+
+}  // namespace
+
+bool KeyedStorage::HasLayout() const {
+  return !File().Views().empty() && File().Def().recordLength >= kKeyedHeaderLength;
+}
+
+bool KeyedStorage::HasVariableRecords() const {
+  return File().Def().views.front().IsVariableLength();
+}
+
+bool KeyedStorage::HasSeveralViews() const { return File().Views().size() > 1; }
+
+void KeyedStorage::LoadFirstRecord() {
+  if (!Failed(Move(1, ReadMode::First))) Load(File().Views().front());
+}
+
+RuntimeError KeyedStorage::Open(const OpenOptions&) {
+  if (!HasLayout() || !set_.Open()) return OpenFailed;
+  LoadFirstRecord();
+  return None;
+}
+
+RuntimeError KeyedStorage::Close() { return set_.Close() ? None : CloseFailed; }
+
+RuntimeError KeyedStorage::Create(OpenFlags flags) {
+  return HasLayout() && set_.Create((flags & kOpenUnshared) != 0) ? None : StorageUnavailable;
+}
+
+RuntimeError KeyedStorage::Erase() {
+  const isam::Code code = isam::Erase_Pair(Pair_Named(File().Name()));
+  if (set_.Succeeded(code)) return None;
+  return code == isam::Code::Missing ? FileNotFound : EraseFailed;
+}
+
+RuntimeError KeyedStorage::Rename(std::string_view newName) {
+  return set_.Succeeded(isam::Rename_Pair(Pair_Named(File().Name()), Pair_Named(newName)))
+             ? None
+             : RenameFailed;
+}
+
+RuntimeError KeyedStorage::Reinit() {
+  // Writes that could not be committed are no loss to a file about to be emptied, but they are to
+  // one that then cannot be; the answer is a failure in that case anyway.
+  set_.Close();
+  const RuntimeError erased = Erase();
+  if (!set_.Open()) {
+    File().MarkClosed();
+    return OpenFailed;
+  }
+  LoadFirstRecord();
+  Notify_Record_Change(
+      {File().Number(), File().Views().front().Number(), RecordChangeOp::Reopened});
+  return erased;
+}
+
+RuntimeError KeyedStorage::Rebuild() {
+  const bool rebuilt = HasLayout() && set_.Rebuild();
+  if (!Engine().IsOpen()) File().MarkClosed();
+  return rebuilt ? None : StorageUnavailable;
+}
+
+RuntimeError KeyedStorage::Exists() {
+  const isam::Pair pair = Pair_Named(File().Name());
+  std::error_code ignored;
+  return exists(pair.data, ignored) && exists(pair.index, ignored) ? None : FileNotFound;
+}
+
+RuntimeError KeyedStorage::Flush() {
+  const isam::Code code =
+      set_.Call("FLUSH", KeyedSet::Retry::WhileBusy, std::mem_fn(&isam::FileSet::Flush));
+  return Failed(code) ? ReadWriteFailed : None;
+}
+
+// The records that the index leads to; none when it has no first. Nothing is repaired on the way.
+std::optional<uint32_t> KeyedStorage::WalkIndex(int index, int& problems) {
+  constexpr auto kRetry = KeyedSet::Retry::WhileBusy;
+  isam::Code code =
+      set_.Call("FRSREC", kRetry, [&](isam::FileSet& engine) { return engine.First(index); });
+  if (Failed(code)) return std::nullopt;
+  uint32_t count = 0;
+  for (; !Failed(code); ++count) {
+    code = set_.Call("NXTREC", kRetry, [&](isam::FileSet& engine) { return engine.Next(index); });
+  }
+  if (code != isam::Code::NotFound) Report_Key_Problem(problems, kNoNextRecord, count, index);
+  return count;
+}
+
+int KeyedStorage::CheckKeys() {
+  const Excursion excursion(Engine());
+  int problems = 0;
+  std::optional<uint32_t> earlierCount;
+  for (int index = 1; index <= std::ssize(File().Def().keys); ++index) {
+    const std::optional<uint32_t> count = WalkIndex(index, problems);
+    if (earlierCount && !count) {
+      Report_Key_Problem(problems, kNoFirstRecord, index);
+    } else if (earlierCount && count != earlierCount) {
+      Report_Key_Problem(problems, kCountsDiffer, *earlierCount, index, *count);
+    }
+    if (count) earlierCount = count;
+  }
+  return problems;
+}
+
+}  // namespace kiv

@@ -1,0 +1,157 @@
+#include "db/keyed/keyed_set.h"
+
+#include "db/keyed/layout.h"
+#include "db/keyed/structure_check.h"
+#include "db/keyed/switches.h"
+#include "db/record_file.h"
+#include "qz/base/clock.h"
+#include "qz/base/language.h"
+#include "qz/base/trace_log.h"
+
+namespace kiv {
+namespace {
+
+using isam::Code;
+
+constexpr int kMostAttempts = 10;
+
+constexpr LocalText kEngineError{"Error de ctree  <{}> ", "Ctree error  <{}> ",
+                                 "Erro de ctree  <{}> "};
+constexpr LocalText kIndexNotDeleted{"Ctree-Aviso. Archivo idx no pudo ser borrado  <{}>",
+                                     "Ctree-Warning. File idx could not be deleted  <{}>",
+                                     "Ctree-Notice. O arquivo idx não pôde ser excluído  <{}>"};
+constexpr LocalText kPairNotCreated{"Ctree-Aviso. Archivos dat e idx no puden ser creados  <{}>",
+                                    "Ctree-Warning. Dat and idx files can not be created  <{}>",
+                                    "Ctree-Notice. Arquivos Dat e idx não podem ser criados  <{}>"};
+constexpr LocalText kRebuilding{"Reconstruyendo archivo  <{}>", "Rebuilding file  <{}>",
+                                "Recriando arquivo  <{}>"};
+constexpr LocalText kRebuilt{"Archivo reconstruido - ", "Rebuilt File - ",
+                             "Arquivo reconstruído - "};
+constexpr LocalText kRebuildFailed{"Reconstrucción de archivo  <{}> reporta resultado  <{}>",
+                                   "Reconstruction of file  <{}> reports result  <{}>",
+                                   "Reconstrução de arquivo  <{}> resultado do relatório  <{}>"};
+
+uint16_t Code_Number(Code code) { return static_cast<uint16_t>(code); }
+
+bool Is_Present(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+}  // namespace
+
+bool KeyedSet::Succeeded(Code code) {
+  if (Failed(code)) lastError_ = code;
+  return !Failed(code);
+}
+
+// True when the call is to be made again.
+bool KeyedSet::Note(std::string_view label, Code code, Retry retry, int attempt) {
+  if (Log_Wants(LogDetailFlags::Files) && Keyed_Switches().traceEngine)
+    Trace("Ctree {}= {}", label, Code_Number(code));
+  if (Succeeded(code)) return false;
+  if (code != Code::Busy && (code != Code::RecordGone || retry != Retry::WhileBusyOrGone))
+    return false;
+  Keyed_Switches().sawLockConflict = true;
+  Sleep_Current_Thread(attempt);
+  return attempt + 1 < kMostAttempts;
+}
+
+void KeyedSet::LogEngineError(Code code) const {
+  if (code == Code::DuplicateKey || code == Code::AlreadyExists || Keyed_Switches().quiet) return;
+  const std::string_view name = file_.Name();
+  Log_Error(Localized_Format(kEngineError, name.empty() ? "Undefined file" : name),
+            Code_Number(code));
+}
+
+Code KeyedSet::OpenEngine() {
+  const bool unshared = file_.HasFlag(kOpenUnshared) || file_.HasAttribute(StorageDef::kExclusive);
+  const Code code = engine_.Open(Pair_Named(file_.Name()),
+                                 unshared ? isam::Sharing::Unshared : isam::Sharing::Shared);
+  Succeeded(code);
+  return code;
+}
+
+bool KeyedSet::Open() {
+  return OpenOrMend() || (file_.HasFlag(kOpenCreate) && Create(true) && OpenOrMend());
+}
+
+bool KeyedSet::OpenOrMend() {
+  if (const Code code = OpenEngine(); Failed(code)) {
+    if (Keyed_Switches().checkStructure) return false;
+    if (code != Code::Missing || Keyed_Switches().traceEngine) LogEngineError(code);
+    // Another process may have created or repaired the pair in the meantime.
+    const bool mended = Is_Present(Pair_Named(file_.Name()).data) ? Repair(code) : CreateMissing();
+    if (!mended || Failed(OpenEngine())) return false;
+  }
+  if (Check_Structure(file_.Name(), engine_.StoredFields(),
+                      Build_Field_Table(file_.Def().views.front())) == 0)
+    return true;
+  engine_.Close();
+  return false;
+}
+
+bool KeyedSet::CreateMissing() {
+  const isam::Pair pair = Pair_Named(file_.Name());
+  const Code code =
+      isam::Create_Pair(pair, Build_Definition(file_.Def()), Build_Description(file_.Def()));
+  if (code == Code::AlreadyExists || Succeeded(code)) return true;
+  if (code == Code::Missing && Is_Present(pair.index)) {
+    Log_Error(Localized_Format(kIndexNotDeleted, file_.Name()));
+  } else {
+    LogEngineError(code);
+    Log_Error(Localized_Format(kPairNotCreated, file_.Name()));
+  }
+  return false;
+}
+
+bool KeyedSet::Create(bool silently) {
+  const Code code = isam::Create_Pair(Pair_Named(file_.Name()), Build_Definition(file_.Def()),
+                                      Build_Description(file_.Def()));
+  if (!Failed(code)) return true;
+  if (!silently) {
+    lastError_ = code;
+    LogEngineError(code);
+  }
+  return false;
+}
+
+bool KeyedSet::Close() { return Succeeded(engine_.Close()); }
+
+// True when the failed operation may be tried again.
+bool KeyedSet::Repair(Code code) {
+  const KeyedSwitches& switches = Keyed_Switches();
+  const bool isMendable =
+      code == Code::IndexDamaged || (code == Code::Missing && !engine_.IsOpen());
+  if (!isMendable || switches.sawLockConflict) return false;
+  if (switches.traceEngine) LogEngineError(code);
+  if (switches.rebuildHook) switches.rebuildHook();
+
+  const std::string notice = Localized_Format(kRebuilding, file_.Name());
+  if (switches.checkStructure) {
+    Log_Force_Line(notice, "CTU");
+  } else {
+    Log_Error(notice, Code_Number(code));
+  }
+  if (const Code result = RebuildPair(); Failed(result)) {
+    Log_Error(Localized_Format(kRebuildFailed, file_.Name(), Code_Number(result)), 1);
+  }
+  return true;
+}
+
+bool KeyedSet::Rebuild() { return Succeeded(RebuildPair()); }
+
+Code KeyedSet::RebuildPair() {
+  const bool wasOpen = engine_.IsOpen();
+  isam::FileSet::Place place = engine_.Here();
+  Code code = engine_.Close();
+  if (!Failed(code))
+    code = isam::Rebuild_Pair(Pair_Named(file_.Name()), Build_Definition(file_.Def()));
+  Log_Error(Localized(kRebuilt));
+  if (!wasOpen) return code;
+  if (const Code reopened = OpenEngine(); Failed(reopened)) return reopened;
+  engine_.ReturnTo(std::move(place));
+  return code;
+}
+
+}  // namespace kiv

@@ -1,0 +1,361 @@
+#include "db/sequential/sequential_storage.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <utility>
+
+#include "db/record_change.h"
+#include "db/record_file.h"
+#include "platform/file.h"
+#include "qz/base/native_files.h"
+
+namespace kiv {
+namespace {
+
+using enum RuntimeError;
+
+constexpr uint64_t kShiftChunkSize = 1 << 20;
+
+bool File_Is_There(const fs::path& path) { return access(path.c_str(), F_OK) == 0; }
+
+size_t Length_Of(const RecordView& view) { return view.def.recordLength; }
+
+uint64_t Offset_Of(const RecordView& view, uint32_t number) {
+  return uint64_t{number - 1} * Length_Of(view);
+}
+
+class SequentialStorage final : public Storage {
+ public:
+  using Storage::Storage;
+
+  RuntimeError Open(const OpenOptions&) override {
+    if (File().Name().empty()) return EmptyFileName;
+    if (File().Def().recordLength == 0) return ZeroRecordLength;
+    if (File().Views().empty()) return FileWithoutView;
+    if (std::ranges::any_of(File().Views(),
+                            [](const RecordView& view) { return Length_Of(view) == 0; })) {
+      return ZeroRecordLength;
+    }
+    if (const RuntimeError error = PrepareFileForOpening(); Failed(error)) return error;
+
+    const bool writes = File().HasFlag(kOpenWrite);
+    if (!Succeeded(stream_.Open(Path(), !writes        ? O_RDONLY
+                                        : WritesOnly() ? O_RDWR | O_CREAT
+                                                       : O_RDWR))) {
+      return StorageUnavailable;
+    }
+    size_ = stream_.Size();
+    changed_ = false;
+    for (RecordView& view : File().Views()) view.currentRecord = 1;
+    if (File().HasFlag(kOpenRead)) Reread(File().Views().front());
+    return None;
+  }
+
+  RuntimeError Close() override {
+    return SystemCallSucceeded(close(stream_.Release()) == 0) ? None : CloseFailed;
+  }
+
+  RuntimeError Create(OpenFlags flags) override {
+    if (File_Is_There(Path())) {
+      if ((flags & kOpenReplace) == 0) return FileExists;
+      if (const RuntimeError error = Erase(); Failed(error)) return error;
+    }
+    return CreateEmpty();
+  }
+
+  RuntimeError Erase() override {
+    if (!File_Is_There(Path())) return FileNotFound;
+    // What the program went on writing to a file without a name would be lost.
+    if (stream_.IsOpen()) return EraseFailed;
+    return SystemCallSucceeded(unlink(Path().c_str()) == 0) ? None : EraseFailed;
+  }
+
+  RuntimeError Rename(std::string_view newName) override {
+    if (stream_.IsOpen()) return RenameFailed;
+    return SystemCallSucceeded(Rename_Without_Replacing(Path(), Native_Path(newName)))
+               ? None
+               : RenameFailed;
+  }
+
+  RuntimeError Reinit() override {
+    kiv::File emptied;
+    if (!Succeeded(emptied.Open(Path(), O_RDWR | O_CREAT | O_TRUNC))) return StorageUnavailable;
+    if (File().HasFlag(kOpenWrite)) stream_ = std::move(emptied);
+    size_ = 0;
+    changed_ = true;
+    for (RecordView& view : File().Views()) {
+      view.currentRecord = 1;
+      view.Clear();
+    }
+    Notify(RecordChangeOp::Reopened);
+    return None;
+  }
+
+  RuntimeError Rebuild() override { return None; }
+
+  RuntimeError TakeUpReplacement() {
+    kiv::File replacement;
+    if (!Succeeded(replacement.Open(Path(), File().HasFlag(kOpenWrite) ? O_RDWR : O_RDONLY))) {
+      Close();
+      File().MarkClosed();
+      return StorageUnavailable;
+    }
+    stream_ = std::move(replacement);
+    size_ = stream_.Size();
+    return None;
+  }
+
+  RuntimeError Exists() override { return File_Is_There(Path()) ? None : FileNotFound; }
+
+  RuntimeError Flush() override {
+    if (changed_ && !Succeeded(stream_.Sync())) return ReadWriteFailed;
+    changed_ = false;
+    return None;
+  }
+
+  int TakeLastError() override { return Number_Of(std::exchange(lastError_, WinError::None)); }
+
+  RuntimeError Append(RecordView& view) override {
+    size_ = stream_.Size();
+    return Insert(view, Count(view) + 1);
+  }
+
+  RuntimeError Write(RecordView& view, WriteFlags flags) override {
+    size_ = stream_.Size();
+    const bool after = (flags & kWriteAfterCurrent) != 0;
+    const uint32_t number = std::min(view.currentRecord + (after ? 1 : 0), Count(view) + 1);
+    if (const RuntimeError error = Insert(view, number); Failed(error)) return error;
+    // Either way, records written one after another keep their order.
+    if (!after) view.currentRecord = number + 1;
+    return None;
+  }
+
+  RuntimeError Rewrite(RecordView& view, WriteFlags) override {
+    if (!Put(view, view.currentRecord)) return ReadWriteFailed;
+    Notify(RecordChangeOp::Rewritten);
+    return None;
+  }
+
+  RuntimeError Delete(RecordView& view, WriteFlags) override {
+    const uint32_t number = view.currentRecord;
+    Notify(RecordChangeOp::Deleting);
+    if (!File().IsOpen()) return FileNotOpen;
+    size_ = stream_.Size();
+    if (size_ == 0) return None;
+    if (number > Count(view)) return DeleteRecordFailed;
+    if (!CloseGap(Offset_Of(view, number), Length_Of(view))) {
+      Notify(RecordChangeOp::Added);
+      return DeleteRecordFailed;
+    }
+    File().RecordsRenumbered([number](uint32_t old) {
+      return old == number ? 0 : old > number ? old - 1 : old;
+    });
+    view.currentRecord = std::clamp(Count(view), 1U, number);
+    return size_ == 0 ? None : Reread(view);
+  }
+
+  RuntimeError Reread(RecordView& view) override { return Fetch(view, view.currentRecord); }
+
+  RuntimeError Read(RecordView& view, ReadMode mode, int32_t count, LockMode lock) override {
+    std::optional<int64_t> number = ChooseRecord(view, mode, count);
+    if (!number || *number < 1 || *number >= std::numeric_limits<uint32_t>::max()) return EndOfFile;
+    if (const RuntimeError error = File().CheckAccess(lock); Failed(error)) return error;
+    if (lock == LockMode::ForWriteAfter) ++*number;
+    view.currentRecord = static_cast<uint32_t>(*number);
+    return lock == LockMode::Read ? Reread(view) : None;
+  }
+
+  RuntimeError ReadByKey(RecordView&, const KeyDef&, ReadMode, LockMode,
+                         std::string_view) override {
+    return InvalidFileAccess;
+  }
+
+  RuntimeError ReadKeySet(RecordView&, const KeySet&, ReadMode, LockMode) override { return None; }
+
+  RuntimeError ReadAtPosition(RecordView& view, uint32_t number) override {
+    if (number == 0) return DuplicateKeyOrBadPosition;
+    view.currentRecord = number;
+    return Reread(view);
+  }
+
+  RuntimeError ReadAtPercent(RecordView& view, const KeyDef*, int percent) override {
+    if (!File().HasFlag(kOpenRead)) return NotOpenForReading;
+    return ReadAtPosition(view, std::max<int64_t>(int64_t{percent} * Count(view) / 100, 1));
+  }
+
+  RuntimeError GetPosition(RecordView& view, uint32_t& number) override {
+    number = view.currentRecord;
+    return None;
+  }
+
+  RuntimeError GetAddedPosition(RecordView&, uint32_t& number) override {
+    number = lastAdded_;
+    return None;
+  }
+
+  bool IsViewEmpty(RecordView&) override { return size_ == 0; }
+
+  int ComparePositions(RecordView&, const KeySet&, uint32_t a, uint32_t b) override {
+    if (a == 0 || b == 0) return kPositionsNotComparable;
+    return a < b ? -1 : a > b ? 1 : 0;
+  }
+
+  // A partial last record counts.
+  uint32_t Count(RecordView& view) override {
+    return (size_ + Length_Of(view) - 1) / Length_Of(view);
+  }
+
+  uint32_t Ordinal(RecordView& view, const KeyDef*) override { return view.currentRecord; }
+
+ private:
+  fs::path Path() const { return Native_Path(File().Name()); }
+
+  bool WritesOnly() const {
+    return File().HasFlag(kOpenWrite) && !File().HasFlag(kOpenRead | kOpenUpdate);
+  }
+
+  bool Succeeded(WinError error) {
+    if (Failed(error)) lastError_ = error;
+    return !Failed(error);
+  }
+
+  bool SystemCallSucceeded(bool done) { return done || Succeeded(Win_Error(errno)); }
+
+  void Notify(RecordChangeOp operation) {
+    Notify_Record_Change({.file = File().Number(), .operation = operation});
+  }
+
+  RuntimeError CreateEmpty() {
+    kiv::File created;
+    return Succeeded(created.Open(Path(), O_WRONLY | O_CREAT)) ? None : CreateFailed;
+  }
+
+  RuntimeError PrepareFileForOpening() {
+    if (File().HasFlag(kOpenMustExist) && !File_Is_There(Path())) return FileNotFound;
+    if (File().HasFlag(kOpenReplace)) {
+      if (const RuntimeError error = Erase(); Failed(error)) return error;
+    }
+    if (!File_Is_There(Path())) return File().HasFlag(kOpenCreate) ? CreateEmpty() : None;
+    const bool wouldOverwrite =
+        File().HasFlag(kOpenWrite) && !File().HasFlag(kOpenRead | kOpenCreate);
+    return WritesOnly() || wouldOverwrite ? FileExists : None;
+  }
+
+  // The number may be below 1, and, by number alone, beyond the count: another program may have
+  // appended records since.
+  std::optional<int64_t> ChooseRecord(RecordView& view, ReadMode mode, int64_t count) {
+    const int64_t current = view.currentRecord;
+    const auto ifCounted = [&](int64_t number) {
+      return number <= Count(view) ? std::optional(number) : std::nullopt;
+    };
+    switch (mode) {
+      case ReadMode::First: return 1;
+      case ReadMode::Last: return std::max(Count(view), 1U);
+      case ReadMode::Previous: return current - 1;
+      case ReadMode::Next: return ifCounted(current + 1);
+      case ReadMode::Numbered: return count;
+      case ReadMode::Forward: return ifCounted(current + count);
+      case ReadMode::Backward: return current - count;
+      default:
+        return mode > ReadMode::Next && mode < ReadMode::Numbered ? std::nullopt
+                                                                  : std::optional(current);
+    }
+  }
+
+  RuntimeError Fetch(RecordView& view, uint32_t number) {
+    if (!Succeeded(stream_.ReadAt(Offset_Of(view, number), Length_Of(view), transfer_)) ||
+        transfer_.empty()) {
+      return ReadWriteFailed;
+    }
+    if (transfer_.size() < Length_Of(view) && transfer_.back() == '\n') transfer_.pop_back();
+    view.Assign(transfer_);
+    return None;
+  }
+
+  bool Put(const RecordView& view, uint32_t number) {
+    const uint64_t offset = Offset_Of(view, number);
+    changed_ = true;
+    if (!Succeeded(stream_.WriteAt(offset, view.Bytes().substr(0, Length_Of(view))))) return false;
+    size_ = std::max(size_, offset + Length_Of(view));
+    return true;
+  }
+
+  void ApplyTerminator(const RecordView& view) const {
+    const char terminator = File().Def().terminator;
+    const size_t length = Length_Of(view);
+    if (terminator != 0) view.record[length - 1] = terminator;
+    if (terminator == '\n' && length > 1) view.record[length - 2] = '\r';
+  }
+
+  RuntimeError Insert(RecordView& view, uint32_t number) {
+    ApplyTerminator(view);
+    const uint64_t sizeBefore = size_;
+    const bool atEnd = number > Count(view);
+    // The file grows first, so that a full disk is met while every record is still in its place.
+    const bool grown = atEnd
+                           ? Put(view, number)
+                           : Succeeded(stream_.WriteAt(size_, std::string(Length_Of(view), '\0')));
+    if (!grown) {
+      stream_.Truncate(sizeBefore);
+      return ReadWriteFailed;
+    }
+    if (!atEnd) {
+      if (!OpenGap(Offset_Of(view, number), Length_Of(view)) || !Put(view, number))
+        return WriteRecordFailed;
+      File().RecordsRenumbered([number](uint32_t old) { return old >= number ? old + 1 : old; });
+    }
+    view.currentRecord = number;
+    Notify(RecordChangeOp::Added);
+    lastAdded_ = number;
+    return None;
+  }
+
+  bool CopyBytes(uint64_t from, uint64_t to, uint64_t length) {
+    changed_ = true;
+    return Succeeded(stream_.ReadAt(from, length, transfer_)) &&
+           Succeeded(stream_.WriteAt(to, transfer_));
+  }
+
+  bool OpenGap(uint64_t offset, uint64_t length) {
+    for (uint64_t end = size_; end > offset;) {
+      const uint64_t chunk = std::min(end - offset, kShiftChunkSize);
+      end -= chunk;
+      if (!CopyBytes(end, end + length, chunk)) return false;
+    }
+    size_ += length;
+    return true;
+  }
+
+  bool CloseGap(uint64_t offset, uint64_t length) {
+    length = std::min(length, size_ - offset);
+    for (uint64_t from = offset + length; from < size_; from += kShiftChunkSize) {
+      if (!CopyBytes(from, from - length, std::min(size_ - from, kShiftChunkSize))) return false;
+    }
+    changed_ = true;
+    if (!Succeeded(stream_.Truncate(size_ - length))) return false;
+    size_ -= length;
+    return true;
+  }
+
+  kiv::File stream_;
+  uint64_t size_ = 0;  // as it was at the open or at our last change
+  bool changed_ = false;
+  uint32_t lastAdded_ = 0;
+  WinError lastError_ = WinError::None;
+  std::string transfer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> Make_Sequential_Storage(RecordFile& file) {
+  return std::make_unique<SequentialStorage>(file);
+}
+
+RuntimeError Take_Up_Replaced_File(RecordFile& file) {
+  return dynamic_cast<SequentialStorage&>(*file.GetStorage()).TakeUpReplacement();
+}
+
+}  // namespace kiv
