@@ -7,13 +7,15 @@
 #include <optional>
 #include <vector>
 
+#include "kiv/look/colour_scheme.h"
 #include "kiv/toolkit/colour.h"
-#include "qz/program/code_ref.h"
+#include "qz/interpreter/code_cursor.h"
 
 namespace kiv {
 
-// The two values of a scheme element: text and background.
-enum class ColourVariant { First = 0, Second = 1 };
+// A style's "no colour". Controls take it for the system's window colour, which lets the parent
+// show.
+inline constexpr Colour kColourTransparent = 0x01000001;
 
 // The colours that a form or a tab container hands down to the controls inside it.
 struct ColourTable {
@@ -47,7 +49,7 @@ struct ColorRequest {
   Colour* colour = nullptr;
   int32_t* status = nullptr;
   bool schemeOnly = false;
-  bool skinColour = false;
+  bool skinColour = false;  // a skin replaces the system colours, so both fallbacks agree
   // For an entry of a container's table: its own element, by which a style's pairs also reach it.
   std::optional<int> tableElement;
 };
@@ -57,6 +59,24 @@ using ColorRequestList = std::vector<ColorRequest>;
 // Writes every request's colour and status. The style code may be absent, and can run program code.
 void Resolve_Style(const CodeRef& style, const ColorRequestList& requests,
                    const ColourTable* containerTable = nullptr);
+
+// The same for the colour list of a display effect, whose operands carry no lengths. The cursor
+// passes the list.
+void Resolve_Colour_List(CodeCursor& list, const ColorRequestList& requests);
+
+// The usual pair of requests: the text and the background of one element.
+struct ColourPair {
+  Colour text = kColourUndefined;
+  Colour back = kColourUndefined;
+
+  friend bool operator==(ColourPair, ColourPair) = default;
+};
+void Request_Pair(ColorRequestList& requests, ColourPair& pair, int element,
+                  SystemColour textFallback, SystemColour backFallback);
+
+// An undefined colour becomes that of its index, or kColourNone with SystemColour::None.
+void Resolve_System_Colours(SystemColour firstIndex, Colour& first, SystemColour secondIndex,
+                            Colour& second);
 
 // Adds the two requests that fill one element of a container's table.
 void Request_Table_Element(ColorRequestList& requests, ColourTable& table, int element);

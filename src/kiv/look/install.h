@@ -1,0 +1,8 @@
+#pragma once
+
+namespace kiv {
+
+// Has start-up load the default colour scheme, and shut-down free fonts, pictures and animations.
+void Install_Colours_And_Fonts();
+
+}  // namespace kiv
