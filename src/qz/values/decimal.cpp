@@ -15,7 +15,7 @@ constexpr int kMostDigits = 32;
 constexpr int kGuardDigits = 8;
 constexpr std::uint32_t kGuardLimit = 100'000'000;
 
-constinit DecimalShape shape(18, 4);
+constexpr const DecimalShape& shape = decimalShape;
 
 Wide Wide_Power_Of_Ten(int exponent) { return pow(Wide(10), static_cast<unsigned>(exponent)); }
 
@@ -37,16 +37,13 @@ bool Add_Signed(const Decimal& a, bool aNegative, Decimal& b) {
   const std::uint8_t scale = std::max(a.scale, b.scale);
   const UInt128 left = At_Scale(a, scale);
   const UInt128 right = At_Scale(b, scale);
-  Decimal sum{.scale = scale, .negative = left > right ? aNegative : b.negative};
-  if (aNegative == b.negative) {
-    sum.magnitude = left + right;
-  } else {
-    sum.magnitude = left > right ? left - right : right - left;
-  }
-  sum.overflowed = !Wrap(sum) || a.overflowed || b.overflowed;
-  if (sum.magnitude == 0 || sum.overflowed) sum.negative = false;
-  b = sum;
-  return !sum.overflowed;
+  const UInt128 difference = left > right ? left - right : right - left;
+  b.magnitude = aNegative == b.negative ? left + right : difference;
+  b.scale = scale;
+  b.guardDigits = 0;
+  b.overflowed = !Wrap(b) || a.overflowed || b.overflowed;
+  b.negative = (left > right ? aNegative : b.negative) && b.magnitude != 0 && !b.overflowed;
+  return !b.overflowed;
 }
 
 bool Multiply_Wide(UInt128 a, UInt128 b, int droppedDecimals, Decimal& product) {
@@ -87,11 +84,9 @@ bool Guard_Carries(const Decimal& number, int decimals) {
 
 }  // namespace
 
-const DecimalShape& Decimal_Shape() { return shape; }
-
 bool Decimal_Configure(int integerDigits, int decimals) {
   if (integerDigits < 0 || decimals < 0 || integerDigits + decimals > kMostDigits) return false;
-  shape = DecimalShape(integerDigits, decimals);
+  decimalShape = DecimalShape(integerDigits, decimals);
   return true;
 }
 

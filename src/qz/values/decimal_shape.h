@@ -23,7 +23,8 @@ struct DecimalShape {
         heldDecimals((decimals / kGroupDigits + 1) * kGroupDigits) {}
 };
 
-const DecimalShape& Decimal_Shape();
+// Written only by Decimal_Configure.
+inline constinit DecimalShape decimalShape(18, 4);
 
 inline constexpr int kDigitsIn128Bits = 38;
 inline constexpr int kDigitsIn64Bits = 19;

@@ -9,6 +9,7 @@
 #include "qz/values/decimal.h"
 #include "qz/values/decimal_shape.h"
 #include "qz/values/numeric_item.h"
+#include "qz/values/plain_amount.h"
 #include "qz/values/text_scan.h"
 
 namespace kiv {
@@ -101,7 +102,7 @@ DecimalParse Parse(std::string_view text, bool allowTrailingBlanks, Decimal& out
     fraction = {fraction.data(), fraction.size() + text.size()};
   }
 
-  const DecimalShape& shape = Decimal_Shape();
+  const DecimalShape& shape = decimalShape;
   if (std::ssize(integer) > shape.digits) return DecimalParse::TooManyDigits;
   fraction = fraction.substr(0, static_cast<std::size_t>(shape.decimals));
   out.magnitude = Append_Digits(Append_Digits(0, integer), fraction);
@@ -158,6 +159,7 @@ DecimalParse Decimal_From_Text(std::string_view text, Decimal& out) {
 }
 
 DecimalParse Decimal_From_Value(std::string_view value, const ItemDesc& item, Decimal& out) {
+  if (Try_Read_Plain_Amount(value, item, out)) return DecimalParse::Ok;
   if (Is_Binary_Integer(item.type)) return From_Integer(Load_Integer(value, item.type), out);
   if (Is_Floating_Type(item.type)) return From_Floating(value, item, out);
   if (item.HasImpliedPoint()) return Parse(Value_To_Text(value, item), true, out);
@@ -199,6 +201,7 @@ RuntimeError Decimal_To_Text(const Decimal& number, const DecimalFormat& format,
 
 RuntimeError Decimal_To_Value(std::span<char> out, const Decimal& number, int workingDecimals,
                               const ItemDesc& to) {
+  if (Try_Write_Plain_Amount(out, number, workingDecimals, to)) return RuntimeError::None;
   Decimal rounded = number;
   if (!Decimal_Round(rounded, workingDecimals) || number.overflowed)
     return RuntimeError::ArithmeticOverflow;

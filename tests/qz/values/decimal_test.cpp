@@ -102,6 +102,8 @@ TEST_F(Decimals, StoringDirectlyEqualsStoringThroughText) {
   const ItemDesc items[] = {Unsigned_Decimal(3, 0),
                             Unsigned_Decimal(0, 3),
                             Make_Decimal_Desc(5, 2),
+                            Make_Decimal_Desc(13, 4),
+                            Make_Decimal_Desc(6, 0),
                             Shown(Make_Decimal_Desc(7, 0), kDisplayLeft),
                             Shown(Make_Decimal_Desc(7, 1), kDisplayBlankWhenZero),
                             With_Implied_Point(Make_Decimal_Desc(4, 4)),
@@ -126,6 +128,11 @@ TEST_F(Decimals, StoringDirectlyEqualsStoringThroughText) {
         expected = Converted(expected.second, item, item);
       }
       ASSERT_EQ(direct, expected) << text << " into item " << &item - items;
+
+      if (item.type != ValueType::NumericText) continue;
+      Decimal read;
+      ASSERT_EQ(Decimal_From_Value(direct.second, item, read), DecimalParse::Ok);
+      ASSERT_EQ(Decimal_Compare(read, Number(Value_To_Text(direct.second, item))), 0) << text;
     }
   }
 }
