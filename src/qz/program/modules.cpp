@@ -44,7 +44,11 @@ std::optional<ObjectDef> Load_Object_Record(ObjectId id) {
   entry->ZeroTerminated();  // its name, which the record repeats
   const auto record = Load_Record(*entry);
   auto object = record ? Decode_Object(*record) : std::nullopt;
-  if (!object) Report_Bad_Module(Module_Of(id));
+  if (object) {
+    object->id = id;
+  } else {
+    Report_Bad_Module(Module_Of(id));
+  }
   return object;
 }
 
