@@ -46,6 +46,7 @@ void PacketQueue::Shutdown() {
   lines_.clear();
   sources_.clear();
   entryCount_ = 0;
+  heldCount_ = 0;
   arrived_.notify_all();
 }
 
@@ -146,7 +147,7 @@ bool PacketQueue::Wait(std::chrono::milliseconds limit) {
 
 void PacketQueue::CountHeldPackets(int change) {
   std::lock_guard lock(mutex_);
-  heldCount_ += change;
+  heldCount_ = std::max(heldCount_ + change, 0);
   wasFull_ |= IsFull();
   AnnounceRoom();
 }

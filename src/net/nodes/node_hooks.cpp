@@ -1,0 +1,10 @@
+#include "net/nodes/node_hooks.h"
+
+namespace kiv {
+
+NodeHooks& Node_Hooks() {
+  static NodeHooks hooks;
+  return hooks;
+}
+
+}  // namespace kiv

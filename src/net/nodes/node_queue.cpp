@@ -1,0 +1,210 @@
+#include "net/nodes/node_queue.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "net/nodes/node_hooks.h"
+#include "net/nodes/peer_registry.h"
+
+namespace kiv {
+namespace {
+
+constexpr std::chrono::seconds kDrainPatience{8};
+
+bool Is_Reached_Directly(NodeCode code) {
+  return Node_Code_Char(code, 0) == ' ' || Is_Local_Node(code);
+}
+
+}  // namespace
+
+// Never destroyed: a program may end while the thread runs.
+NodeQueue& NodeQueue::Get() {
+  static NodeQueue& queue = *new NodeQueue;
+  return queue;
+}
+
+bool NodeQueue::Start(uint16_t networkFlags) {
+  flags_ |= networkFlags;
+  if (sender_.joinable()) return true;
+  senderRuns_ = true;
+  try {
+    sender_ = std::thread(&NodeQueue::RunSender, this);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void NodeQueue::Stop() {
+  flags_ = 0;
+  if (!sender_.joinable()) return;
+  std::unique_lock lock(senderMutex_);
+  senderRuns_ = false;
+  lock.unlock();
+  senderWanted_.notify_one();
+  sender_.join();
+}
+
+// --- The sender thread
+
+void NodeQueue::WakeSender() {
+  std::unique_lock lock(senderMutex_);
+  mayFlush_ = true;
+  lock.unlock();
+  senderWanted_.notify_one();
+}
+
+void NodeQueue::RunSender() {
+  for (bool more = false;;) {
+    {
+      std::unique_lock lock(senderMutex_);
+      senderWanted_.wait(lock, [&] { return more || mayFlush_ || !senderRuns_; });
+      if (!senderRuns_) return;
+      mayFlush_ = false;
+    }
+    std::lock_guard lock(mutex_);
+    more = false;
+    for (auto& [code, link] : links_) more |= link.Flush();
+    flushed_.notify_all();
+  }
+}
+
+// --- Links
+
+bool NodeQueue::HasLocalNodes() {
+  std::lock_guard lock(mutex_);
+  return std::ranges::any_of(links_, [](const auto& entry) { return entry.second.IsLocal(); });
+}
+
+size_t NodeQueue::PendingCount() {
+  std::lock_guard lock(mutex_);
+  size_t count = 0;
+  for (const auto& [code, link] : links_) count += link.PendingCount();
+  return count;
+}
+
+bool NodeQueue::Add(NodeCode code, Medium medium) {
+  std::unique_lock lock(mutex_);
+  const auto isServer = [](const auto& entry) { return !entry.second.IsLocal(); };
+  if (!Is_Local_Node(code) && std::ranges::any_of(links_, isServer)) return false;
+  const bool added = links_.try_emplace(code, code, medium).second;
+  lock.unlock();
+  if (!added) {
+    WakeSender();  // a new connection has taken the node over, and has room
+  } else if (Node_Hooks().onNodeAdded) {
+    Node_Hooks().onNodeAdded(code);
+  }
+  return added;
+}
+
+bool NodeQueue::Remove(NodeCode code) {
+  std::unique_lock lock(mutex_);
+  if (links_.erase(code) == 0) return false;
+  lock.unlock();
+  if (Node_Hooks().onNodeRemoved) Node_Hooks().onNodeRemoved(code);
+  return true;
+}
+
+bool NodeQueue::Disconnect(NodeCode code) {
+  std::unique_lock lock(mutex_);
+  const auto found = links_.find(code);
+  if (found == links_.end()) return false;
+  NodeLink& link = found->second;  // only this thread removes links
+  link.CloseWhenDrained();
+  WakeSender();
+  flushed_.wait_for(lock, kDrainPatience, [&] { return link.IsClosing(); });
+  link.Close();
+  return true;
+}
+
+void NodeQueue::CloseAll() {
+  std::vector<NodeCode> codes;
+  std::unique_lock lock(mutex_);
+  for (auto& [code, link] : links_) {
+    link.CloseWhenDrained();
+    codes.push_back(code);
+  }
+  lock.unlock();
+  for (const NodeCode code : codes) {
+    Disconnect(code);
+    Remove(code);
+  }
+}
+
+// --- Sending
+
+std::unique_lock<std::mutex> NodeQueue::LockForSending() {
+  if (const auto& beforeSending = Node_Hooks().beforeSending) beforeSending();
+  return std::unique_lock(mutex_);
+}
+
+void NodeQueue::Send(const OutgoingMessage& message) {
+  std::optional<NetPacket> plain;
+  std::vector<NodeCode> routed;
+  for (const NodeCode code : message.destinations) {
+    if (IsRouting() && !Is_Reached_Directly(code)) {
+      routed.push_back(code);
+      continue;
+    }
+    if (!plain) plain = NetPacket::InitPlain(message.body, message.priority);
+    SendTo(code, *plain);
+  }
+
+  if (message.sealing) {
+    for (const NodeCode code : routed) {
+      Broadcast(NetPacket::InitSealed(code, std::string(message.body), *message.sealing,
+                                      message.priority, message.extension));
+    }
+  } else if (!routed.empty()) {
+    Broadcast(NetPacket::InitRouted(routed, message.body, message.priority, message.extension));
+  }
+}
+
+void NodeQueue::SendTo(NodeCode code, NetPacket packet) {
+  if (Is_Peer_Code(code)) Peer_Route(code, packet);
+  const auto lock = LockForSending();
+  if (const auto found = links_.find(code); found != links_.end()) found->second.Enqueue(packet);
+}
+
+int NodeQueue::Broadcast(const NetPacket& packet) { return BroadcastExcept(packet, std::nullopt); }
+
+void NodeQueue::BroadcastOthers(const NetPacket& packet, NodeCode leftOut) {
+  if (packet.Class() == PacketClass::ToLocals) BroadcastExcept(packet, leftOut);
+}
+
+int NodeQueue::BroadcastExcept(const NetPacket& packet, std::optional<NodeCode> leftOut) {
+  const auto takesIt = [&](const auto& entry) {
+    return entry.first != leftOut && entry.second.TakesBroadcasts(packet.Class());
+  };
+  // Every write of a shared file comes here, and must not pay for a commit that nobody needs.
+  if (std::lock_guard lock(mutex_); std::ranges::none_of(links_, takesIt)) return 0;
+
+  const auto lock = LockForSending();
+  int count = 0;
+  for (auto& entry : links_) {
+    if (!takesIt(entry)) continue;
+    entry.second.Enqueue(packet);
+    ++count;
+  }
+  return count;
+}
+
+void NodeQueue::SendToLocals(std::span<const NodeCode> codes, const NetPacket& packet) {
+  if (packet.Class() != PacketClass::ToLocals) return;
+  const auto lock = LockForSending();
+  for (const NodeCode code : codes) {
+    const auto found = links_.find(code);
+    if (found != links_.end() && found->second.TakesBroadcasts(PacketClass::ToLocals)) {
+      found->second.Enqueue(packet);
+    }
+  }
+}
+
+void NodeQueue::SendToOthers(std::span<const NodeCode> codes, const NetPacket& packet,
+                             NodeCode leftOut) {
+  std::vector<NodeCode> others(codes.begin(), codes.end());
+  std::erase(others, leftOut);
+  SendToLocals(others, packet);
+}
+
+}  // namespace kiv

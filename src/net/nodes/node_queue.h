@@ -1,0 +1,89 @@
+// The links to the connected nodes, and the thread that sends what their sockets could not take at
+// once.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+
+#include "net/nodes/net_packet.h"
+#include "net/nodes/node_link.h"
+
+namespace kiv {
+
+// Bits of a program's network flags.
+inline constexpr uint16_t kNetworkRouting = 0x4;  // through a server; also accepts links
+inline constexpr uint16_t kNetworkServer = 0x8;   // with the other: serves local nodes
+
+struct OutgoingMessage {
+  std::span<const NodeCode> destinations;
+  std::string_view body;
+  Priority priority = 0;
+  // These two apply to routed packets only.
+  std::string_view extension;
+  std::optional<Sealing> sealing;
+};
+
+// Any thread may send; links are added, removed and closed on the program's thread. A packet for a
+// node without a link is dropped silently.
+class NodeQueue {
+ public:
+  // The process's queue.
+  static NodeQueue& Get();
+
+  // False when the thread cannot start.
+  bool Start(uint16_t networkFlags);
+  // Gives each link up to eight seconds to drain, then closes and removes it.
+  void CloseAll();
+  void Stop();
+
+  bool IsRouting() const { return (flags_ & kNetworkRouting) != 0; }
+  bool IsServer() const { return IsRouting() && (flags_ & kNetworkServer) != 0; }
+  bool HasLocalNodes();
+  size_t PendingCount();
+
+  // False when the code has a link already, or is a server's and there is a server link.
+  bool Add(NodeCode code, Medium medium);
+  bool Remove(NodeCode code);
+  // Waits up to eight seconds for the link to drain, and closes it. False when there is none.
+  bool Disconnect(NodeCode code);
+
+  // With routing, only local nodes are reached directly and the rest through the server link.
+  void Send(const OutgoingMessage& message);
+  void SendTo(NodeCode code, NetPacket packet);
+
+  // To every link of the packet's class; answers how many.
+  int Broadcast(const NetPacket& packet);
+  // These take only packets for local nodes, and only links that a broadcast would take.
+  void BroadcastOthers(const NetPacket& packet, NodeCode leftOut);
+  void SendToLocals(std::span<const NodeCode> codes, const NetPacket& packet);
+  void SendToOthers(std::span<const NodeCode> codes, const NetPacket& packet, NodeCode leftOut);
+
+  // A socket has room again.
+  void WakeSender();
+
+ private:
+  int BroadcastExcept(const NetPacket& packet, std::optional<NodeCode> leftOut);
+  std::unique_lock<std::mutex> LockForSending();
+  void RunSender();
+
+  std::atomic<uint16_t> flags_ = 0;
+
+  std::mutex mutex_;
+  std::unordered_map<NodeCode, NodeLink> links_;
+  std::condition_variable flushed_;
+
+  std::mutex senderMutex_;
+  std::condition_variable senderWanted_;
+  bool mayFlush_ = false;
+  bool senderRuns_ = false;
+  std::thread sender_;
+};
+
+}  // namespace kiv
