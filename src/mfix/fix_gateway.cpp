@@ -17,9 +17,9 @@ constexpr uint32_t kChecksumField = 10;
 constexpr uint32_t kNoField = 0;
 
 bool Refuse_Start() {
-  Log_Error_Value(Localized("Error: La pasarela FIX no está disponible",
+  Log_Error_Value(Localized({"Error: La pasarela FIX no está disponible",
                             "Error: The FIX gateway is not available",
-                            "Erro: O gateway FIX não está disponível"),
+                            "Erro: O gateway FIX não está disponível"}),
                   1);
   return false;
 }

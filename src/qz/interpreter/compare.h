@@ -16,9 +16,9 @@ Evaluated<int> Compare_Values(std::string_view a, std::string_view b, const Item
 RuntimeError Unify_Compare_Types(ValueView& a, ValueView& b, ScratchScope& scope);
 
 // Both steps. Types that cannot be brought together give RuntimeError::IncomparableTypes.
-Evaluated<int> Compare_Values(ValueView a, ValueView b);
+Evaluated<int> Compare_Values(const ValueView& a, const ValueView& b);
 
 // Whether each character of the pattern is '?' or the one that `text` has in its place.
-bool Matches_Wildcards(std::string_view text, std::string_view pattern);
+bool Fits_Pattern(std::string_view text, std::string_view pattern);
 
 }  // namespace kiv

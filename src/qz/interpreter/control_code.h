@@ -18,6 +18,7 @@ enum class ControlCode : uint16_t {
   NotHandled = 12,  // phases and menus: nothing ran
   ProceedWithValue = 13,
   RetryWithInitialValue = 14,
+  Suspended = 9998,  // the run waits for a resource; never the answer of a run
   EndOfRun = 9999,  // never the answer of a run
 };
 

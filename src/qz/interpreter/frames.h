@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "qz/interpreter/code_cursor.h"
@@ -23,7 +24,7 @@ struct Parameter {
 };
 
 // One call of a procedure.
-struct Activation {
+struct Activation : std::enable_shared_from_this<Activation> {
   std::shared_ptr<const ProcedureDef> procedure;  // none outside any procedure
   std::shared_ptr<Activation> caller;
   int depth = 0;
@@ -34,7 +35,7 @@ struct Activation {
 // The trace settings to put back when an untraced region ends.
 struct SavedTrace {
   bool logOn = false;
-  uint32_t details = 0;
+  std::string detailLetters;
 };
 
 struct ProcFrame {
@@ -45,6 +46,7 @@ struct ProcFrame {
   bool tracesEnd = false;
   std::optional<SavedTrace> suspendedTrace;
   std::shared_ptr<Activation> activation;
+  Activation* outerActivation = nullptr;  // current again when the frame is popped
   std::any recordLoops;  // the POR_CADA_REGISTRO loops of this frame; they end with it
 };
 
@@ -66,9 +68,9 @@ class ActivationScope {
   Activation* previous_;
 };
 
-// Reads the actual parameters, if any, and pushes the procedure's frame. A call that fails pushes
-// nothing; its error has been raised.
-bool Call_Procedure(ObjectId procedure, CodeCursor* actuals);
+// Reads the actual parameters, if any, and pushes the procedure's frame. The value says whether it
+// did; the error, which has not been raised, is that of a parameter.
+Evaluated<bool> Call_Procedure(ObjectId procedure, CodeCursor* actuals);
 
 // Pushes a frame for code that sees the current activation.
 ProcFrame& Push_Code_Frame(const CodeRef& code, size_t offset);

@@ -64,6 +64,9 @@ struct WindowHooks {
   std::function<void(int frequency, int milliseconds)> beepTone;
   std::function<bool(std::string_view file)> playSound;
 
+  // Marks the module for reload, closes its windows and later releases it. Unset, all at once.
+  std::function<void(ModuleNumber)> closeWindowsOfModule;
+
   // After QZLIB changed the user library.
   std::function<void()> reloadImages;
 

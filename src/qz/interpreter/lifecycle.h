@@ -46,6 +46,9 @@ int Run_Application(const std::vector<std::string>& words);
 enum class RuntimeState { Stopped = 0, Loaded = 1, Started = 2 };
 RuntimeState Runtime_State();
 
+// The thread that applied the command line. Safe on any thread.
+bool On_Interpreter_Thread();
+
 enum class FinishCode { Running = 0, Finishing = 1, FinishingWithoutLoading = 2 };
 
 // Both are safe on any thread.

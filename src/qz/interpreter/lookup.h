@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "db/record_types.h"
 #include "qz/interpreter/code_cursor.h"
 #include "qz/interpreter/value.h"
 
@@ -21,15 +22,18 @@ struct KeyValue {
 Evaluated<KeyValue> Build_Key_Value(CodeCursor& code, FileNumber file, ViewNumber key,
                                     bool partial);
 
+// The key value that has `value` in its first segment, a text counting only as far as it goes.
+Evaluated<KeyValue> Key_Value_From(const ValueView& value, FileNumber file, ViewNumber key);
+
 // Works on the record that was found. When that is the one the view held already, `record` is a
 // copy of the buffer as it was, with its unsaved changes; otherwise it is the view's buffer.
 using RecordOperation = std::function<RuntimeError(std::span<char> record)>;
 
 // Reads a lookup block, positions its view, calls `operation` unless that fails, and reads the
-// former record again if the block asks for it. `readArgument` goes to the record layer's reads.
+// former record again if the block asks for it. `lock` goes to the record layer's reads.
 // The cursor is left after the block in every case.
 RuntimeError Access_Lookup_Field(CodeCursor& code, const RecordOperation& operation,
-                                 uint16_t readArgument = 0);
+                                 LockMode lock = LockMode::Read);
 
 // Reads a bare reference and a lookup block, and makes the record found the view's current one.
 RuntimeError Position_And_Reread(CodeCursor& code);
@@ -42,6 +46,9 @@ struct LookupHeader {
 
 // The start of a lookup block that has no length word.
 LookupHeader Read_Lookup_Header(CodeCursor& code);
+
+// Passes a lookup block.
+void Skip_Lookup(CodeCursor& code);
 
 struct Operand;
 

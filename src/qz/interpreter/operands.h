@@ -44,15 +44,29 @@ struct Operand {
 // Runs the operand's inline block, if it has one, and moves the cursor past all of the operand.
 RuntimeError Decode_Operand(CodeCursor& code, Allow allow, Operand& out);
 
+struct PlainVariable {
+  const ItemDesc& desc;
+  std::span<char> storage;
+};
+
+// The short way to the commonest operand, a single variable. For any other, the cursor stays.
+std::optional<PlainVariable> Plain_Variable(CodeCursor& code);
+
 // A copy of the operand's value.
 RuntimeError Get_Operand_Value(CodeCursor& code, Allow allow, Value& out);
 // The same without allocating: the copy lives in a buffer of `scope`.
 RuntimeError Get_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scope, ValueView& out);
+// The same, but a literal or a plain variable is not even copied, unless an inline block follows.
+RuntimeError Borrow_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scope, ValueView& out);
 // The value of an operand that is decoded already; `out` has its length.
 RuntimeError Fetch_Operand(const Operand& operand, std::span<char> out);
 
 // The value converted to `to`, into `out`.
 RuntimeError Get_Operand_As(const ItemDesc& to, CodeCursor& code, std::span<char> out);
+
+// Shapes a value as the target holds it, into `out`, which has the target's length. A record's
+// header is left as `out` has it.
+RuntimeError Shape_For_Operand(const Operand& target, const ValueView& value, std::span<char> out);
 
 enum class StoreTrace { Off, On };
 
@@ -94,9 +108,6 @@ struct ItemPlace {
   }
 };
 Evaluated<ItemPlace> Resolve_Target(CodeCursor& code);
-
-// The record buffer of an open file's view.
-Evaluated<std::span<char>> Get_View_Record(FileNumber file, ViewNumber view);
 
 // The offset, in its area, of the item that Decode_Operand resolved last.
 uint32_t Last_Operand_Offset();

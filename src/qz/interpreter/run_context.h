@@ -55,6 +55,18 @@ size_t Count_To_Separator(std::string_view text);
 bool Skip_Separator(std::string_view& cursor);
 void Put_Separator(std::string& text);
 
+struct ScreenPlace {
+  int row = 0;
+  int column = 0;
+};
+
+// Where COMENTARIO has asked for error messages and for comments to appear.
+struct MessageLines {
+  ScreenPlace error;
+  ScreenPlace comment;
+};
+MessageLines& Message_Lines();
+
 void Show_Tip_Text(std::string_view text);
 
 }  // namespace kiv

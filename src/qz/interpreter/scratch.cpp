@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "qz/base/trace_log.h"
+#include "qz/base/trace_position.h"
 #include "qz/interpreter/errors.h"
 
 namespace kiv {
@@ -73,15 +73,10 @@ class ScratchPool {
   size_t nextFree_ = 0;
 };
 
-ScratchPool firstPool(32, {RuntimeError{3014}, RuntimeError{3016}, RuntimeError{3018}});
-ScratchPool secondPool(4, {RuntimeError{3015}, RuntimeError{3017}, RuntimeError{3019}});
+ScratchPool firstPool(32, {RuntimeError::FirstPoolNotReleased, RuntimeError::FirstPoolWrongOwner, RuntimeError::FirstPoolOverrun});
+ScratchPool secondPool(4, {RuntimeError::SecondPoolNotReleased, RuntimeError::SecondPoolWrongOwner, RuntimeError::SecondPoolOverrun});
 
 }  // namespace
-
-ScratchScope::~ScratchScope() {
-  if (taken > 0) Release_Scratch(*this);
-  if (takenFromSecond > 0) Release_Scratch2(*this);
-}
 
 std::span<char> Take_Scratch(ScratchScope& scope, size_t atLeast) {
   ++scope.taken;

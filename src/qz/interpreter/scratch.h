@@ -27,6 +27,11 @@ std::span<char> Take_Scratch2(ScratchScope& scope, size_t atLeast = 0);
 void Release_Scratch(ScratchScope& scope);
 void Release_Scratch2(ScratchScope& scope);
 
+inline ScratchScope::~ScratchScope() {
+  if (taken > 0) Release_Scratch(*this);
+  if (takenFromSecond > 0) Release_Scratch2(*this);
+}
+
 // For buffers that outlive the function that takes them.
 std::span<char> Take_Scratch2_For(const char* owner, size_t atLeast = 0);
 void Release_Scratch2_For(int count, const char* owner);

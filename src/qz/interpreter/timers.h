@@ -24,8 +24,9 @@ void Add_At_Timer(const TimerRequest& request, int secondOfDay, double delaySeco
 void Cancel_Timers(EventNumber event, const std::optional<std::string>& key);
 
 // Times are seconds since 1970 by the program clock.
+double Timer_Now();
 void Fire_Due_Timers(double now);
-std::optional<double> Next_Timer_Due();
+std::optional<double> Next_Timer_Due();  // none while no timer can fire
 void Shift_Timers(double seconds);
 void Free_Timers();
 

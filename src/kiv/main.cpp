@@ -1,0 +1,15 @@
+// kiv NAME [SETTING=VALUE]...: runs the compiled application NAME.
+#include <iostream>
+
+#include "kiv/subsystems.h"
+#include "platform/command_line.h"
+#include "qz/base/fatal.h"
+#include "qz/interpreter/lifecycle.h"
+#include "solver/output_lines.h"
+
+int main(int argc, char** argv) {
+  kiv::Exit_When_Out_Of_Memory();
+  const kiv::kiv_streambuf solverOutput(std::cout);
+  kiv::Install_Subsystems();
+  return kiv::Run_Application(kiv::Program_Arguments(argc, argv));
+}

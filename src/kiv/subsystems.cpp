@@ -1,0 +1,15 @@
+#include "kiv/subsystems.h"
+
+#include "mfix/fix_gateway.h"
+#include "qz/interpreter/statements/core_statements.h"
+#include "solver/solver.h"
+
+namespace kiv {
+
+void Install_Subsystems() {
+  Install_Core_Statements();
+  Install_Fix_Gateway();
+  Install_Solver();
+}
+
+}  // namespace kiv

@@ -1,0 +1,16 @@
+#include "qz/interpreter/statements/core_statements.h"
+
+namespace kiv {
+
+void Install_Core_Statements() {
+  Install_Arithmetic_Statements();
+  Install_Logic_Statements();
+  Install_Flow_Statements();
+  Install_Array_Statements();
+  Install_Occurrence_Statements();
+  Install_Event_Statements();
+  Install_System_Statements();
+  Install_Marking_Statements();
+}
+
+}  // namespace kiv
