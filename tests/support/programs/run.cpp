@@ -14,17 +14,22 @@
 namespace kiv::test {
 namespace {
 
-constexpr std::string_view kPrintedTag = "QZN: ";
-
-std::vector<std::string> Printed_Lines(const std::string& log) {
-  std::vector<std::string> printed;
+// The text that each line of the log has between the two marks; without a closing mark, up to its
+// end. A mark at the very start belongs to the block of versions that opens the log.
+std::vector<std::string> Marked_Texts(const std::string& log, std::string_view opening,
+                                      std::string_view closing = {}) {
+  std::vector<std::string> texts;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
     if (line.ends_with('\r')) line.pop_back();
-    const size_t tag = line.find(kPrintedTag);
-    if (tag != std::string::npos) printed.push_back(line.substr(tag + kPrintedTag.size()));
+    const size_t end = line.rfind(closing);
+    if (end == std::string::npos) continue;
+    line.resize(end);
+    const size_t start = closing.empty() ? line.find(opening) : line.rfind(opening);
+    if (start != std::string::npos && start != 0)
+      texts.push_back(line.substr(start + opening.size()));
   }
-  return printed;
+  return texts;
 }
 
 // Programs are linked; data files are copied, because a test may change them.
@@ -44,7 +49,7 @@ void Copy_System_Files(const fs::path& directory) {
 
 std::string RunningProgram::Log() const { return To_Utf8(Read_File(log_)); }
 
-std::vector<std::string> RunningProgram::Printed() const { return Printed_Lines(Log()); }
+std::vector<std::string> RunningProgram::Printed() const { return Marked_Texts(Log(), "QZN: "); }
 
 bool RunningProgram::WaitForPrinted(std::string_view line) {
   const auto wasPrinted = [&] { return std::ranges::count(Printed(), line) != 0; };
@@ -54,7 +59,12 @@ bool RunningProgram::WaitForPrinted(std::string_view line) {
 
 RunResult RunningProgram::Finish() {
   Outcome outcome = child_.Finish();
-  return {outcome.exitCode, Printed(), Log(), std::move(outcome.output), std::move(outcome.errors)};
+  return {outcome.exitCode,
+          Printed(),
+          Log(),
+          std::move(outcome.output),
+          std::move(outcome.errors),
+          Marked_Texts(Log(), " [", "] [ V=]")};
 }
 
 // One level down, so that what programs put beside the system directory is private too.

@@ -33,7 +33,8 @@ struct RunResult {
   std::vector<std::string> printed;  // by Code::Print, each up to the end of its first line
   std::string log;
   std::string output;
-  std::string errors;  // standard error, where message boxes go without a screen
+  std::string errors;                     // standard error, where message boxes go without a screen
+  std::vector<std::string> loggedErrors;  // the texts of the run-time errors
 };
 
 // A program in the background. Destruction kills it.
