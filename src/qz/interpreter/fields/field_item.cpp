@@ -6,6 +6,7 @@
 #include "qz/base/trace_position.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/operands.h"
+#include "qz/interpreter/run.h"
 #include "qz/program/program.h"
 #include "qz/values/number_text.h"
 
@@ -13,7 +14,11 @@ namespace kiv {
 
 std::optional<ItemDesc> Field_Data_Item(const ObjectDef& field) {
   if (!field.attr.HasValueOperand()) return std::nullopt;
-  const ItemDesc* desc = Find_Item(CodeCursor(field.attr.value));
+  // An element with a computed subscript has an inline block before its reference.
+  const CodeRef operand = field.attr.value;
+  CodeCursor code(operand);
+  if (Failed(Run_Inline_Code(code))) return std::nullopt;
+  const ItemDesc* desc = Find_Item(code);
   if (desc == nullptr) return std::nullopt;
   return *desc;
 }

@@ -55,7 +55,7 @@ constexpr bool Has(uint16_t flags, uint16_t wanted) { return (flags & wanted) ==
 
 namespace kiv {
 
-// The variable or record field that holds the item's value.
+// The variable or record field that holds the item's value. May run program code.
 std::optional<ItemDesc> Field_Data_Item(const ObjectDef& field);
 
 // 1 left, 2 right, 3 centred; 0 and 4 mean none. May run program code.

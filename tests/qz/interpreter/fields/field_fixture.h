@@ -12,6 +12,7 @@
 #include "qz/interpreter/fields/field_item.h"
 #include "qz/interpreter/hooks.h"
 #include "qz/interpreter/lifecycle.h"
+#include "qz/interpreter/statements/core_statements.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
@@ -33,6 +34,7 @@ class Fields : public testing::Test {
       return BoxAnswer{};
     });
     Window_Hooks().showTip = [this](std::string_view text) { told_.emplace_back(text); };
+    Install_Core_Statements();
     Apply_Command_Line({program_.Name()});
     ASSERT_TRUE(Runtime_Startup());
     Set_Language(Language::English);

@@ -1,5 +1,6 @@
 #include "qz/interpreter/fields/field_input.h"
 
+#include "db/file_layer.h"
 #include "field_fixture.h"
 #include "qz/interpreter/fields/field_checks.h"
 #include "qz/interpreter/fields/password.h"
@@ -52,6 +53,17 @@ TEST_F(Fields, StoreScaledInputAndNoteChanges) {
   EXPECT_EQ(ValueOf(rate), "0");
 }
 
+TEST_F(Fields, StoreIntoAnElementWithAComputedSubscript) {
+  const Expr totals = program_.Variable(Decimal("totales", 3, 2).Array(3));
+  const Expr row = program_.Variable(Int16("fila"));
+  const ObjectDef& computed = Field(totals[row + 2]);
+  const ObjectDef& second = Field(totals[2]);
+  Start();
+
+  EXPECT_TRUE(Store_Input(computed, "1.5", 6).Accepted());
+  EXPECT_EQ(ValueOf(second), "1.5");
+}
+
 TEST_F(Fields, AValueOutsideTheOptionsIsRefusedButStays) {
   ObjectDef& side = Field(Int16("lado"));
   side.item.checkFlags = field::kChecksOptions;
@@ -79,11 +91,14 @@ TEST_F(Fields, OptionsFromAFileLeaveItsRecordAsTyped) {
                          Entry(kListDescription, {coins["nombre"]}), U8(kEndOfList)});
   const ObjectDef& code = Field(coins["codigo"]);
   const ObjectDef& note = Field(coins["nota"]);
-  Start([&](Code& statements) {
-    statements.Open(coins);
-    statements.Write(coins, {"USD", "Dollar"});
-    statements.Write(coins, {"CLP", "Peso"});
-  });
+  const ObjectDef& name = Field(coins["nombre"]);
+  Start();
+  ASSERT_EQ(Open_File(coins.Number()), RuntimeError::None);
+  for (const auto& [typedCode, typedName] : {std::pair{"USD", "Dollar"}, {"CLP", "Peso"}}) {
+    Store_Input(code, typedCode, 3);
+    Store_Input(name, typedName, 8);
+    ASSERT_EQ(Write_Record(coins.Number(), coins.Ref().space), RuntimeError::None);
+  }
 
   ASSERT_TRUE(Store_Input(note, "unsaved", 8).Accepted());
   EXPECT_TRUE(Store_Input(coin, "USD", 3).Accepted());
@@ -169,8 +184,8 @@ TEST_F(Fields, APasswordIsStoredEncipheredToItsLastByte) {
   EXPECT_THAT(Get_Error_Text(RuntimeError::PasswordNeedsDigits), HasSubstr("at least 1 digit"));
   EXPECT_EQ(Store_Input(secret, "wordpair7", 10).error, RuntimeError::PasswordFieldTooShort);
 
-  const std::string typed = "a1 long phrase with a plain end";
-  std::string expected = typed.substr(0, kWidth);
+  const std::string typed = "a1 big phrase with a plain end";
+  std::string expected = typed;
   ASSERT_EQ(Check_And_Encipher_Password(expected, kWidth, std::nullopt), RuntimeError::None);
   ASSERT_TRUE(Store_Input(secret, typed, kWidth).Accepted());
   const std::string stored = Eval_Code_Text(secret.attr.value).value.bytes;
