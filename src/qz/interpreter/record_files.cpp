@@ -1,0 +1,50 @@
+#include "qz/interpreter/record_files.h"
+
+#include "db/groups/file_group.h"
+#include "db/isam/commit.h"
+#include "db/keyed/switches.h"
+#include "db/record_hooks.h"
+#include "qz/base/log_hooks.h"
+#include "qz/base/message_box.h"
+#include "qz/interpreter/evaluate.h"
+#include "qz/interpreter/hooks.h"
+#include "qz/interpreter/lifecycle.h"
+#include "qz/interpreter/lookup.h"
+#include "qz/interpreter/run.h"
+
+namespace kiv {
+namespace {
+
+RuntimeError Build_Group_Key(const FileGroup& group, std::string& value) {
+  CodeCursor operands(group.def.expression);
+  const Evaluated<KeyValue> key = Build_Key_Value(operands, group.def.keyFile, group.def.key, true);
+  value = key.value.bytes.substr(0, key.value.length);
+  value.resize(key.value.length);
+  return key.error;
+}
+
+}  // namespace
+
+void Install_Record_Files() {
+  Install_File_Statements();
+  Install_Record_Statements();
+  Install_Record_Loops();
+
+  RecordHooks& hooks = Record_Hooks();
+  hooks.programIsEnding = Is_Finishing;
+  hooks.runTrigger = [](const CodeRef& code) { Run_Code(code); };
+  hooks.buildGroupKey = Build_Group_Key;
+  hooks.groupSelectsRecord = [](const FileGroup& group) {
+    return Eval_Expr_Int(group.def.expression) == 1;
+  };
+  hooks.pumpNetwork = [] { Call_If_Set(Network_Hooks().pump); };
+  Set_Rebuild_Hook(Storage_Open_Error_Hook);
+  Add_Before_Box_Listener([] { Commit_Keyed_Files(); });
+}
+
+void Commit_Before_Waiting() {
+  Commit_Keyed_Files();
+  if (Take_Commit_Failure()) Raise_Runtime_Error(RuntimeError::ReadWriteFailed);
+}
+
+}  // namespace kiv

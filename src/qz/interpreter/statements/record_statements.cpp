@@ -1,0 +1,161 @@
+// The statements on single records. Each finds its record through a lookup block.
+#include <algorithm>
+
+#include "db/file_layer.h"
+#include "db/keyed/switches.h"
+#include "qz/base/trace_log.h"
+#include "qz/interpreter/lookup.h"
+#include "qz/interpreter/record_files.h"
+
+namespace kiv {
+namespace {
+
+// Keeps one of the record layer's switches on for a scope.
+class SwitchedOn {
+ public:
+  SwitchedOn(void (*set)(bool), bool on) : set_(set) { set_(on); }
+  SwitchedOn(const SwitchedOn&) = delete;
+  SwitchedOn& operator=(const SwitchedOn&) = delete;
+  ~SwitchedOn() { set_(false); }
+
+ private:
+  void (*set_)(bool);
+};
+
+// Empty when the view does not exist or its file is closed.
+std::span<char> Buffer_Of(OperandRef view) {
+  const RecordView* found = Get_View(view.file, view.space);
+  return found != nullptr
+             ? found->record.first(std::min<size_t>(found->record.size(), found->def.recordLength))
+             : std::span<char>();
+}
+
+void Trace_Record(OperandRef view) {
+  if (!Log_Wants(LogDetailFlags::Details)) return;
+  const std::span<char> record = Buffer_Of(view);
+  Log_Append({LogItem::Raw(std::string_view(record.data(), record.size()))});
+}
+
+// Looks past the lookup block at the cursor.
+bool Has_Failure_Branch(CodeCursor code) {
+  if (code.U8() == kLookupHasDefault) code.Skip(code.U16());
+  code.Skip(code.U16());
+  return code.U16() != 0;
+}
+
+// Where the statement's clearing field starts, if it names one.
+std::optional<size_t> Read_Clearing_Offset(Statement& statement) {
+  if (statement.Accept(0)) return std::nullopt;
+  const ItemDesc* field = Find_Item_At(statement);
+  Require(field != nullptr ? RuntimeError::None : RuntimeError::UnknownItem);
+  return field->offset;
+}
+
+WriteFlags Read_Write_Flags(Statement& statement) {
+  const WriteFlags flags = statement.CodeByte();
+  if ((flags & kWriteHasText) == 0) return flags;
+  const std::string text = statement.Text();
+  return flags | static_cast<uint8_t>(text[0]) << 8;
+}
+
+StatementResult Statement_LEER(Statement& statement) {
+  const OperandRef view = statement.CodeReference();
+  const auto reread = [&view](std::span<char>) {
+    const RuntimeError error = Reread_Record(view.file, view.space);
+    if (!Failed(error)) Trace_Record(view);
+    return error;
+  };
+  return Finish_With_Branch(statement, Access_Lookup_Field(statement, reread));
+}
+
+RuntimeError Write_Through_Lookup(Statement& statement, OperandRef view,
+                                  std::optional<size_t> clearFrom, WriteFlags flags) {
+  const SwitchedOn quiet(Set_Quiet_Open, Has_Failure_Branch(statement));
+  // An empty file has no record to be found, and must be written all the same.
+  const SwitchedOn tolerant(Set_Read_Error_Ignored, true);
+  const auto write = [&](std::span<char>) {
+    Set_Read_Error_Ignored(false);  // triggers and listeners read too
+    const std::span<char> record = Buffer_Of(view);
+    if (clearFrom && *clearFrom < record.size())
+      std::ranges::fill(record.subspan(*clearFrom), '\0');
+    Trace_Record(view);
+    return Write_Record(view.file, view.space, flags);
+  };
+  return Access_Lookup_Field(statement, write, static_cast<uint16_t>(LockMode::ForWrite));
+}
+
+StatementResult Statement_ESCRIBIR(Statement& statement) {
+  const std::optional<size_t> clearFrom = Read_Clearing_Offset(statement);
+  const WriteFlags flags = Read_Write_Flags(statement);
+  const OperandRef view = statement.CodeReference();
+  return Finish_With_Branch(statement, Write_Through_Lookup(statement, view, clearFrom, flags));
+}
+
+// The record found keeps its hidden bytes and takes the fields that the buffer held before.
+RuntimeError Rewrite_Through_Lookup(Statement& statement, OperandRef view, WriteFlags flags) {
+  const SwitchedOn quiet(Set_Quiet_Open, Has_Failure_Branch(statement));
+  const std::span<char> buffer = Buffer_Of(view);
+  const std::string wanted(buffer.begin(), buffer.end());
+  const auto rewrite = [&](std::span<char>) {
+    const std::span<char> record = Buffer_Of(view);
+    if (!record.empty() && record.size() == wanted.size()) {
+      const size_t hidden =
+          std::min<size_t>(Get_View(view.file, view.space)->def.headerLength, record.size());
+      wanted.copy(record.data() + hidden, record.size() - hidden, hidden);
+    }
+    Trace_Record(view);
+    return Rewrite_Record(view.file, view.space, flags);
+  };
+  return Access_Lookup_Field(statement, rewrite);
+}
+
+StatementResult Statement_REESCRIBIR(Statement& statement) {
+  Read_Clearing_Offset(statement);  // of no effect: every field is put back after the lookup
+  const WriteFlags flags = Read_Write_Flags(statement);
+  const OperandRef view = statement.CodeReference();
+  return Finish_With_Branch(statement, Rewrite_Through_Lookup(statement, view, flags));
+}
+
+StatementResult Statement_SUPRIMIR(Statement& statement) {
+  const WriteFlags flags = Read_Write_Flags(statement);
+  const OperandRef view = statement.CodeReference();
+  const auto remove = [&](std::span<char>) {
+    Trace_Record(view);
+    return Delete_Record(view.file, view.space, flags);
+  };
+  return Finish_With_Branch(statement, Access_Lookup_Field(statement, remove));
+}
+
+StatementResult Statement_CURSOR(Statement& statement) {
+  statement.CodeByte();
+  const OperandRef view = statement.CodeReference();
+  RecordPosition position;
+  const RuntimeError error = Get_Position(view.file, view.space, position);
+  const std::string bytes = position.Bytes();
+  const StatementResult stored =
+      statement.Store({bytes, Make_Item_Desc(ValueType::DateTimeCode, RecordPosition::kSize)});
+  if (Stops(stored)) return stored;
+  if (Log_Wants(LogDetailFlags::Details)) {
+    Log_Append({LogItem::Plain("CURSOR="), LogItem::Integer(ByteReader(bytes).U32()),
+                LogItem::Plain(" bytes= <"), LogItem::Raw(bytes), LogItem::Plain(">")});
+  }
+  return Finish_With_Branch(statement, error);
+}
+
+StatementResult Statement_TRANSACCION(Statement&) { return kGoOn; }
+
+}  // namespace
+
+void Install_Record_Statements() {
+  Register_Statements({
+      {Opcode::Read, "LEER", Statement_LEER},
+      {Opcode::Write, "ESCRIBIR ", Statement_ESCRIBIR},
+      {Opcode::Rewrite, "REESCRIBIR", Statement_REESCRIBIR},
+      {Opcode::Delete, "SUPRIMIR", Statement_SUPRIMIR},
+      {Opcode::Cursor, "CURSOR", Statement_CURSOR},
+      {Opcode::CancelTransaction, "CANCELAR_TRANSACCION", Statement_TRANSACCION},
+      {Opcode::CommitTransaction, "CONCLUIR_TRANSACCION", Statement_TRANSACCION},
+  });
+}
+
+}  // namespace kiv
