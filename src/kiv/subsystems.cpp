@@ -1,5 +1,6 @@
 #include "kiv/subsystems.h"
 
+#include "kiv/forms/install.h"
 #include "mfix/fix_gateway.h"
 #include "qz/interpreter/statements/core_statements.h"
 #include "solver/solver.h"
@@ -8,6 +9,7 @@ namespace kiv {
 
 void Install_Subsystems() {
   Install_Core_Statements();
+  Install_Forms();
   Install_Fix_Gateway();
   Install_Solver();
 }

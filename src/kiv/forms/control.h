@@ -69,7 +69,7 @@ class CVentanaControl {
 
   // Makes the window. Runs once: with the form, or when the control's tab page is first shown.
   virtual void Create() {}
-  // Its tab page comes up: Create the first time, later Prepare, show and Redisplay.
+  // Its tab page comes up again: Prepare, show and Redisplay.
   virtual void Realize();
   virtual void Hide();
   virtual int Prepare(bool /*keepText*/) { return 0; }

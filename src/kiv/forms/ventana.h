@@ -53,6 +53,7 @@ class Ventana : public QWidget, public MessageTarget {
 
   WindowObject& GetWindowObject() const { return windowObject_; }
   ObjectDef& GetDefinition() const { return *definition_; }
+  const ObjectPtr& SharedDefinition() const { return definition_; }
   // From the start of its creation until it dies.
   bool HasWindow() const { return hasWindow_; }
   // From when its controls exist until it dies.
@@ -68,6 +69,8 @@ class Ventana : public QWidget, public MessageTarget {
   const std::string& GetTitleText() const { return title_; }
   void SetMenuObject(std::unique_ptr<FormMenu> menu);
   FormMenu* GetMenuObject() const { return menu_.get(); }
+  // Only the main window has one.
+  Our_CStatusBar* StatusBar() const { return statusBar_; }
 
   // --- Controls (ventana.cpp)
 
@@ -236,7 +239,7 @@ class Ventana : public QWidget, public MessageTarget {
   // Also hides the tips, unless asked to spare those of a running procedure. True if it flashed.
   bool StopFlashing(bool spareTips = false);
 
-  // --- Redisplay and messages (ventana_messages.cpp, ventana_timer.cpp)
+  // --- Redisplay and messages (ventana_messages.cpp)
 
   void Redisplay(int argument = 0);
   void PostRedisplay();
@@ -283,6 +286,7 @@ class Ventana : public QWidget, public MessageTarget {
 
   bool PreTranslateKey(KeyStroke& stroke, MessageTarget& focus) override;
   bool OnDialogKey(const KeyStroke& stroke, MessageTarget& focus) override;
+  bool OnKey(const KeyStroke& stroke) override;
   bool PreTranslateMouse(const MouseInput& input) override;
   void OnActivate(bool active, WindowHandle other) override;
 
@@ -293,7 +297,8 @@ class Ventana : public QWidget, public MessageTarget {
   Colour ListTextColour() const { return colours_.listText; }
   Colour ListBackColour() const { return colours_.listBack; }
   const ColourTable& GetColourTable() const { return colours_.table; }
-  FramelessLook& GetFramelessLook() { return framelessLook_; }
+  const FramelessLook& GetFramelessLook() const { return framelessLook_; }
+  void SetFramelessLook(const FramelessLook& look);
 
   // The backgrounds of the controls inside that tab window, or with null of those in none.
   void PaintContainerControls(QPainter& painter, const MessageTarget* container);
@@ -336,6 +341,8 @@ class Ventana : public QWidget, public MessageTarget {
   bool ShowModal();
   void ShowModeless();
   void Create(const Ventana* owner);
+  bool CreateContents();
+  bool LoadContents();
   void ApplyWindowFlags(const Ventana* owner);
   void MeasureCell();
   void CreateMenuBar();
@@ -355,11 +362,13 @@ class Ventana : public QWidget, public MessageTarget {
   Size OfferSize(SizeProposal proposal);
   std::optional<WindowPlaceInfo> LoadPlacement() const;
   WindowPlacement CurrentPlacement() const;
-  void TakeStoredRect(const Rect& stored);
+  bool KeepsStoredWidth() const;
+  bool KeepsStoredHeight(SizingMode mode) const;
 
   // Ending
   bool UpdateData(Exchange direction);
-  int OfferEvent(KeyCode code);
+  bool IsVetoed(KeyCode event);
+  void DestroyOwnedWindows();
   bool LeaveTabPages();
   void End();
   void StayOpen();
@@ -388,6 +397,7 @@ class Ventana : public QWidget, public MessageTarget {
   void ApplySkinExpression();
   void PaintFrameless(QPainter& painter);
   void ShapeFrameless();
+  void UpdateShadow();
 
   WindowObject& windowObject_;
   ObjectPtr definition_;
@@ -402,7 +412,7 @@ class Ventana : public QWidget, public MessageTarget {
   std::vector<std::unique_ptr<CVentanaControl>> controls_;
   std::vector<TabContainer*> tabContainers_;
   DependentButtons dependentButtons_;
-  std::deque<const ObjectDef*> redisplayQueue_;  // compared with the controls' definitions
+  std::deque<ObjectPtr> redisplayQueue_;
   WindowHandle defaultButton_ = WindowHandle::None;
   int sequence_ = 0;
   bool hasTickers_ = false;
@@ -434,6 +444,7 @@ class Ventana : public QWidget, public MessageTarget {
   bool created_ = false;
   bool isMain_ = false;
   bool ownedByMain_ = false;
+  WindowHandle owner_ = WindowHandle::None;  // it stays above this one
   bool modalLoopRunning_ = false;
   bool popupRunning_ = false;
   bool exchanging_ = false;

@@ -27,6 +27,9 @@ Ventana* Last_Ventana();
 WindowHandle Main_Window_Handle();
 void Post_Timer_Request();
 
+// Serves events until the main window is gone, which also ends the program.
+void Run_Message_Loop();
+
 // Asks all but the first `kept` to close, last first, and stops at a modal one.
 void Close_All_Windows(size_t kept);
 // For shut-down, when no loop will serve those requests any more.

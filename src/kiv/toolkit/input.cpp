@@ -82,7 +82,8 @@ bool Route_Key(MessageTarget& focus, KeyStroke& stroke) {
   for (MessageTarget* target = &focus; target; target = target->ParentTarget()) {
     if (target->PreTranslateKey(stroke, focus) || !focus.IsAlive()) return true;
   }
-  if (!focus.WantsKey(stroke) && focus.TopLevelTarget().OnDialogKey(stroke, focus)) return true;
+  const bool forDialog = stroke.modifiers.alt || !focus.WantsKey(stroke);
+  if (forDialog && focus.TopLevelTarget().OnDialogKey(stroke, focus)) return true;
   return !focus.IsAlive() || focus.OnKey(stroke) || !focus.IsAlive();
 }
 

@@ -41,6 +41,7 @@ class OwnFocusChange {
   OwnFocusChange& operator=(const OwnFocusChange&) = delete;
 };
 
+bool Inside_Loop();
 // Frees everything retired and lets loops run again.
 void Reset_Loops();
 

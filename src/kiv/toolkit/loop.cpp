@@ -25,6 +25,7 @@ struct RetiredObject {
 struct LoopState {
   std::vector<RetiredObject> retired;
   std::vector<WindowHandle> modalWindows;
+  int depth = 0;
   int timerNesting = 0;
   bool quitting = false;
 };
@@ -52,7 +53,9 @@ void Wake_Loops() {
 bool Run_Freeing_After(WindowHandle mark, const std::function<bool()>& done) {
   while (!done()) {
     if (Loops().quitting) return false;
+    ++Loops().depth;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    --Loops().depth;
     Free_Retired_Born_After(mark);
   }
   return true;
@@ -158,6 +161,12 @@ void Retire(std::shared_ptr<void> object, WindowHandle born) {
   Loops().retired.push_back({std::move(object), born});
   Wake_Loops();
 }
+
+void Free_Retired_Windows() {
+  if (!Inside_Loop()) Free_Retired_Born_After(WindowHandle::None);
+}
+
+bool Inside_Loop() { return Loops().depth > 0; }
 
 void Reset_Loops() {
   Free_Retired_Born_After(WindowHandle::None);

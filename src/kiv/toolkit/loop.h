@@ -61,4 +61,7 @@ class TimerNestingScope {
 // could have seen the object has returned by that time, so nobody needs to pin it.
 void Retire(std::shared_ptr<void> object, WindowHandle born);
 
+// For shut-down: frees all that is retired. Does nothing inside a loop.
+void Free_Retired_Windows();
+
 }  // namespace kiv

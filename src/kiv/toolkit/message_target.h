@@ -57,7 +57,7 @@ class MessageTarget {
 
   // A key press takes these steps until one answers true:
   // PreTranslateKey of the focus window, then of each window around it;
-  // OnDialogKey of the top-level window, unless the focus window WantsKey;
+  // OnDialogKey of the top-level window, unless Alt is up and the focus window WantsKey;
   // OnKey of the focus window; and last its widget's keyPressEvent.
   virtual bool PreTranslateKey(KeyStroke&, MessageTarget& /*focus*/) { return false; }
   virtual bool WantsKey(const KeyStroke&) { return false; }

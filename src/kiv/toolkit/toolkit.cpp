@@ -80,7 +80,7 @@ void When_Toolkit_Starts(std::function<void()> action) {
 }
 
 void Stop_Toolkit() {
-  if (!Toolkit_Is_Running()) return;
+  if (!Toolkit_Is_Running() || Inside_Loop()) return;
   Reset_Loops();
   Remove_Input_Filter();
   Stop_Message_Queue();

@@ -12,7 +12,7 @@ bool Toolkit_Is_Running();
 // Runs the action when the toolkit starts, or now if it is running.
 void When_Toolkit_Starts(std::function<void()> action);
 
-// Frees the retired windows and ends Qt. Not from inside a loop or a handler.
+// Frees the retired windows and ends Qt. Does nothing inside a loop, whose frames need both.
 void Stop_Toolkit();
 
 }  // namespace kiv
