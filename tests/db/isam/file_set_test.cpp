@@ -1,0 +1,165 @@
+#include "db/isam/file_set.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "db/isam/commit.h"
+#include "db/isam/key_order.h"
+#include "platform/bytes.h"
+#include "support/children.h"
+#include "support/scratch.h"
+
+namespace kiv::isam {
+namespace {
+
+using testing::ElementsAre;
+
+// A record is its serial, a unique letter, a letter that may repeat, and another unique one.
+const Definition kLetters{7, false, {{{{4, 1}}}, {{{5, 1}}, true}, {{{6, 1}}}, Index::BySerial(0)}};
+const Pair kPair{"letters.dat", "letters.idx"};
+
+std::string Record_Of(std::string_view letters) { return std::string(4, '\0').append(letters); }
+
+class LetterFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Create_Pair(kPair, kLetters), Code::Ok);
+    ASSERT_EQ(file.Open(kPair, Sharing::Shared), Code::Ok);
+    for (const char* letters : {"cx1", "ay2", "bx3"})
+      ASSERT_EQ(file.Add(Record_Of(letters)), Code::Ok);
+  }
+
+  std::string Current() const { return std::string(file.Record().substr(4)); }
+
+  std::vector<std::string> Walk(int index) {
+    std::vector<std::string> records;
+    for (Code code = file.First(index); !Failed(code); code = file.Next(index))
+      records.push_back(Current());
+    return records;
+  }
+
+  FileSet file;
+};
+
+template <typename Number>
+std::string Bytes_Of(Number number) {
+  return ByteWriter().Write(number).Take();
+}
+
+TEST(KeyOrder, OrdersEachKindOfSegmentAndItsReverse) {
+  const std::vector<std::pair<SegmentMode, std::vector<std::string>>> ascending = {
+      {SegmentMode::Bytes, {"AB", "a ", "\xE9 "}},
+      {SegmentMode::UpperCase,
+       {"a1", "A2", "b0",
+        "\xF1"
+        "1",
+        "\xD1"
+        "2"}},
+      {SegmentMode::Unsigned,
+       {Bytes_Of<int16_t>(255), Bytes_Of<int16_t>(256), Bytes_Of<int16_t>(-1)}},
+      {SegmentMode::SignedText, {"-15", "- 5", "- 1", "  0", "  3", " 20", "100"}},
+      {SegmentMode::Real,
+       {Bytes_Of(-1e9), Bytes_Of(-0.5), Bytes_Of(0.0), Bytes_Of(1e-9), Bytes_Of(2.0)}},
+      {SegmentMode::Real, {Bytes_Of(-2.0F), Bytes_Of(-1.0F), Bytes_Of(1.0F)}},
+  };
+  for (const auto& [mode, values] : ascending) {
+    for (const bool descending : {false, true}) {
+      const Index index{{{0, static_cast<uint16_t>(values[0].size()), mode, descending}}};
+      std::vector<std::string> keys = {
+          Bounding_Key(index, "", descending ? Bound::High : Bound::Low)};
+      for (const std::string& value : values) keys.push_back(Key_Of_Record(index, value, 0));
+      keys.push_back(Bounding_Key(index, "", descending ? Bound::Low : Bound::High));
+      if (descending) std::ranges::reverse(keys);
+      EXPECT_TRUE(std::ranges::is_sorted(keys))
+          << "mode " << static_cast<int>(mode) << " descending " << descending;
+    }
+  }
+  const Index real{{{0, 8, SegmentMode::Real}}};
+  EXPECT_EQ(Key_Of_Record(real, Bytes_Of(-0.0), 0), Key_Of_Record(real, Bytes_Of(0.0), 0));
+}
+
+TEST_F(LetterFile, FindsDuplicatesInTheOrderOfTheirAddition) {
+  EXPECT_THAT(Walk(2), ElementsAre("cx1", "bx3", "ay2"));
+  ASSERT_EQ(file.Equal(2, "x"), Code::Ok);
+  EXPECT_EQ(Current(), "cx1");
+  ASSERT_EQ(file.AtOrBefore(2, "x"), Code::Ok);
+  EXPECT_EQ(Current(), "bx3");
+  EXPECT_EQ(file.Equal(2, "w"), Code::NotFound);
+  EXPECT_EQ(Current(), "bx3");
+}
+
+TEST_F(LetterFile, ARefusedChangeLeavesNoEntryAndUsesNoSerial) {
+  EXPECT_EQ(file.Add(Record_Of("dz1")), Code::DuplicateKey);
+  EXPECT_EQ(file.Rewrite(Record_Of("ez2")), Code::DuplicateKey);
+  EXPECT_THAT(Walk(1), ElementsAre("ay2", "bx3", "cx1"));
+  EXPECT_THAT(Walk(2), ElementsAre("cx1", "bx3", "ay2"));
+  ASSERT_EQ(file.Add(Record_Of("dz4")), Code::Ok);
+  EXPECT_EQ(Load<uint32_t>(file.Record().data()), 4U);
+}
+
+TEST_F(LetterFile, StepsOnAnyIndexFromADeletedRecordAndNeverReusesItsSerial) {
+  ASSERT_EQ(file.Delete(), Code::Ok);
+  EXPECT_EQ(file.Reread(), Code::NotFound);
+  ASSERT_EQ(file.Previous(1), Code::Ok);
+  EXPECT_EQ(Current(), "ay2");
+
+  ASSERT_EQ(file.Close(), Code::Ok);
+  ASSERT_EQ(Rebuild_Pair(kPair, kLetters), Code::Ok);
+  ASSERT_EQ(file.Open(kPair, Sharing::Shared), Code::Ok);
+  ASSERT_EQ(file.Add(Record_Of("bx3")), Code::Ok);
+  EXPECT_EQ(file.Serial(), 4U);
+}
+
+TEST_F(LetterFile, TwoHandlesSeeEachOthersChangesAtOnce) {
+  FileSet other;
+  ASSERT_EQ(other.Open(kPair, Sharing::Shared), Code::Ok);
+  ASSERT_EQ(other.Equal(1, "b"), Code::Ok);
+  ASSERT_EQ(other.Rewrite(Record_Of("bq3")), Code::Ok);
+  ASSERT_EQ(file.Reread(), Code::Ok);
+  EXPECT_EQ(Current(), "bq3");
+
+  ASSERT_EQ(other.Delete(), Code::Ok);
+  EXPECT_EQ(file.Rewrite(Record_Of("bz3")), Code::RecordGone);
+}
+
+TEST_F(LetterFile, AnOpenPairCannotBeTakenAwayOrOpenedUnshared) {
+  FileSet other;
+  EXPECT_EQ(other.Open(kPair, Sharing::Unshared), Code::Busy);
+  EXPECT_EQ(Erase_Pair(kPair), Code::Busy);
+  EXPECT_EQ(Rename_Pair(kPair, {"new.dat", "new.idx"}), Code::Busy);
+  EXPECT_EQ(Rebuild_Pair(kPair, kLetters), Code::Busy);
+
+  ASSERT_EQ(file.Close(), Code::Ok);
+  ASSERT_EQ(other.Open(kPair, Sharing::Unshared), Code::Ok);
+  EXPECT_EQ(file.Open(kPair, Sharing::Shared), Code::Busy);
+}
+
+TEST_F(LetterFile, CommitsByItselfWhileTheCallerDoesSomethingElse) {
+  EXPECT_TRUE(test::Wait_Until([] { return !fs::exists("letters.dat-journal"); }));
+  fs::copy(kPair.data, "copy.dat");
+  fs::copy(kPair.index, "copy.idx");
+  ASSERT_EQ(file.Open({"copy.dat", "copy.idx"}, Sharing::Shared), Code::Ok);
+  EXPECT_THAT(Walk(1), ElementsAre("ay2", "bx3", "cx1"));
+}
+
+TEST_F(LetterFile, OpeningAndReadingChangeNoByte) {
+  ASSERT_TRUE(Commit_Keyed_Files());
+  const std::string before = test::Read_File(kPair.data) + test::Read_File(kPair.index);
+  ASSERT_EQ(file.Open(kPair, Sharing::Shared), Code::Ok);
+  EXPECT_EQ(Walk(3).size(), 3U);
+  ASSERT_EQ(file.Close(), Code::Ok);
+  EXPECT_EQ(test::Read_File(kPair.data) + test::Read_File(kPair.index), before);
+}
+
+TEST_F(LetterFile, ARebuildThatMeetsDuplicatesChangesNothing) {
+  ASSERT_EQ(file.Close(), Code::Ok);
+  Definition stricter = kLetters;
+  stricter.indexes[1].allowsDuplicates = false;
+  EXPECT_EQ(Rebuild_Pair(kPair, stricter), Code::DuplicateKey);
+  ASSERT_EQ(file.Open(kPair, Sharing::Shared), Code::Ok);
+  EXPECT_THAT(Walk(2), ElementsAre("cx1", "bx3", "ay2"));
+}
+
+}  // namespace
+}  // namespace kiv::isam
