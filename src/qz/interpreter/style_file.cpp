@@ -1,0 +1,63 @@
+#include "qz/interpreter/style_file.h"
+
+#include <span>
+
+#include "db/file_layer.h"
+#include "qz/interpreter/value.h"
+#include "qz/program/program.h"
+#include "qz/values/conversion.h"
+
+namespace kiv {
+namespace {
+
+constexpr std::string_view kStyleFile = "westilos";
+constexpr ViewNumber kView = 1;
+constexpr ViewNumber kNameKey = kKeyBase + 1;
+constexpr size_t kSettingsOffset = 12;
+
+std::optional<std::string> Style_Key(const RecordFile& file, const KeyDef& key,
+                                     std::string_view format, std::string_view style) {
+  std::span<const KeySegment> segments = key.segments;
+  std::string value;
+  if (file.Kind() == StorageKind::Keyed && !segments.empty() && segments.front().field == 0) {
+    value.resize(segments.front().length);
+    segments = segments.subspan(1);
+  }
+
+  for (std::string_view name : {format, style}) {
+    if (segments.empty()) return std::nullopt;
+    const ItemDesc& field = segments.front().item;
+    std::string bytes(field.length, '\0');
+    if (Failed(Convert_Value(bytes, name, field, Text_Value(name).desc))) return std::nullopt;
+    bytes.resize(segments.front().length);
+    value += bytes;
+    segments = segments.subspan(1);
+  }
+  return value;
+}
+
+std::optional<std::string> Read_Style(FileNumber file, std::string_view format,
+                                      std::string_view style) {
+  const KeyDef* key = Get_Key_Def(file, kNameKey);
+  const RecordView* view = Get_View(file, kView);
+  if (!key || !view) return std::nullopt;
+  const auto value = Style_Key(*Get_File(file), *key, format, style);
+  if (!value || Failed(Read_By_Key(file, kView, kNameKey, ReadMode::KeyEqual, *value))) {
+    return std::nullopt;
+  }
+  std::string settings(ByteReader(view->Bytes()).Seek(kSettingsOffset).Rest());
+  settings.resize(kStyleSettingsSize);
+  return settings;
+}
+
+}  // namespace
+
+std::optional<std::string> Find_Style(std::string_view format, std::string_view style) {
+  const FileNumber file = Find_File_By_Name(kStyleFile);
+  if (file == 0 || Failed(Open_File_View(file, kView).error)) return std::nullopt;
+  auto settings = Read_Style(file, format, style);
+  Release_File(file);
+  return settings;
+}
+
+}  // namespace kiv
