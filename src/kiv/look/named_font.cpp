@@ -81,11 +81,12 @@ std::vector<Substitution> Parse_Substitutions(std::string_view setting) {
   std::vector<Substitution> entries;
   for (size_t first = 0; first + kFieldsPerEntry <= fields.size(); first += kFieldsPerEntry) {
     auto number = [&](size_t field) { return Setting_Integer(fields[first + field]); };
-    entries.push_back({{.height = number(1), .width = number(2), .face{fields[first]}},
-                       {.height = number(4),
-                        .width = number(5),
-                        .quality = static_cast<uint8_t>(number(6)),
-                        .face{fields[first + 3]}}});
+    entries.push_back(
+        {{.height = number(1), .width = number(2), .face = std::string(fields[first])},
+         {.height = number(4),
+          .width = number(5),
+          .quality = static_cast<uint8_t>(number(6)),
+          .face = std::string(fields[first + 3])}});
   }
   return entries;
 }

@@ -19,17 +19,18 @@ std::optional<std::string> Style_Key(const RecordFile& file, const KeyDef& key,
                                      std::string_view format, std::string_view style) {
   std::span<const KeySegment> segments = key.segments;
   std::string value;
-  if (file.Kind() == StorageKind::Keyed && !segments.empty() && segments.front().field == 0) {
+  if (file.Kind() == StorageKind::Keyed && !key.allViews && !segments.empty()) {
+    // The key of one view starts with that view's hidden word.
     value.resize(segments.front().length);
     segments = segments.subspan(1);
   }
 
   for (std::string_view name : {format, style}) {
     if (segments.empty()) return std::nullopt;
-    const ItemDesc& field = segments.front().item;
+    ItemDesc field = segments.front().item;
+    field.length = segments.front().length;
     std::string bytes(field.length, '\0');
     if (Failed(Convert_Value(bytes, name, field, Text_Value(name).desc))) return std::nullopt;
-    bytes.resize(segments.front().length);
     value += bytes;
     segments = segments.subspan(1);
   }
