@@ -138,6 +138,15 @@ Command Command_From_Line(std::string_view line) {
   return command;
 }
 
+Command Command_For(std::string_view program, std::string_view arguments,
+                    std::string_view directory) {
+  const std::string word(program);
+  Command command =
+      Command_From_Line(fmt::format("{} {}", Join_Command_Line({&word, 1}), arguments));
+  command.directory = Native_Path(directory);
+  return command;
+}
+
 Process::Process(Process&& other) noexcept { *this = std::move(other); }
 
 Process& Process::operator=(Process&& other) noexcept {

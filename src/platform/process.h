@@ -34,6 +34,10 @@ struct Command {
 // A command line as a program wrote it. Its first word is a program path.
 Command Command_From_Line(std::string_view line);
 
+// The same with the program apart from its arguments, and a directory to run in.
+Command Command_For(std::string_view program, std::string_view arguments,
+                    std::string_view directory);
+
 // A program path as the executable that it names, in the current directory or in PATH.
 std::optional<fs::path> Find_Program(std::string_view programPath);
 

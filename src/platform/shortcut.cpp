@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -86,12 +87,7 @@ std::vector<std::string> Exec_Words(std::string_view line) {
 }
 
 Command Command_Of(const Shortcut& shortcut) {
-  Command command{.program = Find_Program(shortcut.target).value_or(Native_Path(shortcut.target)),
-                  .directory = Native_Path(shortcut.directory)};
-  for (const std::string& word : Split_Command_Line(shortcut.arguments)) {
-    command.arguments.push_back(To_Utf8(word));
-  }
-  return command;
+  return Command_For(shortcut.target, shortcut.arguments, shortcut.directory);
 }
 
 std::map<std::string, std::string, std::less<>> Read_Entries(const fs::path& file) {
@@ -144,6 +140,19 @@ fs::path Shortcut_File(std::string_view programPath) {
 
 std::string Shortcut_Name(const fs::path& file) {
   return Program_Path(fs::path(file).replace_extension(kLinkExtension));
+}
+
+std::vector<fs::path> List_Shortcuts(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator
+           entry(folder, fs::directory_options::skip_permission_denied, error),
+       end;
+       entry != end; entry.increment(error)) {
+    if (entry->path().extension() == kFileExtension) files.push_back(entry->path());
+  }
+  std::ranges::sort(files);
+  return files;
 }
 
 WinError Write_Shortcut(const fs::path& file, const Shortcut& shortcut) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/win_error.h"
@@ -31,6 +32,9 @@ std::optional<fs::path> Common_Shortcut_Folder(ShortcutFolder folder);
 // The file for a link named with or without ".lnk", and the name by which programs know a file.
 fs::path Shortcut_File(std::string_view programPath);
 std::string Shortcut_Name(const fs::path& file);
+
+// Those of a folder and its subfolders, in the order of their paths.
+std::vector<fs::path> List_Shortcuts(const fs::path& folder);
 
 // The file is made executable, as desktops require. Its folder must exist.
 WinError Write_Shortcut(const fs::path& file, const Shortcut& shortcut);

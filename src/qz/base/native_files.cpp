@@ -26,9 +26,17 @@ WinError Check_Not_In_Use(const fs::path& path) {
   return inUse ? WinError::SharingViolation : WinError::None;
 }
 
+// Linux would let a running program be replaced, and it would then run half of each version.
+bool Is_Running_Program(const fs::path& path, const struct stat& status) {
+  if (!S_ISREG(status.st_mode) || (status.st_mode & kExecuteBits) == 0) return false;
+  const std::optional<struct stat> ourselves = Status_Of("/proc/self/exe");
+  if (ourselves && Is_Same_File(*ourselves, status)) return false;
+  return File().Open(path, O_WRONLY) == WinError::SharingViolation;
+}
+
 WinError Check_Removable(const fs::path& path, const struct stat& status, bool clear) {
   if (S_ISDIR(status.st_mode) || (Is_Read_Only(status) && !clear)) return WinError::AccessDenied;
-  return Check_Not_In_Use(path);
+  return Is_Running_Program(path, status) ? WinError::SharingViolation : Check_Not_In_Use(path);
 }
 
 WinError Copy_Link(const fs::path& source, const fs::path& target) {

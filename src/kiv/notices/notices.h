@@ -1,0 +1,24 @@
+// Message boxes for the small programs around the run-time, which have no windows of their own.
+// Without a display the text goes to standard error and a question takes its default, No.
+#pragma once
+
+#include <string_view>
+
+#include "qz/base/message_box.h"
+
+class QString;
+
+namespace kiv::notices {
+
+// Starts Qt on first use. False when there is no display, or it cannot be opened.
+bool Start_Windows();
+
+QString Qt_Text(std::string_view ansi);
+
+void Tell(std::string_view caption, std::string_view text, BoxIcon icon,
+          std::string_view button = "OK");
+
+// With the buttons "&Si" and "&No".
+bool Ask(std::string_view caption, std::string_view text, BoxIcon icon);
+
+}  // namespace kiv::notices

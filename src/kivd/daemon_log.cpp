@@ -1,0 +1,49 @@
+#include "kivd/daemon_log.h"
+
+#include <fmt/chrono.h>
+#include <unistd.h>
+
+#include "kiv/notices/notices.h"
+#include "platform/file.h"
+#include "qz/base/directories.h"
+#include "qz/base/local_time.h"
+
+namespace kiv::kivd {
+namespace {
+
+constexpr std::string_view kVersion = "Version 12.02a";
+constexpr size_t kLongestEntry = 10'000;
+
+struct LogState {
+  std::time_t headerTime = 0;
+  bool failing = false;
+} state;
+
+void Fail(WinError error, std::string_view text) {
+  if (!std::exchange(state.failing, true)) Daemon_Fatal(error, text);
+}
+
+}  // namespace
+
+void Write_Log_Entry(std::string_view message) {
+  std::string entry = fmt::format("ID:{:06} {}", getpid(), message);
+  if (const std::time_t now = std::time(nullptr); std::exchange(state.headerTime, now) != now) {
+    entry.insert(0, fmt::format("{:%Y/%m/%d %H:%M:%S %A}, {}\n", Local_Time_Parts(now), kVersion));
+  }
+  const fs::path path =
+      Native_Path(Is_Directory(R"(maestros\hoy)") ? R"(maestros\hoy\kivd.log)" : "kivd.log");
+  File file;
+  if (const WinError error = file.Open(path, O_WRONLY | O_CREAT | O_APPEND); Failed(error)) {
+    return Fail(error, "Log file couldn't be opened");
+  }
+  if (const WinError error = file.Write(entry.substr(0, kLongestEntry)); Failed(error)) {
+    return Fail(error, "Log data couldn't be written");
+  }
+  state.failing = false;
+}
+
+void Show_Error(std::string_view text) {
+  notices::Tell("The KIV daemon has detected the following error", text, BoxIcon::Error);
+}
+
+}  // namespace kiv::kivd

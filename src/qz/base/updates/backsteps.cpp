@@ -1,0 +1,45 @@
+#include "qz/base/updates/backsteps.h"
+
+#include <fmt/format.h>
+
+#include "qz/base/file_operations.h"
+
+namespace kiv {
+namespace {
+
+void Delete_Generation(std::string_view base, int generation) {
+  Delete_Files(Backstep_Path(base, generation), /*clear=*/true, /*recursive=*/true);
+}
+
+void Renumber(std::string_view base, int from, int to) {
+  File_Operation(FileOperation::Rename, Backstep_Path(base, from), Backstep_Path(base, to));
+}
+
+}  // namespace
+
+std::string Backstep_Root(std::string_view baseDirectory) {
+  return fmt::format(R"({}\versions\backstep)", baseDirectory);
+}
+
+std::string Backstep_Path(std::string_view baseDirectory, int generation) {
+  return fmt::format(R"({}\backstep{})", Backstep_Root(baseDirectory), generation);
+}
+
+void Rotate_Backsteps(std::string_view baseDirectory) {
+  Delete_Generation(baseDirectory, kBackstepGenerations);
+  for (int generation = kBackstepGenerations - 1; generation >= 1; --generation) {
+    Renumber(baseDirectory, generation, generation + 1);
+  }
+}
+
+void Drop_Backsteps(std::string_view baseDirectory, int count) {
+  for (int generation = 1; generation <= kBackstepGenerations; ++generation) {
+    if (generation <= count) {
+      Delete_Generation(baseDirectory, generation);
+    } else if (count > 0) {
+      Renumber(baseDirectory, generation, generation - count);
+    }
+  }
+}
+
+}  // namespace kiv

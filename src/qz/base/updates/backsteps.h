@@ -1,0 +1,26 @@
+// Backsteps: what the last twenty updates replaced, kept so that they can be undone. Generation 1,
+// the newest, is versions\backstep\backstep1 under the base directory, laid out as that is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kiv {
+
+inline constexpr int kBackstepGenerations = 20;
+
+// In a generation: the files that the update created, one full path on each line; and the update's
+// name, which holds "VERSION" when the generation is the first step of a whole version.
+inline constexpr std::string_view kBackstepNewFiles = "bsnews";
+inline constexpr std::string_view kBackstepType = "bstype";
+
+std::string Backstep_Root(std::string_view baseDirectory);
+std::string Backstep_Path(std::string_view baseDirectory, int generation);
+
+// Makes room for a new generation 1. The oldest is lost.
+void Rotate_Backsteps(std::string_view baseDirectory);
+
+// Deletes the newest `count` generations and moves the others into their place.
+void Drop_Backsteps(std::string_view baseDirectory, int count);
+
+}  // namespace kiv

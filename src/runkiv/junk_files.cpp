@@ -1,0 +1,74 @@
+#include "runkiv/junk_files.h"
+
+#include <algorithm>
+
+#include "platform/code_page.h"
+#include "qz/base/directories.h"
+#include "qz/base/file_operations.h"
+#include "qz/base/path_names.h"
+#include "qz/base/updates/backsteps.h"
+
+namespace kiv::runkiv {
+namespace {
+
+bool Is_Candidate(std::string_view relative, fs::file_status status) {
+  if (std::ranges::count(relative, '\\') > 1) return true;
+  const std::string_view extension = Find_Extension(relative);
+  const bool executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
+  const bool isProgram = extension.starts_with(".exe") || extension.starts_with(".dll") ||
+                         extension == ".so" || (extension.empty() && executable);
+  return isProgram && !Is_Program_Named(relative, "runkiv");
+}
+
+void Set_Aside(const CRunKiv& run, const std::string& relative) {
+  const std::string file = run.UnderBase(relative);
+  const std::string copy = fmt::format("{}\\{}", Backstep_Path(run.BaseDirectory(), 1), relative);
+  Create_Directory_Path(copy, false);
+  if (Failed(File_Operation(FileOperation::Copy, file, copy, /*clear=*/true))) {
+    run.Launcher_Log(
+        "Error respaldando archivo basura. [Archivo_origen = {}] [Archivo_Destino = {}].", file,
+        copy);
+  } else if (Failed(File_Operation(FileOperation::Delete, file, {}, /*clear=*/true))) {
+    run.Launcher_Log("Error borrando archivo basura. [Archivo = {}].", file);
+  } else {
+    run.Launcher_Log("Archivo basura borrado. [Archivo = {}] [Archivo_backstep = {}].", file, copy);
+  }
+}
+
+void Remove_If_Empty(const CRunKiv& run, const std::string& relative) {
+  const std::string folder = run.UnderBase(relative);
+  std::error_code ignored;
+  if (!fs::is_empty(Native_Path(folder), ignored)) return;
+  if (const WinError error = File_Operation(FileOperation::RemoveDirectory, folder);
+      Failed(error)) {
+    run.Launcher_Log("Error borrando directorio basura. [Error = {}] [Dir = {}].", Number_Of(error),
+                     folder);
+  } else {
+    run.Launcher_Log("Directorio basura borrado. [Dir = {}].", folder);
+  }
+}
+
+void Sweep(const CRunKiv& run, const FileList& version, const std::string& folder) {
+  std::vector<DirectoryEntry> entries;
+  List_Directory_Files(run.UnderBase(folder), ListingKind::Both, entries);
+  for (const DirectoryEntry& entry : entries) {
+    const std::string relative = folder + entry.name;
+    if (!Ansi_Lower(relative).starts_with("objetos")) continue;
+    std::error_code ignored;
+    const fs::file_status status =
+        fs::symlink_status(Native_Path(run.UnderBase(relative)), ignored);
+    if (fs::is_directory(status)) {
+      Sweep(run, version, relative + '\\');
+      Remove_If_Empty(run, relative);
+    } else if (fs::is_regular_file(status) && Is_Candidate(relative, status) &&
+               !version.Find(relative)) {
+      Set_Aside(run, relative);
+    }
+  }
+}
+
+}  // namespace
+
+void Remove_Junk_Files(const CRunKiv& run, const FileList& version) { Sweep(run, version, ""); }
+
+}  // namespace kiv::runkiv

@@ -1,0 +1,151 @@
+// runkiv: started in the main program's place, with its arguments. Applies waiting updates, checks
+// the program files and starts it. See docs/operations.md.
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "kiv/notices/notices.h"
+#include "platform/code_page.h"
+#include "platform/command_line.h"
+#include "platform/environment.h"
+#include "platform/instance_lock.h"
+#include "qz/base/directories.h"
+#include "runkiv/rollback.h"
+#include "runkiv/updates.h"
+#include "runkiv/windows.h"
+
+namespace kiv::runkiv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Installers expect these, the other way round from the usual.
+constexpr int kExitRan = 1;
+constexpr int kExitCouldNotStart = 0;
+
+constexpr std::string_view kNoLaunch = "RQZ_NO_FED";
+constexpr std::string_view kRollbackSwitch = "/U";
+constexpr std::string_view kAbortMarker = R"(objetos\abort.ver)";
+
+std::string Lock_Name(std::string directory) {
+  std::ranges::replace_if(
+      directory, [](char c) { return c == ':' || c == '\\'; }, '_');
+  return directory;
+}
+
+bool Parent_Is_Kiv() {
+  const auto parent = Executable_Of(getppid());
+  return parent && Is_Program_Named(Program_Path(*parent), "kiv");
+}
+
+// A main program that restarts itself starts the launcher first, and only then ends.
+bool Wait_For_Parent(const CRunKiv& run) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (Parent_Is_Kiv()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      run.Launcher_Log("Error. Proceso KIV padre no finalizo, asi que no es posible continuar.");
+      notices::Tell(
+          "Atención"_ansi,
+          "No se pudo lanzar la aplicación de Corvane. \nLa misma aplicación está corriendo "
+          "todavía. Por favor, vuelva a intentar."_ansi,
+          BoxIcon::Error, "&Aceptar");
+      return false;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+bool Wants_Rollback(const CRunKiv& run, const std::string& commandLine) {
+  const std::vector<std::string> words = Split_Command_Line(Ansi_Upper(commandLine));
+  if (std::ranges::find(words, kRollbackSwitch) != words.end()) {
+    run.Launcher_Log("Parametro de backstep ({}) encontrado en linea de comandos.",
+                     kRollbackSwitch);
+    return true;
+  }
+  environment::Set("QZEXECPROG", Program_Path(Executable_Path()));
+  environment::Set("QZCOMDLINE", commandLine);
+  if (!Watch_For_Rollback_Key(2s)) return false;
+  const bool confirmed = notices::Ask(
+      "RunKiv. Atencion!",
+      "Ud. ha presionado una tecla con la cual puede activar el proceso de regreso\n"
+      "a la versión que estaba corriendo anteriormente en este equipo.\n\n"
+      "Para iniciar el proceso deberá ingresar la clave proporcionada por soporte técnico.\n\n"
+      "Desea realmente ejecutar esta operación? "_ansi,
+      BoxIcon::Question);
+  run.Launcher_Log("El usuario {} ha confirmado la activacion del proceso de backstep.",
+                   confirmed ? "" : "NO");
+  return confirmed;
+}
+
+// False when the launcher is to end.
+bool Offer_Rollback(const CRunKiv& run, const std::string& commandLine) {
+  if (!Wants_Rollback(run, commandLine)) {
+    run.Launcher_Log(
+        "Proceso configurado para sacar copia de los archivos en los directorios backstep.");
+    return true;
+  }
+  switch (Ask_Backstep(run)) {
+    case Rollback::Done:
+      run.Launcher_Log(
+          "Proceso configurado para NO Sacar copia de los archivos en los directorios backstep.");
+      return true;
+    case Rollback::Refused:
+      run.Launcher_Log("El usuario ha dado una contrasena incorrecta para el proceso de backstep.");
+      break;
+    case Rollback::Failed:
+      run.Launcher_Log("Error en el proceso de backstep. Los directorios backstep se conservan.");
+      break;
+  }
+  return false;
+}
+
+// The new version's first run may leave a command to be run in the main program's place.
+void Run_Abort_Command(const CRunKiv& run) {
+  std::string command = run.Read_Marker_Line(kAbortMarker);
+  if (command.size() > 1 && command.front() == '"' && command.back() == '"') {
+    command = command.substr(1, command.size() - 2);
+  }
+  run.Launcher_Log("Ejecutando comando de archivo. [Archivo = {}] [Comando = {}]", kAbortMarker,
+                   command);
+  if (!Failed(Open_With_Desktop(command))) return;
+  run.Launcher_Log("Error ejecutando comando de archivo. [Archivo = {}] [Comando = {}]",
+                   kAbortMarker, command);
+  Start_Detached(Command_From_Line(command));
+}
+
+int Run(std::string commandLine) {
+  const size_t noLaunch = commandLine.find(kNoLaunch);
+  if (noLaunch != commandLine.npos) {
+    commandLine.erase(0, commandLine.find_first_not_of(" ;,", noLaunch + kNoLaunch.size()));
+  }
+  const CRunKiv run(commandLine, Get_Current_Dir());
+  InstanceLock lock;
+  if (lock.Acquire(Lock_Name(run.StartDirectory())) == InstanceLock::Outcome::AlreadyHeld) {
+    run.Launcher_Log("Error. Archivo de memoria compartida ya existe.");
+    return kExitRan;
+  }
+  if (!Wait_For_Parent(run) || !Offer_Rollback(run, commandLine)) return kExitRan;
+
+  Updater updater(run);
+  if (!updater.Apply_Pending_Updates()) return kExitRan;
+  const bool nextVersion = run.Marker_Exists(R"(objetos\update.ver)");
+  if (nextVersion && !updater.Apply_Next_Version()) return kExitRan;
+  run.EndUpdate();
+  if (nextVersion && run.Marker_Exists(kAbortMarker)) {
+    lock.Release();
+    Run_Abort_Command(run);
+    return kExitRan;
+  }
+  if (!updater.Verify_Program_Files() || noLaunch != commandLine.npos) return kExitRan;
+  Process process;
+  return run.Launch(process) ? kExitRan : kExitCouldNotStart;
+}
+
+}  // namespace
+}  // namespace kiv::runkiv
+
+int main(int argc, char** argv) {
+  std::quick_exit(kiv::runkiv::Run(kiv::Join_Command_Line(kiv::Program_Arguments(argc, argv))));
+}

@@ -1,0 +1,113 @@
+#include "runkiv/rollback.h"
+
+#include <openssl/hmac.h>
+
+#include <array>
+#include <sstream>
+
+#include "platform/code_page.h"
+#include "platform/environment.h"
+#include "qz/base/directories.h"
+#include "qz/base/file_operations.h"
+#include "qz/base/text.h"
+#include "qz/base/updates/backsteps.h"
+#include "qz/base/updates/file_list.h"
+#include "runkiv/windows.h"
+
+namespace kiv::runkiv {
+namespace {
+
+constexpr std::string_view kRollbackMarker = R"(objetos\bsdoing)";
+
+std::optional<std::string> Read_Text(std::string_view folder, std::string_view name) {
+  return Read_Whole_File(Native_Path(fmt::format("{}\\{}", folder, name)));
+}
+
+bool Begins_With_Word(std::string_view text, size_t length, std::string_view word) {
+  return Ansi_Upper(text.substr(0, length)).find(word) != std::string::npos;
+}
+
+// The list is a plain file in the installation, and must not reach anything outside it.
+bool Delete_New_File(const CRunKiv& run, std::string_view name) {
+  std::error_code ignored;
+  const fs::path base =
+      fs::weakly_canonical(fs::absolute(Native_Path(run.BaseDirectory() + '\\')), ignored);
+  const fs::path file = fs::weakly_canonical(fs::absolute(Native_Path(name)), ignored);
+  if (!Path_Inside(base, Program_Path(file.lexically_relative(base))) ||
+      !fs::is_regular_file(file, ignored)) {
+    return true;
+  }
+  return !Failed(File_Operation(FileOperation::Delete, name, {}, /*clear=*/true));
+}
+
+bool Restore_Backstep(const CRunKiv& run, const std::string& generation) {
+  if (!Is_Directory(generation)) return true;
+  auto note = [&](const std::string& target, WinError outcome) {
+    if (Failed(outcome)) {
+      run.Launcher_Log("Error restaurando archivo. [Error = {}] [Archivo = {}].",
+                       Number_Of(outcome), target);
+    } else {
+      Make_Runnable_If_Program(target);
+    }
+    return TreeProgress::GoOn;
+  };
+  bool restored = Tree_Copy(generation, run.BaseDirectory(),
+                            {.clear = true, .recursive = true, .progress = note}) == 0;
+
+  std::istringstream newFiles(Read_Text(generation, kBackstepNewFiles).value_or(""));
+  for (std::string line; std::getline(newFiles, line);) {
+    const std::string_view name = Trim_Right(line, "\r ");
+    if (name.empty() || Delete_New_File(run, name)) continue;
+    run.Launcher_Log("Error borrando archivo nuevo. [Archivo = {}].", name);
+    restored = false;
+  }
+  return restored;
+}
+
+// Back to the generation that began the version, or through all of them when none is marked.
+int Generations_In_Version(const CRunKiv& run) {
+  const auto marker = Read_Text(run.BaseDirectory(), kRollbackMarker);
+  if (marker && !Begins_With_Word(*marker, 255, "STEP")) return 0;
+  int generation = 1;
+  for (; generation < kBackstepGenerations; ++generation) {
+    const auto type = Read_Text(Backstep_Path(run.BaseDirectory(), generation), kBackstepType);
+    if (type && Begins_With_Word(*type, 20, "VERSION")) break;
+  }
+  return generation;
+}
+
+// From the newest to the oldest, each overwriting what the one before put back.
+bool Restore_Backsteps(const CRunKiv& run, int count) {
+  for (int generation = 1; generation <= count; ++generation) {
+    if (!Restore_Backstep(run, Backstep_Path(run.BaseDirectory(), generation))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Access_Code(std::time_t day) {
+  constexpr unsigned kCodes = 10'000;
+  const std::string key = environment::Get_Native("QZ_BACKSTEP_KEY").value_or("");
+  const std::string date = Format_File_Time(day).substr(0, 8);
+  std::array<unsigned char, 32> digest{};
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char*>(date.data()), date.size(), digest.data(), nullptr);
+  unsigned code = 0;
+  for (const unsigned char byte : digest) code = (code * 256 + byte) % kCodes;
+  return fmt::format("{:04}", code);
+}
+
+Rollback Ask_Backstep(const CRunKiv& run) {
+  const std::string code = Run_Backstep_Dialog(
+      [](std::string_view typed) { return typed.starts_with(Access_Code(std::time(nullptr))); });
+  if (code.empty()) return Rollback::Refused;
+
+  const int count = code.ends_with('V') ? Generations_In_Version(run) : 1;
+  if (!Restore_Backsteps(run, count)) return Rollback::Failed;
+  Remove_Path(run.UnderBase(kRollbackMarker));
+  Drop_Backsteps(run.BaseDirectory(), count);
+  return Rollback::Done;
+}
+
+}  // namespace kiv::runkiv

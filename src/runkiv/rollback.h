@@ -1,0 +1,20 @@
+// Undoing updates from the backstep generations, behind a code that support staff give out.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "runkiv/run_kiv.h"
+
+namespace kiv::runkiv {
+
+// Four digits for that local day, from the setting QZ_BACKSTEP_KEY; see docs/operations.md.
+std::string Access_Code(std::time_t day);
+
+enum class Rollback { Done, Refused, Failed };
+
+// The code undoes the last step; followed by "V", the whole version. After a failure the
+// generations are kept, so that it can be tried again.
+Rollback Ask_Backstep(const CRunKiv& run);
+
+}  // namespace kiv::runkiv

@@ -1,0 +1,68 @@
+// One run of the launcher: where the installation is, its log, and the program to start.
+// All paths are program paths.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace kiv::runkiv {
+
+class CRunKiv {
+ public:
+  // Finds the installation by "ddir=" in the line, or else by the launcher's own place.
+  CRunKiv(std::string_view commandLine, std::string startDirectory);
+
+  // In lower case, as the main program gets it.
+  const std::string& CommandLine() const { return commandLine_; }
+  const std::string& StartDirectory() const { return startDirectory_; }
+  const std::string& Ddir() const { return ddir_; }
+  const std::string& BaseDirectory() const { return baseDirectory_; }
+  const std::string& UpdateDirectory() const { return updateDirectory_; }
+  std::string UnderBase(std::string_view relative) const {
+    return fmt::format("{}\\{}", baseDirectory_, relative);
+  }
+
+  std::string Read_Marker_Line(std::string_view relative) const;
+  bool Marker_Exists(std::string_view relative) const;
+  // What cannot be deleted is renamed. The name may hold wildcards.
+  bool Remove_Marker_File(std::string_view relative) const;
+
+  // An update replaces the file that names the version, and with it the name of its own folder.
+  // Between these two calls the old name is kept aside, so that a launcher that was killed finds
+  // the rest of the update at its next start.
+  bool BeginUpdate() const;
+  void EndUpdate() const;
+  bool ResumesUpdate() const { return resumesUpdate_; }
+
+  // Starts the main program, in a session of its own.
+  bool Launch(Process& process) const;
+
+  // One entry of the shared qz.log.
+  template <typename... Args>
+  void Launcher_Log(fmt::format_string<Args...> format, Args&&... args) const {
+    WriteLogEntry(fmt::format(format, std::forward<Args>(args)...));
+  }
+
+ private:
+  std::string ProgramPath() const { return ddir_ + "\\KIV.EXE"; }
+  void WriteLogEntry(std::string_view message) const;
+
+  std::string commandLine_;
+  std::string startDirectory_;
+  std::string ddir_;
+  std::string baseDirectory_;
+  std::string currentVersion_;
+  std::string updateDirectory_;
+  std::string logFile_;
+  bool resumesUpdate_ = false;
+};
+
+// Programs match with or without ".exe", in any case.
+bool Is_Program_Named(std::string_view path, std::string_view name);
+
+}  // namespace kiv::runkiv

@@ -1,0 +1,156 @@
+#include "runkiv/updates.h"
+
+#include "kiv/notices/notices.h"
+#include "platform/code_page.h"
+#include "platform/command_line.h"
+#include "qz/base/directories.h"
+#include "qz/base/line_files.h"
+#include "qz/base/path_names.h"
+#include "qz/base/updates/backsteps.h"
+#include "runkiv/held_files.h"
+#include "runkiv/junk_files.h"
+
+namespace kiv::runkiv {
+namespace {
+
+bool Contains(std::string_view text, std::string_view word) { return text.find(word) != text.npos; }
+
+struct Lists {
+  FileList files;
+  std::vector<std::string> unreadable;
+
+  // A list that cannot be read counts as a file that differs: what it names would go unchecked.
+  std::vector<std::string> DifferentFiles(const CRunKiv& run) const {
+    std::vector<std::string> different = unreadable;
+    for (const FileListEntry& entry : files.Verify(/*flaggedOnly=*/true, run.BaseDirectory())) {
+      different.push_back(run.UnderBase(entry.name));
+    }
+    return different;
+  }
+};
+
+Lists Load_File_Lists(const std::string& pattern, char flag) {
+  std::vector<DirectoryEntry> found;
+  List_Directory_Files(pattern, ListingKind::Both, found, /*withPath=*/true);
+  Lists lists;
+  for (const DirectoryEntry& list : found) {
+    if (!Read_File_List(list.name, lists.files, 0, flag)) lists.unreadable.push_back(list.name);
+  }
+  return lists;
+}
+
+}  // namespace
+
+bool Updater::Apply_Pending_Updates() {
+  std::vector<DirectoryEntry> folders;
+  List_Directory_Files(run_.UpdateDirectory(), ListingKind::Directories, folders);
+  for (const DirectoryEntry& folder : folders) {
+    const std::string source = Add_Backslash(run_.UpdateDirectory()) + folder.name;
+    if (Contains(folder.name, "copy") || Contains(folder.name, "version")) continue;
+    if (Path_Exists(source + "\\do.copy") && Apply_Update_Folder(source) == Move::Failed)
+      return false;
+  }
+  return true;
+}
+
+Updater::Move Updater::Apply_Update_Folder(const std::string& source) {
+  run_.Launcher_Log("Linea de comando. [{}].", run_.CommandLine());
+  run_.Launcher_Log("Revisando integridad de archivos. [Dir_origen = {}] [Dir_destino = {}].",
+                    source, run_.BaseDirectory());
+  // An update that never came must not push the oldest generation out at every start.
+  if (std::vector<DirectoryEntry> entries;
+      Failed(List_Directory_Files(source, ListingKind::Both, entries))) {
+    return Move::NothingToList;
+  }
+  if (!run_.BeginUpdate()) return Move::Failed;
+  if (!std::exchange(backstepsRotated_, true)) Rotate_Backsteps(run_.BaseDirectory());
+
+  const auto progress = Open_Progress();
+  progress->Show_Progress_Text("Revisando la integridad de los archivos.");
+  HeldFiles held(run_, *progress);
+  const int result =
+      Tree_Copy(source, run_.BaseDirectory(),
+                {.mode = FileOperation::Move,
+                 .clear = true,
+                 .recursive = true,
+                 .progress = std::bind_front(&HeldFiles::Copy_Progress_Callback, &held)});
+  const bool onlyVanished =
+      !held.HasFailed() && result % kPartialFailure == Number_Of(WinError::FileNotFound);
+  return result == 0 || onlyVanished ? Move::Done : Move::Failed;
+}
+
+std::string Updater::NextVersionFolder() const {
+  std::string variant;
+  for (const std::string_view word : {"mrzklr", "myovklr", "myovklw"}) {
+    if (Contains(run_.CommandLine(), word)) variant += word;
+  }
+  if (Contains(run_.CommandLine(), "mcorvane")) variant = "brindlemark";
+  return fmt::format("{}next version{}{}", Add_Backslash(run_.UpdateDirectory()),
+                     variant.empty() ? "" : " ", variant);
+}
+
+// Nothing is removed, and nothing run, before the new files have been checked.
+bool Updater::CheckNextVersion() const {
+  const Lists lists = Load_File_Lists(run_.UnderBase(R"(objetos\next version*.aa)"), 0);
+  if (!UserAccepts(lists.DifferentFiles(run_))) return false;
+  if (!lists.files.Entries().empty() && lists.unreadable.empty())
+    Remove_Junk_Files(run_, lists.files);
+  return true;
+}
+
+bool Updater::Apply_Next_Version() {
+  run_.Launcher_Log("Proceso de siguiente version comienza.");
+  if (Apply_Update_Folder(NextVersionFolder()) != Move::Done) {
+    run_.Launcher_Log("Error al mover archivos de la siguiente version.");
+    return false;
+  }
+  if (!CheckNextVersion()) return false;
+  run_.Remove_Marker_File(R"(objetos\*.aa)");
+  run_.Remove_Marker_File(R"(objetos\abort.ver)");
+  if (!Run_Kiv_New()) {
+    run_.Launcher_Log("Error al ejecutar la siguiente version.");
+    return false;
+  }
+  run_.Remove_Marker_File(R"(objetos\update.ver)");
+  run_.Remove_Marker_File("end.ver");
+  const std::string updated = run_.UnderBase(R"(objetos\updated.ver)");
+  if (!Failed(Write_Line_To_File(updated, "", 0))) {
+    run_.Launcher_Log("Archivo de marca fue creado. [Archivo = {}].", updated);
+  }
+  return true;
+}
+
+// The application named "nuevo" converts whatever the new version needs.
+bool Updater::Run_Kiv_New() const {
+  std::vector<std::string> words = Split_Command_Line(run_.CommandLine());
+  words.erase(words.begin(),
+              std::ranges::find_if(words, [](auto& word) { return Contains(word, "ddir="); }));
+  if (words.empty()) words.push_back("DDIR=" + run_.UnderBase("objetos"));
+  words.insert(words.begin(), "nuevo");
+
+  Process process;
+  if (!CRunKiv(Join_Command_Line(words), run_.StartDirectory()).Launch(process)) return false;
+  process.Wait();
+  return true;
+}
+
+bool Updater::Verify_Program_Files() const {
+  return UserAccepts(Load_File_Lists(run_.Ddir() + "\\*.aa", kCheckedAtStart).DifferentFiles(run_));
+}
+
+bool Updater::UserAccepts(const std::vector<std::string>& differentFiles) const {
+  constexpr size_t kLongestList = 923;
+  if (differentFiles.empty()) return true;
+  std::string text = "Los siguientes archivos están diferentes o son versiones anteriores:\n"_ansi;
+  for (size_t i = 0;
+       i < differentFiles.size() && text.size() + differentFiles[i].size() <= kLongestList; ++i) {
+    text += differentFiles[i] + (i % 2 == 1 ? ";\n" : ";");
+  }
+  run_.Launcher_Log("Error en chequeo de archivos. {}.", text);
+  text += "\n\nDesea de todas maneras intentar la ejecución?"_ansi;
+  if (notices::Ask("Error en archivos iniciales", text, BoxIcon::Error)) return true;
+  run_.Launcher_Log("Usuario cancelo ejecucion de programa por error en chequeo de archivos.");
+  return false;
+}
+
+}  // namespace kiv::runkiv

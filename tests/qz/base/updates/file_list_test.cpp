@@ -1,0 +1,65 @@
+#include "qz/base/updates/file_list.h"
+
+#include <gmock/gmock.h>
+
+#include "qz/base/updates/backsteps.h"
+#include "support/scratch.h"
+
+namespace kiv {
+namespace {
+
+using test::Read_File;
+using test::Write_File;
+using testing::ElementsAre;
+using testing::Field;
+
+auto Named(const std::string& name) { return Field(&FileListEntry::name, name); }
+
+TEST(FileList, KeepsTheNewestEntryOfEachName) {
+  Write_File("one.aa",
+             "$DIRECTO\r\n$x\r\n"
+             "X`X`a`objetos\\a.dll`20240101`120000`1`2`3`C`\r\n"
+             "F`N`a`objetos\\b.fed`20240101`120000`1`x`3``\r\n");
+  Write_File("two.aa",
+             "X`X`a`OBJETOS\\A.DLL`20240101`120001`0`4000000000`0``\n"
+             "F`N`a`OBJETOS\\B.FED`20240101`120000`0`0`0``\n");
+  FileList list;
+  ASSERT_TRUE(Read_File_List("one.aa", list) && Read_File_List("two.aa", list));
+  EXPECT_THAT(list.Entries(), ElementsAre(Named("objetos\\b.fed"), Named("OBJETOS\\A.DLL")));
+  EXPECT_EQ(list.Find("objetos/a.so")->crc, 4'000'000'000u);
+
+  FileList checked;
+  ASSERT_TRUE(Write_File_List("new\\all.aa", list));
+  ASSERT_TRUE(Read_File_List("new\\all.aa", checked, 0, kCheckedAtStart));
+  ASSERT_EQ(checked.Entries().size(), 1);
+  EXPECT_TRUE(Entries_Equal(checked.Entries().front(), list.Entries().back()));
+
+  Write_File("cut.aa", "X`X`a`objetos\\a.dll`2024");
+  EXPECT_FALSE(Read_File_List("cut.aa", list));
+}
+
+TEST(FileList, VerifiesChecksumsInsideTheBaseOnly) {
+  constexpr uint32_t kCrcOfDigits = 0xCBF43926;
+  Write_File("base/objetos/kiv", "123456789");
+  Write_File("outside", "123456789");
+  FileList list;
+  for (const char* name : {"OBJETOS\\KIV.EXE", "objetos\\missing", "..\\outside"}) {
+    list.Merge({.flag = kCheckedAtStart, .name = name, .crc = kCrcOfDigits});
+  }
+  list.Merge({.name = "unchecked", .crc = 1});
+  EXPECT_THAT(list.Verify(true, "base"),
+              ElementsAre(Named("objetos\\missing"), Named("..\\outside")));
+}
+
+TEST(Backsteps, RotationDropsTheOldest) {
+  for (const char* generation : {"1", "19", "20"}) {
+    Write_File(std::string("versions/backstep/backstep") + generation + "/was", generation);
+  }
+  Rotate_Backsteps(".");
+  EXPECT_FALSE(fs::exists("versions/backstep/backstep1"));
+  EXPECT_EQ(Read_File("versions/backstep/backstep2/was"), "1");
+  EXPECT_EQ(Read_File("versions/backstep/backstep20/was"), "19");
+}
+
+}  // namespace
+}  // namespace kiv
