@@ -98,6 +98,7 @@ std::string Ask_Code_In_Window(const std::function<bool(std::string_view)>& acce
   layout->setVerticalSpacing(18);
   layout->addRow(kCodePrompt, code);
   auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(12);
   buttons->addWidget(accept);
   buttons->addWidget(cancel);
   layout->addRow(buttons);
