@@ -2,6 +2,7 @@
 
 #include "kiv/forms/install.h"
 #include "mfix/fix_gateway.h"
+#include "qz/interpreter/record_files.h"
 #include "qz/interpreter/statements/core_statements.h"
 #include "solver/solver.h"
 
@@ -9,6 +10,7 @@ namespace kiv {
 
 void Install_Subsystems() {
   Install_Core_Statements();
+  Install_Record_Files();
   Install_Forms();
   Install_Fix_Gateway();
   Install_Solver();

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <set>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "db/isam/commit.h"
+#include "qz/base/fatal.h"
 
 namespace kiv::isam {
 namespace {
@@ -73,7 +73,7 @@ class OpenTransactions {
 
  private:
   OpenTransactions() {
-    std::atexit([] { Commit_Keyed_Files(); });
+    At_Process_Exit([] { Commit_Keyed_Files(); });
   }
 
   void Watch() {

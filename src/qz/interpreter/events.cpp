@@ -10,13 +10,13 @@
 #include <variant>
 #include <vector>
 
-#include "db/isam/commit.h"
 #include "qz/base/clock.h"
 #include "qz/base/language.h"
 #include "qz/base/trace_log.h"
 #include "qz/interpreter/error_log_file.h"
 #include "qz/interpreter/hooks.h"
 #include "qz/interpreter/lifecycle.h"
+#include "qz/interpreter/record_files.h"
 #include "qz/interpreter/resources.h"
 #include "qz/interpreter/run.h"
 #include "qz/interpreter/run_context.h"
@@ -82,7 +82,8 @@ void Add_Redisplay(EventNumber number, Redisplay redisplay) {
   if (event == nullptr) return;
   for (const auto& handler : event->handlers) {
     const auto* known = std::get_if<Redisplay>(handler.get());
-    if (known != nullptr && known->window == redisplay.window && known->item == redisplay.item) return;
+    if (known != nullptr && known->window == redisplay.window && known->item == redisplay.item)
+      return;
   }
   Add_Handler(*event, std::move(redisplay));
 }
@@ -128,24 +129,28 @@ bool Run_Periodic_Checks() {
   Call_If_Set(Network_Hooks().checkTimeouts);
   if (!Check_Stop_File()) return true;
   Show_Tip_Text(Localized(kFinishNotice));
-  Commit_Keyed_Files();
+  Commit_Before_Waiting();
   Sleep_Seconds(kFinishNoticeSeconds);
   Request_Finish();
   return false;
 }
 
 void Sleep_Until_Work_Is_Due() {
-  Commit_Keyed_Files();
+  Commit_Before_Waiting();
   const std::optional<double> due = Next_Timer_Due();
-  const double seconds = due ? std::clamp(*due - Timer_Now(), kShortestWait, kLongestWait) : kLongestWait;
+  const double seconds =
+      due ? std::clamp(*due - Timer_Now(), kShortestWait, kLongestWait) : kLongestWait;
   std::unique_lock lock(waiting.mutex);
-  waiting.signal.wait_for(lock, std::chrono::duration<double>(seconds), [] { return waiting.woken; });
+  waiting.signal.wait_for(lock, std::chrono::duration<double>(seconds),
+                          [] { return waiting.woken; });
   waiting.woken = false;
 }
 
 }  // namespace
 
-EventIndex Event_Index(EventNumber event) { return EventIndex{Map_Number(NumberKind::Event, event)}; }
+EventIndex Event_Index(EventNumber event) {
+  return EventIndex{Map_Number(NumberKind::Event, event)};
+}
 
 void Fire_Event(EventIndex index, Broadcast broadcast) {
   Event* event = Find_Event(index);
@@ -180,7 +185,9 @@ void Set_Event_Procedure(EventNumber number, CodeEntry procedure) {
   Add_Handler(*event, std::move(procedure));
 }
 
-void Add_Event_Object(EventNumber event, ObjectId window) { Add_Redisplay(event, {window, nullptr}); }
+void Add_Event_Object(EventNumber event, ObjectId window) {
+  Add_Redisplay(event, {window, nullptr});
+}
 
 void Add_Event_Item(EventNumber event, ObjectId window, std::shared_ptr<const ObjectDef> item) {
   Add_Redisplay(event, {window, std::move(item)});
@@ -209,7 +216,8 @@ bool Timed_Events_Are_Active() { return active; }
 
 void Timer_Tick() {
   const WindowHooks& windows = Window_Hooks();
-  const bool mayDispatch = !windows.nestedLoopDepth || windows.nestedLoopDepth() < kLoopDepthWithoutDispatch;
+  const bool mayDispatch =
+      !windows.nestedLoopDepth || windows.nestedLoopDepth() < kLoopDepthWithoutDispatch;
   std::optional<DispatchPermission> permission;
   if (mayDispatch) permission.emplace(true);
   Call_If_Set(windows.processDueEffects);
@@ -228,6 +236,7 @@ void Timer_Process() {
     if (state.secondsSinceChecks > kSecondsBetweenChecks && !Run_Periodic_Checks()) return;
   }
   Fire_Due_Timers(Timer_Now());
+  Commit_Before_Waiting();  // a tick is the last thing that happens before the program is idle
 }
 
 bool Network_Pump_If_Started() {

@@ -6,6 +6,7 @@
 #include "db/file_layer.h"
 #include "qz/base/start_configuration.h"
 #include "qz/base/trace_log.h"
+#include "qz/interpreter/bound_files.h"
 #include "qz/interpreter/events.h"
 #include "qz/interpreter/hooks.h"
 #include "qz/interpreter/lifecycle.h"
@@ -36,7 +37,8 @@ RuntimeError Open_At_Start(FileNumber number) {
 }
 
 ControlCode Open_Program_Files() {
-  Raise_Runtime_Error(Read_Path_Aliases(Program_Header().aliasFile, Start_Configuration().baseDirectory));
+  Raise_Runtime_Error(
+      Read_Path_Aliases(Program_Header().aliasFile, Start_Configuration().baseDirectory));
   Call_If_Set(Window_Hooks().pumpMessagesFor, kPauseBeforeOpening);
   for (const FileDef& file : File_Defs()) {
     const ErrorAction action = Raise_Runtime_Error(Open_At_Start(file.number));
@@ -44,15 +46,6 @@ ControlCode Open_Program_Files() {
   }
   Restore_Program_Persistents();
   return ControlCode::None;
-}
-
-void Save_And_Close_Files() {
-  Save_Program_Persistents();
-  for (const FileDef& file : File_Defs()) {
-    Redirect_File(file.number, file.number);
-    Reset_Memory_Open_Count(file.number);
-    Close_File(file.number);
-  }
 }
 
 void Display_Object(const ObjectDef& object) {
@@ -129,12 +122,12 @@ ControlCode Call_Phase_Action(Phase phase, const ObjectDef& object) {
   switch (phase) {
     case Phase::OpenFiles: return Open_Program_Files();
     case Phase::CloseFiles:
-      Save_And_Close_Files();
+      Save_And_Close_All();
       Clear_Timed_Events();
       return ControlCode::None;
     case Phase::EndSession:
       Clear_Timed_Events();
-      Save_And_Close_Files();
+      Save_And_Close_All();
       Request_Finish();
       return ControlCode::Finish;
     case Phase::Display: Display_Object(object); return ControlCode::GoOn;

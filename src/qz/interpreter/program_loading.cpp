@@ -1,18 +1,15 @@
 #include "qz/interpreter/program_loading.h"
 
 #include "db/file_layer.h"
-#include "db/keyed/switches.h"
-#include "db/record_hooks.h"
+#include "db/saved_records.h"
 #include "qz/base/log_hooks.h"
 #include "qz/base/start_configuration.h"
 #include "qz/interpreter/error_log_file.h"
-#include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/events.h"
 #include "qz/interpreter/frames.h"
 #include "qz/interpreter/hooks.h"
 #include "qz/interpreter/key_handlers.h"
 #include "qz/interpreter/lifecycle.h"
-#include "qz/interpreter/lookup.h"
 #include "qz/interpreter/persistents.h"
 #include "qz/interpreter/resources.h"
 #include "qz/interpreter/run.h"
@@ -40,9 +37,13 @@ class InterpreterHost final : public ProgramHost {
 
   void ServerLost() override { Fatal_Lost_Server(); }
 
-  bool MayLoadObjects() const override { return Finish_Code() != FinishCode::FinishingWithoutLoading; }
+  bool MayLoadObjects() const override {
+    return Finish_Code() != FinishCode::FinishingWithoutLoading;
+  }
 
-  void FileRedirected(FileNumber file, std::string_view path) override { Set_File_Name(file, path); }
+  void FileRedirected(FileNumber file, std::string_view path) override {
+    Set_File_Name(file, path);
+  }
 
   void CloseWindowsOfModule(ModuleNumber module) override {
     if (const auto& closeWindows = Window_Hooks().closeWindowsOfModule) return closeWindows(module);
@@ -65,26 +66,11 @@ void Connect_Trace_Log() {
   log.lostServer = [] { Fatal_Lost_Server(); };
 }
 
-RuntimeError Build_Group_Key(const FileGroup& group, std::string& value) {
-  CodeCursor operands(group.def.expression);
-  const Evaluated<KeyValue> key = Build_Key_Value(operands, group.def.keyFile, group.def.key, true);
-  value = key.value.bytes.substr(0, key.value.length);
-  return key.error;
-}
-
-void Connect_Record_Files() {
-  RecordHooks& records = Record_Hooks();
-  records.programIsEnding = Is_Finishing;
-  records.runTrigger = [](const CodeRef& code) { Run_Code(code); };
-  records.buildGroupKey = Build_Group_Key;
-  records.groupSelectsRecord = [](const FileGroup& group) { return Eval_Expr_Int(group.def.expression) != 0; };
-  Set_Rebuild_Hook(Storage_Open_Error_Hook);
-}
-
 void Apply_Header(const ProgramHeader& header) {
   StartConfiguration& configuration = Start_Configuration();
   if (header.lineLength > 0) configuration.lineLength = static_cast<uint16_t>(header.lineLength);
-  if (header.textLength > 0) configuration.secondTextLength = static_cast<uint16_t>(header.textLength);
+  if (header.textLength > 0)
+    configuration.secondTextLength = static_cast<uint16_t>(header.textLength);
   Decimal_Configure(header.integerDigits, header.decimalDigits);
   Set_Float_Digits(header.NumberWidth());
   Init_Scratch_Pools(configuration.lineLength);
@@ -96,7 +82,6 @@ void Apply_Header(const ProgramHeader& header) {
 void Connect_Lower_Layers() {
   Set_Program_Host(&host);
   Connect_Trace_Log();
-  Connect_Record_Files();
 }
 
 void Load_Program() {
@@ -121,6 +106,7 @@ void Free_Program() {
   Clear_Timed_Events();
   Clear_Error_Log_File();
   Free_File_Tables();
+  Free_Saved_Records();
   Free_Key_Handlers();
   Free_Resources();
   Free_All_Frames();

@@ -19,7 +19,6 @@ RuntimeError Build_Group_Key(const FileGroup& group, std::string& value) {
   CodeCursor operands(group.def.expression);
   const Evaluated<KeyValue> key = Build_Key_Value(operands, group.def.keyFile, group.def.key, true);
   value = key.value.bytes.substr(0, key.value.length);
-  value.resize(key.value.length);
   return key.error;
 }
 

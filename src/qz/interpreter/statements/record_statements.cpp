@@ -38,8 +38,7 @@ void Trace_Record(OperandRef view) {
 
 // Looks past the lookup block at the cursor.
 bool Has_Failure_Branch(CodeCursor code) {
-  if (code.U8() == kLookupHasDefault) code.Skip(code.U16());
-  code.Skip(code.U16());
+  Skip_Lookup(code);
   return code.U16() != 0;
 }
 
@@ -81,7 +80,7 @@ RuntimeError Write_Through_Lookup(Statement& statement, OperandRef view,
     Trace_Record(view);
     return Write_Record(view.file, view.space, flags);
   };
-  return Access_Lookup_Field(statement, write, static_cast<uint16_t>(LockMode::ForWrite));
+  return Access_Lookup_Field(statement, write, LockMode::ForWrite);
 }
 
 StatementResult Statement_ESCRIBIR(Statement& statement) {

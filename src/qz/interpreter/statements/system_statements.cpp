@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "db/isam/commit.h"
 #include "qz/base/clock.h"
 #include "qz/base/trace_log.h"
 #include "qz/interpreter/error_log_file.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/hooks.h"
 #include "qz/interpreter/persistents.h"
+#include "qz/interpreter/record_files.h"
 #include "qz/interpreter/run_context.h"
 #include "qz/interpreter/statement_table.h"
 #include "qz/interpreter/statements/core_statements.h"
@@ -44,7 +44,8 @@ StatementResult Statement_COMENTARIO(Statement& statement) {
     Read_Line_Place(statement, toLog ? Message_Lines().error : Message_Lines().comment);
     return kGoOn;
   }
-  if (Log_Wants(LogDetailFlags::Details)) Log_Append({LogItem::Bracketed(":"), LogItem::Bracketed(*text)});
+  if (Log_Wants(LogDetailFlags::Details))
+    Log_Append({LogItem::Bracketed(":"), LogItem::Bracketed(*text)});
   if (toLog) {
     Log_Error_Record(*text);
   } else {
@@ -62,7 +63,7 @@ StatementResult Statement_PAUSA(Statement& statement) {
     Log_Append({LogItem::Bracketed("segundos= "), LogItem::Integer(seconds),
                 LogItem::Bracketed("microsegundos= "), LogItem::Integer(micros)});
   }
-  Commit_Keyed_Files();
+  Commit_Before_Waiting();
   Sleep_Seconds_Micros(seconds, micros);
   return kGoOn;
 }
@@ -86,21 +87,24 @@ StatementResult Statement_SONIDO(Statement& statement) {
 StatementResult Statement_SISTEMA(Statement& statement) {
   const std::string command = statement.Text();
   const uint8_t window = statement.CodeByte();
-  Commit_Keyed_Files();
+  Commit_Before_Waiting();
   const auto& runProgram = Process_Hooks().runProgram;
   const bool started = runProgram && runProgram(command, window);
-  return Finish_With_Branch(statement, started ? RuntimeError::None : RuntimeError::ProgramNotStarted);
+  return Finish_With_Branch(statement,
+                            started ? RuntimeError::None : RuntimeError::ProgramNotStarted);
 }
 
 // FECHA and HORA.
 StatementResult Statement_Set_Clock(Statement& statement) {
   const bool setsDate = statement.Op() == Opcode::SetDate;
-  const Evaluated<Value> value = Eval_Operand_As(setsDate ? ValueType::Date : ValueType::Time, statement);
+  const Evaluated<Value> value =
+      Eval_Operand_As(setsDate ? ValueType::Date : ValueType::Time, statement);
   if (!value) return Finish_With_Branch(statement, value.error);
   const std::string_view text = value.value.Text();
   const int refusal = setsDate ? Date_Set_System_Date(text) : Time_Set_System_Time(text);
   Clock_Reset();
-  return Finish_With_Branch(statement, refusal == 0 ? RuntimeError::None : RuntimeError::ClockChangeRefused);
+  return Finish_With_Branch(statement,
+                            refusal == 0 ? RuntimeError::None : RuntimeError::ClockChangeRefused);
 }
 
 StatementResult Statement_CLAVES(Statement& statement) {
