@@ -32,6 +32,8 @@ class CompletionCall {
   void Release() {
     if (--holders_ == 0 && resume) resume();
   }
+  // For a table that will never arrive.
+  void Abandon() { --holders_; }
 
  private:
   int holders_ = 0;

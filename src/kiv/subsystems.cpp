@@ -1,5 +1,6 @@
 #include "kiv/subsystems.h"
 
+#include "db/memory/memory_storage.h"
 #include "kiv/forms/install.h"
 #include "mfix/fix_gateway.h"
 #include "qz/interpreter/record_files.h"
@@ -11,6 +12,7 @@ namespace kiv {
 void Install_Subsystems() {
   Install_Core_Statements();
   Install_Record_Files();
+  Install_Memory_Files();
   Install_Forms();
   Install_Fix_Gateway();
   Install_Solver();
