@@ -89,6 +89,7 @@ class ProgramBuilder {
                       ObjectKind kind = ObjectKind::None);
   // It opens and closes the files and ends the session by the default actions.
   ObjectHandle StartObject();
+  ObjectHandle ObjectById(ObjectId id) { return {*this, objects_.at(id)}; }
   // Where the objects and procedures that follow are stored; 1 at first.
   void InModule(ModuleNumber module) { module_ = module; }
 

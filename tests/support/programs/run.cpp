@@ -47,9 +47,17 @@ void Copy_System_Files(const fs::path& directory) {
 
 }  // namespace
 
+std::vector<std::string> Printed_Lines(const std::string& log) {
+  return Marked_Texts(log, "QZN: ");
+}
+
+std::vector<std::string> Logged_Errors(const std::string& log) {
+  return Marked_Texts(log, " [", "] [ V=]");
+}
+
 std::string RunningProgram::Log() const { return To_Utf8(Read_File(log_)); }
 
-std::vector<std::string> RunningProgram::Printed() const { return Marked_Texts(Log(), "QZN: "); }
+std::vector<std::string> RunningProgram::Printed() const { return Printed_Lines(Log()); }
 
 bool RunningProgram::WaitForPrinted(std::string_view line) {
   const auto wasPrinted = [&] { return std::ranges::count(Printed(), line) != 0; };
@@ -59,12 +67,8 @@ bool RunningProgram::WaitForPrinted(std::string_view line) {
 
 RunResult RunningProgram::Finish() {
   Outcome outcome = child_.Finish();
-  return {outcome.exitCode,
-          Printed(),
-          Log(),
-          std::move(outcome.output),
-          std::move(outcome.errors),
-          Marked_Texts(Log(), " [", "] [ V=]")};
+  return {outcome.exitCode,          Printed(),           Log(), std::move(outcome.output),
+          std::move(outcome.errors), Logged_Errors(Log())};
 }
 
 // One level down, so that what programs put beside the system directory is private too.

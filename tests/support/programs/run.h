@@ -37,6 +37,10 @@ struct RunResult {
   std::vector<std::string> loggedErrors;  // the texts of the run-time errors
 };
 
+// RunResult::printed and RunResult::loggedErrors, from a log.
+std::vector<std::string> Printed_Lines(const std::string& log);
+std::vector<std::string> Logged_Errors(const std::string& log);
+
 // A program in the background. Destruction kills it.
 class RunningProgram {
  public:
