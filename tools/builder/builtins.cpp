@@ -41,7 +41,8 @@ constexpr std::array kGiveInteger = {Fn::Longitud,
                                      Fn::CrearDirectorio,
                                      Fn::SistemaMover,
                                      Fn::ExisteDirectorio,
-                                     Fn::QuitarNl,
+                                     Fn::Dias360,
+ Fn::QuitarNl,
                                      Fn::PonerNl,
                                      Fn::SiCambia,
                                      Fn::Calculos,
@@ -124,7 +125,7 @@ constexpr std::array kGiveInteger = {Fn::Longitud,
 
 constexpr std::array kGiveUnsigned = {
     Fn::NumeroSegundos,   Fn::TickSistema,      Fn::TiempoUltimaTecla, Fn::EspacioDisco,
-    Fn::Dias360,          Fn::Checksum,         Fn::ChecksumArchivo,   Fn::NumeroAleatorio,
+    Fn::Checksum,         Fn::ChecksumArchivo,   Fn::NumeroAleatorio,
     Fn::PosicionRegistro, Fn::LeerDatosDirecto, Fn::LeerDatos,         Fn::PedirInformacion,
     Fn::ObtenerFpml,      Fn::ListaInicio,      Fn::PosDimObjeto};
 

@@ -146,7 +146,7 @@ StatementResult Call_Builtin_Function(Statement& statement) {
     }
     return handler.run(statement);
   }
-  if (Is_Known(code)) return Raise_Runtime_Error(RuntimeError::GeneralFailure);
+  if (Is_Known(code)) return Raise_Runtime_Error(RuntimeError::LibraryFunctionNotFound);
   Trace_Unknown_Code("Funcion no ejecutada en este SO.", static_cast<int>(code));
   if (Log_Wants(LogDetailFlags::Details)) Log_Append({LogItem::Bracketed("Resultado no asignado")});
   return kGoOn;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,9 @@ class ResultColumns {
 
   // Converts the text and assigns it to the column. A column that was not given takes nothing.
   RuntimeError Set(size_t column, std::string_view text) const;
+
+  // Sets the columns in order and appends the view's record.
+  RuntimeError AppendRow(std::initializer_list<std::string_view> texts) const;
 
  private:
   std::vector<CodeCursor> columns_;
