@@ -41,6 +41,11 @@ using Rows = std::vector<Row>;
 Row Given(const Expr& target, const Expr& value, const char* file = __builtin_FILE(),
           int line = __builtin_LINE());
 
+// The value in a text that keeps its leading blanks, as an ordinary one does not.
+inline Expr With_Blanks(const Expr& value) {
+  return value.As(Text("", kAnyText.length).DisplayFlags(kDisplayKeepBlanks));
+}
+
 // The outcome of a run-time error: "error 3084".
 std::string Raises(int number);
 
