@@ -59,17 +59,16 @@ RuntimeError Read_Current_Member(RecordFile& file, FileGroup& group, const WorkF
   return Failed(error) ? error : file.Reread(*group.view);
 }
 
-RuntimeError Read_Work_File(RecordFile& file, FileGroup& group, ReadMode mode, int32_t count,
-                            LockMode lock) {
+RuntimeError Read_Work_File(RecordFile& file, FileGroup& group, ReadMode mode, int32_t count) {
   const std::shared_ptr<WorkFile> workFile = group.workFile;
   if (!workFile) return NoGroupWorkFile;
-  if (!workFile->Move(mode, count)) return EndOfFile;
-  if (lock == LockMode::Read) return Read_Current_Member(file, group, *workFile);
+  return workFile->Move(mode, count) ? Read_Current_Member(file, group, *workFile) : EndOfFile;
+}
 
-  const std::string record(group.view->Bytes());
-  const RuntimeError error = Read_Current_Member(file, group, *workFile);
-  group.view->Assign(record);
-  return error;
+RuntimeError Read_In_Set(RecordFile& file, FileGroup& group, ReadMode mode, LockMode lock) {
+  const bool isRefused = (group.def.flags & kOrderBits) == GroupDef::kInKeyOrder &&
+                         group.Mode() == GroupDef::kByKeyValue;
+  return isRefused ? InvalidFileAccess : file.ReadKeySet(*group.view, group.Set(), mode, lock);
 }
 
 std::optional<RecordPosition> Read_Position(RecordFile& file, RecordView& view, const KeySet& set,
@@ -95,13 +94,13 @@ uint32_t Count_Up_To(RecordFile& file, RecordView& view, const KeySet& set, Read
 }  // namespace
 
 RuntimeError RecordFile::ReadGroup(FileGroup& group, ReadMode mode, int32_t count, LockMode lock) {
-  if (Has_Work_File(group)) return Read_Work_File(*this, group, mode, count, lock);
   if (Is_Whole_View(group)) return Read(*group.view, mode, count, lock);
-  if ((group.def.flags & kOrderBits) == GroupDef::kInKeyOrder &&
-      group.Mode() == GroupDef::kByKeyValue) {
-    return InvalidFileAccess;
-  }
-  return ReadKeySet(*group.view, group.Set(), mode, lock);
+  // Finding a member loads it, and a read with a lock mode must leave the buffer as it is.
+  const std::string record(lock != LockMode::Read ? group.view->Bytes() : "");
+  const RuntimeError error = Has_Work_File(group) ? Read_Work_File(*this, group, mode, count)
+                                                  : Read_In_Set(*this, group, mode, lock);
+  if (lock != LockMode::Read) group.view->Assign(record);
+  return error;
 }
 
 RuntimeError RecordFile::RereadGroup(FileGroup& group) {

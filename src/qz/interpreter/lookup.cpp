@@ -78,7 +78,8 @@ Evaluated<KeyValue> Read_Key_Operands(CodeCursor& code, KeyBuilder& key, bool pa
     ValueView operand;
     RuntimeError error = Borrow_Operand_Value(code, Allow::Literals, scope, operand);
     const bool isLast = code.Peek() == 0;
-    if (!Failed(error)) error = key.Add(operand, partial && isLast && key.NextSegment().TakesPartialValue());
+    if (!Failed(error))
+      error = key.Add(operand, partial && isLast && key.NextSegment().TakesPartialValue());
     if (Failed(error)) return {{}, error};
   }
   return {key.Take()};
@@ -87,7 +88,8 @@ Evaluated<KeyValue> Read_Key_Operands(CodeCursor& code, KeyBuilder& key, bool pa
 void Trace_Key(const KeyValue& key) {
   Log_Begin_Line("          CLAVE");
   if (Log_Wants(LogDetailFlags::Details)) {
-    Log_Append({LogItem::Integer(key.length), LogItem::Raw(std::string_view(key.bytes).substr(0, key.length))});
+    Log_Append({LogItem::Integer(key.length),
+                LogItem::Raw(std::string_view(key.bytes).substr(0, key.length))});
   }
   Log_Begin_Line("               ");
 }
@@ -113,8 +115,12 @@ LookupHeader Read_Clause_Header(CodeCursor& code) {
   return {flags, target, flags.way != LookupWay::View ? Read_Reference(code) : target};
 }
 
-bool Takes_Key(LookupMode mode) { return mode >= LookupMode::KeyEqual && mode <= LookupMode::KeyNearest; }
-bool Takes_Count(LookupMode mode) { return mode >= LookupMode::Numbered && mode <= LookupMode::Backward; }
+bool Takes_Key(LookupMode mode) {
+  return mode >= LookupMode::KeyEqual && mode <= LookupMode::KeyNearest;
+}
+bool Takes_Count(LookupMode mode) {
+  return mode >= LookupMode::Numbered && mode <= LookupMode::Backward;
+}
 
 RuntimeError Position_View(CodeCursor& clause, const LookupHeader& header, LockMode lock) {
   const LookupMode mode = header.flags.mode;
@@ -133,7 +139,8 @@ RuntimeError Position_View(CodeCursor& clause, const LookupHeader& header, LockM
     return Read_By_Key(locator.file, header.target.space, locator.space, mode, value, lock);
   }
   if (mode == LookupMode::AtPosition) {
-    return Read_At_Position(locator.file, locator.space, RecordPosition::From(position.value.bytes));
+    return Read_At_Position(locator.file, locator.space,
+                            RecordPosition::From(position.value.bytes));
   }
   return Read_Record(locator.file, locator.space, header.flags.way, mode, count.value, lock);
 }
@@ -146,12 +153,14 @@ struct Access {
 
 std::optional<RecordPosition> Position_Of(OperandRef view) {
   RecordPosition position;
-  return Failed(Get_Position(view.file, view.space, position)) ? std::nullopt : std::optional(position);
+  return Failed(Get_Position(view.file, view.space, position)) ? std::nullopt
+                                                               : std::optional(position);
 }
 
 bool Locates_Under_Cursor(const LookupHeader& header) {
   const auto& locate = Window_Hooks().positionUnderCursor;
-  return header.flags.mode == LookupMode::UnderCursor && locate && locate(header.locator.file, header.locator.space);
+  return header.flags.mode == LookupMode::UnderCursor && locate &&
+         locate(header.locator.file, header.locator.space);
 }
 
 // `held` is the buffer as it was, when the record found is the one that the view held.
@@ -163,9 +172,11 @@ RuntimeError Apply(const Access& access, OperandRef view, std::span<char> record
   return Failed(error) ? error : Rewrite_Record(view.file, view.space);
 }
 
-RuntimeError Run_Lookup(CodeCursor clause, const Access& access, std::optional<OperandRef> ownView = {});
+RuntimeError Run_Lookup(CodeCursor clause, const Access& access,
+                        std::optional<OperandRef> ownView = {});
 
-RuntimeError Apply_At_Clause_Record(CodeCursor& clause, const LookupHeader& header, const Access& access) {
+RuntimeError Apply_At_Clause_Record(CodeCursor& clause, const LookupHeader& header,
+                                    const Access& access) {
   const OperandRef target = header.target;
   const RecordFile* file = Get_File(target.file);
   if (file == nullptr || !file->IsOpen()) return RuntimeError::FileNotOpen;
@@ -179,11 +190,13 @@ RuntimeError Apply_At_Clause_Record(CodeCursor& clause, const LookupHeader& head
   const std::optional<RecordPosition> before = Position_Of(target);
 
   if (Locates_Under_Cursor(header)) return RuntimeError::None;
-  if (const RuntimeError error = Position_View(clause, header, access.lock); Failed(error)) return error;
+  if (const RuntimeError error = Position_View(clause, header, access.lock); Failed(error))
+    return error;
   const bool sameRecord = before && before == Position_Of(target);
-  const RuntimeError result = header.flags.chained
-                                  ? Run_Lookup(Take_Block(clause).clause, access)
-                                  : Apply(access, target, record, sameRecord ? std::optional(held) : std::nullopt);
+  const RuntimeError result =
+      header.flags.chained
+          ? Run_Lookup(Take_Block(clause).clause, access)
+          : Apply(access, target, record, sameRecord ? std::optional(held) : std::nullopt);
   if (header.flags.restore && before) {
     Read_At_Position(target.file, target.space, *before);
   } else if (sameRecord && access.stores) {
@@ -192,7 +205,8 @@ RuntimeError Apply_At_Clause_Record(CodeCursor& clause, const LookupHeader& head
   return result;
 }
 
-RuntimeError Run_Lookup(CodeCursor clause, const Access& access, std::optional<OperandRef> ownView) {
+RuntimeError Run_Lookup(CodeCursor clause, const Access& access,
+                        std::optional<OperandRef> ownView) {
   LookupHeader header = Read_Clause_Header(clause);
   if (!clause.Ok()) return RuntimeError::InvalidStatement;
   if (ownView) {
@@ -200,8 +214,9 @@ RuntimeError Run_Lookup(CodeCursor clause, const Access& access, std::optional<O
     if (header.flags.way == LookupWay::View) header.locator = *ownView;
   }
   ++lookupNesting;
-  const RuntimeError result = lookupNesting > kMaxLookupNesting ? RuntimeError::CallsTooDeep
-                                                                : Apply_At_Clause_Record(clause, header, access);
+  const RuntimeError result = lookupNesting > kMaxLookupNesting
+                                  ? RuntimeError::CallsTooDeep
+                                  : Apply_At_Clause_Record(clause, header, access);
   --lookupNesting;
   return result;
 }
@@ -229,7 +244,8 @@ RuntimeError Fetch_Default(CodeCursor code, const Operand& field, std::span<char
 
 }  // namespace
 
-Evaluated<KeyValue> Build_Key_Value(CodeCursor& code, FileNumber file, ViewNumber key, bool partial) {
+Evaluated<KeyValue> Build_Key_Value(CodeCursor& code, FileNumber file, ViewNumber key,
+                                    bool partial) {
   std::optional<KeyBuilder> builder = Start_Key(file, key);
   if (!builder) return {{}, RuntimeError::UndefinedKey};
   Evaluated<KeyValue> value = Read_Key_Operands(code, *builder, partial);
@@ -246,13 +262,25 @@ Evaluated<KeyValue> Key_Value_From(const ValueView& value, FileNumber file, View
   return {builder->Take(), error};
 }
 
-RuntimeError Access_Lookup_Field(CodeCursor& code, const RecordOperation& operation, LockMode lock) {
+RuntimeError Access_Lookup_Field(CodeCursor& code, const RecordOperation& operation,
+                                 LockMode lock) {
   return Run_Lookup(Take_Block(code).clause, {operation, lock});
 }
 
 RuntimeError Position_And_Reread(CodeCursor& code) {
   const OperandRef view = Read_Reference(code);
-  return Access_Lookup_Field(code, [view](std::span<char>) { return Reread_Record(view.file, view.space); });
+  return Access_Lookup_Field(
+      code, [view](std::span<char>) { return Reread_Record(view.file, view.space); });
+}
+
+RuntimeError Position_And_Reread_Range(CodeCursor& code) {
+  const OperandRef view = Read_Reference(code);
+  CodeCursor clause = Take_Block(code).clause;
+  LookupHeader header = Read_Clause_Header(clause);
+  if (!clause.Ok()) return RuntimeError::InvalidStatement;
+  header.flags.mode = LookupMode::Next;
+  const RuntimeError error = Position_View(clause, header, LockMode::Read);
+  return Failed(error) ? error : Reread_Record(view.file, view.space);
 }
 
 LookupHeader Read_Lookup_Header(CodeCursor& code) {

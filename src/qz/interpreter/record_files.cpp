@@ -39,6 +39,8 @@ void Install_Record_Files() {
   hooks.pumpNetwork = [] { Call_If_Set(Network_Hooks().pump); };
   Set_Rebuild_Hook(Storage_Open_Error_Hook);
   Add_Before_Box_Listener([] { Commit_Keyed_Files(); });
+  // Files that no phase has closed are closed later, when nothing can be reported any more.
+  On_Shutdown(ShutdownStep::AfterClosingPhases, Commit_Before_Waiting);
 }
 
 void Commit_Before_Waiting() {

@@ -87,8 +87,9 @@ TEST_F(FileStatements, AnOpenWithABranchFailsQuietly) {
   EXPECT_THAT(quiet.log, Not(HasSubstr("<nombres>")));
 
   program.Start([&](Code& code) { code.Open(names); });
-  EXPECT_THAT(installation.Run(program).log,
-              testing::AllOf(HasSubstr("<nombres>"), HasSubstr("534")));
+  EXPECT_THAT(
+      installation.Run(program).log,
+      testing::AllOf(HasSubstr("<nombres>"), HasSubstr("could not be opened [nombres, 900]")));
 }
 
 TEST_F(FileStatements, WhatOnlyMemoryFilesDoIsRaisedOnOthers) {
@@ -96,11 +97,11 @@ TEST_F(FileStatements, WhatOnlyMemoryFilesDoIsRaisedOnOthers) {
   program.Start([&](Code& code) {
     code.OnError(514, 514, 2);
     code.Open(names);
-    Accumulate(code, {name, name, name, name}, {}, [&] { code.Print("no branch is taken"); });
+    Accumulate(code, {name, name, name, name}, {}, [] {});
     Subscribe(code, names.Key(), {"a"});
   });
   const std::string log = installation.Run(program).log;
-  EXPECT_NE(log.find("514"), log.rfind("514")) << log;
+  EXPECT_NE(log.find("another kind"), log.rfind("another kind")) << log;
 }
 
 TEST_F(FileStatements, AProgramThatWaitsHasItsRecordsOnTheDisk) {

@@ -42,9 +42,13 @@ TEST_F(RecordStatements, ReadRewriteAndDeleteByKey) {
     code.Set(bonds["isin"], "US02");
     code.Rewrite(bonds, bonds.Key("plaza").Equal({"NY"}));
     code.Delete(bonds, bonds.Key().Equal({"CL01"}));
-    code.ForEachRecord(bonds, [&] { code.Print(Join({bonds["isin"], " ", bonds["plaza"]})); });
+    code.ForEachRecord(bonds, [&] {
+      code.Print(bonds["isin"]);
+      code.Print(bonds["plaza"]);
+    });
   });
-  EXPECT_THAT(Printed(program), ElementsAre("7", "missing", "duplicate", "CL02 SCL", "US02 SCL"));
+  EXPECT_THAT(Printed(program),
+              ElementsAre("7", "missing", "duplicate", "CL02", "SCL", "US02", "SCL"));
 }
 
 TEST_F(RecordStatements, AFailureWithoutABranchIsRaisedAndNamesTheFile) {
@@ -55,7 +59,7 @@ TEST_F(RecordStatements, AFailureWithoutABranchIsRaisedAndNamesTheFile) {
   });
   const test::RunResult result = test::Run(program);
   EXPECT_THAT(result.printed, ElementsAre());
-  EXPECT_THAT(result.log, testing::AllOf(HasSubstr("536"), HasSubstr("bonos")));
+  EXPECT_THAT(result.log, HasSubstr("could not be written [bonos, 2]"));
 }
 
 TEST_F(RecordStatements, AWriteClearsFromItsClearingFieldAndARewriteDoesNot) {
