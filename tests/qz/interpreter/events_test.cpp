@@ -1,0 +1,143 @@
+#include "qz/interpreter/events.h"
+
+#include <chrono>
+
+#include "interpreter_fixture.h"
+#include "qz/base/manual_clock.h"
+#include "qz/interpreter/hooks.h"
+#include "qz/interpreter/timers.h"
+
+namespace kiv::builder {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Events : public Interpreter {
+ protected:
+  Lines After(std::chrono::milliseconds time) {
+    clock_.Advance(time);
+    Timer_Tick();
+    return Taken();
+  }
+
+  uint16_t PrintingEvent(Code& code, const Expr& line) {
+    const uint16_t event = program_.Event();
+    code.OnEvent(event, [&] { code.Print(line); });
+    return event;
+  }
+
+  ManualClock clock_{1'700'000'000};
+};
+
+TEST_F(Events, ALatePeriodicTimerFiresOnce) {
+  Printed([&](Code& code) { code.StartTimer(PrintingEvent(code, "tic"), Timing::Every, 1); });
+  EXPECT_THAT(After(900ms), IsEmpty());
+  EXPECT_THAT(After(5s), ElementsAre("tic"));
+  EXPECT_THAT(After(900ms), IsEmpty());
+  EXPECT_THAT(After(200ms), ElementsAre("tic"));
+  EXPECT_THAT(After(-1h), ElementsAre("tic"));
+}
+
+TEST_F(Events, TimersKeepTheirOrderTheirKeyAndTheirValues) {
+  // Longer than a line, all together.
+  const Expr notes = program_.Variable(Text("notas", 2000).Array(4));
+  const Expr name = program_.Variable(Text("nombre", 8));
+  Printed([&](Code& code) {
+    const uint16_t event = PrintingEvent(code, name);
+    code.Set(notes, std::string(2000, 'x'));
+    for (const char* order : {"movida", "uno", "dos", "anulada"}) {
+      code.Set(name, order);
+      code.StartTimer(event, Timing::After, 1, order, {notes, name});
+    }
+    code.Set(name, "movida");
+    code.StartTimer(event, Timing::After, 3, "movida", {name});
+    code.StopTimers(event, "anulada");
+  });
+  EXPECT_THAT(After(2s), ElementsAre("uno", "dos"));
+  EXPECT_THAT(After(2s), ElementsAre("movida"));
+  EXPECT_THAT(After(9s), IsEmpty());
+}
+
+TEST_F(Events, BadSchedulesSetNoTimerAndAPastTimeFiresAtOnce) {
+  const Lines printed = Printed([&](Code& code) {
+    const uint16_t event = PrintingEvent(code, "suena");
+    code.StartTimer(event, Timing::Every, 0);
+    code.StartTimer(event, Timing::At, TimeValue("000001"));
+    code.StartTimer(event, Timing::At, "109900");
+  });
+  EXPECT_THAT(printed, ElementsAre(Reported(RuntimeError::InvalidTimerTime)));
+  EXPECT_THAT(After(1s), ElementsAre("suena"));
+}
+
+TEST_F(Events, OnlyTimersThatFollowTheClockMoveWithIt) {
+  uint16_t following = 0;
+  uint16_t fixed = 0;
+  Printed([&](Code& code) {
+    following = PrintingEvent(code, "sigue");
+    fixed = PrintingEvent(code, "fijo");
+  });
+  Add_At_Timer({following, {}, true, {}}, -1, 10);
+  Add_At_Timer({fixed, {}, false, {}}, -1, 10);
+  Clock_Set_Offset(60'000);
+  EXPECT_THAT(After(1s), ElementsAre("fijo"));
+  EXPECT_THAT(After(10s), ElementsAre("sigue"));
+}
+
+TEST_F(Events, ABurstRedisplaysOnceNowAndThenLater) {
+  const uint16_t event = program_.Event();
+  Start();
+  std::vector<bool> deferred;
+  Window_Hooks().refreshWindow = [&](const ObjectDef&, bool later) { deferred.push_back(later); };
+  Add_Event_Object(event, program_.StartObject().Id());
+  Add_Event_Object(event, program_.StartObject().Id());
+  for (const auto pause : {0ms, 100ms, 300ms}) {
+    clock_.Advance(pause);
+    Fire_Event(Event_Index(event), Broadcast::No);
+  }
+  EXPECT_THAT(deferred, ElementsAre(false, true, false));
+}
+
+TEST_F(Events, NothingFiresOrWaitsOnceTheFilesAreClosed) {
+  const uint16_t event = program_.Event();
+  program_.StartObject().On(Phase::CloseFiles, [&](Code& code) {
+    code.OnEvent(event, [&] { code.Print("nunca"); });
+    code.Raise(event);
+    code.StartTimer(event, Timing::Every, 1);
+    code.WaitFor(event);
+    code.Print("cerrado");
+  });
+  auto& members = program_.StartObject().Entry(Phase::CloseFiles).members;
+  members.insert(members.begin(), {0, MemberKind::PhaseFunction, static_cast<uint32_t>(Phase::CloseFiles), {}, {}});
+  Printed([](Code&) {});
+  Runtime_Shutdown();
+  EXPECT_THAT(Taken(), ElementsAre("cerrado"));
+}
+
+TEST_F(Events, DeletingTheStopFileEndsAWaitingProgram) {
+  const uint16_t never = program_.Event();
+  // Each pass of the wait takes a second of the program's time.
+  Network_Hooks().pump = [this] {
+    fs::remove(installation_ / "TERMINAR");
+    clock_.Advance(1s);
+    Wake_Event_Wait();
+    return std::nullopt;
+  };
+  Lines tips;
+  Window_Hooks().showTip = [&](std::string_view text) { tips.emplace_back(text); };
+  const Lines printed = Printed([&](Code& code) {
+    code.AllowDispatch();
+    code.WaitFor(never);
+    code.Print("nunca");
+  });
+  EXPECT_THAT(printed, IsEmpty());
+  EXPECT_THAT(tips, ElementsAre(HasSubstr("must be CLOSED")));
+  EXPECT_TRUE(Is_Finishing());
+}
+
+TEST_F(Events, TheDateStatementSetsTheClock) {
+  Printed([](Code& code) { code.EmitBranching(Opcode::SetDate, {DateValue("20231120")}); });
+  EXPECT_NEAR(Clock_Time_Seconds(), 1'700'000'000 + 6 * 86400, 86400);
+}
+
+}  // namespace
+}  // namespace kiv::builder

@@ -1,0 +1,201 @@
+#include "interpreter_fixture.h"
+#include "qz/interpreter/evaluate.h"
+
+namespace kiv::builder {
+namespace {
+
+using Expressions = Interpreter;
+
+TEST_F(Expressions, ComputeInTheTypeThatOperandsAndDestinationChoose) {
+  struct Case {
+    Expr a;
+    Opcode operation;
+    Expr b;
+    Item destination;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {2, Opcode::Divide, 3, Decimal("", 3, 2), "0.66"},
+      {Number("1.0001"), Opcode::Multiply, Number("0.5"), Decimal("", 3, 4), "0.5001"},
+      {Number("-7"), Opcode::Remainder, 3, Decimal("", 3), "-1"},
+      {Number("1.5"), Opcode::Power, 2, Decimal("", 3, 2), "2.25"},
+      {Number("2.5"), Opcode::Multiply, 2, Int32(""), "5"},
+      {DoubleValue(2.5), Opcode::Multiply, 2, Int32(""), "4"},
+      {32767, Opcode::Add, 1, Int16(""), "-32768"},
+      {INT32_MIN, Opcode::Divide, -1, Int32(""), "-2147483648"},
+      {3, Opcode::Power, 4, Int16(""), "81"},
+      {DoubleValue(7.5), Opcode::Remainder, 2, Double(""), "1.500000000"},
+      {DateValue("20240301"), Opcode::Subtract, DateValue("20240228"), Int16(""), "2"},
+      {DateValue("20241231"), Opcode::Add, 1, Date(""), "20250101"},
+      {TimeValue("103000"), Opcode::Add, 3600, Time(""), "113000"},
+      {TimeValue("230000"), Opcode::Add, TimeValue("023000"), Time(""), "253000"},
+  };
+  Lines expected;
+  const Lines printed = Printed([&](Code& code) {
+    for (const Case& test : cases) {
+      const Expr result = program_.Variable(test.destination);
+      code.Emit(test.operation, {test.a, test.b, result});
+      code.Print(result);
+      expected.push_back(test.result);
+    }
+  });
+  EXPECT_EQ(printed, expected);
+}
+
+TEST_F(Expressions, AFailedOperationLeavesItsDestinationAlone) {
+  struct Case {
+    Expr a;
+    Opcode operation;
+    Expr b;
+    Item destination;
+    Expr before;
+    RuntimeError error;
+  };
+  const std::vector<Case> cases = {
+      {1, Opcode::Divide, 0, Int16(""), "7", RuntimeError::DivisionByZero},
+      {1, Opcode::Remainder, Number("0.0"), Decimal("", 3), "7", RuntimeError::DivisionByZero},
+      {100, Opcode::Add, 100, Byte(""), "7", RuntimeError::ArithmeticOverflow},
+      {Number("99999999999"), Opcode::Multiply, Number("99999999999"), Decimal("", 18), "7",
+       RuntimeError::ArithmeticOverflow},
+      {"1", Opcode::Add, 1, Int16(""), "7", RuntimeError::IncomparableTypes},
+      {DateValue("20240101"), Opcode::Add, DateValue("20240101"), Int16(""), "7", RuntimeError::InvalidDateOperator},
+      {TimeValue("109900"), Opcode::Add, 1, Time(""), "000007", RuntimeError::TimeArithmeticFailed},
+  };
+  std::vector<testing::Matcher<const std::string&>> expected;
+  const Lines printed = Printed([&](Code& code) {
+    for (const Case& test : cases) {
+      const Expr result = program_.Variable(test.destination);
+      code.Set(result, test.before);
+      Attempt(code, [&](Code& attempt) { attempt.Emit(test.operation, {test.a, test.b, result}); });
+      code.Print(result == 7);
+      expected.insert(expected.end(), {Reported(test.error), "1"});
+    }
+  });
+  EXPECT_THAT(printed, testing::ElementsAreArray(expected));
+}
+
+TEST_F(Expressions, ACutResultIsStoredWithAWarning) {
+  const Expr small = program_.Variable(Decimal("corto", 3));
+  const Expr byte = program_.Variable(Byte("byte"));
+  const Lines printed = Printed([&](Code& code) {
+    code.Emit(Opcode::Add, {Number("100000"), 5, small});
+    code.Print(small);
+    code.OnError(3092, 3092, 0);
+    code.Emit(Opcode::Add, {100, 100, byte});
+    code.Print(byte);
+  });
+  EXPECT_THAT(printed, ElementsAre(Reported(RuntimeError::NumberTruncated), "5", "200"));
+}
+
+TEST_F(Expressions, CompareAcrossTypes) {
+  const Expr leftAligned = program_.Variable(Decimal("izquierda", 5, 1).DisplayFlags(kDisplayLeft));
+  const Expr allOnes = program_.Variable(UInt16("sin_signo"));
+  const Exprs truths = {Expr(10) > Number("5"),
+                        DoubleValue(1.239) != Number("1.23"),
+                        Number("010.50") == Number("10.5"),
+                        leftAligned + 1 == Number("3.5"),
+                        leftAligned < 3,
+                        allOnes == Int16Value(-1),
+                        Expr("AB") < "ABC",
+                        DateValue("20240229") >= DateValue("20240228"),
+                        Like("ABC", "A?C"),
+                        !Like("ABC", "A?"),
+                        Choose(leftAligned > 9, "mucho", "poco") == "poco"};
+  const Lines printed = Printed([&](Code& code) {
+    code.Set(leftAligned, Number("2.5"));
+    code.Set(allOnes, 65535);
+    for (const Expr& truth : truths) code.Print(truth);
+  });
+  EXPECT_EQ(printed, Lines(truths.size(), "1"));
+}
+
+TEST_F(Expressions, ShortCircuitsSkipWhatCannotMatter) {
+  const Expr divisor = program_.Variable(Int32("divisor"));
+  const Lines printed = Printed([&](Code& code) {
+    code.For(divisor, -1, 1, [&] {
+      code.Print(divisor != 0 && 6 / divisor > 0);
+      code.Print(divisor == 0 || 6 / divisor > 0);
+    });
+    code.Print(divisor == 0 && 1 / Expr(0) > 0);
+    code.Emit(Opcode::AndTest, {0, U16(999)});
+    code.Print("tras una etiqueta perdida");
+  });
+  EXPECT_THAT(printed, ElementsAre("0", "0", "0", "1", "1", "1", "0", Reported(RuntimeError::InvalidStatement)));
+}
+
+TEST_F(Expressions, ACaseMatchesWholeValuesOnly) {
+  const Lines printed = Printed([&](Code& code) {
+    for (const char* selector : {"AB", "ABC"}) {
+      code.IfAmong(selector, {"XY", "ABC"}, [&] { code.Print("sí"); }, [&] { code.Print("no"); });
+    }
+  });
+  EXPECT_THAT(printed, ElementsAre("no", "s\xED"));
+}
+
+TEST_F(Expressions, SubscriptsAndQualifiersReachTheirElement) {
+  const Expr grid = program_.Variable(Int32("rejilla").Array({{1, 4}, {1, 5}}));
+  const Expr atByte28 = program_.Variable(Int32("celda").Over("rejilla", 28));
+  const Expr codes = program_.Variable(Text("codigos", 4).Array(3));
+  const Expr suffix = program_.Variable(Text("sufijo", 2).Over("codigos", 2));
+  const Lines printed = Printed([&](Code& code) {
+    code.Set(grid, 7);
+    code.Set(grid[2][3], grid[4][5] + 1);
+    code.Print(atByte28);
+    code.Set(codes[3], "CL09");
+    code.Print(codes[3].Part(suffix));
+    Attempt(code, [&](Code& attempt) { attempt.Set(grid[0][1], 1); });
+    Attempt(code, [&](Code& attempt) { attempt.Print(codes[1].Part(atByte28)); });
+    Attempt(code, [&](Code& attempt) { attempt.Emit(Opcode::Assign, {1, 2}); });
+    Attempt(code, [&](Code& attempt) { attempt.Print(grid); });
+  });
+  EXPECT_THAT(printed, ElementsAre("8", "09", Reported(RuntimeError::SubscriptOutOfBounds),
+                                   Reported(RuntimeError::QualifierOutsideItem),
+                                   Reported(RuntimeError::NoDataItem), HasSubstr("rejilla")));
+}
+
+TEST_F(Expressions, ArraysLoseDuplicatesAndChosenElements) {
+  const Expr letters = program_.Variable(Text("letras", 1).Array(5));
+  const Expr all = program_.Variable(Text("todas", 5).Over("letras"));
+  const Lines printed = Printed([&](Code& code) {
+    code.Set(all, "cacdb");
+    code.Set(letters[4], "");
+    code.RemoveDuplicates(letters);
+    code.Print(all);
+    code.Set(all, "abcde");
+    code.RemoveElements(letters, {4, 2});
+    code.Print(all);
+    code.RemoveElements(letters, {6});
+  });
+  EXPECT_THAT(printed, ElementsAre("cba", "ace", Reported(RuntimeError::ElementOutOfBounds)));
+}
+
+TEST_F(Expressions, SubstitutionHasFourModes) {
+  const Expr text = program_.Variable(Text("texto", 8));
+  const Lines printed = Printed([&](Code& code) {
+    for (const Substitution mode : {Substitution::All, Substitution::Repeatedly, Substitution::FirstOnly, Substitution::LastOnly}) {
+      code.Set(text, "aab-aab");
+      code.Substitute(text, "ab", "b", mode);
+      code.Print(text);
+    }
+    code.Substitute(text, "a", "aa", Substitution::Repeatedly);
+    code.Print(text);
+  });
+  EXPECT_THAT(printed, ElementsAre("ab-ab", "b-b", "ab-aab", "aab-ab", "aaaaaaaa"));
+}
+
+TEST_F(Expressions, CompositeTextsJoinChooseAndSplit) {
+  const Expr empty = program_.Variable(Text("vacio", 4));
+  const Piece end = U8(kEndOfOperands);
+  const CodeRef joined = program_.Assemble({U8(kTextPiece), ZeroTerminated("Sr. "), "Vega", end});
+  const CodeRef fallback = program_.Assemble({empty, U8(kAlternativePiece), "nadie", end});
+  const CodeRef split = program_.Assemble({"A", 1, U8('>'), U8('='), 12, U8('<'), 1.5, "B", end});
+  Start();
+  EXPECT_EQ(Eval_Composite_Text(joined, " "), "Sr.  Vega");
+  EXPECT_EQ(Eval_Composite_Text(fallback, " "), "nadie");
+  EXPECT_EQ(Eval_Composite_Text_Ex(split, SplitSide::Before).value.text, "A1");
+  EXPECT_THAT(Eval_Composite_Text_Ex(split, SplitSide::After).value, testing::FieldsAre("B", true, 12, 1500));
+  EXPECT_EQ(Eval_Composite_Text_Ex(program_.Assemble({"A", end}), SplitSide::After).value.text, "");
+}
+
+}  // namespace
+}  // namespace kiv::builder

@@ -1,0 +1,80 @@
+// Built programs that run inside the test's own process, where the clock can be moved and single
+// pieces of code can be entered.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qz/base/log_hooks.h"
+#include "qz/base/message_box.h"
+#include "qz/base/text.h"
+#include "qz/interpreter/lifecycle.h"
+#include "qz/interpreter/run.h"
+#include "qz/interpreter/statement_table.h"
+#include "qz/interpreter/statements/core_statements.h"
+#include "support/programs/run.h"
+
+namespace kiv::builder {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using Lines = std::vector<std::string>;
+
+class Interpreter : public testing::Test {
+ protected:
+  void TearDown() override { Runtime_Shutdown(); }
+
+  // After everything is declared and compiled.
+  void Start() {
+    program_.WriteTo(installation_.Directory());
+    test::Set_Variable("DDIR", installation_.Directory().string());
+    Install_Core_Statements();
+    Register_Statements({{Opcode::Log, "LOG", [](Statement& statement) {
+                            Line(statement.Display());
+                            return kGoOn;
+                          }}});
+    On_Startup(StartupStep::BeforeStartPhases, [] {
+      Log_Hooks().recordError = [](std::string_view text) { Line(text); };
+    });
+    Apply_Command_Line({program_.Name()});
+    Runtime_Startup();
+  }
+
+  // What the start procedure prints, with each error that it reports as a line in between.
+  Lines Printed(const Body& body) {
+    program_.Start(body);
+    Start();
+    return Taken();
+  }
+
+  static Lines Taken() { return std::exchange(lines_, {}); }
+
+  // Matches the line of that error.
+  static testing::Matcher<const std::string&> Reported(RuntimeError error) {
+    return testing::ResultOf(
+        "reports error " + std::to_string(Error_Number(error)),
+        [error](const std::string& line) {
+          const std::string text = Get_Error_Text(error);
+          const std::string_view wording = Copy_Until_In_Set(text, "[(<");
+          return line.find(wording.substr(0, wording.rfind(' '))) != std::string::npos;
+        },
+        true);
+  }
+
+  // Statements that an error ends without ending their caller.
+  void Attempt(Code& code, const Body& body) { code.Call(program_.Procedure("intento", body)); }
+
+  ProgramBuilder program_;
+  test::Installation installation_;
+
+ private:
+  static void Line(std::string_view text) { lines_.emplace_back(text); }
+
+  static inline Lines lines_;
+};
+
+}  // namespace kiv::builder

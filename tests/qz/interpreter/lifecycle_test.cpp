@@ -1,0 +1,147 @@
+#include <thread>
+
+#include "interpreter_fixture.h"
+#include "qz/base/env.h"
+#include "qz/interpreter/events.h"
+#include "qz/interpreter/hooks.h"
+#include "qz/interpreter/settings.h"
+#include "qz/values/edit_picture.h"
+
+namespace kiv::builder {
+namespace {
+
+using testing::Not;
+
+TEST(Kiv, AnErrorEndsOnlyItsProcedureAndSaysWhere) {
+  ProgramBuilder program;
+  const Expr zero = program.Variable(Int32("cero"));
+  const auto divide = program.Procedure("dividir", [&](Code& code) {
+    code.Print("antes");
+    code.Set(zero, 1 / zero);
+    code.Print("luego");
+  });
+  program.Start([&](Code& code) {
+    code.Call(divide);
+    code.OnError(3096, 3096, 2);
+    code.Call(divide);
+  });
+  const test::RunResult result = test::Run(program);
+  EXPECT_THAT(result.printed, ElementsAre("antes", "antes", "luego"));
+  EXPECT_THAT(result.log, testing::ContainsRegex("Error:Division by zero.*dividir\\(2\\)"));
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST(Kiv, WhatCannotGoOnExitsWithCodeOneAfterOneBox) {
+  for (const ErrorAction action : {ErrorAction::Severe, ErrorAction::Fatal}) {
+    ProgramBuilder program;
+    program.Start([&](Code& code) {
+      code.OnError(3096, 3096, static_cast<int>(action));
+      code.Print(1 / Expr(0));
+    });
+    const test::RunResult result = test::Run(program);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.errors, testing::AllOf(HasSubstr("continue executing"), Not(HasSubstr("ERROR"))));
+  }
+
+  test::Installation installation;
+  const test::RunResult missingProgram = installation.Start("nada")->Finish();
+  EXPECT_EQ(missingProgram.exitCode, 1);
+  EXPECT_THAT(missingProgram.errors, HasSubstr("couldn't be opened"));
+
+  fs::remove(installation / "werrors.drv");
+  const test::RunResult missingMessages = installation.Run(ProgramBuilder());
+  EXPECT_EQ(missingMessages.exitCode, 1);
+  EXPECT_THAT(missingMessages.errors, HasSubstr("werrors.drv could not be opened"));
+}
+
+TEST(Kiv, TheLastPhaseReachedChoosesTheClosingPhases) {
+  const auto phasesRun = [](const std::vector<Phase>& order, Phase finishing) {
+    ProgramBuilder program;
+    program.StartObject().Def().phases.clear();
+    for (const Phase phase : order) {
+      program.StartObject().On(phase, [&](Code& code) {
+        code.Print(static_cast<int>(phase));
+        if (phase == finishing) code.Finish();
+      });
+    }
+    return test::Printed(program);
+  };
+  using enum Phase;
+  EXPECT_THAT(phasesRun({StartSession, OpenFiles, Process, CloseFiles, EndSession}, Process), ElementsAre("1", "2", "3", "4", "5"));
+  EXPECT_THAT(phasesRun({Process, StartSession, OpenFiles, CloseFiles, EndSession}, None), ElementsAre("3", "1", "2", "5"));
+  EXPECT_THAT(phasesRun({StartSession, OpenFiles, CloseFiles, EndSession}, StartSession), ElementsAre("1"));
+}
+
+TEST(Kiv, CountsTheTicksOfATimerWithoutAWindow) {
+  ProgramBuilder program;
+  const Expr ticks = program.Variable(Int32("tics"));
+  const uint16_t tick = program.Event();
+  const uint16_t never = program.Event();
+  program.Start([&](Code& code) {
+    code.OnEvent(tick, [&] {
+      code.Increment(ticks);
+      code.Print(ticks);
+      code.If(ticks == 5, [&] { code.Finish(); });
+    });
+    code.StartTimer(tick, Timing::Every, 0.01);
+    code.WaitFor(tick);
+    code.WaitFor(never);
+    code.Print("nunca");
+  });
+  EXPECT_THAT(test::Printed(program), ElementsAre("1", "2", "3", "4", "5"));
+}
+
+TEST(Kiv, TracesStatementsExceptInAnUntracedProcedure) {
+  ProgramBuilder program;
+  const Expr total = program.Variable(Decimal("total", 5, 2));
+  const auto secret = program.Procedure("secreto", [&](Code& code) { code.Set(total, 987); });
+  program.Def(secret).suspendsTrace = true;
+  program.Start([&](Code& code) {
+    code.Call(secret);
+    code.Set(total, 2 * Number("1.25"));
+  });
+  const std::string log = test::Run(program, {.trace = "IDP"}).log;
+  EXPECT_THAT(log, HasSubstr("[secreto]"));
+  EXPECT_THAT(log, Not(HasSubstr("ASIGNAR")));
+  EXPECT_THAT(log, testing::ContainsRegex(R"(inicio\(2\).*OPERACION ARITMETICA +"2" \[\*\] +"1.25" \[=\] +"2.5")"));
+}
+
+using Lifecycle = Interpreter;
+
+TEST_F(Lifecycle, WordsBecomeSettingsAndSomeAreRemoved) {
+  Apply_Command_Line({"'prueba'", "A=1=2", "QZ_MX_MEM_ERR=3x", "QZ_EXCEL=no", "QZ_NUM_SEPARATORS=,", "QZ_FIX=STOP",
+                      "QZRCT_COLOR_RADIUS=4,,6", "QZLIB=iconos.dll"});
+  EXPECT_EQ(Application_Word(), "prueba");
+  fs::create_directory(installation_ / "iconos");
+  Start();
+  EXPECT_EQ(Get_Env("A"), "1=2");
+  EXPECT_EQ(Runtime_Settings().maxErrorRecords, 3);
+  EXPECT_FALSE(Runtime_Settings().exportAllowed);
+  EXPECT_THAT(Runtime_Settings().colourRadius, ElementsAre(4, 0, 6));
+  EXPECT_EQ(Picture_Separators(), ",,'");
+  EXPECT_THAT(Load_User_Library(), testing::Optional(testing::EndsWith("iconos")));
+  for (const char* removed : {"QZ_MX_MEM_ERR", "QZ_FIX", "QZLIB"}) EXPECT_FALSE(Get_Env(removed)) << removed;
+}
+
+TEST_F(Lifecycle, RestartsOnceAfterTheFirstRequestToFinish) {
+  int restarts = 0;
+  Process_Hooks().restartViaLauncher = [&] { ++restarts; };
+  Printed([](Code& code) { code.Emit(Opcode::Restart); });
+  Request_Finish_Keeping(2);
+  EXPECT_EQ(Finish_Code(), FinishCode::Finishing);
+  Runtime_Shutdown();
+  Runtime_Shutdown();
+  EXPECT_EQ(restarts, 1);
+}
+
+TEST(LostServerDeathTest, AnotherThreadLeavesTheEndToTheInterpreter) {
+  const auto loseServer = [] {
+    std::thread([] { Fatal_Lost_Server(); }).join();
+    std::fputs("still running\n", stderr);
+    Timer_Process();
+  };
+  EXPECT_EXIT(loseServer(), testing::ExitedWithCode(1), "lost access.*still running.*lost access");
+}
+
+}  // namespace
+}  // namespace kiv::builder
