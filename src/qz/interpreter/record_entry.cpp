@@ -2,55 +2,35 @@
 
 #include <utility>
 
-#include "db/file_layer.h"
-#include "db/triggers.h"
+#include "qz/interpreter/bound_files.h"
 #include "qz/interpreter/errors.h"
 #include "qz/interpreter/run_context.h"
 
 namespace kiv {
 namespace {
 
-struct BoundView {
-  explicit BoundView(const ObjectDef& object)
-      : file(object.container.boundFile), view(object.container.boundView) {}
-
-  RuntimeError Clear() const {
-    std::span<char> record;
-    if (const RuntimeError error = Get_View_Record(file, view, record); Failed(error)) return error;
-    std::ranges::fill(record, '\0');
-    Run_File_Trigger(file, view, TriggerTime::After, TriggerOperation::Clear);
-    return RuntimeError::None;
-  }
-
-  FileNumber file;
-  ViewNumber view;
-};
-
 void Complete_Append(const ObjectDef& object, bool cancelled) {
-  const BoundView bound(object);
   if (cancelled) {
-    Read_Last(bound.file, bound.view);
+    Read_Last_Bound(object);
     return;
   }
-  if (Failed(Append_Record(bound.file, bound.view))) Raise_Runtime_Error(RuntimeError::FormAppendFailed);
-  bound.Clear();
+  if (Failed(Append_Bound(object))) Raise_Runtime_Error(RuntimeError::FormAppendFailed);
+  Clear_Bound_Record(object);
 }
 
 void Complete_Insert(const ObjectDef& object, bool cancelled) {
-  const BoundView bound(object);
   if (cancelled) {
-    Reread_Record(bound.file, bound.view);
+    Reread_Bound(object);
     return;
   }
-  if (Failed(Write_Record(bound.file, bound.view))) Raise_Runtime_Error(RuntimeError::FormWriteFailed);
-  bound.Clear();
+  if (Failed(Write_Bound(object))) Raise_Runtime_Error(RuntimeError::FormWriteFailed);
+  Clear_Bound_Record(object);
 }
 
 void Complete_Modify(const ObjectDef& object, bool cancelled) {
-  const BoundView bound(object);
   if (cancelled) {
-    Reread_Record(bound.file, bound.view);
-  } else if (Failed(Rewrite_Record(bound.file, bound.view))) {
+    Reread_Bound(object);
+  } else if (Failed(Rewrite_Bound(object))) {
     Raise_Runtime_Error(RuntimeError::WriteRecordFailed);
   }
 }
@@ -64,13 +44,12 @@ ControlCode Run_Entry_Window(Phase phase, const ObjectDef& object, WindowMode mo
 }
 
 ControlCode Delete_Current_Record(const ObjectDef& object) {
-  const BoundView bound(object);
-  if (Is_View_Empty(bound.file, bound.view)) return ControlCode::None;
-  if (Failed(Delete_Record(bound.file, bound.view))) Raise_Runtime_Error(RuntimeError::DeleteRecordFailed);
-  if (Is_View_Empty(bound.file, bound.view)) {
-    bound.Clear();
+  if (Bound_File_Empty(object)) return ControlCode::None;
+  if (Failed(Delete_Bound(object))) Raise_Runtime_Error(RuntimeError::DeleteRecordFailed);
+  if (Bound_File_Empty(object)) {
+    Clear_Bound_Record(object);
   } else {
-    Reread_Record(bound.file, bound.view);
+    Reread_Bound(object);
   }
   Call_If_Set(Window_Hooks().refreshWindow, object, false);
   return ControlCode::None;
@@ -79,17 +58,16 @@ ControlCode Delete_Current_Record(const ObjectDef& object) {
 }  // namespace
 
 ControlCode Run_Record_Entry(Phase phase, const ObjectDef& object) {
-  const BoundView bound(object);
-  if (bound.file == 0) {
+  if (object.container.boundFile == 0) {
     Raise_Runtime_Error(RuntimeError::FileWithoutView);
     return ControlCode::Unable;
   }
   if (phase == Phase::Delete) return Delete_Current_Record(object);
   if (phase == Phase::Modify) {
-    if (Is_View_Empty(bound.file, bound.view)) return ControlCode::Unable;
+    if (Bound_File_Empty(object)) return ControlCode::Unable;
     return Run_Entry_Window(phase, object, WindowMode::Modify, Complete_Modify);
   }
-  if (Stops(Raise_Runtime_Error(bound.Clear()))) return ControlCode::Unable;
+  if (Stops(Raise_Runtime_Error(Clear_Bound_Record(object)))) return ControlCode::Unable;
   return phase == Phase::Append ? Run_Entry_Window(phase, object, WindowMode::AcceptAtEnd, Complete_Append)
                                 : Run_Entry_Window(phase, object, WindowMode::Accept, Complete_Insert);
 }

@@ -30,6 +30,7 @@ TEST_F(Expressions, ComputeInTheTypeThatOperandsAndDestinationChoose) {
       {TimeValue("103000"), Opcode::Add, 3600, Time(""), "113000"},
       {TimeValue("230000"), Opcode::Add, TimeValue("023000"), Time(""), "253000"},
   };
+  program_.Header().decimalDigits = 4;
   Lines expected;
   const Lines printed = Printed([&](Code& code) {
     for (const Case& test : cases) {

@@ -64,6 +64,9 @@ TEST(Kiv, TheLastPhaseReachedChoosesTheClosingPhases) {
         if (phase == finishing) code.Finish();
       });
     }
+    std::ranges::sort(program.StartObject().Def().phases, {}, [&](const PhaseEntry& entry) {
+      return std::ranges::find(order, entry.phase);
+    });
     return test::Printed(program);
   };
   using enum Phase;

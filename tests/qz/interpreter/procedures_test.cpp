@@ -226,7 +226,7 @@ TEST_F(Procedures, KeysRunTheirProceduresOrNameACommand) {
 
 TEST_F(Procedures, MenuEntriesRunTheirMembersOrTheirOwnProcedure) {
   const ObjectHandle menu = program_.Object("menu", ObjectClass::Menu);
-  menu.On(Phase::Position, [](Code& code) { code.Print("miembro"); }).Entry(Phase::Terminate);
+  menu.On(Phase::StartSession, [](Code& code) { code.Print("miembro"); }).Entry(Phase::Terminate);
   menu.Menu().entries.resize(2);
   menu.Menu().entries[0].command = 10;
   menu.Menu().entries[1].command = 11;
