@@ -21,12 +21,15 @@ class Lookups : public testing::Test {
   }
 
   ProgramBuilder program_;
-  FileHandle bonds_ = program_.KeyedFile("bonos", {Text("isin", 4), Text("serie", 2), Decimal("precio", 5)}, Key("isin"));
+  FileHandle bonds_ = program_.KeyedFile(
+      "bonos", {Text("isin", 4), Text("serie", 2), Decimal("precio", 5)}, Key("isin"));
 };
 
 TEST_F(Lookups, FetchAndStoreAFieldOfAnotherRecord) {
   const Lines printed = Printed([&](Code& code) {
-    const auto priceOf = [&](const Locator& record) { return bonds_["precio"].In(record.Restoring()); };
+    const auto priceOf = [&](const Locator& record) {
+      return bonds_["precio"].In(record.Restoring());
+    };
     code.Print(priceOf(bonds_.Key().Equal({"CL03"})));
     code.Set(priceOf(First()), priceOf(Last()) + 7);
     code.Print(bonds_["isin"]);
@@ -47,7 +50,8 @@ TEST_F(Lookups, AValueOccursByKeyOrInAField) {
     const auto inField = [&](const char* field, const Operands& range) {
       return Operands{bonds_.WholeRecord(), bonds_[field], range};
     };
-    const Operands firstTwo = {U8(1), Clause(bonds_.Ref(), bonds_.Key().Equal({"CL02"})), Clause(bonds_.Ref(), First())};
+    const Operands firstTwo = {U8(1), Clause(bonds_.Ref(), bonds_.Key().Equal({"CL02"})),
+                               Clause(bonds_.Ref(), First())};
     code.Set(bonds_["precio"], 555);
     test(Opcode::Occurs, "CL03", byKey);
     test(Opcode::NotOccurs, "CL09", byKey);
@@ -85,12 +89,15 @@ TEST_F(Lookups, TheProgramCheckNamesTheFileThatADataFileIs) {
   const test::RunResult check = installation.Run(program_, {.arguments = {"QZCTCHK=copia"}});
   EXPECT_THAT(check.log, HasSubstr("CHK: copia, validando, definido en el fed como bonos"));
   EXPECT_THAT(check.printed, IsEmpty());
-  EXPECT_THAT(installation.Run(program_, {.arguments = {"QZCTCHK=nada"}}).log, HasSubstr("no pudo ser identificado"));
+  EXPECT_THAT(installation.Run(program_, {.arguments = {"QZCTCHK=nada"}}).log,
+              HasSubstr("no pudo ser identificado"));
 }
 
 TEST(Kiv, WritesComputedLinesToASequentialFile) {
   ProgramBuilder program;
-  const FileHandle lines = program.SequentialFile("saldos.txt", {UnsignedDecimal("saldo", 3, 2)});
+  const FileHandle lines =
+      program.SequentialFile("saldos.txt", {UnsignedDecimal("saldo", 3, 2), Text("fin", 2)});
+  lines.Storage().terminator = '\n';
   const Expr month = program.Variable(Int16("mes"));
   const auto accrue = program.Procedure("devengar", {Decimal("saldo", 3, 2)}, [](Code& code) {
     code.Set(code.Parameter("saldo"), code.Parameter("saldo") + Number("33.35"));
@@ -112,9 +119,11 @@ TEST(Kiv, WritesComputedLinesToASequentialFile) {
 using RecordEntry = Interpreter;
 
 TEST_F(RecordEntry, DefaultActionsInsertModifyAndDeleteTheBoundRecord) {
-  const FileHandle clients = program_.KeyedFile("clientes", {Text("rut", 4), Text("nombre", 8)}, Key("rut"));
+  const FileHandle clients =
+      program_.KeyedFile("clientes", {Text("rut", 4), Text("nombre", 8)}, Key("rut"));
   clients.OpenAtStart();
-  const ObjectDef& form = program_.Object("ficha", ObjectClass::Container, ObjectKind::Window).BoundTo(clients).Def();
+  const ObjectDef& form =
+      program_.Object("ficha", ObjectClass::Container, ObjectKind::Window).BoundTo(clients).Def();
   const auto types = [&](const char* name) {
     return program_.Compile([&](Code& code) {
       code.Set(clients["rut"], "0001");
@@ -130,7 +139,9 @@ TEST_F(RecordEntry, DefaultActionsInsertModifyAndDeleteTheBoundRecord) {
   });
   Start();
   EntryCallback complete;
-  Window_Hooks().setEntryCallback = [&](const ObjectDef&, EntryCallback callback) { complete = callback; };
+  Window_Hooks().setEntryCallback = [&](const ObjectDef&, EntryCallback callback) {
+    complete = callback;
+  };
   Window_Hooks().runWindow = [&](const ObjectDef& object, WindowMode mode) {
     Run_Code(mode == WindowMode::Modify ? second : first);
     complete(object, false);
