@@ -17,7 +17,6 @@ void Install_Colours_And_Fonts() {
 
   On_Startup(StartupStep::BeforeStartPhases, [] { Load_Color_Scheme("DEFAULT"); });
   On_Shutdown(ShutdownStep::AfterWindowsClose, StopColorAnimations);
-  On_Shutdown(ShutdownStep::AfterClosingPhases, Free_Named_Fonts);
   On_Shutdown(ShutdownStep::AfterProgramFreed, Image_Cache_Clear);
 }
 

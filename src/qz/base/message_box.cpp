@@ -56,9 +56,14 @@ void Add_Before_Box_Listener(std::function<void()> listener) {
   The_Wiring().beforeBox.push_back(std::move(listener));
 }
 
-BoxAnswer Show_Box(const MessageBox& box) {
+void Prepare_For_Box() {
   const Wiring wiring = Current_Wiring();
   for (const auto& listener : wiring.beforeBox) listener();
+}
+
+BoxAnswer Show_Box(const MessageBox& box) {
+  Prepare_For_Box();
+  const Wiring wiring = Current_Wiring();
   return wiring.presenter ? wiring.presenter(box) : Present_On_Standard_Error(box);
 }
 

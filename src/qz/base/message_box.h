@@ -30,6 +30,8 @@ BoxAnswer Present_On_Standard_Error(const MessageBox& box);
 
 // A box may stay up for hours: the listener runs first, to let go of what others may wait for.
 void Add_Before_Box_Listener(std::function<void()> listener);
+// Runs those listeners, for a dialog that does not go through Show_Box.
+void Prepare_For_Box();
 
 BoxAnswer Show_Box(const MessageBox& box);
 
