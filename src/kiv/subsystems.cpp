@@ -1,7 +1,13 @@
 #include "kiv/subsystems.h"
 
 #include "db/memory/memory_storage.h"
+#include "kiv/controls/group_box/install.h"
+#include "kiv/controls/label/install.h"
+#include "kiv/dialogs/install.h"
 #include "kiv/forms/install.h"
+#include "kiv/look/install.h"
+#include "kiv/menus/install.h"
+#include "kiv/window_services/install.h"
 #include "mfix/fix_gateway.h"
 #include "qz/interpreter/record_files.h"
 #include "qz/builtins/builtins.h"
@@ -16,6 +22,12 @@ void Install_Subsystems() {
   Install_Memory_Files();
   Install_Builtins();
   Install_Forms();
+  Install_Colours_And_Fonts();
+  Install_Dialogs();
+  Install_Menus();
+  Install_Window_Services();
+  Install_Labels();
+  Install_Group_Boxes();
   Install_Fix_Gateway();
   Install_Solver();
 }

@@ -4,6 +4,7 @@
 #include "kiv/forms/live_controls.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/forms/window_list.h"
+#include "kiv/look/colour_animation.h"
 #include "kiv/look/named_font.h"
 #include "kiv/look/skin.h"
 #include "kiv/toolkit/loop.h"
@@ -70,7 +71,10 @@ std::optional<std::string> Halt_Main_Window() {
 void Install_Window_Hooks() {
   WindowHooks& hooks = Window_Hooks();
   hooks.runMessageLoop = Run_Message_Loop;
-  hooks.closeAllWindows = Close_All_Windows;
+  hooks.closeAllWindows = [](size_t kept) {
+    StopColorAnimations();
+    Close_All_Windows(kept);
+  };
   hooks.runWindow = Run_Window;
   hooks.setEntryCallback = Set_Entry_Callback;
   hooks.refreshWindow = Refresh_Window;

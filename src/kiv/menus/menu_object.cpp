@@ -5,6 +5,7 @@
 
 #include "kiv/forms/captions.h"
 #include "kiv/forms/form_hooks.h"
+#include "kiv/menus/install.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/look/skin.h"
 #include "kiv/toolkit/loop.h"

@@ -65,7 +65,4 @@ class MenuObject : public FormMenu {
   std::optional<uint16_t> chosen_;
 };
 
-// Lets forms build their menus.
-void Install_Menus();
-
 }  // namespace kiv

@@ -111,8 +111,12 @@ void Control_Broadcast(int32_t label, uint32_t number, int64_t wParam, int64_t l
   }
 }
 
-RuntimeError Control_First_Selected(int32_t label, SelectionQuery& selection) {
-  return Ask_Selection(label, kQueryFirstSelected, 0, selection);
+RuntimeError Control_First_Selected(int32_t label, FileNumber& file, ViewNumber& view) {
+  SelectionQuery selection{.first = file, .second = view};
+  const RuntimeError error = Ask_Selection(label, kQuerySelectionSource, 0, selection);
+  file = static_cast<FileNumber>(selection.first);
+  view = static_cast<ViewNumber>(selection.second);
+  return error;
 }
 
 RuntimeError Control_Query_Selected(int32_t label, int code, int32_t& value) {

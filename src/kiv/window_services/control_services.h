@@ -24,11 +24,14 @@ int Control_Send_Guarded(int32_t label, uint32_t number, int64_t wParam = 0, int
 // To every control of the label, shown or not.
 void Control_Broadcast(int32_t label, uint32_t number, int64_t wParam = 0, int64_t lParam = 0);
 
-// The wParam of VWM_QUERY_SELECTED.
-inline constexpr int kQueryFirstSelected = 1;
+// The wParam of VWM_QUERY_SELECTED, and what the control leaves in the query.
+inline constexpr int kQuerySelectionSource = 1;  // the file and the view of its records
+inline constexpr int kQueryFirstSelected = 2;    // a record's number
+inline constexpr int kQueryNextSelected = 3;     // that of the one after the record given
+inline constexpr int kQuerySelectedCount = 4;
 
-// RecordNotFound, with `selection` left alone, when the control has nothing to give.
-RuntimeError Control_First_Selected(int32_t label, SelectionQuery& selection);
+// RecordNotFound, with the outputs left alone, when the control has nothing to give.
+RuntimeError Control_First_Selected(int32_t label, FileNumber& file, ViewNumber& view);
 RuntimeError Control_Query_Selected(int32_t label, int code, int32_t& value);
 
 // In pixels, where -1 keeps what it has. Answers as Control_Send_Guarded.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kiv/toolkit/message_numbers.h"
@@ -47,8 +48,8 @@ class Desktop {
     return title.empty() ? Property(window, "WM_NAME") : From_Utf8(title);
   }
 
-  pid_t ProcessOf(xcb_window_t window) const {
-    return ByteReader(Property(window, "_NET_WM_PID")).I32();
+  uint32_t ProcessOf(xcb_window_t window) const {
+    return ByteReader(Property(window, "_NET_WM_PID")).U32();
   }
 
   void AskToClose(xcb_window_t window) const {
@@ -104,8 +105,8 @@ int64_t Send_To_Foreign_Window(uint32_t window, uint32_t message) {
     desktop.AskToClose(window);
     return 0;
   }
-  const pid_t process = desktop.ProcessOf(window);
-  if (process <= 0 || process == getpid()) return 0;
+  const uint32_t process = desktop.ProcessOf(window);
+  if (process == 0 || std::cmp_equal(process, getpid())) return 0;
   return Send_To_Window({.process = process}, message);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "db/record_hooks.h"
 #include "kiv/forms/form_hooks.h"
 #include "kiv/look/own_pictures.h"
 #include "kiv/look/user_images.h"
@@ -22,6 +23,14 @@ void Switch_Effects(uint16_t label, bool on) {
   Control_Send_Guarded(label, VWM_SWITCH_EFFECTS, on, label);
 }
 
+RuntimeError Selected_Record(uint16_t label, bool first, uint32_t& record) {
+  auto value = static_cast<int32_t>(record);
+  const RuntimeError error =
+      Control_Query_Selected(label, first ? kQueryFirstSelected : kQueryNextSelected, value);
+  record = static_cast<uint32_t>(value);
+  return error;
+}
+
 }  // namespace
 
 void Install_Window_Services() {
@@ -34,6 +43,9 @@ void Install_Window_Services() {
   hooks.closeWindowsOfModule = Close_Windows_Of_Module;
   hooks.reloadImages = Reload_Window_Images;
   On_Env_Setting("QZUICON", [](std::string_view) { Refresh_Window_Icons(); });
+
+  Record_Hooks().selectionSource = Control_First_Selected;
+  Record_Hooks().selectedRecord = Selected_Record;
 
   Form_Hooks().loadIcon = [](std::string_view name) {
     return Load_User_Image(name, ImageType::Icon);

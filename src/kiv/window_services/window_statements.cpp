@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kLongestCompass = 9;
 
-struct WindowRequest {
+struct WindowOperands {
   ObjectPtr object;  // null when there is none
   RuntimeError operandError = RuntimeError::None;
   WindowOpening opening;
@@ -49,14 +49,14 @@ void Read_Compass(Statement& statement, PlacementRequest& placement) {
   placement.compass = compass.value.substr(0, kLongestCompass);
 }
 
-void Read_Other_Menu(Statement& statement, WindowRequest& request) {
+void Read_Other_Menu(Statement& statement, WindowOperands& request) {
   const ObjectId menu = statement.CodeDword();
   if (!request.object || request.object->container.linkedObject == 0) return;
   request.object->container.linkedObject = menu;
   request.opening.attachMenu = AttachMenu::Yes;
 }
 
-void Read_Option(Statement& statement, WindowOption option, WindowRequest& request) {
+void Read_Option(Statement& statement, WindowOption option, WindowOperands& request) {
   WindowOpening& opening = request.opening;
   PlacementRequest& placement = opening.placement;
   switch (option) {
@@ -76,9 +76,9 @@ void Read_Option(Statement& statement, WindowOption option, WindowRequest& reque
   }
 }
 
-WindowRequest Read_Window_Request(Statement& statement) {
+WindowOperands Read_Window_Operands(Statement& statement) {
   const auto id = Read_Object_Operand(statement);
-  WindowRequest request{.object = id ? Get_Object_Def(id.value) : nullptr,
+  WindowOperands request{.object = id ? Get_Object_Def(id.value) : nullptr,
                         .operandError = id.error};
   while (const uint8_t option = statement.CodeByte()) {
     Read_Option(statement, WindowOption{option}, request);
@@ -102,7 +102,7 @@ StatementResult Finish_Entry(Statement& statement, RuntimeError result) {
 }
 
 StatementResult Statement_ACEPTAR(Statement& statement) {
-  WindowRequest request = Read_Window_Request(statement);
+  WindowOperands request = Read_Window_Operands(statement);
   if (!request.object) return Finish_With_Branch(statement, RuntimeError::WindowNotOpen);
   request.opening.deferred = false;
   const OperationScope operation(Phase::Append);
@@ -110,14 +110,14 @@ StatementResult Statement_ACEPTAR(Statement& statement) {
 }
 
 StatementResult Statement_MODIFICAR(Statement& statement) {
-  const WindowRequest request = Read_Window_Request(statement);
+  const WindowOperands request = Read_Window_Operands(statement);
   if (!request.NamesWindow()) return Finish_With_Branch(statement, RuntimeError::WindowNotOpen);
   const OperationScope operation(Phase::Modify);
   return Finish_Entry(statement, Ventana_Modify(request.object->id, request.opening));
 }
 
 StatementResult Statement_DESPLEGAR(Statement& statement) {
-  const WindowRequest request = Read_Window_Request(statement);
+  const WindowOperands request = Read_Window_Operands(statement);
   if (!request.NamesWindow()) return Finish_With_Branch(statement, RuntimeError::WindowNotOpen);
   if (Run_Context().reportDepth > 0) {
     Call_If_Set(Report_Hooks().outputObject, *request.object);
@@ -128,7 +128,7 @@ StatementResult Statement_DESPLEGAR(Statement& statement) {
 }
 
 StatementResult Statement_PROCESAR_OBJETO(Statement& statement) {
-  const WindowRequest request = Read_Window_Request(statement);
+  const WindowOperands request = Read_Window_Operands(statement);
   if (!request.NamesWindow()) return Finish_With_Branch(statement, RuntimeError::WindowNotOpen);
   const OperationScope operation(Phase::Append);
   Ventana_Process(request.object->id, request.opening);
@@ -136,7 +136,7 @@ StatementResult Statement_PROCESAR_OBJETO(Statement& statement) {
 }
 
 StatementResult Statement_VERIFICAR(Statement& statement) {
-  const WindowRequest request = Read_Window_Request(statement);
+  const WindowOperands request = Read_Window_Operands(statement);
   if (!request.NamesWindow()) return Finish_With_Branch(statement, RuntimeError::WindowNotOpen);
   const OperationScope operation(Phase::Modify);
   return Finish_With_Branch(statement,
@@ -144,13 +144,13 @@ StatementResult Statement_VERIFICAR(Statement& statement) {
 }
 
 StatementResult Statement_ALERTAR_OBJETO(Statement& statement) {
-  const WindowRequest request = Read_Window_Request(statement);
+  const WindowOperands request = Read_Window_Operands(statement);
   return Finish_With_Branch(
       statement, request.NamesWindow() ? Ventana_Flash(request.object->id) : request.operandError);
 }
 
 StatementResult Statement_REFRESCAR_OBJETO(Statement& statement) {
-  const WindowRequest request = Read_Window_Request(statement);
+  const WindowOperands request = Read_Window_Operands(statement);
   if (request.NamesWindow()) {
     Ventana_Refresh(request.object->id, request.opening.placement.label == 0);
     Trace(LogDetailFlags::Statements, "FIN_REFRESCAR_OBJETO codigo= {}", request.object->id);
@@ -167,7 +167,7 @@ StatementResult Statement_CERRAR_OBJETO(Statement& statement) {
 
 StatementResult Statement_SELECCIONAR(Statement& statement) {
   const auto id = Read_Object_Operand(statement);
-  const OperationScope operation(Phase{});
+  const OperationScope operation(Phase::None);
   const bool selected = id && !Failed(Ventana_Open_Display(id.value));
   return Finish_Quietly(statement, selected ? RuntimeError::None : RuntimeError::SelectionFailed);
 }

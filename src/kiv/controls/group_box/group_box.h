@@ -48,6 +48,4 @@ class CVentanaGroupBox : public CVentanaControl {
   Our_GroupBox* box_ = nullptr;
 };
 
-void Install_Group_Boxes();
-
 }  // namespace kiv

@@ -5,6 +5,7 @@
 #include "kiv/forms/control_factory.h"
 #include "kiv/forms/live_controls.h"
 #include "kiv/forms/tool_tips.h"
+#include "kiv/controls/label/install.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/look/named_font.h"
 #include "kiv/look/text_measure.h"

@@ -57,6 +57,4 @@ class CVentanaControlTexto : public CVentanaControl {
   const CustomToolTip* markupTip_ = nullptr;
 };
 
-void Install_Labels();
-
 }  // namespace kiv
