@@ -1,6 +1,8 @@
 #include "kiv/subsystems.h"
 
 #include "db/memory/memory_storage.h"
+#include "db/sql/sql_base.h"
+#include "db/sql/sql_files.h"
 #include "kiv/controls/group_box/install.h"
 #include "kiv/controls/label/install.h"
 #include "kiv/dialogs/install.h"
@@ -9,8 +11,9 @@
 #include "kiv/menus/install.h"
 #include "kiv/window_services/install.h"
 #include "mfix/fix_gateway.h"
-#include "qz/interpreter/record_files.h"
 #include "qz/builtins/builtins.h"
+#include "qz/interpreter/lifecycle.h"
+#include "qz/interpreter/record_files.h"
 #include "qz/interpreter/statements/core_statements.h"
 #include "solver/solver.h"
 
@@ -20,6 +23,8 @@ void Install_Subsystems() {
   Install_Core_Statements();
   Install_Record_Files();
   Install_Memory_Files();
+  Install_Sql_Files();
+  On_Shutdown(ShutdownStep::AfterProgramFreed, Release_Sql_Instance);
   Install_Builtins();
   Install_Forms();
   Install_Colours_And_Fonts();

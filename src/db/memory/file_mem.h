@@ -46,6 +46,7 @@ class FileMem {
   void Release();
 
   RecordFile& File() const { return file_; }
+  bool FileIsOpen() const { return !file_.View(1)->record.empty(); }  // or being opened
   std::span<char> Buffer() const { return buffer_; }
   std::string_view BufferBytes() const { return {buffer_.data(), buffer_.size()}; }
   size_t RecordLength() const { return buffer_.size(); }

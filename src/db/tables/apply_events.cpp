@@ -136,7 +136,7 @@ RuntimeError C_DATA_MEM::ApplyInsert(const TableEvent& event, TableNode sender) 
   if (!started_) return None;
   if (!network_.IsMaster(sender) && !noPublish_) SendUp(event.CutTo(records_->CrcLength()));
   RunTrigger(TriggerTime::AtStart, kOperation);
-  if (!records_->File().IsOpen()) return WriteRecordFailed;
+  if (!records_->FileIsOpen()) return WriteRecordFailed;
   const std::optional<SavedCurrent> saved = records_->CopyCurrent();
 
   const size_t stated =

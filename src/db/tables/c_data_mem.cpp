@@ -146,7 +146,7 @@ void C_DATA_MEM::ForwardToSubscribers(const TableEvent& event, std::string_view 
 RuntimeError C_DATA_MEM::AddPublish(WriteFlags flags, StoredChange* stored) {
   constexpr auto kOperation = TriggerOperation::Write;
   RunTrigger(TriggerTime::AtStart, kOperation);
-  if (!records_->File().IsOpen() || Failed(records_->Add(flags))) return WriteRecordFailed;
+  if (!records_->FileIsOpen() || Failed(records_->Add(flags))) return WriteRecordFailed;
   const uint32_t number = records_->CurrentRecord()->number;
   if (RunTrigger(TriggerTime::Before, kOperation)) records_->RewriteCurrent();
   const MemRecord* record = records_->RecordByNumber(number);

@@ -1,0 +1,44 @@
+// The process's one connection to an SQL server. Interpreter thread only.
+//
+// A failure is written to the trace log (letter I) and answered. Without a connection everything
+// fails; it is made once, and not made again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv {
+
+using SqlRow = std::vector<std::optional<std::string>>;  // nothing for NULL
+
+struct SqlResult {
+  std::vector<SqlRow> rows{};
+  uint64_t matchedRows = 0;
+  uint64_t insertId = 0;
+};
+
+class SQLBase {
+ public:
+  virtual ~SQLBase() = default;
+
+  // Whether a settings file names a server, reachable or not.
+  virtual bool IsConfigured() const = 0;
+  virtual std::optional<SqlResult> Execute(std::string_view statement) = 0;
+  // The bytes as a string literal.
+  virtual std::string Quote(std::string_view text) const = 0;
+};
+
+// Connects at the first call.
+SQLBase& Sql_Instance();
+void Release_Sql_Instance();
+
+// The built-in "SQL": runs the text as it is, unless it is a query. 0 done, 1 not.
+int Sql_Command(std::string_view text);
+
+// A table, column or database name in back quotes.
+std::string Quote_Name(std::string_view name);
+
+}  // namespace kiv
