@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "db/file_table.h"
 #include "qz/base/trace_log.h"
@@ -28,6 +29,7 @@ constexpr int kMaxOperandNesting = 400;
 constinit struct {
   uint32_t lastOffset = 0;
   int nesting = 0;
+  std::vector<PlainVariable> plainGlobals{};  // by item number, as they are first met
 } decoder;
 
 class NestingLevel {
@@ -64,39 +66,51 @@ const ItemDesc* Find_Declared_Item(OperandRef reference) {
 // The cursor is after the descriptor byte, which is the literal's type.
 RuntimeError Decode_Literal(CodeCursor& code, ValueType type, ValueView& out) {
   if (!Is_Valid_Type(type)) return code.Ok() ? RuntimeError::InvalidValueType : RuntimeError::InvalidStatement;
+  // Filled in place: copying a descriptor that was just put together stalls the processor.
+  ItemDesc& desc = out.desc = {};
+  desc.type = type;
   if (type == ValueType::NumericText) {
-    const int digits = code.U8();
-    out.desc = Make_Decimal_Desc(digits, code.U8(), false);
-    out.desc.typeFlags = kTypeSignPosition;
-    out.bytes = code.Bytes(out.desc.length);
+    desc.digits = code.U8();
+    desc.decimals = code.U8();
+    desc.typeFlags = kTypeSignPosition;
+    out.bytes = code.Bytes(Make_Decimal_Desc(desc.digits, desc.decimals, false).length);
     code.Skip(1);
   } else if (type == ValueType::Text || Is_Date_Or_Time(type)) {
-    out = Text_Value(code.ZeroTerminated(), type);
+    out.bytes = code.ZeroTerminated();
   } else {
-    out.desc = Make_Item_Desc(type);
-    out.bytes = code.Bytes(out.desc.length);
+    out.bytes = code.Bytes(Type_Size(type));
   }
+  desc.length = static_cast<uint32_t>(out.bytes.size());
   out.kind = OperandKind::Item;
+  out.headerLength = 0;
   return code.Ok() ? RuntimeError::None : RuntimeError::InvalidStatement;
 }
 
-// Most operands are a single variable without further parts. For any other the descriptor is null
-// and the cursor stays.
-ItemPlace Take_Plain_Variable(CodeCursor& code) {
-  constexpr size_t kSize = 1 + OperandRef::kSize;
-  if (code.Remaining() < kSize || code.Peek() != kOperandReference) return {};
-  ByteReader bytes({code.All().data() + code.Position() + 1, OperandRef::kSize});
-  const OperandRef reference = OperandRef::Read(bytes);
-  if (reference.IsField() || reference.IsParameter()) return {};
-  const ItemPlace place = Find_Variable(reference);
-  if (place.desc == nullptr || place.desc->IsArray()) return {};
-  code.Skip(kSize);
-  decoder.lastOffset = place.desc->offset;
-  return place;
+PlainVariable Unless_Array(const ItemDesc* desc, char* area) {
+  if (desc == nullptr || desc->IsArray()) return {};
+  return {desc, area + desc->offset};
 }
 
-std::span<char> Element_Of(const ItemPlace& place) {
-  return {place.area.data() + place.desc->offset, place.desc->length};
+[[gnu::noinline]] PlainVariable Resolve_Plain_Variable(uint16_t space, uint16_t item) {
+  if (space >= kLocalSpace) {
+    const ItemPlace local = Local_Var_Desc({0, space, item});
+    return Unless_Array(local.desc, local.area.data());
+  }
+  std::span<char> area;
+  const ItemDesc* global = Global_Var_Desc(space, item, area);
+  const PlainVariable variable = Unless_Array(global, area.data());
+  // Only this space stays where it is: the temporaries have two buffers.
+  if (variable && space == kGlobalSpace) {
+    if (item >= decoder.plainGlobals.size()) decoder.plainGlobals.resize(item + 1);
+    decoder.plainGlobals[item] = variable;
+  }
+  return variable;
+}
+
+PlainVariable Find_Plain_Variable(uint16_t space, uint16_t item) {
+  const std::vector<PlainVariable>& known = decoder.plainGlobals;
+  if (space == kGlobalSpace && item < known.size() && known[item]) return known[item];
+  return Resolve_Plain_Variable(space, item);
 }
 
 RuntimeError Decode(CodeCursor& code, Allow allow, Operand& out, std::span<char>& area);
@@ -322,9 +336,12 @@ RuntimeError Get_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scop
 
 RuntimeError Borrow_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scope, ValueView& out) {
   const size_t start = code.Position();
-  if (const ItemPlace place = Take_Plain_Variable(code); place.desc != nullptr) {
+  if (const PlainVariable variable = Take_Plain_Variable(code)) {
     if (code.Peek() != kInlineBlock) {
-      out = {{place.area.data() + place.desc->offset, place.desc->length}, *place.desc};
+      out.bytes = {variable.bytes, variable.desc->length};
+      out.desc = *variable.desc;
+      out.kind = OperandKind::Item;
+      out.headerLength = 0;
       return RuntimeError::None;
     }
     code.Seek(start);
@@ -335,16 +352,27 @@ RuntimeError Borrow_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& s
 }
 
 RuntimeError Get_Operand_As(const ItemDesc& to, CodeCursor& code, std::span<char> out) {
+  if (const PlainVariable variable = Take_Plain_Variable(code)) {
+    return Convert_Value(out, {variable.bytes, variable.desc->length}, to, *variable.desc);
+  }
   ScratchScope scope(kScratchOwner);
   ValueView value;
   if (const RuntimeError error = Borrow_Operand_Value(code, Allow::Literals, scope, value); Failed(error)) return error;
   return Convert_Value(out, value.bytes, to, value.desc);
 }
 
-std::optional<PlainVariable> Plain_Variable(CodeCursor& code) {
-  const ItemPlace place = Take_Plain_Variable(code);
-  if (place.desc == nullptr) return std::nullopt;
-  return PlainVariable{*place.desc, Element_Of(place)};
+PlainVariable Take_Plain_Variable(CodeCursor& code) {
+  constexpr size_t kSize = 1 + OperandRef::kSize;
+  if (code.Remaining() < kSize || code.Peek() != kOperandReference) return {};
+  ByteReader reference({code.All().data() + code.Position() + 1, OperandRef::kSize});
+  const FileNumber file = reference.U16();
+  const uint16_t space = reference.U16();
+  if (file != 0 || space == kParameterSpace) return {};
+  const PlainVariable variable = Find_Plain_Variable(space, reference.U16());
+  if (!variable) return {};
+  code.Skip(kSize);
+  decoder.lastOffset = variable.desc->offset;
+  return variable;
 }
 
 RuntimeError Shape_For_Operand(const Operand& target, const ValueView& value, std::span<char> out) {
@@ -386,9 +414,9 @@ RuntimeError Assign_Operand(CodeCursor& code, const ValueView& value, StoreTrace
   // Integers convert among themselves without fail, so they need no buffer in between.
   if (value.kind == OperandKind::Item && Is_Binary_Integer(value.desc.type) && trace == StoreTrace::Off) {
     const size_t start = code.Position();
-    const ItemPlace place = Take_Plain_Variable(code);
-    if (place.desc != nullptr && Is_Binary_Integer(place.desc->type)) {
-      Store_Integer(Element_Of(place), Load_Integer(value.bytes, value.desc.type), place.desc->type);
+    const PlainVariable variable = Take_Plain_Variable(code);
+    if (variable && Is_Binary_Integer(variable.desc->type)) {
+      Store_Integer(variable.Storage(), Load_Integer(value.bytes, value.desc.type), variable.desc->type);
       return RuntimeError::None;
     }
     code.Seek(start);
@@ -448,6 +476,8 @@ Evaluated<ItemPlace> Resolve_Target(CodeCursor& code) {
   const ActivationScope scope(*operand.activation);
   return {Find_Variable(reference)};
 }
+
+void Forget_Resolved_Variables() { decoder.plainGlobals.clear(); }
 
 uint32_t Last_Operand_Offset() { return decoder.lastOffset; }
 

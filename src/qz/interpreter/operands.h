@@ -45,12 +45,18 @@ struct Operand {
 RuntimeError Decode_Operand(CodeCursor& code, Allow allow, Operand& out);
 
 struct PlainVariable {
-  const ItemDesc& desc;
-  std::span<char> storage;
+  const ItemDesc* desc = nullptr;
+  char* bytes = nullptr;
+
+  explicit operator bool() const { return desc != nullptr; }
+  std::span<char> Storage() const { return {bytes, desc->length}; }
 };
 
 // The short way to the commonest operand, a single variable. For any other, the cursor stays.
-std::optional<PlainVariable> Plain_Variable(CodeCursor& code);
+PlainVariable Take_Plain_Variable(CodeCursor& code);
+
+// Before the program's tables are freed.
+void Forget_Resolved_Variables();
 
 // A copy of the operand's value.
 RuntimeError Get_Operand_Value(CodeCursor& code, Allow allow, Value& out);

@@ -113,6 +113,7 @@ void Free_Program() {
   Check_Scratch_Pools();
   Set_Dispatch_Switch(false);
   Reset_Persistents();
+  Forget_Resolved_Variables();
   Free_Registry();
   Free_Path_Aliases();
   Free_Program_Tables();

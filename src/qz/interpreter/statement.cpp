@@ -12,6 +12,12 @@ ValueView Number_Value(const T& number, ValueType type) {
   return {{reinterpret_cast<const char*>(&number), sizeof number}, Make_Item_Desc(type)};
 }
 
+ValueView Borrow_Other(CodeCursor& code, ScratchScope& scope) {
+  ValueView value;
+  Require(Borrow_Operand_Value(code, Allow::Literals, scope, value));
+  return value;
+}
+
 }  // namespace
 
 std::string Statement::Text() { return Require(Eval_Operand_Text(*this)); }
@@ -27,6 +33,15 @@ Value Statement::Any() { return Require(Eval_Operand_Any(*this)); }
 Value Statement::As(ValueType type) { return Require(Eval_Operand_As(type, *this)); }
 ObjectId Statement::Object() { return Require(Read_Object_Operand(*this)); }
 FileNumber Statement::File() { return Require(Read_File_Operand(*this)); }
+
+ValueView Statement::Borrow(ScratchScope& scope) {
+  const size_t start = Position();
+  if (const PlainVariable variable = Take_Plain_Variable(*this)) {
+    if (Peek() != kInlineBlock) return {{variable.bytes, variable.desc->length}, *variable.desc};
+    Seek(start);
+  }
+  return Borrow_Other(*this, scope);
+}
 
 Operand Statement::Place() {
   Operand operand;

@@ -79,6 +79,9 @@ class Statement : public CodeCursor {
   ObjectId Object();
   FileNumber File();
 
+  // Item() without allocating, for the statements that run most. See Borrow_Operand_Value.
+  ValueView Borrow(ScratchScope& scope);
+
   // An item, element or whole array itself, to read and write in place. Not a literal.
   Operand Place();
   // The same for a field of a file's view. Not a variable.

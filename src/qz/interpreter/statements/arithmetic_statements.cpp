@@ -2,6 +2,7 @@
 // in which they compute.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "qz/base/trace_log.h"
@@ -24,8 +25,8 @@ constexpr ItemDesc kInt32 = Make_Item_Desc(ValueType::Int32);
 
 struct Operation {
   Opcode opcode;
-  ValueView a;
-  ValueView b;
+  const ValueView& a;
+  const ValueView& b;
 
   bool Has(ValueType type) const { return a.desc.type == type || b.desc.type == type; }
   bool HasTwo(ValueType type) const { return a.desc.type == type && b.desc.type == type; }
@@ -153,19 +154,33 @@ void Compute_In_Destination_Type(const Operation& operation, Result& result) {
   if (Is_Floating_Type(type)) Round_As_Stored(result);
 }
 
-void Compute(const Operation& operation, Result& result) {
+void Compute_Numbers(const Operation& operation, Result& result) {
+  if (result.desc.type == ValueType::NumericText || operation.Has(ValueType::NumericText)) {
+    Compute_In_Decimals(operation, result);
+  } else {
+    Compute_In_Destination_Type(operation, result);
+  }
+}
+
+void Compute_With_Dates_Or_Times(const Operation& operation, Result& result) {
   const ValueType type = result.desc.type;
   if (type == ValueType::Time && operation.HasTwo(type)) return Compute_Two_Times(operation, result);
   if (operation.HasTwo(ValueType::Date) && Has_Numeric_Class(type)) return Compute_Two_Dates(operation, result);
   if (Is_Date_Or_Time(type) && operation.Has(type)) return Compute_In_Calendar_Units(operation, result);
 
+  // In any other mixture a date or a time counts as the number that its digits spell.
   for (const ValueType involved : {operation.a.desc.type, operation.b.desc.type, type}) {
     if (!Is_Numeric_Type(involved) && !Is_Date_Or_Time(involved)) Require(RuntimeError::IncomparableTypes);
   }
-  if (type == ValueType::NumericText || operation.Has(ValueType::NumericText)) {
-    Compute_In_Decimals(operation, result);
+  Compute_Numbers(operation, result);
+}
+
+void Compute(const Operation& operation, Result& result) {
+  if (Is_Numeric_Type(operation.a.desc.type) && Is_Numeric_Type(operation.b.desc.type) &&
+      Is_Numeric_Type(result.desc.type)) [[likely]] {
+    Compute_Numbers(operation, result);
   } else {
-    Compute_In_Destination_Type(operation, result);
+    Compute_With_Dates_Or_Times(operation, result);
   }
 }
 
@@ -205,13 +220,13 @@ void Store_Shaped(const Operand& target, std::span<const char> element) {
 
 StatementResult Statement_Arithmetic(Statement& statement) {
   ScratchScope scope(kScratchOwner);
-  Operation operation{statement.Op(), {}, {}};
-  Require(Borrow_Operand_Value(statement, Allow::Literals, scope, operation.a));
-  Require(Borrow_Operand_Value(statement, Allow::Literals, scope, operation.b));
+  const ValueView a = statement.Borrow(scope);
+  const ValueView b = statement.Borrow(scope);
+  const Operation operation{statement.Op(), a, b};
 
-  if (const std::optional<PlainVariable> variable = Plain_Variable(statement)) {
-    return Compute_And_Store(operation, variable->desc, scope, [&](std::span<const char> result) {
-      std::ranges::copy(result, variable->storage.begin());
+  if (const PlainVariable variable = Take_Plain_Variable(statement)) {
+    return Compute_And_Store(operation, *variable.desc, scope, [&](std::span<const char> result) {
+      std::memcpy(variable.bytes, result.data(), result.size());
     });
   }
   Operand target;

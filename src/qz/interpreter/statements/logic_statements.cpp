@@ -50,10 +50,8 @@ bool Is_Like(ValueView value, ValueView pattern, ScratchScope& scope) {
 
 StatementResult Statement_Comparison(Statement& statement) {
   ScratchScope scope(kScratchOwner);
-  ValueView a;
-  ValueView b;
-  Require(Borrow_Operand_Value(statement, Allow::Literals, scope, a));
-  Require(Borrow_Operand_Value(statement, Allow::Literals, scope, b));
+  const ValueView a = statement.Borrow(scope);
+  const ValueView b = statement.Borrow(scope);
   const Opcode opcode = statement.Op();
   const bool truth = opcode == Opcode::Like ? Is_Like(a, b, scope) : Order_Satisfies(opcode, Require(Compare_Values(a, b)));
   if (Log_Wants(LogDetailFlags::Details)) {
