@@ -138,7 +138,7 @@ uint16_t Mens_To_Memory_File(bool ofRecord, int number, std::string_view data,
     const MessageDef* message = Find_Message(number);
     return message != nullptr ? Write_Fields(Message_Items(*message), data, target) : kNoSuchMessage;
   }
-  RecordFile* file = Find_File_By_Code(static_cast<uint16_t>(number), FileSearch::Any);
+  RecordFile* file = Find_File_By_Code(static_cast<uint16_t>(number), FileSearch::All);
   const RecordView* view = file != nullptr ? file->View(1) : nullptr;
   return view != nullptr ? Write_Fields(view->def.fields, view->Bytes(), target) : kNoSuchMessage;
 }
