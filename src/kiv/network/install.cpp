@@ -1,0 +1,58 @@
+#include "kiv/network/install.h"
+
+#include <QCoreApplication>
+#include <atomic>
+
+#include "kiv/forms/ventana.h"
+#include "kiv/forms/window_list.h"
+#include "kiv/network/proxy_info_dialog.h"
+#include "kiv/toolkit/toolkit.h"
+#include "net/messages/message_hooks.h"
+#include "qz/base/message_box.h"
+
+namespace kiv {
+namespace {
+
+// The network's threads end before the toolkit does.
+std::atomic<bool> toolkitRuns = false;
+std::atomic<bool> tickRequested = false;
+
+// From any thread. False when there are no windows.
+bool Run_On_Gui_Thread(std::function<void()> action) {
+  return toolkitRuns &&
+         QMetaObject::invokeMethod(QCoreApplication::instance(), action, Qt::QueuedConnection);
+}
+
+void Request_Tick() {
+  if (!toolkitRuns || tickRequested.exchange(true)) return;
+  Run_On_Gui_Thread([] {
+    tickRequested = false;
+    Post_Timer_Request();
+  });
+}
+
+class WindowProxyPrompt : public ProxyPrompt {
+  void AskLogin(std::string proxyAddress, Answer answer) override {
+    const bool queued = Run_On_Gui_Thread([proxyAddress, answer] {
+      Ventana* main = Main_Ventana();
+      if (main == nullptr) return answer(std::nullopt);
+      CProxyInfoDlg::Open(&main->Widget(), proxyAddress, answer);
+    });
+    if (!queued) answer(std::nullopt);
+  }
+
+  void ShowWarning(std::string caption, std::string text) override {
+    Run_On_Gui_Thread([caption, text] { Show_Box({.text = text, .caption = caption}); });
+  }
+};
+
+}  // namespace
+
+void Install_Network_Windows() {
+  static WindowProxyPrompt prompt;
+  Set_Proxy_Prompt(&prompt);
+  Message_Hooks().requestTick = Request_Tick;
+  When_Toolkit_Starts([] { toolkitRuns = true; });
+}
+
+}  // namespace kiv
