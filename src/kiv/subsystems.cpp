@@ -9,8 +9,11 @@
 #include "kiv/forms/install.h"
 #include "kiv/look/install.h"
 #include "kiv/menus/install.h"
+#include "kiv/network/install.h"
 #include "kiv/window_services/install.h"
 #include "mfix/fix_gateway.h"
+#include "net/messages/install.h"
+#include "net/messages/message_hooks.h"
 #include "qz/builtins/builtins.h"
 #include "qz/interpreter/lifecycle.h"
 #include "qz/interpreter/record_files.h"
@@ -18,6 +21,16 @@
 #include "solver/solver.h"
 
 namespace kiv {
+namespace {
+
+void Join_Gateways_To_Messages() {
+  MessageHooks& hooks = Message_Hooks();
+  hooks.sendFixMessage = [](std::string_view, std::string_view) { Fix_Report_No_Session(); };
+  hooks.setFixSequence = Fix_Set_Last_Sent_Seq;
+  hooks.signalSolver = Solver_Signal;
+}
+
+}  // namespace
 
 void Install_Subsystems() {
   Install_Core_Statements();
@@ -33,8 +46,11 @@ void Install_Subsystems() {
   Install_Window_Services();
   Install_Labels();
   Install_Group_Boxes();
+  Install_Network();
+  Install_Network_Windows();
   Install_Fix_Gateway();
   Install_Solver();
+  Join_Gateways_To_Messages();
 }
 
 }  // namespace kiv

@@ -1,5 +1,7 @@
-// "CONECTAR", "DESCONECTAR", "EQUIPO" and "EXPIRAR".
+// "CONECTAR", "DESCONECTAR", "EQUIPO" and "EXPIRAR", and "REGISTRAR", with which programs keep
+// the settings of their connections.
 #include "net/messages/install.h"
+#include "net/messages/lenient_operands.h"
 #include "net/messages/message_hooks.h"
 #include "net/messages/statements.h"
 #include "net/nodes/connecting.h"
@@ -7,12 +9,14 @@
 #include "net/nodes/network.h"
 #include "net/transport/ip_registry.h"
 #include "qz/base/trace_log.h"
+#include "qz/interpreter/registry_settings.h"
 #include "qz/interpreter/statement_table.h"
 
 namespace kiv {
 namespace {
 
 constexpr uint8_t kSecondNameMode = 2;
+constexpr RuntimeError kBadRegistryOperand{1};
 
 // Texts from fields of a fixed width may end in blanks.
 std::string Trimmed(std::string_view text) { return std::string(Trim_Right(text)); }
@@ -107,7 +111,22 @@ StatementResult Set_Timeouts(Statement& statement) {
     Trace_Labelled("Tiempo", std::to_string(seconds));
     Trace_Labelled("Con", name);
   }
-  return Raise_Runtime_Error(NET_Error_To_Runtime_Error(NET_Set_Timeouts(NET_Node_Code(name), seconds)));
+  return Raise_Runtime_Error(
+      NET_Error_To_Runtime_Error(NET_Set_Timeouts(NET_Node_Code(name), seconds)));
+}
+
+StatementResult Register_Text(Statement& statement) {
+  const bool saves = statement.CodeFlag();
+  LenientOperands operands(statement);
+  const std::string written = operands.Read(Eval_Operand_Text);
+  const std::string value = saves ? operands.Read(Eval_Operand_Text) : "";
+  if (Failed(operands.Error())) return Finish_With_Branch(statement, kBadRegistryOperand);
+  if (Log_Wants(LogDetailFlags::Details)) {
+    Log_Append({LogItem::Raw(written), LogItem::Plain(" = "), LogItem::Raw(value)});
+  }
+  const auto [name, type] = Registry_Name_Kind(written);
+  return Finish_With_Branch(
+      statement, saves ? Save_Registry_Text(name, value, type) : Registry_Delete_Value(name, type));
 }
 
 }  // namespace
@@ -118,6 +137,7 @@ void Install_Connection_Statements() {
       {Opcode::Disconnect, "DESCONECTAR", Disconnect},
       {Opcode::NodeName, "EQUIPO", Name_Node},
       {Opcode::Expire, "EXPIRAR", Set_Timeouts},
+      {Opcode::Register, "REGISTRAR", Register_Text},
   });
 }
 

@@ -13,7 +13,7 @@
 
 #include "net/transport/node_code.h"
 #include "qz/interpreter/code_cursor.h"
-#include "qz/interpreter/lookup.h"
+#include "qz/interpreter/value.h"
 #include "qz/program/message_def.h"
 
 namespace kiv {
@@ -33,7 +33,8 @@ struct ReplicationHooks {
 
 struct RemoteKeyCondition {
   uint8_t mode = 0;
-  KeyValue value;
+  std::string value;    // as long as the key
+  uint16_t length = 0;  // of the part that was given
 };
 
 // The operands of "REQUERIR".
@@ -55,7 +56,15 @@ struct RemoteQuery {
 };
 
 // The procedures of a remote query.
-enum class RemoteEvent { End = 0, Page = 1, Adding = 2, Added = 3, Modified = 4, Deleted = 5, Failed = 6 };
+enum class RemoteEvent {
+  End = 0,
+  Page = 1,
+  Adding = 2,
+  Added = 3,
+  Modified = 4,
+  Deleted = 5,
+  Failed = 6
+};
 
 struct RemoteFileHooks {
   // RF_Receive, for "887" and "886". Never inside a procedure that does not allow dispatching.

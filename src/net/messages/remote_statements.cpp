@@ -5,6 +5,7 @@
 #include "net/messages/statements.h"
 #include "net/nodes/network.h"
 #include "qz/interpreter/hooks.h"
+#include "qz/interpreter/lookup.h"
 #include "qz/interpreter/statement_table.h"
 
 namespace kiv {
@@ -30,16 +31,14 @@ std::string Read_Relay_Block(Statement& statement, LenientOperands& operands) {
 
 void Read_Key_Range(Statement& statement, LenientOperands& operands, RemoteQuery& query) {
   query.key = statement.CodeReference();
-  const auto readValue = [&] {
-    return operands.Sized([&](CodeCursor& code) {
+  const auto readCondition = [&](uint8_t mode) {
+    const auto value = operands.Sized([&](CodeCursor& code) {
       return Build_Key_Value(code, query.key.file, query.key.space, true);
     });
+    return RemoteKeyCondition{mode, value.bytes, value.length};
   };
-  const uint8_t lowerMode = statement.CodeByte();
-  query.lowerKey = {lowerMode, readValue()};
-  if (const uint8_t upperMode = statement.CodeByte(); upperMode != 0) {
-    query.upperKey = {upperMode, readValue()};
-  }
+  query.lowerKey = readCondition(statement.CodeByte());
+  if (const uint8_t mode = statement.CodeByte(); mode != 0) query.upperKey = readCondition(mode);
 }
 
 StatementResult Start_Query(Statement& statement) {
@@ -73,7 +72,8 @@ StatementResult Request(Statement& statement) {
   const auto form = static_cast<char>(statement.CodeByte());
   if (form == kQueryForm) return Start_Query(statement);
   if (const size_t event = kEventForms.find(form); event != std::string_view::npos) {
-    Call_If_Set(Remote_Files().setProcedure, static_cast<RemoteEvent>(event), statement.SkipHandler());
+    Call_If_Set(Remote_Files().setProcedure, static_cast<RemoteEvent>(event),
+                statement.SkipHandler());
   }
   return kGoOn;
 }
@@ -93,7 +93,8 @@ RuntimeError Announce(CodeEntry resume) {
 
 StatementResult Rebuild_Tables(Statement& statement) {
   const bool hasBranch = statement.CodeFlag();
-  if (hasBranch || CodeCursor(statement).U16() == 0) return Finish_With_Branch(statement, Announce({}));
+  if (hasBranch || CodeCursor(statement).U16() == 0)
+    return Finish_With_Branch(statement, Announce({}));
   return Raise_Runtime_Error(Announce(statement.SkipHandler()));
 }
 

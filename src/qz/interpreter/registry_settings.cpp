@@ -140,4 +140,15 @@ RuntimeError Registry_Delete_Value(std::string_view name, RegistryName type) {
   return Outcome_Of_Change(Names_A_Subkey(name, type) && settings::Delete_Tree(path.key));
 }
 
+NamedRegistryText Registry_Name_Kind(std::string_view written) {
+  const bool rooted = written.starts_with('%');
+  if (!rooted && !written.starts_with('\\')) return {written, RegistryName::PlainValue};
+  written.remove_prefix(1);
+  if (!written.ends_with('\\')) {
+    return {written, rooted ? RegistryName::RootedValue : RegistryName::ApplicationValue};
+  }
+  written.remove_suffix(1);
+  return {written, rooted ? RegistryName::RootedKey : RegistryName::ApplicationKey};
+}
+
 }  // namespace kiv

@@ -39,4 +39,12 @@ std::string Load_Registry_Text(std::string_view name, RegistryName type);
 // Deletes the value; for the two kinds of key, the key with all that is under it.
 RuntimeError Registry_Delete_Value(std::string_view name, RegistryName type);
 
+// A name as programs write it: "\" leads into the application's key and "%" to another root, and a
+// final "\" makes it the key itself. The answer's name is without those marks.
+struct NamedRegistryText {
+  std::string_view name;
+  RegistryName type;
+};
+NamedRegistryText Registry_Name_Kind(std::string_view written);
+
 }  // namespace kiv

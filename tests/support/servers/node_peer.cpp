@@ -1,6 +1,7 @@
 #include "support/servers/node_peer.h"
 
 #include <fmt/format.h>
+#include <sys/socket.h>
 
 #include <stdexcept>
 
@@ -44,7 +45,10 @@ std::optional<WirePacket> NodePeer::ReceivePacket() const {
     if (header.size() < 6) return std::nullopt;
     if (!header.starts_with("QXCP")) throw std::runtime_error("not a plain frame: " + header);
     const std::string bytes = Receive(Load<uint16_t>(&header[4]));
-    if (bytes.empty()) continue;
+    if (bytes.empty()) {
+      send(Handle(), header.data(), header.size(), MSG_NOSIGNAL);  // it may have closed by now
+      continue;
+    }
     WirePacket packet = WirePacket::Parse(bytes);
     if (!packet.body.starts_with("869")) return packet;
   }

@@ -35,7 +35,7 @@ class NodePeer : public TcpPeer {
     Send(WirePacket{std::move(body), code_, priority}.Frame());
   }
 
-  // Passes over keep-alives and requests for the time. Nothing when the connection ends.
+  // Answers keep-alives and passes over requests for the time. Nothing when the connection ends.
   std::optional<WirePacket> ReceivePacket() const;
   std::string ReceiveBody() const { return ReceivePacket().value_or(WirePacket{"(closed)"}).body; }
 
