@@ -28,11 +28,13 @@ StatementResult Run_Input(Statement&) {
 
 void Install_Confined_Statements() {
   Install_Core_Statements();
-  for (const Opcode opcode : {Opcode::Pause, Opcode::WaitEvent, Opcode::SetDate, Opcode::SetTime, Opcode::Log,
-                              Opcode::OnError, Opcode::RestorePersistents, Opcode::SavePersistents}) {
+  for (const Opcode opcode :
+       {Opcode::Pause, Opcode::WaitEvent, Opcode::SetDate, Opcode::SetTime, Opcode::Log,
+        Opcode::OnError, Opcode::RestorePersistents, Opcode::SavePersistents}) {
     Register_Statements({{opcode, "", [](Statement&) { return kGoOn; }}});
   }
   Register_Statements({{kRunInput, "", Run_Input}});
+  Window_Hooks().showTip = [](std::string_view) {};
   Window_Hooks().upkeepWanted = true;
   Window_Hooks().processDueEffects = [] {
     if (--upkeepsLeft <= 0) Set_Control_Word(ControlCode::Finish);
@@ -40,10 +42,20 @@ void Install_Confined_Statements() {
 }
 
 ProcedureHandle Declare_Host(ProgramBuilder& program) {
-  const Items items = {Byte("b"),    Int16("s"),         UInt32("u"),        Int32("i"),
-                       Float("f"),   Double("d"),        Decimal("n", 7, 2), UnsignedDecimal("p", 3),
-                       Text("t", 9), Alphabetic("a", 4), Date("fecha"),      Time("hora"),
-                       Int16("fila").Array(5),           Text("tabla", 3).Array({{1, 2}, {-1, 1}})};
+  const Items items = {Byte("b"),
+                       Int16("s"),
+                       UInt32("u"),
+                       Int32("i"),
+                       Float("f"),
+                       Double("d"),
+                       Decimal("n", 7, 2),
+                       UnsignedDecimal("p", 3),
+                       Text("t", 9),
+                       Alphabetic("a", 4),
+                       Date("fecha"),
+                       Time("hora"),
+                       Int16("fila").Array(5),
+                       Text("tabla", 3).Array({{1, 2}, {-1, 1}})};
   Exprs globals;
   for (const Item& item : items) globals.push_back(program.Variable(item));
   program.Event();

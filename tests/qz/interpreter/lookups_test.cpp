@@ -116,6 +116,40 @@ TEST(Kiv, WritesComputedLinesToASequentialFile) {
   EXPECT_EQ(test::Read_File(installation / "saldos.txt"), " 33.35\r\n 66.70\r\n100.05\r\n");
 }
 
+TEST(Kiv, KeepsItsNewestErrorLinesInTheProgramsOwnFile) {
+  ProgramBuilder program;
+  const FileHandle errors = program.MemoryFile("log_errores", {Text("hora", 9), Text("texto", 4)});
+  const Expr seen = program.Variable(Text("vistos", 4).Array(4));
+  const Expr count = program.Variable(Int16("cuantos"));
+  const Expr all = program.Variable(Text("todos", 16).Over("vistos"));
+  program.Start([&](Code& code) {
+    code.Open(errors);
+    for (const char* text : {"1111", "2222", "3333", "4444"}) {
+      code.Emit(Opcode::Comment, {U8(1), Flagged(text), U8(0)});
+    }
+    code.ForEachRecord(errors, [&] {
+      code.Increment(count);
+      code.Set(seen[count], errors["texto"]);
+    });
+    code.Print(all);
+  });
+  EXPECT_THAT(test::Printed(program, {.arguments = {"QZ_MX_MEM_ERR=3"}}),
+              ElementsAre("222233334444"));
+}
+
+TEST(Kiv, NumbersTheRecordsOfAMemoryFileByStepFromAStart) {
+  ProgramBuilder program;
+  const FileHandle orders =
+      program.MemoryFile("ordenes", {Text("isin", 4), Int16("lugar")}, Key("isin"));
+  program.Start([&](Code& code) {
+    code.Open(orders);
+    for (const char* isin : {"CL02", "CL01"}) code.Write(orders, {isin});
+    code.Emit(Opcode::Number, {orders.Ref(), 5, 100, orders["lugar"]});
+    code.ForEachRecord(orders, [&] { code.Print(orders["lugar"]); });
+  });
+  EXPECT_THAT(test::Printed(program), ElementsAre("100", "105"));
+}
+
 using RecordEntry = Interpreter;
 
 TEST_F(RecordEntry, DefaultActionsInsertModifyAndDeleteTheBoundRecord) {

@@ -40,13 +40,20 @@ TEST_F(Procedures, AReferenceKeepsNamingTheCallersLocals) {
 
 TEST_F(Procedures, ParametersAreAllComputedBeforeTheCall) {
   const auto other = program_.Procedure("otro", {Int32("x"), Int32("y")}, [](Code&) {});
-  const auto show = program_.Procedure("mostrar", {Decimal("a", 3, 1), Int32("b"), Int32("c")}, [](Code& code) {
-    for (const char* name : {"a", "b", "c"}) code.Print(code.Parameter(name));
-  });
+  const auto show =
+      program_.Procedure("mostrar", {Decimal("a", 3, 1), Int32("b"), Int32("c")}, [](Code& code) {
+        for (const char* name : {"a", "b", "c"}) code.Print(code.Parameter(name));
+      });
   const Lines printed = Printed([&](Code& code) {
-    const Piece callsAnother = After_Block(program_, [&](Code& block) { block.Call(other, {8, 9}); }, 2);
-    code.Emit(Opcode::Call, {U32(show.id), U8(kParameterFollows), Sized({Inline(Number("-1.5") * 3)}),
-                             U8(kParameterFollows), Sized({callsAnother}), U8(kEndOfList)});
+    const Piece callsAnother = After_Block(
+        program_,
+        [&](Code& block) {
+          block.Call(other, {8, 9});
+        },
+        2);
+    code.Emit(Opcode::Call,
+              {U32(show.id), U8(kParameterFollows), Sized({Inline(Number("-1.5") * 3)}),
+               U8(kParameterFollows), Sized({callsAnother}), U8(kEndOfList)});
   });
   EXPECT_THAT(printed, ElementsAre("-4.5", "2", "0"));
 }
@@ -77,7 +84,8 @@ TEST_F(Procedures, EndlessRecursionIsRefused) {
     code.OnEvent(event, [&] { code.Raise(event); });
     code.Raise(event);
   });
-  EXPECT_THAT(printed, ElementsAre(Reported(RuntimeError::CallsTooDeep), "256", Reported(RuntimeError::CallsTooDeep)));
+  EXPECT_THAT(printed, ElementsAre(Reported(RuntimeError::CallsTooDeep), "256",
+                                   Reported(RuntimeError::CallsTooDeep)));
 }
 
 TEST_F(Procedures, AControlWordEndsItsOwnRunOnly) {
@@ -98,7 +106,8 @@ TEST_F(Procedures, AControlWordEndsItsOwnRunOnly) {
 
 TEST_F(Procedures, AFailedInlineBlockFailsItsOperandOnce) {
   const Expr result = program_.Variable(Int32("resultado"));
-  const Piece failing = After_Block(program_, [&](Code& block) { block.Set(result, 1 / result); }, 5);
+  const Piece failing = After_Block(
+      program_, [&](Code& block) { block.Set(result, 1 / result); }, 5);
   const Lines printed = Printed([&](Code& code) {
     Attempt(code, [&](Code& attempt) {
       attempt.Emit(Opcode::Assign, {failing, result});
@@ -108,16 +117,23 @@ TEST_F(Procedures, AFailedInlineBlockFailsItsOperandOnce) {
     code.Emit(Opcode::Assign, {failing, result});
     code.Print(result);
   });
-  EXPECT_THAT(printed, ElementsAre(Reported(RuntimeError::DivisionByZero), Reported(RuntimeError::DivisionByZero), "0"));
+  EXPECT_THAT(printed, ElementsAre(Reported(RuntimeError::DivisionByZero),
+                                   Reported(RuntimeError::DivisionByZero), "0"));
   EXPECT_EQ(Current_Frame(), nullptr);
 }
 
 TEST_F(Procedures, MalformedCodeEndsItsProcedureWithAnError) {
   const std::vector<Body> malformed = {
-      [](Code& code) { code.EmitBytes(ByteWriter().U16(6).Write(Opcode::Log).U8(0x9B).U32(0).View()); },
+      [](Code& code) {
+        code.EmitBytes(ByteWriter().U16(6).Write(Opcode::Log).U8(0x9B).U32(0).View());
+      },
       [](Code& code) { code.Emit(Opcode::Goto, {U16(60000)}); },
-      [](Code& code) { code.Emit(Opcode::Assign, {U8(kOperandReference), U16(0)}); },
-      [](Code& code) { code.Emit(Opcode::Log, {U8(static_cast<int>(ValueType::Text)), Bytes("sin fin")}); },
+      [](Code& code) {
+        code.Emit(Opcode::Assign, {U8(kOperandReference), U16(0)});
+      },
+      [](Code& code) {
+        code.Emit(Opcode::Log, {U8(static_cast<int>(ValueType::Text)), Bytes("sin fin")});
+      },
   };
   const Lines printed = Printed([&](Code& code) {
     code.Emit(Opcode{9}, {U32(0)});
@@ -136,9 +152,12 @@ TEST_F(Procedures, MalformedCodeEndsItsProcedureWithAnError) {
 TEST_F(Procedures, AStatementThatNobodyHandlesIsAnError) {
   const Lines printed = Printed([&](Code& code) {
     Attempt(code, [](Code& attempt) { attempt.Emit(Opcode::Pointer, {U8(0)}); });
-    Attempt(code, [](Code& attempt) { attempt.Emit(Opcode::Function, {U8(static_cast<int>(BuiltinFunctionCode::Ascii))}); });
+    Attempt(code, [](Code& attempt) {
+      attempt.Emit(Opcode::Function, {U8(static_cast<int>(BuiltinFunctionCode::Ascii))});
+    });
   });
-  EXPECT_THAT(printed, ElementsAre(Reported(RuntimeError::GeneralFailure), Reported(RuntimeError::GeneralFailure)));
+  EXPECT_THAT(printed, ElementsAre(Reported(RuntimeError::GeneralFailure),
+                                   Reported(RuntimeError::LibraryFunctionNotFound)));
 }
 
 TEST_F(Procedures, DamagedCodeNeverLeavesAFrameBehind) {
@@ -159,7 +178,8 @@ TEST_F(Procedures, DamagedCodeNeverLeavesAFrameBehind) {
   Start();
   Set_Error_Logging(ErrorLogging::Off);
   Set_Message_Presenter([](const MessageBox&) { return BoxAnswer::Ok; });
-  for (const Opcode opcode : {Opcode::Pause, Opcode::WaitEvent, Opcode::SetDate, Opcode::SetTime, Opcode::OnError}) {
+  for (const Opcode opcode :
+       {Opcode::Pause, Opcode::WaitEvent, Opcode::SetDate, Opcode::SetTime, Opcode::OnError}) {
     Register_Statements({{opcode, "", [](Statement&) { return kGoOn; }}});
   }
   static int upkeepsLeft;
@@ -171,7 +191,8 @@ TEST_F(Procedures, DamagedCodeNeverLeavesAFrameBehind) {
   std::mt19937 random(1);
   for (int round = 0; round < 5000; ++round) {
     std::string bytes(sound.Bytes());
-    for (int i = 0; i <= round % 3; ++i) bytes[random() % bytes.size()] = static_cast<char>(random() % 130);
+    for (int i = 0; i <= round % 3; ++i)
+      bytes[random() % bytes.size()] = static_cast<char>(random() % 130);
     upkeepsLeft = 10;
     Run_Code(CodeRef(bytes));
     ASSERT_EQ(Current_Frame(), nullptr) << round;
@@ -196,8 +217,7 @@ TEST_F(Procedures, ASuspendedProcedureResumesWithItsOwnLocals) {
     });
   };
   const std::vector<CodeRef> runs = {program_.Compile([&](Code& code) { code.Reserve(resource); }),
-                                     waiter("primero"),
-                                     waiter("segundo"),
+                                     waiter("primero"), waiter("segundo"),
                                      program_.Compile([&](Code& code) {
                                        code.Print("libera");
                                        code.Release(resource);
@@ -205,12 +225,13 @@ TEST_F(Procedures, ASuspendedProcedureResumesWithItsOwnLocals) {
                                      waiter("libre")};
   Start();
   for (const CodeRef& run : runs) Run_Code(run);
-  EXPECT_THAT(Taken(), ElementsAre("libera", "primero", "vuelve", "segundo", "vuelve", "libre", "vuelve"));
+  EXPECT_THAT(Taken(),
+              ElementsAre("libera", "primero", "vuelve", "segundo", "vuelve", "libre", "vuelve"));
 }
 
 TEST_F(Procedures, KeysRunTheirProceduresOrNameACommand) {
-  const std::vector<KeyEntry> table = {{1, 0, program_.Compile([](Code& code) { code.Emit(Opcode::Retry); })},
-                                       {2, 5, {}}};
+  const std::vector<KeyEntry> table = {
+      {1, 0, program_.Compile([](Code& code) { code.Emit(Opcode::Retry); })}, {2, 5, {}}};
   const CodeRef disable = program_.Compile([](Code& code) {
     code.Emit(Opcode::Deactivate, {U8(static_cast<int>(Switch::Handler)), U16(112)});
   });
@@ -231,7 +252,8 @@ TEST_F(Procedures, MenuEntriesRunTheirMembersOrTheirOwnProcedure) {
   menu.Menu().entries[0].command = 10;
   menu.Menu().entries[1].command = 11;
   menu.Menu().entries[1].procedure = program_.Compile([](Code& code) { code.Print("propio"); });
-  const ObjectHandle window = program_.Object("ventana", ObjectClass::Container, ObjectKind::Window);
+  const ObjectHandle window =
+      program_.Object("ventana", ObjectClass::Container, ObjectKind::Window);
   window.Container().linkedObject = menu.Id();
   Start();
   EXPECT_EQ(Run_Menu_Item(window.Def(), 10), ControlCode::None);
