@@ -58,6 +58,12 @@ bool Start_Windows() {
   return qApp != nullptr;
 }
 
+void Start_Without_Windows() {
+  if (qApp != nullptr) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  Create_Application();
+}
+
 QString Qt_Text(std::string_view ansi) { return QString::fromStdString(To_Utf8(ansi)); }
 
 void Tell(std::string_view caption, std::string_view text, BoxIcon icon, std::string_view button) {

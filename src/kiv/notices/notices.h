@@ -13,6 +13,9 @@ namespace kiv::notices {
 // Starts Qt on first use. False when there is no display, or it cannot be opened.
 bool Start_Windows();
 
+// Starts Qt for fonts and printing alone, unless it runs already. No window can be shown after it.
+void Start_Without_Windows();
+
 QString Qt_Text(std::string_view ansi);
 
 void Tell(std::string_view caption, std::string_view text, BoxIcon icon,

@@ -1,0 +1,17 @@
+// The files and the named connection through which the engine finds a run's data.
+#pragma once
+
+#include "repgen/parameters.h"
+
+namespace kiv::repgen {
+
+// Declares every CSV file of the data directory as delimited by ';'.
+void Write_Schema_Ini(const ReportParameters& parameters);
+
+enum class Connection { Registered, NoSettings, NoKey, NotWritten };
+Connection Register_Connection(const std::string& name, const std::string& directory);
+
+// Only what belongs to this report, and nothing when no data directory was named.
+void Remove_Report_Files(const ReportParameters& parameters);
+
+}  // namespace kiv::repgen

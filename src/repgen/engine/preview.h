@@ -1,0 +1,23 @@
+// The preview window and its print dialog.
+#pragma once
+
+#include "repgen/engine/printing.h"
+#include "repgen/engine/resources.h"
+
+namespace kiv::repgen {
+
+// What the print dialog showed when it last closed, by the names of print_names.h.
+struct PrintChoice {
+  std::string printer;
+  std::string mode;
+  std::string sheet;
+};
+
+// From here on SIGTERM closes the preview as its user would, even one that opens later.
+void Close_Preview_On_Terminate();
+
+// Returns when it is closed. The choice is empty unless the print dialog was opened.
+PrintChoice Show_Preview(const Pages& pages, IfrxPrintOptions options,
+                         const IfrxResources& resources);
+
+}  // namespace kiv::repgen

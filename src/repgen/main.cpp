@@ -1,0 +1,44 @@
+// repgen: previews, prints or exports one report, from its template and the data files that the
+// main program wrote. See docs/report-templates.md.
+#include <cstdlib>
+
+#include "platform/command_line.h"
+#include "platform/environment.h"
+#include "qz/base/language.h"
+#include "repgen/report_log.h"
+#include "repgen/report_run.h"
+
+namespace kiv::repgen {
+namespace {
+
+// Arguments can be read by every user, so the password comes in the environment. No program that
+// is started from here inherits it.
+std::string Take_Password() {
+  constexpr const char* kVariable = "QZ_REPORT_PASS";
+  const std::string password = environment::Get(kVariable).value_or("");
+  environment::Remove(kVariable);
+  unsetenv(kVariable);
+  return password;
+}
+
+bool Run(std::string_view argument) {
+  ReportParameters parameters = Parse_Parameters(argument);
+  if (const std::string password = Take_Password(); parameters.pass.empty())
+    parameters.pass = password;
+  Set_Language(parameters.language == 0   ? Language::Spanish
+               : parameters.language == 1 ? Language::English
+                                          : Language::Portuguese);
+  if (parameters.log != 0 && !parameters.path.empty())
+    Open_Report_Log(parameters.DataFile(parameters.name + ".log"));
+  Report_Log(Without_Password(argument));
+  return Run_Directive(parameters);
+}
+
+}  // namespace
+}  // namespace kiv::repgen
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = kiv::Program_Arguments(argc, argv);
+  std::quick_exit(!arguments.empty() && kiv::repgen::Run(arguments.front()) ? EXIT_SUCCESS
+                                                                            : EXIT_FAILURE);
+}

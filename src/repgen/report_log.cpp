@@ -1,0 +1,37 @@
+#include "repgen/report_log.h"
+
+#include <fmt/chrono.h>
+
+#include "platform/file.h"
+#include "qz/base/local_time.h"
+
+namespace kiv::repgen {
+namespace {
+
+File logFile;
+
+}  // namespace
+
+void Open_Report_Log(std::string_view programPath) {
+  logFile.Open(Native_Path(programPath), O_WRONLY | O_CREAT | O_APPEND);
+  Report_Log("** INIT **");
+  Report_Log("v 1.01a");
+}
+
+void Close_Report_Log() { logFile.Close(); }
+
+void Report_Log(std::string_view text) {
+  if (!logFile.IsOpen()) return;
+  logFile.Write(
+      fmt::format("{:%d-%m-%Y %H:%M:%S} {}\r\n", Local_Time_Parts(std::time(nullptr)), text));
+}
+
+void Report_Log_Detail(std::string_view operation, std::string_view status) {
+  Report_Log(fmt::format("{}[{}]", operation, status));
+}
+
+void Report_Error(std::string_view code, std::string_view text, std::string_view title) {
+  Report_Log(fmt::format("{} [{}] [{}]", text, title, code));
+}
+
+}  // namespace kiv::repgen
