@@ -3,14 +3,17 @@
 
 #include "builder/network.h"
 #include "db/file_table.h"
+#include "db/memory/memory_storage.h"
 #include "net/messages/dispatcher.h"
 #include "net/messages/install.h"
 #include "net/messages/message_hooks.h"
 #include "net/messages/notices.h"
+#include "qz/builtins/builtins.h"
 #include "qz/interpreter/lifecycle.h"
 #include "qz/interpreter/message_fields/field_list.h"
 #include "qz/interpreter/message_fields/fpml.h"
 #include "qz/interpreter/message_fields/message_table.h"
+#include "qz/interpreter/record_files.h"
 #include "qz/interpreter/run.h"
 #include "qz/interpreter/statements/core_statements.h"
 #include "support/locations.h"
@@ -30,6 +33,9 @@ class Services : public testing::Test {
     program.WriteTo(installation.Directory());
     test::Set_Variable("DDIR", installation.Directory());
     Install_Core_Statements();
+    Install_Record_Files();
+    Install_Memory_Files();
+    Install_Builtins();
     Install_Network();
     Apply_Command_Line({program.Name()});
     ASSERT_TRUE(Runtime_Startup());
@@ -150,7 +156,7 @@ TEST_F(Services, TransferStatementsHandOverTheirOperands) {
     code.EmitBranching(Opcode::Download,
                        {Flagged(3), Flagged(2), Flagged(1), Flagged("aqui"), "f", "alla"});
     code.EmitBranching(Opcode::Download, {U32(0), names[9], "alla"},
-                       [&] { Note(code, "operando "); });
+                       [&] { Note(code, "operando,"); });
     code.EmitBranching(Opcode::Upload,
                        {Flagged("0002"), Flagged(9), Flagged(8), Flagged(64), Flagged(0),
                         Flagged(5), Flagged("g"), Flagged(0), Flagged("alla"), "f"});
@@ -160,7 +166,7 @@ TEST_F(Services, TransferStatementsHandOverTheirOperands) {
   Start();
   EXPECT_THAT(calls, ElementsAre("get f alla aqui 321", "put f alla g 0002 050 8-9 64",
                                  "put f   - 101 0-0 0"));
-  EXPECT_EQ(Notes(), "operando sin servicio");
+  EXPECT_EQ(Notes(), "operando,sin servicio");
 }
 
 TEST_F(Services, RemoteStatementsHandOverTheirOperandsAndProcedures) {
@@ -200,7 +206,7 @@ TEST_F(Services, RemoteStatementsHandOverTheirOperandsAndProcedures) {
                                          U8(0),
                                          U8(0),
                                          Flagged(300)});
-    code.EmitHandler(Opcode::Request, {U8('C')}, [&] { Note(code, "fallo "); });
+    code.EmitHandler(Opcode::Request, {U8('C')}, [&] { Note(code, "fallo,"); });
     code.EmitHandler(Opcode::RebuildTables, {U8(0)}, [&] { Note(code, "tablas"); });
   });
   Start();
@@ -215,7 +221,7 @@ TEST_F(Services, RemoteStatementsHandOverTheirOperandsAndProcedures) {
 
   Run_Event_Code(procedures.at(RemoteEvent::Failed));
   Run_Event_Code(resume);
-  EXPECT_EQ(Notes(), "fallo tablas");
+  EXPECT_EQ(Notes(), "fallo,tablas");
 }
 
 class Fields : public Services {
@@ -245,7 +251,7 @@ TEST_F(Fields, BecomeCommaSeparatedLines) {
 
 TEST_F(Fields, BecomeRecords) {
   const auto rows =
-      program.SequentialFile("campos", {Text("nombre", 7), Text("valor", 4), Text("clase", 1)});
+      program.MemoryFile("campos", {Text("nombre", 7), Text("valor", 4), Text("clase", 1)});
   StartWithTrade([&](Code& code) { code.Open(rows); });
   const std::vector<ItemDesc>& columns = Get_View(rows.Number(), 1)->def.fields;
   const BreakdownTarget target{rows.Number(), 1, columns[0], columns[1], columns[2]};
