@@ -34,8 +34,8 @@ TEST(CrashReport, FaultLeavesAReportAndADumpThatOpens) {
               "Registers:.*RIP: .*Call Stack:(\r\n  \\+[0-9A-F]{16})+$");
   EXPECT_EQ(fs::status("crash.dmp").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_LT(fs::file_size("crash.dmp"), kReserved);
-  const test::Outcome debugger = test::Run_Command(
-      {"/usr/bin/gdb", {"-batch", "-readnever", "-ex", "bt", Executable_Path(), "crash.dmp"}});
+  const test::Outcome debugger =
+      test::Run_Command({"/usr/bin/gdb", {"-batch", "-ex", "bt", Executable_Path(), "crash.dmp"}});
   EXPECT_THAT(debugger.output, HasSubstr("Write_To_Forbidden_Page")) << debugger.errors;
 }
 
