@@ -1,6 +1,7 @@
 // kiv NAME [SETTING=VALUE]...: runs the compiled application NAME.
 #include <iostream>
 
+#include "kiv/forms/crash_filter.h"
 #include "kiv/subsystems.h"
 #include "platform/command_line.h"
 #include "qz/base/fatal.h"
@@ -8,6 +9,8 @@
 #include "solver/output_lines.h"
 
 int main(int argc, char** argv) {
+  if (kiv::Show_Crash_Notice()) return 0;
+  kiv::Install_Crash_Exception_Filter();
   kiv::Exit_When_Out_Of_Memory();
   const kiv::kiv_streambuf solverOutput(std::cout);
   kiv::Install_Subsystems();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <clocale>
+#include <cstdio>
 #include <vector>
 
 #include "kiv/toolkit/internal.h"
@@ -39,6 +40,12 @@ std::optional<std::string> Choose_Platform() {
   return std::nullopt;
 }
 
+// A platform without a window manager complains of every request for one.
+void Report_Qt_Message(QtMsgType, const QMessageLogContext&, const QString& text) {
+  if (text.startsWith("This plugin does not support")) return;
+  std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
+
 }  // namespace
 
 bool Start_Toolkit() {
@@ -53,6 +60,7 @@ bool Start_Toolkit() {
   state.argumentCount = static_cast<int>(state.arguments.size());
   state.arguments.push_back(nullptr);
 
+  qInstallMessageHandler(Report_Qt_Message);
   QApplication::setAttribute(Qt::AA_Use96Dpi);
   QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);

@@ -57,6 +57,11 @@ TracePosition Get_Trace_Position() {
   return {The_Names().source, numbers.line};
 }
 
+std::pair<std::string_view, std::uint16_t> Peek_Trace_Position() {
+  if (numbers.line == 0) return {};
+  return {The_Names().source, numbers.line};
+}
+
 void Set_Error_Object_Name(std::string_view name) {
   std::lock_guard lock(The_Names().mutex);
   if (The_Names().object.empty()) numbers.source = kNoSource;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kiv {
 
@@ -17,6 +18,8 @@ struct TracePosition {
 // nothing.
 void Set_Trace_Position(std::uint16_t source, std::uint16_t line);
 TracePosition Get_Trace_Position();
+// For the crash handler: the source's name and the line, without a lock or a copy.
+std::pair<std::string_view, std::uint16_t> Peek_Trace_Position();
 
 // An empty name clears it. Naming an object where none was named also forgets the position that
 // error texts show, until the next statement.

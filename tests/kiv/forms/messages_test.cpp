@@ -48,8 +48,19 @@ TEST_F(FormMessages, TimedEventsRedisplayTheFormEvenUnderAModalOne) {
   Open(app, modal, OpenMode::Modal);
   const int before = std::stoi(app.Form(main).GetTitleText());
   EXPECT_TRUE(app.WaitUntil([&] { return std::stoi(app.Form(main).GetTitleText()) > before + 2; }));
-  EXPECT_TRUE(
-      app.WaitUntil([&] { return app.Form(main).StatusBar()->ClockText().count(':') == 2; }));
+}
+
+TEST_F(FormMessages, TheClockGoesOnUnderAModalFormOpenedByATimedEvent) {
+  const uint16_t alarm = program.Event();
+  auto modal = Form(program, "modal", "Modal");
+  program.Start([&](Code& code) {
+    code.OnEvent(alarm, [&] { Display(code, modal, {.modal = true}); });
+    code.StartTimer(alarm, Timing::Every, 0.02);
+  });
+  LiveProgram app(program);
+  ASSERT_TRUE(app.WaitUntil([&] { return app.IsOpen(modal); }));
+  const QString before = app.Form(main).StatusBar()->ClockText();
+  EXPECT_TRUE(app.WaitUntil([&] { return app.Form(main).StatusBar()->ClockText() != before; }));
 }
 
 TEST_F(FormMessages, PostedRedisplaysAreMergedAndReachLiveControls) {

@@ -142,8 +142,6 @@ void LiveProgram::Start(const Installation& installation, const builder::Program
   Set_Variable("DDIR", installation.Directory().string());
   Set_Variable("QZLOGFILE", log_.string());
   Set_Variable("QT_QPA_PLATFORM", "offscreen");
-  // That platform complains of everything that it cannot do.
-  Set_Variable("QT_LOGGING_RULES", "default.warning=false");
 
   std::vector<std::string> words = options.arguments;
   words.insert(words.begin(), program.Name());

@@ -1,0 +1,139 @@
+// The real executable: without a display, under a window manager, and when it crashes.
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+#include "builder/forms.h"
+#include "kiv/forms/events.h"
+#include "support/programs/run.h"
+#include "support/servers/x_desktop.h"
+
+namespace kiv::builder {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+Body Printing(std::string text) {
+  return [text](Code& code) { code.Print(text); };
+}
+
+TEST(Application, SaysSoWhenThereIsNoDisplay) {
+  ProgramBuilder program;
+  Form(program, "principal", "Principal").OpenAtStart();
+  for (const char* display : {"DISPLAY", "DISPLAY=:6553"}) {
+    const test::RunResult result = test::Run(program, {.environment = {display}});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.errors, HasSubstr("DISPLAY"));
+  }
+}
+
+TEST(Application, AProcedureMayCloseItsOwnWindowAtAnyMoment) {
+  for (const auto& [phase, before] : {std::pair{Phase::OpenFiles, true},
+                                      {Phase::OpenFiles, false},
+                                      {Phase::Display, true},
+                                      {Phase::Display, false}}) {
+    ProgramBuilder program;
+    auto main = Form(program, "principal", "Principal");
+    auto doomed = Form(program, "efímera", "Efímera");
+    doomed.Label(1, 1, "adiós");
+    (before ? Before : After)(doomed, phase, [&](Code& code) { CloseForm(code, doomed, true); });
+    program.Start([&](Code& code) {
+      Display(code, main);
+      Display(code, doomed);
+      Display(code, doomed, {.modal = true});
+      code.Print("sigue");
+      CloseForm(code, main);
+    });
+    EXPECT_THAT(test::Printed(program, {.windows = true}), ElementsAre("sigue"));
+  }
+}
+
+class OnADesktop : public testing::Test {
+ protected:
+  std::unique_ptr<test::RunningProgram> Start() {
+    return installation.Start(program, {.environment = {desktop.Setting()}});
+  }
+
+  void AwaitActive(const std::string& window) {
+    ASSERT_TRUE(test::Wait_Until([&] { return desktop.ActiveWindow() == window; }));
+  }
+
+  std::string Geometry(const std::string& window) {
+    const std::string report = desktop.Run("xwininfo", {"-id", window});
+    const size_t start = report.find("Absolute");
+    return report.substr(start, report.find("Depth") - start);
+  }
+
+  test::XDesktop desktop;
+  test::Installation installation;
+  ProgramBuilder program;
+  FormHandle main = Form(program, "principal", "Principal").OpenAtStart();
+};
+
+TEST_F(OnADesktop, AModalFormFromATimedEventTakesTheKeysUntilItClosesItself) {
+  const uint16_t open = program.Event();
+  auto modal = Form(program, "modal", "Modal", 4, 20);
+  main.Label(2, 2, "Principal");
+  main.OnKey(VK_F2, [&](Code& code) { code.StartTimer(open, Timing::Every, 0.05); });
+  main.OnKey(VK_F3, Printing("principal"));
+  modal.OnKey(VK_F3, Printing("modal"));
+  modal.OnKey(kControlBit | 'Q', [&](Code& code) { CloseForm(code, modal, true); });
+  program.Start([&](Code& code) {
+    code.OnEvent(open, [&] {
+      code.StopTimers(open);
+      Display(code, modal, {.modal = true});
+      code.Print("cerrada");
+    });
+  });
+
+  const auto running = Start();
+  const std::string mainWindow = desktop.AwaitWindow("Principal");
+  AwaitActive(mainWindow);
+  desktop.Run("xdotool", {"key", "F2"});
+  const std::string modalWindow = desktop.AwaitWindow("Modal");
+  AwaitActive(modalWindow);
+  desktop.Run("xdotool", {"windowactivate", mainWindow});
+  AwaitActive(modalWindow);
+  desktop.Run("xdotool", {"key", "F3"});
+  ASSERT_TRUE(running->WaitForPrinted("modal"));
+  desktop.Run("xdotool", {"key", "ctrl+q"});
+  ASSERT_TRUE(running->WaitForPrinted("cerrada"));
+
+  AwaitActive(mainWindow);
+  desktop.Run("xdotool", {"key", "F3", "Escape"});
+  const test::RunResult result = running->Finish();
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_THAT(result.printed, ElementsAre("modal", "cerrada", "principal"));
+}
+
+TEST_F(OnADesktop, AFormComesBackWhereItWasLeftWithoutCreeping) {
+  std::string left;
+  for (int run = 0; run < 3; ++run) {
+    const auto running = Start();
+    const std::string window = desktop.AwaitWindow("Principal");
+    AwaitActive(window);
+    if (run == 0) {
+      const std::string initial = Geometry(window);
+      desktop.Run("xdotool", {"windowmove", window, "321", "234"});
+      ASSERT_TRUE(test::Wait_Until([&] { return (left = Geometry(window)) != initial; }));
+    }
+    EXPECT_EQ(Geometry(window), left);
+    desktop.Run("xdotool", {"key", "Escape"});
+    EXPECT_EQ(running->Finish().exitCode, 0);
+  }
+}
+
+TEST_F(OnADesktop, ACrashLeavesAReportAndShowsItFromAFreshProcess) {
+  const auto running = Start();
+  desktop.AwaitWindow("Principal");
+  running->Handle().Signal(SIGSEGV);
+  desktop.AwaitWindow("Error");
+  const test::RunResult result = running->Finish();
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_THAT(result.log, testing::ContainsRegex("qz\\.[0-9]{8}_[0-9]{6}\\.dmp"));
+  EXPECT_THAT(result.log, HasSubstr("Call Stack:"));
+}
+
+}  // namespace
+}  // namespace kiv::builder
