@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <atomic>
 
+#include "kiv/forms/form_hooks.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/forms/window_list.h"
 #include "kiv/network/proxy_info_dialog.h"
 #include "kiv/toolkit/toolkit.h"
+#include "net/messages/dispatcher.h"
 #include "net/messages/message_hooks.h"
+#include "net/transport/packet_queue.h"
 #include "qz/base/message_box.h"
 
 namespace kiv {
@@ -31,6 +34,11 @@ void Request_Tick() {
   });
 }
 
+std::optional<int> Pending_Packet_Count() {
+  if (!NET_Is_Running()) return std::nullopt;
+  return NET_Has_Pending() ? PacketQueue::Get().PendingCount() : 0;
+}
+
 class WindowProxyPrompt : public ProxyPrompt {
   void AskLogin(std::string proxyAddress, Answer answer) override {
     const bool queued = Run_On_Gui_Thread([proxyAddress, answer] {
@@ -52,6 +60,9 @@ void Install_Network_Windows() {
   static WindowProxyPrompt prompt;
   Set_Proxy_Prompt(&prompt);
   Message_Hooks().requestTick = Request_Tick;
+  Form_Hooks().pendingPackets = Pending_Packet_Count;
+  Form_Hooks().processedMessages = Mens_Processed_Count;
+  Form_Hooks().handleCloseRequest = [] { return NET_Close_Request("F"); };
   When_Toolkit_Starts([] { toolkitRuns = true; });
 }
 

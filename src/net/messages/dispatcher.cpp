@@ -46,6 +46,7 @@ constexpr size_t kLongestLoggedText = 1024;
 struct {
   NodeCode sender = 0;
   std::string_view serverBody;
+  int64_t processed = 0;
 } state;
 
 // A received message whose number has been taken off its body.
@@ -124,16 +125,20 @@ void Dispatch_Log_Text(const Arrival& arrival) {
   if (kind == kFixSequenceText) {
     if (arrival.isOwnPost) Call_If_Set(Message_Hooks().setFixSequence, text);
   } else if (kind == kErrorRecordText) {
-    const std::string_view whole = bytes.ends_with('\0') ? bytes.substr(0, bytes.size() - 1) : bytes;
+    const std::string_view whole =
+        bytes.ends_with('\0') ? bytes.substr(0, bytes.size() - 1) : bytes;
     Log_Error_Record(Replace_Char_All(whole, '\0', "©"_ansi.front()));
   } else {
     Log_Error(fmt::format("{} {}. ({})", Until_Nul(Node_Code_Text(code)),
-                          text.substr(0, kLongestLoggedText), kind != 0 ? std::to_string(kind) : ""));
+                          text.substr(0, kLongestLoggedText),
+                          kind != 0 ? std::to_string(kind) : ""));
   }
 }
 
 std::string_view Fix_Message_Type(std::string_view text) {
-  constexpr std::string_view kTypeTag = "\x01" "35=";
+  constexpr std::string_view kTypeTag =
+      "\x01"
+      "35=";
   const size_t tag = text.starts_with(kTypeTag.substr(1)) ? 0 : text.find(kTypeTag);
   if (tag == std::string_view::npos) return {};
   return Copy_Until_Char(text.substr(text.find('=', tag) + 1), '\x01');
@@ -189,7 +194,8 @@ void Dispatch_Browser_Request(const Arrival& arrival) {
         request.client, request.port,
         fmt::format("Su browser ha hecho un requerimiento ilegal : {}", *request.page));
   }
-  if (const MessageDef* copy = Find_Message(kBrowserRequestCopy)) Copy_Into_Area(*copy, arrival.body);
+  if (const MessageDef* copy = Find_Message(kBrowserRequestCopy))
+    Copy_Into_Area(*copy, arrival.body);
   Call_If_Set(hooks.servePage, request);
 }
 
@@ -198,12 +204,14 @@ void Dispatch_Table_Event(Arrival& arrival) {
   if (replicate && replicate(arrival.body, arrival.sender, arrival.source)) return;
   // A table's own events have no trailer; one that a program has passed on has two.
   const std::string_view body = arrival.body;
-  const bool passedOn = body.size() >= 6 && body[body.size() - 3] == ']' && body[body.size() - 6] == ']';
+  const bool passedOn =
+      body.size() >= 6 && body[body.size() - 3] == ']' && body[body.size() - 6] == ']';
   Dispatch_Program_Message(arrival, passedOn);
 }
 
 void Mens_Dispatch_Received(Arrival& arrival) {
   state.sender = arrival.sender;
+  ++state.processed;
   const DispatchPermission notInsideAMessage(false);
   const MessageHooks& hooks = Message_Hooks();
   switch (arrival.number) {
@@ -288,6 +296,8 @@ void Mens_On_Message(ReceivedMessage message) {
   Request_Resource_Release();
   Wait_In_Line(0, std::move(arrival));
 }
+
+int64_t Mens_Processed_Count() { return state.processed; }
 
 NodeCode Mens_Sender_Code() { return state.sender; }
 

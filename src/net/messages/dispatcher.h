@@ -12,6 +12,8 @@ namespace kiv {
 // waits in line for that resource. One that nobody declares is dropped.
 void Mens_On_Message(ReceivedMessage message);
 
+int64_t Mens_Processed_Count();
+
 // Of the link over which the message that was handled last came.
 NodeCode Mens_Sender_Code();
 // Of the last message of that number; 0 when there was none.

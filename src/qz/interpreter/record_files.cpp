@@ -36,7 +36,6 @@ void Install_Record_Files() {
   hooks.groupSelectsRecord = [](const FileGroup& group) {
     return Eval_Expr_Int(group.def.expression) == 1;
   };
-  hooks.pumpNetwork = [] { Call_If_Set(Network_Hooks().pump); };
   Set_Rebuild_Hook(Storage_Open_Error_Hook);
   Add_Before_Box_Listener([] { Commit_Keyed_Files(); });
   // Files that no phase has closed are closed later, when nothing can be reported any more.

@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "builder/forms.h"
 #include "net/messages/node_fixture.h"
 
 namespace kiv::builder {
@@ -80,9 +81,12 @@ TEST_F(Receiving, EventsAreBroadcastAndOccurOnOtherNodes) {
   const test::WirePacket event = local.ReceivePacket().value();
   EXPECT_EQ(event.body, "E\0\0\0\0\0\0\0\0\0"s);
   EXPECT_EQ(event.priority, 1);
-  server.SendBody(event.body);
-  EXPECT_THAT(Finish(server).printed, ElementsAre("ocurre", "ocurre"));
+  local.SendBody(event.body);
+  local.SendBody(Message_Part(farewell.Number(), ""));
   EXPECT_EQ(local.ReceiveBody(), "(closed)") << "an event that came is not passed on";
+  local.Close();
+  server.Finish();
+  EXPECT_THAT(running->Finish().printed, ElementsAre("ocurre", "ocurre"));
 }
 
 TEST_F(Receiving, RawRecordsArriveAsMessage880WithoutATrailerSearch) {
@@ -114,6 +118,26 @@ TEST_F(Receiving, TextsAreLoggedAndUnservedEventsReachTheProgram) {
   EXPECT_THAT(result.printed, ElementsAre(testing::StartsWith("tabla]")));
   EXPECT_THAT(result.log, HasSubstr("CLI1 aviso del servidor. (32)"));
   EXPECT_THAT(result.log, HasSubstr("Su browser ha hecho un requerimiento ilegal : secreta"));
+}
+
+// At one message for each tick of the window's clock, this would run out of time.
+TEST_F(Receiving, MessagesWakeAProgramThatWaitsInItsWindow) {
+  const auto echo = program.Message(12, {Text("texto", 4)});
+  On_Arrival(program, echo, [&](Code& code) { Send(code, echo, "$"); });
+  const auto form = Form(program, "mesa", "Mesa");
+  program.Start([&](Code& code) {
+    Connect(code, {"$", Address(listener.Port()), "NOCRYPT"});
+    Display(code, form);
+  });
+  Launch({.windows = true});
+  test::NodePeer server(listener.Accept(), "ME00");
+  for (int i = 1000; i < 4000; ++i) {
+    server.SendBody(Message_Part(12, std::to_string(i)));
+    ASSERT_EQ(server.ReceiveBody(), Message_Part(12, std::to_string(i)));
+  }
+  server.SendBody(Message_Part(farewell.Number(), ""));
+  server.Finish();
+  EXPECT_EQ(running->Finish().exitCode, 0);
 }
 
 TEST_F(Receiving, TwoHundredLinksLoseAndReorderNothing) {
