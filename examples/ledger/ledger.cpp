@@ -23,6 +23,8 @@ void Write_Ledger(ProgramBuilder& program) {
   const Expr step = program.Variable(Int32("step"));
   const Expr number = program.Variable(Int32("number"));
   const Expr total = program.Variable(Decimal("total", 13, 4));
+  const Expr totalCharacters =
+      program.Variable(Text("characters", total.Type().length).Over("total"));
 
   program.Start([&](Code& code) {
     const auto forEachAccount = [&](int stride, const Block& body) {
@@ -50,7 +52,8 @@ void Write_Ledger(ProgramBuilder& program) {
 
     code.ForEachRecord(accounts, [&] { code.Set(total, total + accounts["balance"]); });
     code.Close(accounts);
-    code.Print(total);
+    // A number is shown without its trailing zeros, so the total's own characters are logged.
+    code.Print(totalCharacters);
   });
 }
 

@@ -166,8 +166,8 @@ Code Connection::TryBegin(Access access) {
 
 void Connection::Configure() {
   Require_Our_Format(database_);
-  // The cache grows on demand, to 64 MiB at most.
-  database_.Execute("PRAGMA cache_size = -65536; PRAGMA secure_delete = OFF");
+  // The cache grows on demand, to 256 MiB at most: enough for a million small records.
+  database_.Execute("PRAGMA cache_size = -262144; PRAGMA secure_delete = OFF");
   database_.Execute(sharing_ == Sharing::Scratch
                         ? "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF"
                         : "PRAGMA synchronous = EXTRA");

@@ -5,6 +5,9 @@
 namespace kiv::isam {
 namespace {
 
+// Otherwise every allocation takes a process-wide lock. It must be said before SQLite's first use.
+[[maybe_unused]] const int kMemoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 Code Code_Of(int status) {
   switch (status) {
     case SQLITE_BUSY: return Code::Busy;

@@ -57,7 +57,9 @@ Code FileSet::ReadingIndex(int index, Work work) {
 
 template <typename Work>
 Code FileSet::Writing(Work work) {
-  return connection_ ? connection_->Call(Access::Write, work) : Code::Missing;
+  const Code code = connection_ ? connection_->Call(Access::Write, work) : Code::Missing;
+  former_.readInTransaction = 0;
+  return code;
 }
 
 Code FileSet::Open(const Pair& pair, Sharing sharing) {
@@ -190,9 +192,14 @@ Code FileSet::Previous(int index) { return Step(index, Relation::Before); }
 
 Code FileSet::BySerial(uint32_t serial) {
   return Reading([&] {
-    const bool isAtHand = serial == current_.serial && !current_.deleted &&
-                          current_.readInTransaction == connection_->TransactionNumber();
-    return isAtHand ? Code::Ok : SeekSerial(Relation::Equal, serial);
+    const auto holdsIt = [&](const Place& place) {
+      return place.serial == serial && !place.deleted &&
+             place.readInTransaction == connection_->TransactionNumber();
+    };
+    if (holdsIt(current_)) return Code::Ok;
+    if (!holdsIt(former_)) return SeekSerial(Relation::Equal, serial);
+    std::swap(current_, former_);
+    return Code::Ok;
   });
 }
 
@@ -308,6 +315,7 @@ void FileSet::StampSerial(std::string& record, uint32_t serial) const {
 }
 
 void FileSet::MakeCurrent(uint32_t serial, std::string_view record) {
+  if (serial != current_.serial) std::swap(current_, former_);
   current_.serial = serial;
   current_.record = record;
   current_.deleted = false;

@@ -104,6 +104,9 @@ class FileSet {
   FieldTable fields_;
 
   Place current_;
+  // The record that was current before, until the next write: a walk that looks one record ahead
+  // and comes back finds both without reading.
+  Place former_;
   std::string draft_;  // the record being written; a member to keep its capacity
 };
 
