@@ -18,8 +18,12 @@ constexpr int kIconPixels = 32;
 
 MessageTarget* Dialog_Owner() {
   if (MessageTarget* modal = Find_Target(Modal_Window())) return modal;
-  if (MessageTarget* active = Find_Target(Active_Window())) return active;
-  return Active_Ventana();
+  if (MessageTarget* active = Find_Target(Active_Window());
+      active && active->Widget().isVisible()) {
+    return active;
+  }
+  Ventana* lastActive = Active_Ventana();
+  return lastActive ? lastActive : Ventana_Of(Main_Window_Handle());
 }
 
 void Centre_Over(QWidget& dialog, const MessageTarget* owner) {
@@ -38,9 +42,9 @@ void Centre_Over(QWidget& dialog, const MessageTarget* owner) {
 // The owner is not made the Qt parent: a procedure may close it while the dialog is up.
 void Show_Over(QWidget& dialog, const MessageTarget* owner) {
   const QIcon inherited = owner ? owner->Widget().windowIcon() : QIcon();
-  dialog.setWindowIcon(
-      inherited.isNull() ? QPixmap::fromImage(Own_Picture(OwnPicture::Application, kIconPixels))
-                         : inherited);
+  dialog.setWindowIcon(inherited.isNull()
+                           ? QPixmap::fromImage(Own_Picture(OwnPicture::Application, kIconPixels))
+                           : inherited);
   Centre_Over(dialog, owner);
   dialog.winId();
   if (owner) dialog.windowHandle()->setTransientParent(owner->Widget().windowHandle());
@@ -48,7 +52,8 @@ void Show_Over(QWidget& dialog, const MessageTarget* owner) {
 }
 
 bool Move_Focus(MessageTarget& dialog, MessageTarget& focus, Direction direction) {
-  if (MessageTarget* next = Next_Tab_Stop(dialog, &focus == &dialog ? nullptr : &focus, direction)) {
+  if (MessageTarget* next =
+          Next_Tab_Stop(dialog, &focus == &dialog ? nullptr : &focus, direction)) {
     Set_Focus(next->Handle());
   }
   return true;
@@ -74,7 +79,8 @@ void Run_Dialog(MessageTarget& dialog) {
   if (blocksOthers) Enable_Windows_Around(nullptr, true);
   if (MessageTarget* survivor = Find_Target(ownerHandle)) survivor->SetBlocked(ownerWasBlocked);
   dialog.Widget().hide();
-  Set_Active_Window(ownerHandle);
+  const MessageTarget* next = Is_Alive(ownerHandle) ? Find_Target(ownerHandle) : Dialog_Owner();
+  if (next) Set_Active_Window(next->Handle());
 }
 
 bool Handle_Dialog_Key(MessageTarget& dialog, const KeyStroke& stroke, MessageTarget& focus) {
@@ -84,19 +90,14 @@ bool Handle_Dialog_Key(MessageTarget& dialog, const KeyStroke& stroke, MessageTa
       return Move_Focus(dialog, focus,
                         stroke.modifiers.shift ? Direction::Backward : Direction::Forward);
     case VK_LEFT:
-    case VK_UP:
-      return Move_Focus(dialog, focus, Direction::Backward);
+    case VK_UP: return Move_Focus(dialog, focus, Direction::Backward);
     case VK_RIGHT:
-    case VK_DOWN:
-      return Move_Focus(dialog, focus, Direction::Forward);
-    case VK_ESCAPE:
-      Post_Message(dialog.Handle(), WM_COMMAND, kCommandCancel);
-      return true;
+    case VK_DOWN: return Move_Focus(dialog, focus, Direction::Forward);
+    case VK_ESCAPE: Post_Message(dialog.Handle(), WM_COMMAND, kCommandCancel); return true;
     case VK_RETURN:
       Post_Message(dialog.Handle(), WM_COMMAND, button ? focus.ControlId() : kCommandOk);
       return true;
-    default:
-      break;
+    default: break;
   }
 
   const bool isLetter = stroke.key >= 'A' && stroke.key <= 'Z';

@@ -53,7 +53,7 @@ Rect Anchor_Rect(const MessageTarget* window) {
 
 }  // namespace
 
-CTip::CTip() : QWidget(nullptr, Qt::ToolTip), MessageTarget(this) {
+CTip::CTip() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), MessageTarget(this) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFont(Make_Font(Default_Logical_Font()));
 }
@@ -76,7 +76,8 @@ int CTip::Wrap(std::string_view text) {
     if (!lines_.back().empty() && Text_Width(font(), lines_.back() + word) >= limit - kBorderSize) {
       lines_.emplace_back();
     }
-    lines_.back() += word;
+    const bool indentsWrappedLine = word == " " && lines_.size() > 1 && lines_.back().empty();
+    if (!indentsWrappedLine) lines_.back() += word;
   }
   return limit;
 }

@@ -1,0 +1,67 @@
+#include "desk.h"
+
+namespace kiv::builder {
+namespace {
+
+void Write_Styles(ProgramBuilder& program) {
+  const FileHandle styles = StyleFile(program, StorageKind::Memory);
+  program.Start([&](Code& code) {
+    code.Open(styles);
+    WriteStyle(code, styles, kFormat, "cuerpo-literal", {});
+    WriteStyle(code, styles, kFormat, "cuerpo-boton", {});
+    WriteStyle(code, styles, kFormat, kHeadingStyle, {.bold = true});
+    WriteStyle(code, styles, kFormat, kTitleStyle, {.points = 14, .bold = true});
+  });
+}
+
+void Write_Bonds(const Desk& desk) {
+  desk.program.Start([&](Code& code) {
+    code.Open(desk.bonds);
+    for (const Bond& bond : kBonds) {
+      code.Write(desk.bonds, {bond.code, bond.name, DateValue(bond.maturity), bond.coupon,
+                              bond.price, bond.price});
+    }
+  });
+}
+
+// Each second one bond's price takes a step of a random walk.
+void Write_Market(const Desk& desk) {
+  constexpr int kMultiplier = 75;
+  constexpr int kModulus = 65537;
+  constexpr int kLongestStep = 20;  // thousandths
+  const Expr random = desk.program.Variable(Int32("azar"));
+  const uint16_t second = desk.program.Event();
+
+  auto moveOnePrice = [&](Code& code) {
+    code.Set(random, random * kMultiplier % kModulus);
+    code.Read(desk.bonds, Numbered(random % kBonds.size() + 1));
+    const Expr step = random % (2 * kLongestStep + 1) - kLongestStep;
+    code.Set(desk.bonds["precio"], desk.bonds["precio"] + step / 1000);
+    code.Rewrite(desk.bonds);
+    code.Raise(desk.pricesMoved);
+  };
+  desk.program.Start([&](Code& code) {
+    code.Set(random, 1);
+    code.Set(desk.marketIsOpen, 1);
+    code.OnEvent(second, [&] { code.If(desk.marketIsOpen, [&] { moveOnePrice(code); }); });
+    code.StartTimer(second, Timing::Every, 1);
+  });
+}
+
+}  // namespace
+
+Desk Open_Desk(ProgramBuilder& program) {
+  const Items bond{
+      Text("codigo", 8),      Text("nombre", 32),      Date("vence").Picture("DD/MM/YYYY"),
+      Decimal("cupon", 2, 2), Decimal("cierre", 3, 3), Decimal("precio", 3, 3)};
+  const Desk desk{.program = program,
+                  .bonds = program.MemoryFile("bonos", bond, Key("codigo")),
+                  .marketIsOpen = program.Variable(Int16("abierto")),
+                  .pricesMoved = program.Event()};
+  Write_Styles(program);
+  Write_Bonds(desk);
+  Write_Market(desk);
+  return desk;
+}
+
+}  // namespace kiv::builder

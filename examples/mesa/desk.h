@@ -1,0 +1,47 @@
+// "mesa", a small bond desk. Each window is written by a source file of its own.
+#pragma once
+
+#include <array>
+
+#include "builder/builder.h"
+#include "builder/forms.h"
+#include "builder/styles.h"
+
+namespace kiv::builder {
+
+struct Bond {
+  const char* code;
+  const char* name;
+  const char* maturity;
+  double coupon;
+  double price;
+};
+
+inline constexpr std::array<Bond, 5> kBonds{{
+    {"BTP0329", "Tesorería en pesos 2029", "20290301", 4.70, 99.215},
+    {"BTP0933", "Tesorería en pesos 2033", "20330901", 6.00, 103.480},
+    {"BTU0335", "Tesorería reajustable 2035", "20350301", 2.00, 96.730},
+    {"BCP0631", "Banco Central 2031", "20310601", 5.25, 101.055},
+    {"BHID-K", "Hidroeléctrica del Sur, serie K", "20381215", 3.85, 94.360},
+}};
+
+// The font styles, all of this format.
+inline constexpr std::string_view kFormat = "formato08a";
+inline constexpr std::string_view kTitleStyle = "titulo";
+inline constexpr std::string_view kHeadingStyle = "bloque-encabezado";
+
+// What the windows share.
+struct Desk {
+  ProgramBuilder& program;
+  FileHandle bonds;      // codigo, nombre, vence, cupon, cierre, precio
+  Expr marketIsOpen;     // while it is, the prices move every second
+  uint16_t pricesMoved;  // an event
+};
+
+// Declares the data, and fills it at start-up.
+Desk Open_Desk(ProgramBuilder& program);
+
+FormHandle About_Window(Desk& desk);
+FormHandle Main_Window(Desk& desk);
+
+}  // namespace kiv::builder

@@ -1,0 +1,98 @@
+// The board of prices, with the menu that leads to everything else.
+#include "builder/menus.h"
+#include "builder/window_statements.h"
+#include "desk.h"
+
+namespace kiv::builder {
+namespace {
+
+constexpr uint16_t kKeyF5 = 116;
+constexpr uint16_t kFramed = 0x0040;             // of ObjectItem::displayFlags
+constexpr uint16_t kHighlightsChanges = 0x0100;  // of ObjectItem::stepFlags
+
+constexpr int kWhite = RgbValue(255, 255, 255);
+constexpr int kBlue = RgbValue(0, 84, 160);
+constexpr int kGreen = RgbValue(0, 128, 64);
+constexpr int kRed = RgbValue(192, 32, 32);
+
+enum Column { kCode = 3, kName = 12, kMaturity = 35, kCoupon = 45, kClose = 53, kPrice = 62 };
+
+void Add_Headings(const FormHandle& board, int row) {
+  const std::pair<Column, std::string_view> headings[] = {
+      {kCode, "Código"},  {kName, "Instrumento"}, {kMaturity, "Vence"},
+      {kCoupon, "Cupón"}, {kClose, "Cierre"},     {kPrice, "Precio"}};
+  for (auto [column, heading] : headings) {
+    const int shift = column >= kCoupon ? 1 : 0;  // numbers are aligned to the right
+    WithFont(board.Label(row, column + shift, heading), kFormat, kHeadingStyle);
+  }
+}
+
+void Add_Quote(const Desk& desk, const FormHandle& board, int row, const Bond& bond) {
+  auto field = [&](std::string_view name) {
+    return desk.bonds[name].In(desk.bonds.Key().Equal({bond.code}).Restoring());
+  };
+  board.Value(row, kCode, field("codigo"));
+  board.Value(row, kName, field("nombre"));
+  board.Value(row, kMaturity, field("vence"));
+  board.Value(row, kCoupon, field("cupon"));
+  board.Value(row, kClose, field("cierre"));
+
+  const ObjectHandle price = board.Value(row, kPrice, field("precio"));
+  Coloured(price,
+           {ColoursIf(field("precio") < field("cierre"), {RawColour(kRed)}, {RawColour(kGreen)})});
+  price.Item().displayFlags |= kFramed;
+  price.Item().stepFlags |= kHighlightsChanges;
+  price.Item().highlightStyle = Style(
+      desk.program, {RawColour(kWhite), RawColour(kGreen), RawColour(kWhite), RawColour(kRed)});
+}
+
+Body Toggle_Market(const Desk& desk) {
+  return [&desk](Code& code) {
+    code.Set(desk.marketIsOpen, !desk.marketIsOpen);
+    code.Raise(desk.pricesMoved);
+  };
+}
+
+MenuHandle Main_Menu(Desk& desk, const FormHandle& window) {
+  const FormHandle about = About_Window(desk);
+  MenuHandle menu = Menu(desk.program, "menu");
+  menu.SubMenu("&Mesa", [&] {
+    menu.Item("Mercado &abierto\tF5", Toggle_Market(desk)).checkCondition =
+        desk.program.Expression(desk.marketIsOpen);
+    menu.Separator();
+    menu.Item("&Salir", [](Code& code) { code.Finish(); });
+  });
+  menu.SubMenu("A&yuda", [&] {
+    menu.Item("&Acerca de...", [&](Code& code) {
+      WindowStatement(code, Opcode::Display, about,
+                      {Option(WindowOption::Modal), Option(WindowOption::BesideWindow), window,
+                       Option(WindowOption::Compass), "C-C"});
+    });
+  });
+  return menu;
+}
+
+}  // namespace
+
+FormHandle Main_Window(Desk& desk) {
+  constexpr int kFirstQuoteRow = 3;
+  constexpr int kBoardHeight = kFirstQuoteRow + kBonds.size();
+  constexpr int kBoardRow = 4;
+
+  const FormHandle window = Form(desk.program, "principal", "Mesa de renta fija", 13, 73);
+  window.WithMenu(Main_Menu(desk, window)).OnKey(kKeyF5, Toggle_Market(desk));
+  RedisplayedOn(window, desk.pricesMoved);
+  Coloured(WithFont(window.Label(2, 3, "Renta fija"), kFormat, kTitleStyle), {RawColour(kBlue)});
+
+  const FormHandle board = window.GroupBox(kBoardRow, 2, kBoardHeight, 71, "Pizarra");
+  Add_Headings(board, kFirstQuoteRow - 1);
+  int row = kFirstQuoteRow;
+  for (const Bond& bond : kBonds) Add_Quote(desk, board, row++, bond);
+
+  window.Value(kBoardRow + kBoardHeight, 3,
+               Choose(desk.marketIsOpen, "Mercado abierto. F5 lo detiene.",
+                      "Mercado detenido. F5 lo reanuda."));
+  return window;
+}
+
+}  // namespace kiv::builder

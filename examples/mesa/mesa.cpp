@@ -1,0 +1,9 @@
+#include "desk.h"
+
+int main(int argc, char** argv) {
+  using namespace kiv::builder;
+  ProgramBuilder program("mesa");
+  Desk desk = Open_Desk(program);
+  Main_Window(desk).OpenAtStart();
+  return Sample_Main(argc, argv, program);
+}
