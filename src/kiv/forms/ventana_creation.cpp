@@ -293,6 +293,7 @@ void Ventana::SetInitialFocus() {
 void Ventana::ShowFirstTime() {
   const bool active = Active_Window() == Handle() && openMode_ != OpenMode::BehindPrevious;
   ShowWindow(active ? ShowCommand::Show : ShowCommand::ShowInactive);
+  UpdateSizeLimits();  // Qt drops a base size that is set before the surface exists
   // The first window may stand alone for as long as the start phases take.
   if (isMain_ && IsAlive()) Paint_Now(*this);
   if (IsBlocked()) Set_Active_Window(Modal_Window());

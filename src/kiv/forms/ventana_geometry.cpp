@@ -1,6 +1,7 @@
 // Coordinates, and the size that the form keeps. A resize cannot be refused once it has begun, so
 // the sizing rules are given to the window manager as limits.
 #include <QMenuBar>
+#include <QWindow>
 
 #include "kiv/forms/status_bar.h"
 #include "kiv/forms/ventana.h"
@@ -144,6 +145,7 @@ void Ventana::UpdateSizeLimits() {
   setMinimumSize(whole(limits.minimum).boundedTo(size()));
   setMaximumSize(whole(limits.maximum).expandedTo(minimumSize()));
   setBaseSize(minimumSize());
+  if (windowHandle()) windowHandle()->setBaseSize(minimumSize());
   setSizeIncrement(To_QSize(limits.increment));
   LayoutContents();
 }
