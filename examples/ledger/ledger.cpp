@@ -1,67 +1,8 @@
-// A day's work on a keyed file: 200,000 accounts of 128 bytes, with a unique key and a key with
-// duplicates. It adds them in scattered order, credits each by key, and logs the sum of the
-// balances. bench/ledger.cob does the same.
-#include "builder/builder.h"
-#include "builder/file_statements.h"
-
-namespace kiv::builder {
-namespace {
-
-constexpr int kAccounts = 200'000;
-constexpr int kAccountsPerBranch = 10;
-
-// Primes, so that steps of either length reach every account once.
-constexpr int kOpeningStride = 7919;
-constexpr int kCreditingStride = 104'729;
-
-void Write_Ledger(ProgramBuilder& program) {
-  const FileHandle accounts =
-      program.KeyedFile("accounts",
-                        {UnsignedDecimal("number", 10), UnsignedDecimal("branch", 6),
-                         Decimal("balance", 13, 4), Text("holder", 93)},
-                        Key("number"), Key("branch").Duplicates());
-  const Expr step = program.Variable(Int32("step"));
-  const Expr number = program.Variable(Int32("number"));
-  const Expr total = program.Variable(Decimal("total", 13, 4));
-  const Expr totalCharacters =
-      program.Variable(Text("characters", total.Type().length).Over("total"));
-
-  program.Start([&](Code& code) {
-    const auto forEachAccount = [&](int stride, const Block& body) {
-      code.Set(number, 0);
-      code.For(step, 1, kAccounts, [&] {
-        body();
-        code.Set(number, (number + stride) % kAccounts);
-      });
-    };
-
-    Erase_File(code, accounts, [] {});  // there is none the first time
-    code.Open(accounts);
-    forEachAccount(kOpeningStride, [&] {
-      const Expr branch = (number - number % kAccountsPerBranch) / kAccountsPerBranch;
-      code.Write(accounts, {number, branch, 100, "holder"});
-    });
-    code.Close(accounts);
-
-    code.Open(accounts);
-    forEachAccount(kCreditingStride, [&] {
-      code.Read(accounts, accounts.Key().Equal({number}));
-      code.Set(accounts["balance"], accounts["balance"] + Number("1.25"));
-      code.Rewrite(accounts);
-    });
-
-    code.ForEachRecord(accounts, [&] { code.Set(total, total + accounts["balance"]); });
-    code.Close(accounts);
-    // A number is shown without its trailing zeros, so the total's own characters are logged.
-    code.Print(totalCharacters);
-  });
-}
-
-}  // namespace
-}  // namespace kiv::builder
+// The ledger on a keyed file.
+#include "ledger_work.h"
 
 int main(int argc, char** argv) {
   kiv::builder::ProgramBuilder program("ledger");
-  kiv::builder::Write_Ledger(program);
+  kiv::builder::Write_Ledger(program, kiv::StorageKind::Keyed);
   return kiv::builder::Sample_Main(argc, argv, program);
 }

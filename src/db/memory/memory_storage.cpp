@@ -39,9 +39,10 @@ RuntimeError MemoryStorage::Open(const OpenOptions& options) {
 }
 
 RuntimeError MemoryStorage::Publish(bool localOnly) {
-  if (Table_Network() == nullptr) return NetworkNotRunning;
-  auto published = std::make_shared<C_DATA_MEM>(table_, *Table_Network(), localOnly);
-  const RuntimeError error = Table_Network()->AddTable(published);
+  network_ = Table_Network();
+  if (network_ == nullptr) return NetworkNotRunning;
+  auto published = std::make_shared<C_DATA_MEM>(table_, *network_, localOnly);
+  const RuntimeError error = network_->AddTable(published);
   if (!Failed(error)) published_ = std::move(published);
   return error;
 }
@@ -60,7 +61,7 @@ void MemoryStorage::UndoOpen() {
   const std::shared_ptr<FileMem> table = std::exchange(table_, nullptr);
   const std::shared_ptr<C_DATA> published = std::exchange(published_, nullptr);
   savedCopy_.reset();
-  if (published && Table_Network() != nullptr) Table_Network()->RemoveTable(published->Number());
+  if (published) network_->RemoveTable(published->Number());
   table->Release();
 }
 
@@ -97,7 +98,7 @@ RuntimeError MemoryStorage::Reinit() {
 RuntimeError MemoryStorage::Rebuild() {
   const std::shared_ptr<FileMem> table = table_;
   if (!table) return boundArray_ ? None : FileNotOpen;
-  if (published_) return Table_Network()->Resync(published_->Number());
+  if (published_) return network_->Resync(published_->Number());
   table->RenumberAll();
   table->Notify(RecordChangeOp::Emptied);
   return None;
@@ -201,7 +202,7 @@ RuntimeError MemoryStorage::SetSource(const std::shared_ptr<CompletionCall>& com
 
 RuntimeError MemoryStorage::SubscribeByKey(const KeySubscription& subscription) {
   if (!published_) return TableNotPublished;
-  return Table_Network()->SubscribeByKey(published_->Number(), subscription);
+  return network_->SubscribeByKey(published_->Number(), subscription);
 }
 
 }  // namespace kiv

@@ -11,6 +11,7 @@
 namespace kiv {
 
 class C_DATA;
+class TableNetwork;
 
 // Registers storage kind 6.
 void Install_Memory_Files();
@@ -86,6 +87,7 @@ class MemoryStorage : public Storage {
 
   std::shared_ptr<FileMem> table_;
   std::shared_ptr<C_DATA> published_;
+  TableNetwork* network_ = nullptr;  // where it is published
   std::optional<SavedCurrent> savedCopy_;
   std::optional<std::string> boundArray_;  // bound while the file was closed
 };

@@ -7,13 +7,11 @@
 #include "net/nodes/node_hooks.h"
 #include "net/transport/ip_registry.h"
 #include "net/transport/socket_manager.h"
+#include "platform/telephony.h"
 #include "qz/base/trace_log.h"
 
 namespace kiv {
 namespace {
-
-// What dialling answers on a machine without it.
-constexpr int32_t kNoDialUp = 1114;
 
 std::atomic<bool> tracingIsForced = false;
 
@@ -56,8 +54,10 @@ void Take_Desktop_Proxy(NetConnection& connection) {
 
 void Dial(const NetConnection& connection) {
   Trace_Preparation(connection, "Activate Windows connection=" + connection.win_conn);
-  const auto& activate = Node_Hooks().activateDialUp;
-  const int32_t result = activate ? activate(connection.win_conn) : kNoDialUp;
+  constexpr int32_t kDialErrorBase = 550;
+  const int32_t result = Ras_Dial_Entry(connection.win_conn);
+  if (result != 0)
+    NET_Report_Error(NetEventKind::DialUpFailed, static_cast<int16_t>(kDialErrorBase - result));
   Trace_Preparation(connection, fmt::format("Activate Windows connection result={}", result));
 }
 

@@ -25,9 +25,6 @@ struct NodeHooks {
   // The links are closed and the network is about to stop.
   std::function<void()> stopTransferQueue;
 
-  // --- Dial-up: Ras_Activate_Connection
-  std::function<int32_t(std::string_view entry)> activateDialUp;
-
   // --- Record files: whatever was written must be safe before a peer hears of it. On any thread.
   std::function<void()> beforeSending;
 };
