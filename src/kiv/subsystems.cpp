@@ -3,6 +3,7 @@
 #include "db/memory/memory_storage.h"
 #include "db/sql/sql_base.h"
 #include "db/sql/sql_files.h"
+#include "kiv/controls/field/install.h"
 #include "kiv/controls/group_box/install.h"
 #include "kiv/controls/label/install.h"
 #include "kiv/dialogs/install.h"
@@ -45,6 +46,7 @@ void Install_Subsystems() {
   Install_Menus();
   Install_Window_Services();
   Install_Labels();
+  Install_Fields();
   Install_Group_Boxes();
   Install_Network();
   Install_Network_Windows();

@@ -60,8 +60,15 @@ std::string Apply_Edit_Picture(const CompiledPicture& compiled);
 RuntimeError Format_With_Picture(std::string_view value, std::string_view picture,
                                  std::string& out);
 
+// The picture as a field's edit takes it: repeat counts are expanded, and in a number's '$' becomes
+// the quoted currency symbol and CR, DB and parentheses a '-'. Quoted texts, the separators and a
+// text's attributes, from '<' on, stay as written.
+enum class PictureUse { Text, Number };
+std::string Translate_Picture_For_Edit(std::string_view picture, PictureUse use);
+
 // What '$' shows, at first "S/.". It lasts until it is set again.
 void Set_Picture_Currency(std::string_view symbol);
+std::string_view Picture_Currency();
 
 // What '.', ',' and '\'' show, in that order. They last until they are set again.
 void Set_Picture_Separators(std::string_view separators);

@@ -242,6 +242,8 @@ RuntimeError Compile_Edit_Picture(std::optional<std::string_view> value, std::st
 
 void Set_Picture_Currency(std::string_view symbol) { Symbols().currency = Until_Nul(symbol); }
 
+std::string_view Picture_Currency() { return Symbols().currency; }
+
 void Set_Picture_Separators(std::string_view separators) {
   separators = Until_Nul(separators).substr(0, kDefaultSeparators.size());
   Symbols().separators = Join_Texts({separators, kDefaultSeparators.substr(separators.size())});

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "kiv/controls/field/field_colours.h"
 #include "kiv/controls/picture_edit/edit_host.h"
 #include "kiv/forms/control.h"
 #include "qz/base/runtime_error.h"
@@ -17,11 +18,12 @@
 namespace kiv {
 
 class CPicEdit;
-class FieldList;
 class FieldWindow;
+class ListValues;
+class Our_CCombo;
 class Our_CSpin;
 struct EditOptions;
-struct FieldPicture;
+struct ListItem;
 
 // A record block's column editor is never shown and takes no room in the form.
 enum class FieldRole { Form, BlockColumn };
@@ -55,8 +57,8 @@ class CVentanaControlCampo : public CVentanaControl, private EditHost {
 
   // Valid from Create on.
   CPicEdit& GetEdit() const { return *edit_; }
-  // Null unless it has a list or a spin.
-  FieldList* GetList() const { return list_.get(); }
+  // Null unless it has one.
+  Our_CCombo* GetCombo() const { return combo_.get(); }
   Our_CSpin* GetSpin() const { return spin_; }
 
   // --- As a column editor: construct it, SetContainer as the block's own, then CreateIn.
@@ -73,8 +75,8 @@ class CVentanaControlCampo : public CVentanaControl, private EditHost {
 
   // --- The value (campo_exchange.cpp)
 
-  FieldEntryMode GetEntryMode() override;
-  bool IsEditable() const override { return enabled_; }
+  FieldEntryMode GetEntryMode() override { return EntryMode(); }
+  bool IsEditable() const override { return EntryMode() != FieldEntryMode::DisplayOnly; }
   void SetEditable(bool editable) { enabled_ = editable; }
 
   // ExchangeValue, then the item's entry procedures. True when it was refused or one of them ended
@@ -83,7 +85,8 @@ class CVentanaControlCampo : public CVentanaControl, private EditHost {
   ExchangeResult ExchangeValue(kiv::Exchange direction, bool keepLeadingBlanks = false);
   // The next load replaces what was typed. Until `mayStore`, or a load, nothing is stored.
   void ResetLoadState(bool mayStore);
-  // Above 0 steps up. False when the field has no spin, is disabled or refuses its present text.
+  // Above 0 steps up (campo_step.cpp). False when the field has no spin, is disabled or refuses its
+  // present text.
   bool StepValue(int direction);
 
   bool DataExchange(kiv::Exchange direction) override;
@@ -92,47 +95,54 @@ class CVentanaControlCampo : public CVentanaControl, private EditHost {
 
   // --- Look (campo_look.cpp)
 
-  ColourPair GetColours(bool focused, bool modified);
+  // Runs no program code, so it suits painting.
+  ColourPair GetColours(bool focused, bool modified) const;
   void ApplyStyle() override;
   void SetColors(const EffectColours& effect, bool skipIfEnded = false) override;
   void AttachTip(bool on) override;
   bool HitToolTip(const CustomToolTip& tip) override;
 
  private:
-  friend class FieldList;
   friend class FieldWindow;
+  friend class Our_CCombo;
 
   // Creation and geometry
-  EditOptions OptionsOfEdit(bool isTall) const;
   void MeasureWidth();
-  void SetPatterns(const FieldPicture& picture);
+  EditOptions OptionsOfEdit(bool isTall) const;
+  void CreateWindows(bool isTall);
   Size NaturalSize(bool hasPoint) const;
-  void PlaceWindows(Size size);
+  Size DefinedSize(Size natural);
+  void PlaceWindows(Size editSize);
   void FitToList();
-  void CreateSpin();
+  void ResizeTo(Axis axis, int unit, int amount);
   void AssignInitialValue();
   void ReadDefinition();
   void EvaluateEnabled();
-  void ApplyEnabledState(bool displayOnly);
+  void ApplyEnabledState();
   void ShowWindows(bool shown);
 
   // The value
+  FieldEntryMode EntryMode() const;
   void LoadValue(bool keepLeadingBlanks);
   ExchangeResult StoreValue();
   ExchangeResult StoreText(std::string text, bool checkOnly);
+  void ReportError(RuntimeError error);
   void ShowText(std::string text);
-  void ShowData();
-  bool IsLoadHeldBack() const;
   bool LacksRequiredValue();
-  bool StepThroughProgram(int direction, bool& taken);
   void NoteText();
   void HoldFocus();
 
+  // Stepping (campo_step.cpp)
+  const ListValues& SpinValues();
+  std::string StepListValue(std::string_view text, int direction);
+  bool SpinShowsDisplayTexts() const;
+
   // Look
   void RefreshLook();
+  void RefreshIncomplete();
   void FlashChange(std::string_view text);
   void UpdateToolTip();
-  void FollowWithEffects(bool wasEnabled);
+  void FollowWithEffects();
 
   // The focus, and what the edit asks of its host (campo_input.cpp)
   void EnterField(WindowHandle previous);
@@ -155,22 +165,24 @@ class CVentanaControlCampo : public CVentanaControl, private EditHost {
   bool ListHasBlankBeforeLast(std::string_view typed) override;
 
   const ObjectItem& Item() const { return GetDefinition().item; }
-  bool HasCombo() const;
 
   FieldRole role_;
   CVentanaControl* block_ = nullptr;
   int columnIndex_ = 0;
 
   std::unique_ptr<CPicEdit> edit_;
-  std::unique_ptr<FieldList> list_;
+  std::unique_ptr<Our_CCombo> combo_;
   FieldWindow* window_ = nullptr;
   Our_CSpin* spin_ = nullptr;
+  std::shared_ptr<const ListValues> spinValues_;  // read at their first use
+  const ListItem* spinPosition_ = nullptr;
 
   ItemDesc dataItem_;
   bool hasPicture_ = false;
   int pictureWidth_ = 0;
   int extraWidth_ = 0;
   int width_ = 0;  // in characters
+  Size editSize_;  // with the arrow of a list, without its rows
 
   bool enabled_ = true;
   bool loadedOnce_ = false;    // the data item's text was put into the edit
@@ -178,10 +190,16 @@ class CVentanaControlCampo : public CVentanaControl, private EditHost {
   bool storePending_ = false;  // asked for while the program was moving the focus
   bool stepped_ = false;
   bool busy_ = false;
-  std::optional<bool> incomplete_;
+  bool pastesSelection_ = false;  // the middle button takes the selection, not the clipboard
+  bool entered_ = false;          // from the start of focus-in to the start of focus-out
+  bool interrupted_ = false;      // the focus left for another window, in the middle of typing
+  bool incomplete_ = false;
   std::string loadedText_;     // the edit's, after the last load
   std::string displayedText_;  // the data item's, at the last load
 
+  FieldStyle style_;
+  bool effectsScheduled_ = false;
+  int32_t flashSequence_ = 0;
   std::optional<Colour> flashColour_;
   std::optional<std::string> tipText_;
 };

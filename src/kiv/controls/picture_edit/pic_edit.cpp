@@ -15,6 +15,14 @@ void CPicEdit::SetPicture(std::string_view picture) {
   PlaceCaretAtStart();
 }
 
+void CPicEdit::Widen(int width) {
+  if (width <= options_.width) return;
+  options_.width = width;
+  mask_ = CompilePicture(DefaultPicture(), true);
+  value_.resize(mask_.Length(), fill_);
+  undo_.clear();
+}
+
 void CPicEdit::SetFillChar(char fill) {
   if (fill == 0) return;
   for (const int position : mask_.Editable(0, mask_.Length())) {

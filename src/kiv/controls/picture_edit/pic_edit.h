@@ -83,6 +83,8 @@ class CPicEdit {
   void SetPicture(std::string_view picture);
   // The default picture, whatever was set since.
   std::string GetPicture() const { return DefaultPicture(); }
+  // For a text with the default picture, which grows to that width and keeps its value.
+  void Widen(int width);
   void SetFillChar(char fill);
   char GetFillChar() const { return fill_; }
 

@@ -1,8 +1,8 @@
 #include "qz/interpreter/fields/field_lists.h"
 
 #include "db/file_layer.h"
-#include "db/saved_records.h"
 #include "qz/interpreter/evaluate.h"
+#include "qz/interpreter/fields/borrowed_view.h"
 
 namespace kiv {
 namespace {
@@ -19,38 +19,6 @@ std::optional<CodeCursor> Take_Block(CodeCursor& list, uint8_t kind) {
   if (!list.Accept(kind)) return std::nullopt;
   return Take_Sized(list);
 }
-
-// Opens a view for a search, and afterwards puts back its position and its buffer.
-class BorrowedView {
- public:
-  BorrowedView(FileNumber file, ViewNumber view)
-      : file_(file), view_(view), open_(!Failed(Open_View_Or_Group(file, view).error)) {
-    if (!open_) return;
-    saved_ = Save_View_Record(file, view);
-    hasPosition_ = !Failed(Get_Position(file, view, position_));
-  }
-
-  ~BorrowedView() {
-    if (!open_) return;
-    Close_View_Or_Group(file_, view_);
-    if (hasPosition_) Read_At_Position(file_, view_, position_);
-    // Last, since the buffer may hold what the user has typed and not yet saved.
-    Restore_View_Record(file_, view_, saved_);
-  }
-
-  BorrowedView(const BorrowedView&) = delete;
-  BorrowedView& operator=(const BorrowedView&) = delete;
-
-  bool IsOpen() const { return open_; }
-
- private:
-  FileNumber file_;
-  ViewNumber view_;
-  bool open_;
-  SavedSlot saved_ = kNothingSaved;
-  RecordPosition position_;
-  bool hasPosition_ = false;
-};
 
 // The value of these two says whether the walk goes on.
 Evaluated<bool> Visit(CodeCursor expression, OptionPart part, const OptionVisitor& visit) {
