@@ -83,14 +83,19 @@ SqlKey::SqlKey(const StorageDef& file, const KeyDef* key) {
     }
     start += segment.length;
   }
+  unique_ = !key->AllowsDuplicates() && !columns_.empty();
+}
+
+std::string SqlKey::KeyOrder(Direction direction) const {
+  std::vector<std::string> order;
+  for (const KeyColumn& column : columns_)
+    order.push_back(column.name + (Ascends(column, direction) ? "" : " DESC"));
+  return fmt::to_string(fmt::join(order, ", "));
 }
 
 std::string SqlKey::Order(Direction direction) const {
-  std::string order;
-  for (const KeyColumn& column : columns_)
-    order += column.name + (Ascends(column, direction) ? ", " : " DESC, ");
-  return fmt::format("{}{}{}", order, kRowNumberColumn,
-                     direction == Direction::Forwards ? "" : " DESC");
+  return fmt::format("{}{}{}{}", KeyOrder(direction), columns_.empty() ? "" : ", ",
+                     kRowNumberColumn, direction == Direction::Forwards ? "" : " DESC");
 }
 
 std::string SqlKey::BeginsWith(std::string_view value) const {

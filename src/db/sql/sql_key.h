@@ -33,7 +33,10 @@ class SqlKey {
 
   const std::vector<KeyColumn>& Columns() const { return columns_; }
 
-  // For "ORDER BY". Rows with equal keys are in the order of their numbers.
+  bool IsUnique() const { return unique_; }
+
+  // For "ORDER BY": the key's columns, and the same with equal keys in the order of their numbers.
+  std::string KeyOrder(Direction direction) const;
   std::string Order(Direction direction) const;
 
   // Values are the key's segments, joined, and may be partial.
@@ -52,6 +55,7 @@ class SqlKey {
                                           std::string_view value) const;
 
   std::vector<KeyColumn> columns_;
+  bool unique_ = false;
 };
 
 }  // namespace kiv

@@ -196,7 +196,7 @@ std::optional<SqlRow> SqlStorage::Step(const RecordView& view, const SqlKey& key
     if (!origin) return std::nullopt;
     condition += " AND " + key.Beyond(table.QuotedName(), number, *origin, direction);
   }
-  return table.SelectFirst(kWholeRow, condition, key.Order(direction));
+  return table.SelectFirstByKey(key, condition, direction);
 }
 
 std::optional<SqlRow> SqlStorage::Search(const SqlKey& key, ReadMode mode,
@@ -208,7 +208,7 @@ std::optional<SqlRow> SqlStorage::Search(const SqlKey& key, ReadMode mode,
       mode == ReadMode::KeyEqual     ? key.LeastMatch(table.QuotedName(), value)
       : mode == ReadMode::KeyNearest ? key.GreatestMatch(table.QuotedName(), value)
                                      : key.AtOrBeyond(value, direction);
-  return table.SelectFirst(kWholeRow, condition, key.Order(direction));
+  return table.SelectFirstByKey(key, condition, direction);
 }
 
 // Without a row nothing changes.

@@ -148,6 +148,27 @@ std::optional<SqlRow> SqlTable::SelectFirst(std::string_view columns, std::strin
   return std::move(result->rows.front());
 }
 
+// A server cannot take "key, number" order from a unique index, and would sort all the rows. There
+// the number matters only among keys with an empty field, which the index does not hold to be
+// equal.
+std::optional<SqlRow> SqlTable::SelectFirstByKey(const SqlKey& key, std::string condition,
+                                                 Direction direction) const {
+  if (key.IsUnique()) {
+    std::string columns = "*";
+    for (const KeyColumn& column : key.Columns()) columns += ", " + column.name;
+    std::optional<SqlRow> row = SelectFirst(columns, condition, key.KeyOrder(direction));
+    if (!row) return row;
+    std::string emptyFields;
+    for (auto column = key.Columns().rbegin(); column != key.Columns().rend(); ++column) {
+      if (!row->back()) emptyFields += fmt::format(" AND {} IS NULL", column->name);
+      row->pop_back();
+    }
+    if (emptyFields.empty()) return row;
+    condition = fmt::format("({}){}", condition, emptyFields);
+  }
+  return SelectFirst("*", condition, key.Order(direction));
+}
+
 bool SqlTable::IsEmpty() const {
   const auto result = Sql_Instance().Execute(fmt::format("SELECT 1 FROM {} LIMIT 1", quotedName_));
   return result && result->rows.empty();

@@ -37,6 +37,8 @@ class SqlTable {
   // Nothing also when no row meets the condition.
   std::optional<SqlRow> SelectFirst(std::string_view columns, std::string_view condition,
                                     std::string_view order = {}) const;
+  std::optional<SqlRow> SelectFirstByKey(const SqlKey& key, std::string condition,
+                                         Direction direction) const;
   bool IsEmpty() const;  // false when that cannot be told
 
  private:

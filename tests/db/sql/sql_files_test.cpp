@@ -152,7 +152,7 @@ class SqlFile : public testing::Test {
   test::MariaDb server;
   ProgramBuilder program;
   const FileHandle file = program.SqlFile("clientes", kClientFields, Key("nombre").Duplicates(),
-                                          Key(Descending("plaza"), "nombre").Duplicates());
+                                          Key(Descending("plaza"), "nombre"));
   const FileHandle mirror = program.File(StorageKind::MemoryOverSql, "clientes", {{kClientFields}},
                                          {Key("plaza").Duplicates()});
   const test::DeclaredFiles declared{{file, mirror}};
@@ -161,18 +161,18 @@ class SqlFile : public testing::Test {
 
 TEST_F(SqlFile, StepsThroughEmptyAndEqualKeysInBothDirections) {
   server.Query(
-      "INSERT INTO clientes(nombre, plaza) VALUES('b','N'), (NULL,'S'), ('b','N'), ('a',NULL),"
-      "(NULL,NULL), ('c','S')");
+      "INSERT INTO clientes(nombre, plaza) VALUES('b','N'), (NULL,'S'), ('b','M'), ('a',NULL),"
+      "(NULL,NULL), ('c','S'), (NULL,'S')");
   const auto walk = [&](int key, ReadMode first, ReadMode step) {
     std::string numbers;
     for (ReadMode mode = first; !Failed(records.Find("", mode, key)); mode = step)
       numbers += std::to_string(records.Position().number);
     return numbers;
   };
-  EXPECT_EQ(walk(1, ReadMode::First, ReadMode::Next), "254136");
-  EXPECT_EQ(walk(1, ReadMode::Last, ReadMode::Previous), "631452");
-  EXPECT_EQ(walk(2, ReadMode::First, ReadMode::Next), "261354");
-  EXPECT_EQ(walk(2, ReadMode::Last, ReadMode::Previous), "453162");
+  EXPECT_EQ(walk(1, ReadMode::First, ReadMode::Next), "2574136");
+  EXPECT_EQ(walk(1, ReadMode::Last, ReadMode::Previous), "6314752");
+  EXPECT_EQ(walk(2, ReadMode::First, ReadMode::Next), "2761354");
+  EXPECT_EQ(walk(2, ReadMode::Last, ReadMode::Previous), "4531672");
 }
 
 TEST_F(SqlFile, SearchesByKey) {
