@@ -54,8 +54,18 @@ Desk Open_Desk(ProgramBuilder& program) {
   const Items bond{
       Text("codigo", 8),      Text("nombre", 32),      Date("vence").Picture("DD/MM/YYYY"),
       Decimal("cupon", 2, 2), Decimal("cierre", 3, 3), Decimal("precio", 3, 3)};
+  const Items trade{Int32("numero"),
+                    Date("fecha"),
+                    Text("bono", 8),
+                    Text("lado", 1),
+                    UnsignedDecimal("nominal", 9),
+                    UnsignedDecimal("precio", 3, 3),
+                    UInt16("plazo"),
+                    Text("cliente", 24),
+                    Text("notas", 120)};
   const Desk desk{.program = program,
                   .bonds = program.MemoryFile("bonos", bond, Key("codigo")),
+                  .trades = program.KeyedFile("operaciones", trade, Key("numero")),
                   .marketIsOpen = program.Variable(Int16("abierto")),
                   .pricesMoved = program.Event()};
   Write_Styles(program);

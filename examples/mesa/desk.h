@@ -34,6 +34,7 @@ inline constexpr std::string_view kHeadingStyle = "bloque-encabezado";
 struct Desk {
   ProgramBuilder& program;
   FileHandle bonds;      // codigo, nombre, vence, cupon, cierre, precio
+  FileHandle trades;     // numero, fecha, bono, lado, nominal, precio, plazo, cliente, notas
   Expr marketIsOpen;     // while it is, the prices move every second
   uint16_t pricesMoved;  // an event
 };
@@ -43,5 +44,7 @@ Desk Open_Desk(ProgramBuilder& program);
 
 FormHandle About_Window(Desk& desk);
 FormHandle Main_Window(Desk& desk);
+// Takes one trade and writes it to the file "operaciones". Open it with Accept.
+FormHandle Trade_Window(Desk& desk);
 
 }  // namespace kiv::builder

@@ -6,6 +6,7 @@
 namespace kiv::builder {
 namespace {
 
+constexpr uint16_t kKeyF2 = 113;
 constexpr uint16_t kKeyF5 = 116;
 constexpr uint16_t kFramed = 0x0040;             // of ObjectItem::displayFlags
 constexpr uint16_t kHighlightsChanges = 0x0100;  // of ObjectItem::stepFlags
@@ -53,10 +54,11 @@ Body Toggle_Market(const Desk& desk) {
   };
 }
 
-MenuHandle Main_Menu(Desk& desk, const FormHandle& window) {
+MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade) {
   const FormHandle about = About_Window(desk);
   MenuHandle menu = Menu(desk.program, "menu");
   menu.SubMenu("&Mesa", [&] {
+    menu.Item("&Nueva operación...\tF2", newTrade);
     menu.Item("Mercado &abierto\tF5", Toggle_Market(desk)).checkCondition =
         desk.program.Expression(desk.marketIsOpen);
     menu.Separator();
@@ -80,7 +82,11 @@ FormHandle Main_Window(Desk& desk) {
   constexpr int kBoardRow = 4;
 
   const FormHandle window = Form(desk.program, "principal", "Mesa de renta fija", 13, 73);
-  window.WithMenu(Main_Menu(desk, window)).OnKey(kKeyF5, Toggle_Market(desk));
+  const Body newTrade = [trade = Trade_Window(desk)](Code& code) {
+    Accept(code, trade, {.modal = true});
+  };
+  window.WithMenu(Main_Menu(desk, window, newTrade));
+  window.OnKey(kKeyF2, newTrade).OnKey(kKeyF5, Toggle_Market(desk));
   RedisplayedOn(window, desk.pricesMoved);
   Coloured(WithFont(window.Label(2, 3, "Renta fija"), kFormat, kTitleStyle), {RawColour(kBlue)});
 

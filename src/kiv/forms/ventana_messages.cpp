@@ -91,6 +91,12 @@ bool Has_Posted_Close(const WindowObjectPtr& window) {
   return window->Form() && Is_Message_Queued(window->Form()->Handle(), WM_CLOSE);
 }
 
+// A redisplay that a timer put off still counts as timed, which spares the field being typed into.
+int Nesting_Of_Redisplay(const Message& message) {
+  const bool askedByTimer = message.wParam != 0;
+  return std::max(Timer_Nesting(), askedByTimer ? 1 : 0);
+}
+
 }  // namespace
 
 bool Queue_Label_Refresh(WindowHandle label, int64_t wParam, int64_t lParam) {
@@ -118,11 +124,17 @@ std::optional<int64_t> Ventana::OnMessage(Message& message) {
     case VWM_NEXT_SEQUENCE: return NextSequence();
     case VWM_STOP_FLASH: return flashing_ && StopFlashing(true);
     case VWM_SYNTHETIC_INPUT: syntheticInput_ = wParam != 0; return 1;
-    case VWM_REDISPLAY_CONTROL: RedisplayQueuedObject(); return 1;
-    case VWM_REDISPLAY:
+    case VWM_REDISPLAY_CONTROL: {
+      const TimerNestingScope timed(Nesting_Of_Redisplay(message));
+      RedisplayQueuedObject();
+      return 1;
+    }
+    case VWM_REDISPLAY: {
+      const TimerNestingScope timed(Nesting_Of_Redisplay(message));
       Trace(LogDetailFlags::Windows, "REDISPLAY title={} name={}", title_, definition_->name);
       Redisplay();
       return 1;
+    }
     case VWM_RELEASE_CAPTURE:
       if (QWidget* grabber = mouseGrabber()) grabber->releaseMouse();
       return 1;
@@ -229,7 +241,7 @@ void Ventana::Redisplay(int argument) {
 }
 
 void Ventana::PostRedisplay() {
-  if (hasWindow_) Post_Message_Once(Handle(), VWM_REDISPLAY);
+  if (hasWindow_) Post_Message_Once(Handle(), VWM_REDISPLAY, Timer_Nesting() > 0);
 }
 
 void Ventana::RedisplayObject(const ObjectDef& item) {
@@ -247,7 +259,7 @@ void Ventana::QueueRedisplayObject(const ObjectDef& item) {
   ObjectPtr own = Find_Descendant(definition_, item);
   if (own == nullptr) return;
   redisplayQueue_.push_back(std::move(own));
-  Post_Message(Handle(), VWM_REDISPLAY_CONTROL);
+  Post_Message(Handle(), VWM_REDISPLAY_CONTROL, Timer_Nesting() > 0);
 }
 
 void Ventana::RedisplayQueuedObject() {

@@ -49,6 +49,13 @@ ValueType Edit_Type(const ObjectItem& item, const ItemDesc& data) {
 
 bool Is_Number(ValueType type) { return type <= ValueType::NumericText; }
 
+// An edit without a sign would show, and then store, a negative value as a positive one.
+bool Can_Be_Negative(const ItemDesc& data) {
+  using enum ValueType;
+  const bool isUnsigned = data.type == Byte || data.type == UInt16 || data.type == UInt32;
+  return data.AcceptsNegative() || (data.type != NumericText && !isUnsigned);
+}
+
 std::string Edit_Picture(const FieldPicture& picture, ValueType type) {
   const std::string_view text = picture.text;
   const std::string_view first =
@@ -172,7 +179,7 @@ EditOptions CVentanaControlCampo::OptionsOfEdit(bool isTall) const {
       .type = type,
       .width = width_,
       .decimals = dataItem_.decimals,
-      .isSigned = dataItem_.AcceptsNegative(),
+      .isSigned = Can_Be_Negative(dataItem_),
       .entry = isList                                      ? TextEntry::Masked
                : Has(item.displayFlags, field::kMultiLine) ? TextEntry::MultiLine
                : isTall                                    ? TextEntry::Free

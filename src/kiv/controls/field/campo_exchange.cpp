@@ -118,7 +118,7 @@ void CVentanaControlCampo::LoadValue(bool keepLeadingBlanks) {
 
 void CVentanaControlCampo::ShowText(std::string text) {
   if (combo_ || SpinShowsDisplayTexts()) {
-    text = Has_Numeric_Class(dataItem_.type) ? Squeeze_Blanks(text) : std::string(Trim(text));
+    text = Has_Numeric_Class(dataItem_.type) ? Squeeze_Blanks(text, true) : std::string(Trim(text));
   }
   if (combo_) {
     combo_->ShowStoredText(text);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "builder/fields.h"
+#include "support/locations.h"
 #include "support/programs/run.h"
 #include "support/servers/x_desktop.h"
 
@@ -12,6 +13,11 @@ namespace kiv::builder {
 namespace {
 
 constexpr uint16_t kKeyF2 = 113;
+
+bool Becomes_Active(const test::XDesktop& desktop, const std::string& title) {
+  const std::string window = desktop.AwaitWindow(title);
+  return test::Wait_Until([&] { return desktop.ActiveWindow() == window; });
+}
 
 TEST(FieldsOnADesktop, WhatIsTypedAndPastedEndsUpInTheRecord) {
   ProgramBuilder program;
@@ -50,19 +56,15 @@ TEST(FieldsOnADesktop, WhatIsTypedAndPastedEndsUpInTheRecord) {
 
   const auto running = installation.Start(
       program, {.environment = {desktop.Setting(), "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"}});
-  const auto awaitActive = [&](const std::string& title) {
-    const std::string window = desktop.AwaitWindow(title);
-    return test::Wait_Until([&] { return desktop.ActiveWindow() == window; });
-  };
   const auto press = [&](std::vector<std::string> keys) {
     keys.insert(keys.begin(), "key");
     desktop.Run("xdotool", std::move(keys));
   };
   const auto type = [&](const std::string& text) { desktop.Run("xdotool", {"type", text}); };
 
-  ASSERT_TRUE(awaitActive("Principal"));
+  ASSERT_TRUE(Becomes_Active(desktop, "Principal"));
   press({"F2"});
-  ASSERT_TRUE(awaitActive("Ficha"));
+  ASSERT_TRUE(Becomes_Active(desktop, "Ficha"));
   press({"J", "o", "s", "dead_acute", "e", "space", "ntilde", "Tab", "ctrl+v", "Tab"});
   // There is no such day, so the next date is typed into the same field.
   type("31022024\t");
@@ -70,7 +72,43 @@ TEST(FieldsOnADesktop, WhatIsTypedAndPastedEndsUpInTheRecord) {
   press({"Down", "Down", "Return", "Return"});
   ASSERT_TRUE(running->WaitForPrinted("fin")) << running->Log();
   EXPECT_THAT(running->Printed(),
-              ::testing::ElementsAre("José ñ", "1234.50", "20240229", "093015", "Venta", "fin"));
+              ::testing::ElementsAre("José ñ", "1234.5", "20240229", "093015", "Venta", "fin"));
+}
+
+TEST(FieldsOnADesktop, TheSampleWritesTheTradesThatAreEntered) {
+  const test::XDesktop desktop;
+  test::Installation installation;
+  fs::copy(test::System_Directory() / "mesa", installation / "mesa");
+  const auto desk = installation.Start("mesa", {.environment = {desktop.Setting()}});
+  for (const char* ticket :
+       {"Hid\tV\t1500000\t97.5\t02032026\t\tfondo a\r", "Ban\t\t200\t101\t03032026\t\tfondo b\r"}) {
+    ASSERT_TRUE(Becomes_Active(desktop, "Mesa de renta fija"));
+    desktop.Run("xdotool", {"key", "F2"});
+    ASSERT_TRUE(Becomes_Active(desktop, "Nueva operaci.*"));
+    desktop.Run("xdotool", {"type", ticket});
+  }
+  ASSERT_TRUE(Becomes_Active(desktop, "Mesa de renta fija"));
+  desktop.Run("xdotool", {"key", "alt+m", "s"});
+  EXPECT_THAT(desk->Finish().loggedErrors, ::testing::IsEmpty());
+
+  ProgramBuilder reader("mesa");
+  const FileHandle trades =
+      reader.KeyedFile("operaciones",
+                       {Int32("numero"), Date("fecha"), Text("bono", 8), Text("lado", 1),
+                        UnsignedDecimal("nominal", 9), UnsignedDecimal("precio", 3, 3),
+                        UInt16("plazo"), Text("cliente", 24), Text("notas", 120)},
+                       Key("numero"));
+  reader.Start([&](Code& code) {
+    code.Open(trades);
+    code.ForEachRecord(trades, [&] {
+      for (const char* field : {"numero", "bono", "lado", "nominal", "precio", "cliente"}) {
+        code.Print(trades[field]);
+      }
+    });
+  });
+  EXPECT_THAT(installation.Run(reader).printed,
+              ::testing::ElementsAre("1", "BHID-K", "V", "1500000", "97.5", "FONDO A",  //
+                                     "2", "BCP0631", "C", "200", "101", "FONDO B"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "kiv/dialogs/tips.h"
 #include "kiv/toolkit/focus.h"
 #include "platform/code_page.h"
+#include "qz/base/language.h"
 #include "qz/base/text.h"
 #include "qz/interpreter/fields/field_display.h"
 #include "support/forms/live_program.h"
@@ -44,7 +45,8 @@ class EntryForm : public ::testing::Test {
     const FormHandle main = Form(program, "principal", "Principal").OpenAtStart();
     main.OnKey(kModify, [&](Code& code) { Modify(code, form); });
     main.OnKey(kCapture, [&](Code& code) { Accept(code, form); });
-    app.emplace(program);
+    app.emplace(installation, program);
+    Set_Language(Language::Spanish);
     app->Press(key);
   }
 
@@ -82,6 +84,7 @@ class EntryForm : public ::testing::Test {
     return texts;
   }
 
+  test::Installation installation;
   ProgramBuilder program;
   FormHandle form = Form(program, "ficha", "Ficha", 4, 40);
   int rows = 0;

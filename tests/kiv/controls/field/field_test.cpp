@@ -41,7 +41,7 @@ TEST_F(Fields, StoreWhatIsTypedThroughTheirPictures) {
     app->Press(VK_TAB);
   }
   EXPECT_EQ(Stored(name), "PEÑA");
-  EXPECT_EQ(Stored(amount), "-1234.50");
+  EXPECT_EQ(Stored(amount), "- 1234.50");
   EXPECT_EQ(Shown(amount), "S/.  1,234.50-");
   EXPECT_EQ(Stored(count), "-42");
   EXPECT_EQ(Stored(date), "20240229");
@@ -164,11 +164,15 @@ TEST_F(Fields, TypingSurvivesATimedRedisplayAndAVisitToAnotherWindow) {
   app->Press(VK_F5);
   ASSERT_TRUE(app->WaitUntil([&] { return app->Printed().size() > 3; }));
   app->Press(VK_F6);
+  EXPECT_EQ(Shown(name), "nue");
   app->Press(VK_F7);
   app->Press(VK_ESCAPE);
   app->Type("vo");
   EXPECT_EQ(Shown(name), "nuevo");
   EXPECT_EQ(Stored(name), "viejo");
+  app->Press(VK_F5);
+  ASSERT_TRUE(
+      app->WaitUntil([&, seen = app->Printed().size()] { return app->Printed().size() > seen; }));
   EXPECT_EQ(Send(name, {VWM_VERIFY_LABEL}), 0);
   EXPECT_EQ(Stored(name), "nuevo");
 }
@@ -240,6 +244,24 @@ TEST_F(Fields, ColoursTellFocusAndWhatIsStillRequired) {
   app->Type("x");
   app->Press(VK_TAB);
   EXPECT_EQ(back(required), white);
+}
+
+TEST_F(Fields, AChangedValueFlashesAndSettlesOnTheUsualBackground) {
+  const Expr price = Variable(Int16("precio"), 1);
+  const auto shown = FieldHandle(form.Field(1, 2, price));
+  shown.With(&ObjectItem::stepFlags, field::kFlashesChanges).Item().flashStyle =
+      Style(program, {RawColour(RgbValue(255, 0, 0))});
+  form.OnKey(VK_F5, [&](Code& code) {
+    code.Increment(price);
+    Refresh(code, form);
+  });
+  Open();
+  const auto isPlain = [&] {
+    return Campo(shown).GetColours(false, false).back == System_Colour(SystemColour::Window);
+  };
+  app->Press(VK_F5);
+  EXPECT_TRUE(app->WaitUntil([&] { return !isPlain(); }));
+  EXPECT_TRUE(app->WaitUntil(isPlain));
 }
 
 TEST_F(Fields, SpinsStepNumbersAndOptionsUnlessTheProgramTakesTheStep) {

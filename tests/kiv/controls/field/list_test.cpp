@@ -179,6 +179,33 @@ TEST_F(Lists, OneKindTakesNoTypingAndAnotherIsAlwaysOpen) {
   app->Screenshot(app->Form(form), "lists");
 }
 
+TEST_F(Lists, TheChosenEntrysImageShowsInTheEdit) {
+  fs::create_directories(installation / "libreria");
+  for (const char* colour : {"red", "blue"}) {
+    QImage flag(8, 12, QImage::Format_RGB32);
+    flag.fill(QColor(colour));
+    flag.save(QString::fromStdString(installation / "libreria" / colour) + ".bmp");
+  }
+  const auto flag = Field(Text("bandera", 1), "R").ShowingDescriptions();
+  flag.List(
+      {{"R", "#IMG(red, ANCHO=20)\tRoja"}, {"A", "#IMG(blue)\tAzul"}, {"X", "#IMG(no)\tOtra"}});
+  Open();
+  FieldWindow& window = app->Widget<FieldWindow>(flag);
+  const auto colourAt = [&](int x) {
+    return app->Screenshot(window, "images")
+        .pixelColor(window.TextRect().left() + x, window.height() / 2);
+  };
+  EXPECT_EQ(Shown(flag), "Roja");
+  EXPECT_EQ(colourAt(18), QColor("red"));
+  app->Type("A");
+  EXPECT_EQ(Shown(flag), "Roja");
+  ClickArrow(flag);
+  app->Screenshot(Combo(flag).List(), "image-rows");
+  ClickRow(flag, 0);
+  EXPECT_EQ(colourAt(2), QColor("blue"));
+  EXPECT_EQ(Stored(flag), "A");
+}
+
 TEST_F(Lists, AWholeEntryMovesOnWithAutoAdvance) {
   const auto side = Field(Text("lado", 4)).List({{"SI"}, {"NO"}});
   side.With(&ObjectItem::inputFlags, field::kAutoAdvance);

@@ -1,0 +1,71 @@
+// The ticket on which a trade is entered. Its fields are those of the record that it writes.
+#include "builder/fields.h"
+#include "builder/window_statements.h"
+#include "desk.h"
+
+namespace kiv::builder {
+namespace {
+
+constexpr int kLabelColumn = 3;
+constexpr int kFieldColumn = 14;
+constexpr uint16_t kPriceLabel = 1;
+constexpr int kUsualTerm = 2;
+constexpr int kLongestTerm = 30;
+
+void Add_Fields(const Desk& desk, const FormHandle& ticket) {
+  const FileHandle& trades = desk.trades;
+  int row = 2;
+  const auto entry = [&](std::string_view label, std::string_view name) {
+    ticket.Label(++row, kLabelColumn, label);
+    return Entry(ticket, row, kFieldColumn, trades[name]);
+  };
+
+  const FieldHandle bond = entry("Instrumento", "bono").Required().ShowingDescriptions();
+  bond.ListOf({ListedFrom(desk.bonds, {desk.bonds["codigo"], desk.bonds["nombre"]})});
+  bond.OnChange([&](Code& code) {
+    const Locator chosen = desk.bonds.Key().Equal({trades["bono"]}).Restoring().Otherwise(0);
+    code.Set(trades["precio"], desk.bonds["precio"].In(chosen));
+    RefreshLabel(code, kPriceLabel);
+  });
+  entry("Lado", "lado")
+      .List({{"C", "Compra"}, {"V", "Venta"}})
+      .ShowingDescriptions()
+      .Initially("C");
+  entry("Nominal", "nominal").Picture("999,999,999").Required();
+  Labelled(entry("Precio", "precio").Picture("999.000").Required().Initially(0), kPriceLabel);
+  entry("Fecha", "fecha").Picture("DD/MM/YYYY").Required();
+  entry("Plazo (días)", "plazo")
+      .Picture("999")
+      .Initially(kUsualTerm)
+      .Between(0, kLongestTerm)
+      .Spin();
+  entry("Cliente", "cliente").UpperCase();
+  entry("Notas", "notas").Lines(2, 32);
+}
+
+}  // namespace
+
+FormHandle Trade_Window(Desk& desk) {
+  const FileHandle& trades = desk.trades;
+  const Expr number = desk.program.Variable(Int32("operacion"));
+  const FormHandle ticket = Form(desk.program, "operacion", "Nueva operación", 14, 52);
+  WithFont(ticket.Label(1, kLabelColumn, "Operación"), kFormat, kTitleStyle);
+  WithFont(ticket.Value(1, kFieldColumn + 2, number), kFormat, kTitleStyle);
+  Add_Fields(desk, ticket);
+  ticket.Label(13, kLabelColumn, "Intro graba la operación y Esc la descarta.");
+
+  desk.program.Start([&](Code& code) { code.Open(trades); });
+  Before(ticket, Phase::Capture, [&](Code& code) {
+    code.Set(trades["numero"], 0);
+    code.Read(trades, {LookupMode::Last}, [] {});
+    code.Set(number, trades["numero"] + 1);
+    code.Set(trades["bono"], "");
+  });
+  After(ticket, Phase::Capture, [&](Code& code) {
+    code.Set(trades["numero"], number);
+    code.Write(trades);
+  });
+  return ticket;
+}
+
+}  // namespace kiv::builder
