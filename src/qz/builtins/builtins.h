@@ -7,5 +7,14 @@ namespace kiv {
 void Install_Builtins();
 
 void Install_Text_Builtins();
+void Install_Token_Builtins();
+void Install_Date_Builtins();
+void Install_Clock_Builtins();
+void Install_Number_Builtins();
+void Install_Byte_Builtins();
+void Install_Array_Builtins();
+void Install_Cipher_Builtins();
+void Install_List_Builtins();
+void Install_Message_Text_Builtins();
 
 }  // namespace kiv

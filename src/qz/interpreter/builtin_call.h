@@ -37,6 +37,11 @@ inline std::string_view Cut_To_Line(std::string_view text) { return text.substr(
 // A text as a single value of the operand's own type.
 ValueView Text_Like(std::string_view text, const ItemDesc& operand);
 
+// Bytes that a store copies without converting them; the rest of the target becomes zero bytes.
+inline ValueView Bytes_As_They_Are(std::string_view bytes) {
+  return {bytes, Text_Value(bytes).desc, OperandKind::Array};
+}
+
 // An operand that is read, and written again before the result. It points into the running
 // statement, so it lives in the handler.
 class InOut {

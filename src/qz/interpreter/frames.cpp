@@ -146,6 +146,8 @@ ProcFrame* Current_Frame() {
   return stack.height > stack.hidden ? stack.frames[stack.height - 1].get() : nullptr;
 }
 
+size_t Procedure_Depth() { return stack.height; }
+
 Activation& Current_Activation() { return *stack.activation; }
 
 ActivationScope::ActivationScope(Activation& activation)

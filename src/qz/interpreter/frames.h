@@ -53,6 +53,9 @@ struct ProcFrame {
 // Null when the current run context runs nothing. A frame does not move while it is on the stack.
 ProcFrame* Current_Frame();
 
+// The frames on the stack, in all run contexts.
+size_t Procedure_Depth();
+
 // The activation whose locals and parameters operands name.
 Activation& Current_Activation();
 

@@ -111,33 +111,19 @@ TimeStatus Time_From_Text_Picture(std::string_view text, std::string_view pictur
   return Time_Set(out, hours, minutes, seconds);
 }
 
-std::string Format_Duration(int days, std::string_view time, TimeOrder direction,
-                            DurationForm form) {
-  // When the days and the time ran opposite ways, a day is borrowed.
-  std::string rest(time);
-  if ((days < 0 && direction == TimeOrder::NotEarlier) ||
-      (days > 0 && direction == TimeOrder::Earlier)) {
-    Time_Difference("240000", time, rest);
-    days += days < 0 ? 1 : -1;
+std::string Format_Duration(std::int64_t seconds, DurationForm form) {
+  using enum DurationForm;
+  if (form < DaysAndSeconds || form > HoursAndMinutes) return {};
+  std::string text = seconds < 0 ? "-" : "";
+  seconds = std::abs(seconds);
+  std::int64_t hours = seconds / kSecondsPerHour;
+  if ((form == DaysAndSeconds || form == DaysAndMinutes) && hours >= kHoursPerDay) {
+    text += fmt::format("{} ", hours / kHoursPerDay);
+    hours %= kHoursPerDay;
   }
-
-  std::string text;
-  std::int64_t hours = Time_Hours(rest);
-  switch (form) {
-    case DurationForm::DaysAndSeconds:
-    case DurationForm::DaysAndMinutes:
-      if (days != 0) text = fmt::format("{} ", days);
-      break;
-    case DurationForm::HoursAndSeconds:
-    case DurationForm::HoursAndMinutes:
-      if (days < 0) text.push_back('-');
-      hours += kHoursPerDay * std::abs(std::int64_t{days});
-      break;
-    default: return text;
-  }
-  text += fmt::format("{}:{:02}", hours, Time_Minutes(rest));
-  if (form == DurationForm::DaysAndSeconds || form == DurationForm::HoursAndSeconds) {
-    text += fmt::format(":{:02}", Time_Seconds(rest));
+  text += fmt::format("{}:{:02}", hours, seconds % kSecondsPerHour / kSecondsPerMinute);
+  if (form == DaysAndSeconds || form == HoursAndSeconds) {
+    text += fmt::format(":{:02}", seconds % kSecondsPerMinute);
   }
   return text;
 }

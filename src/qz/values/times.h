@@ -39,10 +39,8 @@ bool Time_To_Tm(std::string_view time, std::tm& out);
 TimeStatus Time_From_Text_Picture(std::string_view text, std::string_view picture,
                                   std::string& out);
 
-// Shows a difference of `days` and `time`, which ran in the direction that Time_Difference gave.
-// An unknown form gives an empty text.
-std::string Format_Duration(int days, std::string_view time, TimeOrder direction,
-                            DurationForm form);
+// A negative span begins with '-'. An unknown form gives an empty text.
+std::string Format_Duration(std::int64_t seconds, DurationForm form);
 
 std::string Time_Now();
 

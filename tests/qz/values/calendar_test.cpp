@@ -109,10 +109,10 @@ TEST(Times, AreReadByPicture) {
 
 TEST(Times, ShowDurations) {
   using enum DurationForm;
-  EXPECT_EQ(Format_Duration(2, "033005", TimeOrder::NotEarlier, DaysAndSeconds), "2 3:30:05");
-  EXPECT_EQ(Format_Duration(2, "033005", TimeOrder::NotEarlier, HoursAndSeconds), "51:30:05");
-  EXPECT_EQ(Format_Duration(1, "033000", TimeOrder::Earlier, DaysAndMinutes), "20:30");
-  EXPECT_EQ(Format_Duration(-2, "033000", TimeOrder::NotEarlier, HoursAndMinutes), "-44:30");
+  EXPECT_EQ(Format_Duration(185405, DaysAndSeconds), "2 3:30:05");
+  EXPECT_EQ(Format_Duration(185405, HoursAndSeconds), "51:30:05");
+  EXPECT_EQ(Format_Duration(73800, DaysAndMinutes), "20:30");
+  EXPECT_EQ(Format_Duration(-160200, HoursAndMinutes), "-44:30");
 }
 
 TEST(Times, SettingTheClockTakesWholeHoursForATimeZone) {
