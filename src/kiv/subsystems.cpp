@@ -15,7 +15,6 @@
 #include "mfix/fix_gateway.h"
 #include "net/messages/install.h"
 #include "net/messages/message_hooks.h"
-#include "net/key_builtins/key_builtins.h"
 #include "qz/builtins/builtins.h"
 #include "qz/interpreter/lifecycle.h"
 #include "qz/interpreter/record_files.h"
@@ -41,7 +40,6 @@ void Install_Subsystems() {
   Install_Sql_Files();
   On_Shutdown(ShutdownStep::AfterProgramFreed, Release_Sql_Instance);
   Install_Builtins();
-  Install_Key_File_Builtins();
   Install_Forms();
   Install_Colours_And_Fonts();
   Install_Dialogs();

@@ -1,16 +1,10 @@
 #include "db/keyed/switches.h"
 
 #include "db/isam/pair.h"
-#include "db/record_hooks.h"
+#include "db/idle_poll.h"
 #include "platform/environment.h"
-#include "qz/base/clock.h"
 
 namespace kiv {
-namespace {
-
-constexpr uint32_t kSecondsBetweenPumps = 3;
-
-}  // namespace
 
 KeyedSwitches& Keyed_Switches() {
   static KeyedSwitches switches;
@@ -19,13 +13,8 @@ KeyedSwitches& Keyed_Switches() {
 
 void Keyed_Engine_Start() {
   Keyed_Switches().traceEngine = environment::Get("QZ_LOG_CTREE").has_value();
-  // Peers must not take a long rebuild, or a long wait for a file, for a dead connection.
-  isam::Set_Idle_Hook([lastPump = Clock_Time_Seconds()]() mutable {
-    const uint32_t now = Clock_Time_Seconds();
-    if (now - lastPump <= kSecondsBetweenPumps || !Record_Hooks().pumpNetwork) return;
-    lastPump = now;
-    Record_Hooks().pumpNetwork();
-  });
+  Net_Idle_Poll(true);
+  isam::Set_Idle_Hook([] { Net_Idle_Poll(); });
 }
 
 void Keyed_Engine_Stop() { isam::Set_Idle_Hook({}); }

@@ -13,9 +13,6 @@ namespace {
 
 constexpr RuntimeError kOutsideItem = RuntimeError::SubscriptOutOfBounds;
 
-// Stands in place of a block of lines that the compiler left out.
-constexpr uint8_t kNoBlock = '!';
-
 // --- Arrays
 
 StatementResult Builtin_ASIGN_ARRAY(Statement& call) {
@@ -108,7 +105,8 @@ Lines Block_To_Text(std::string_view storage, size_t width) {
 // QUITAR_NL and PONER_NL.
 template <Lines (*reshape)(std::string_view storage, size_t width)>
 StatementResult Builtin_Reshape_Lines(Statement& call) {
-  if (call.Peek() == kNoBlock) return kGoOn;
+  // A computed value has no place to be written back to.
+  if (call.Peek() == kInlineBlock) return kGoOn;
   const InOut block(call, Allow::LiteralsAndArrays);
   const int width = call.Short();
   if (width < 1) return Raise_Runtime_Error(kOutsideItem);

@@ -45,10 +45,11 @@ StatementResult Builtin_ENCRIPTADO(Statement& call) {
   const size_t length = std::max<int>(call.Short(), 0);
   Trace_Details({LogItem::Raw(kSecretMask)});
   std::string text(password.Text());
-  // A text too short for the cipher stays as it is, which stored values rely on.
-  Check_And_Encipher_Password(text, length, std::nullopt);
+  const bool enciphered = !Failed(Check_And_Encipher_Password(text, length, std::nullopt));
   text.resize(length);
-  return Return_Secret(call, Text_Value(text, password.desc.type));
+  // A text too short for the cipher stays as it is, which stored values rely on. Any other is stored
+  // as a password field stores it, with the blanks and zero bytes that it may have.
+  return Return_Secret(call, enciphered ? Bytes_As_They_Are(text) : Text_Value(text, password.desc.type));
 }
 
 StatementResult Builtin_ENCRIPTADO_IDEA(Statement& call) {
@@ -122,7 +123,7 @@ uint32_t File_Checksum(FileNumber file, Statement& call) {
     Statement fields = call;
     crc = fields.HasOperand() ? Add_Fields(fields, crc) : Crc32_Update(Get_View(file, kView)->Bytes(), crc);
   }
-  if (!Is_No_Record(read)) Require(read);
+  if (read != RuntimeError::EndOfFile && read != RuntimeError::RecordNotFound) Require(read);
   Add_Fields(call, crc);
   return crc;
 }
