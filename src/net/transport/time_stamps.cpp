@@ -8,6 +8,7 @@
 #include "net/transport/packet_layout.h"
 #include "platform/bytes.h"
 #include "qz/base/clock.h"
+#include "qz/base/time_offsets.h"
 #include "qz/base/language.h"
 
 namespace kiv {
@@ -91,7 +92,10 @@ std::string Adjust_Clock(std::span<const char> body, bool queueIsBusy) {
     }
   }
   const int64_t peerTime = received.Total() - (received.unit == 0 ? received.millis : 0);
-  Clock_Set_Offset(peerTime - (asked.Total() + back.Total()) / 2);
+  // From here on the peer's time is DS time, and stands for UTC.
+  Set_DS_Offset(received.seconds, 0);
+  const int64_t toLocalTime = int64_t{DS_Local_Difference(received.seconds)} * kMillisInSecond;
+  Clock_Set_Offset(toLocalTime + peerTime - (asked.Total() + back.Total()) / 2);
   return {};
 }
 

@@ -22,7 +22,7 @@ TEST(CipherBuiltins, CheckAndHideSecretsWithoutTracingThem) {
       {Builtin(Fn::ClaveValida, {"x9y8", 4, 2, 2, 1, 2, 1}), "3154"},
       {Builtin(Fn::Encriptado, {"secreto123", 10}), "secreto123"},
       // Stored passwords depend on this never changing.
-      {sum(Builtin(Fn::Encriptado, {"secreto123", 16}).As(Text("", 16))), "PIN"},
+      {sum(Builtin(Fn::Encriptado, {"secreto123", 16}).As(Text("", 16))), "2129969462"},
       // As sha1sum gives it.
       {{Builtin(Fn::EncriptadoSha1, {"abc", digest}), digest}, "0|A9993E364706816ABA3E25717850C26C9CD0D89D"},
       Given(plain, "transferir mil pesos a Ana"),

@@ -29,8 +29,8 @@ TEST(BuiltinCalls, GiveEachRecentErrorOnceOldestFirst) {
   test::Expect_Calls({
       {Builtin(Fn::Hora, {7}), Raises(3084)},
       {Builtin(Fn::Anio, {7}), Raises(3101)},
-      {Builtin(Fn::Posicion, {last, "La hora no es"}) > 0, "1"},
-      {Builtin(Fn::Posicion, {last, "Tipo de dato"}) > 0, "1"},
+      {Builtin(Fn::Posicion, {last, "The time is not valid"}) > 0, "1"},
+      {Builtin(Fn::Posicion, {last, "Invalid value type"}) > 0, "1"},
       {last, ""},
   });
 }

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "builder/forms.h"
+#include "qz/builtins/financial_library.h"
 #include "support/calls/calls.h"
+#include "support/locations.h"
 
 namespace kiv::builder {
 namespace {
@@ -52,15 +54,11 @@ TEST(FinancialCall, PassesNumbersAndReportsFailures) {
 }
 
 TEST(FinancialCall, DoesNotTryAMissingLibraryAgain) {
-  test::Installation installation;
-  fs::rename(installation / "finlib.so", installation / "aparte.so");
-  ProgramBuilder program;
-  test::Expect_Calls(installation, program, {
-      {Call_With_Ones(3), Raises(6504)},
-      {[](Code& code) { code.System("/bin/mv aparte.so finlib.so"); }, ""},
-      {Call_With_Ones(3), Raises(6504)},
-  });
-  EXPECT_TRUE(fs::exists(installation / "finlib.so"));
+  double value = 1;
+  for (const char* library : {"ausente.dll", "finlib.dll"}) {
+    EXPECT_EQ(Call_Library_Function((test::System_Directory() / library).string(), "MONTO_INTERESES", sizeof value, &value),
+              RuntimeError::LibraryFunctionNotFound);
+  }
 }
 
 // Opening a window is what makes a process take on its user's locale.

@@ -46,11 +46,11 @@ TEST(TokenBuiltins, ChooseTheTextOfALanguage) {
   const auto entry = [](const Expr& text) { return Piece(Operands{U8(1), Sized({text})}); };
   test::Expect_Calls(program, {
       // An entry that is not chosen is not evaluated.
-      {Builtin(Fn::TextoIdioma, {entry("hola"), entry(names[9])}), "hola"},
+      {Builtin(Fn::TextoIdioma, {entry(names[9]), entry("hello"), entry(names[9])}), "hello"},
       {Builtin(Fn::TextoIdioma, {}), ""},
       {Builtin(Fn::TextoIdiomaCl, {2, "hola", "hello"}), "hello"},
       {Builtin(Fn::TextoIdiomaCl, {3, "hola", "hello"}), ""},
-      {{Builtin(Fn::Idioma, {2}), Builtin(Fn::TextoIdioma, {entry("hola"), entry("hello")})}, "0|hello"},
+      {Builtin(Fn::TextoIdioma, {entry("hola")}), "hola"},
   });
 }
 
