@@ -76,7 +76,7 @@ void EditView::Reveal(int position) {
 
 void EditView::Rewind() {
   topLine_ = 0;
-  scrolledBy_ = format_.alignment == Qt::AlignRight ? TextWidth() : 0;
+  scrolledBy_ = IsRightAligned() ? TextWidth() : 0;
 }
 
 void EditView::Paint(QPainter& painter, const QColor& colour, Selection selection) const {

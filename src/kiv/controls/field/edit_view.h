@@ -20,6 +20,7 @@ class EditView {
   explicit EditView(Format format) : format_(std::move(format)) {}
 
   bool Wraps() const { return format_.wraps; }
+  bool IsRightAligned() const { return format_.alignment == Qt::AlignRight; }
   void SetContent(const std::string& text, const QRect& area);
   void Reveal(int position);
   // Brings into view what matters most of a text that is too long: its start, or a number's end.

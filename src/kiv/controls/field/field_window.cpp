@@ -54,7 +54,9 @@ QRect FieldWindow::ArrowRect() const {
 
 QRect FieldWindow::TextRect() const {
   const int beside = scrollBar_ ? kScrollBarSize : ArrowRect().width();
-  return BoxRect().adjusted(kEdgeSize + kBorderSize, kEdgeSize, -kEdgeSize - beside, -kEdgeSize);
+  // A number that fills its picture needs every pixel for its first digit.
+  const int inset = view_.IsRightAligned() ? kBorderSize : kEdgeSize + kBorderSize;
+  return BoxRect().adjusted(inset, kEdgeSize, -kEdgeSize - beside, -kEdgeSize);
 }
 
 bool FieldWindow::ShowsCaret() const {
