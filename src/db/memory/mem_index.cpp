@@ -1,70 +1,28 @@
 #include "db/memory/mem_index.h"
 
 #include <algorithm>
-#include <boost/multi_index/member.hpp>
-#include <boost/multi_index/ranked_index.hpp>
-#include <boost/multi_index_container.hpp>
 
 #include "db/record_view.h"
 #include "platform/bytes.h"
 
 namespace kiv {
 
-struct IndexEntry {
-  std::string value;
-  MemRecord* record;
-  KeyValue order;  // last, so that it shares a cache line with the links that follow it in a node
-};
-
-namespace {
-
-namespace multi = boost::multi_index;
-using Entries =
-    multi::multi_index_container<IndexEntry,
-                                 multi::indexed_by<multi::ranked_non_unique<
-                                     multi::member<IndexEntry, KeyValue, &IndexEntry::order>>>>;
-
-std::vector<MemRecord*> Records_Of(Entries::const_iterator first, Entries::const_iterator end) {
-  std::vector<MemRecord*> records;
-  for (; first != end; ++first) records.push_back(first->record);
-  return records;
-}
-
-}  // namespace
-
-struct MemIndex::Tree : Entries {
-  MemRecord* At(const_iterator place) const { return place != end() ? place->record : nullptr; }
-  MemRecord* Before(const_iterator place) const {
-    return place != begin() ? std::prev(place)->record : nullptr;
-  }
-};
-
 MemIndex::MemIndex(const KeyDef* key, size_t position)
-    : key_(key), position_(position), tree_(std::make_unique<Tree>()) {}
-
-MemIndex::MemIndex(MemIndex&&) noexcept = default;
-MemIndex::~MemIndex() = default;
-
-void MemIndex::Link(MemRecord& record, IndexEntry entry) {
-  if (record.entries.size() <= position_) record.entries.resize(position_ + 1);
-  record.entries[position_] = &*tree_->insert(std::move(entry)).first;
-}
+    : key_(key), position_(position), tree_(position) {}
 
 void MemIndex::Insert(MemRecord& record) {
-  IndexEntry entry{Key_Value_Of(*key_, record.data), &record, {}};
-  entry.order = Make_Key_Value(*key_, entry.value);
-  Link(record, std::move(entry));
+  std::string value = Key_Value_Of(*key_, record.data);
+  tree_.Insert(record, Make_Key_Value(*key_, value));
+  record.entries[position_].value = std::move(value);
 }
 
 void MemIndex::InsertAt(MemRecord& record, uint64_t sequence) {
   KeyValue order = ByteWriter().U64(sequence).Take();
   std::ranges::reverse(order);
-  Link(record, {{}, &record, std::move(order)});
+  tree_.Insert(record, order);
 }
 
-void MemIndex::Remove(MemRecord& record) {
-  tree_->erase(tree_->iterator_to(*record.entries[position_]));
-}
+void MemIndex::Remove(MemRecord& record) { tree_.Remove(record); }
 
 void MemIndex::Reindex(MemRecord& record) {
   if (key_ == nullptr || Key_Value_Of(*key_, record.data) == StoredValue(record)) return;
@@ -72,58 +30,50 @@ void MemIndex::Reindex(MemRecord& record) {
   Insert(record);
 }
 
-void MemIndex::Clear() { tree_->clear(); }
+void MemIndex::Clear() { tree_.Clear(); }
 
-MemRecord* MemIndex::First() const { return tree_->At(tree_->begin()); }
-MemRecord* MemIndex::Last() const { return tree_->Before(tree_->end()); }
-
-MemRecord* MemIndex::Next(const MemRecord& record) const {
-  return tree_->At(std::next(tree_->iterator_to(*record.entries[position_])));
-}
-
-MemRecord* MemIndex::Previous(const MemRecord& record) const {
-  return tree_->Before(tree_->iterator_to(*record.entries[position_]));
-}
-
-MemRecord* MemIndex::Nth(int64_t ordinal) const {
-  return ordinal >= 1 ? tree_->At(tree_->nth(ordinal - 1)) : nullptr;
-}
-
-uint32_t MemIndex::Ordinal(const MemRecord& record) const {
-  return static_cast<uint32_t>(tree_->rank(tree_->iterator_to(*record.entries[position_])) + 1);
-}
+MemRecord* MemIndex::First() const { return Nth(1); }
+MemRecord* MemIndex::Last() const { return Nth(tree_.Size()); }
+MemRecord* MemIndex::Next(const MemRecord& record) const { return tree_.Next(record); }
+MemRecord* MemIndex::Previous(const MemRecord& record) const { return tree_.Previous(record); }
+MemRecord* MemIndex::Nth(int64_t ordinal) const { return tree_.Nth(ordinal - 1); }
+uint32_t MemIndex::Ordinal(const MemRecord& record) const { return tree_.Rank(record) + 1; }
 
 MemRecord* MemIndex::Equal(std::string_view value) const {
-  return key_ != nullptr ? tree_->At(tree_->find(Make_Key_Value(*key_, value))) : nullptr;
+  return key_ != nullptr ? tree_.FirstEqual(Make_Key_Value(*key_, value)) : nullptr;
 }
 
 MemRecord* MemIndex::GreaterOrEqual(std::string_view value) const {
-  if (key_ == nullptr) return First();
-  return tree_->At(tree_->lower_bound(Make_Key_Value(*key_, value, KeyFill::Low)));
+  return key_ != nullptr ? tree_.FirstAtLeast(Make_Key_Value(*key_, value, KeyFill::Low)) : First();
 }
 
 MemRecord* MemIndex::LessOrEqual(std::string_view value) const {
-  if (key_ == nullptr) return Last();
-  return tree_->Before(tree_->upper_bound(Make_Key_Value(*key_, value, KeyFill::High)));
+  return key_ != nullptr ? tree_.LastAtMost(Make_Key_Value(*key_, value, KeyFill::High)) : Last();
+}
+
+std::vector<MemRecord*> MemIndex::Between(MemRecord* first, const MemRecord* last) const {
+  if (first == nullptr || last == nullptr || Ordinal(*last) < Ordinal(*first)) return {};
+  std::vector<MemRecord*> records = {first};
+  while (records.back() != last) records.push_back(Next(*records.back()));
+  return records;
 }
 
 std::vector<MemRecord*> MemIndex::EqualRange(std::string_view value) const {
   if (key_ == nullptr) return {};
-  const auto [first, end] = tree_->equal_range(Make_Key_Value(*key_, value));
-  return Records_Of(first, end);
+  const KeyValue key = Make_Key_Value(*key_, value);
+  return Between(tree_.FirstEqual(key), tree_.LastAtMost(key));
 }
 
 std::vector<MemRecord*> MemIndex::PrefixRange(std::string_view prefix) const {
-  if (key_ == nullptr || prefix.empty()) return Records_Of(tree_->begin(), tree_->end());
+  if (key_ == nullptr || prefix.empty()) return Between(First(), Last());
   // A prefix that ends inside a negative number turns the two fills around.
   const KeyValue low = Make_Key_Value(*key_, prefix, KeyFill::Low);
   const KeyValue high = Make_Key_Value(*key_, prefix, KeyFill::High);
-  return Records_Of(tree_->lower_bound(std::min(low, high)),
-                    tree_->upper_bound(std::max(low, high)));
+  return Between(tree_.FirstAtLeast(std::min(low, high)), tree_.LastAtMost(std::max(low, high)));
 }
 
 std::string_view MemIndex::StoredValue(const MemRecord& record) const {
-  return record.entries[position_]->value;
+  return record.entries[position_].value;
 }
 
 bool MemIndex::BeginsWith(const MemRecord& record, std::string_view prefix) const {

@@ -3,12 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "db/memory/key_value.h"
-#include "db/memory/mem_record.h"
+#include "db/memory/ranked_tree.h"
 
 namespace kiv {
 
@@ -16,8 +15,6 @@ class MemIndex {
  public:
   // Without a key it orders by sequence. `position` is its place among a record's entries.
   MemIndex(const KeyDef* key, size_t position);
-  MemIndex(MemIndex&&) noexcept;
-  ~MemIndex();
 
   const KeyDef* Key() const { return key_; }
 
@@ -48,13 +45,11 @@ class MemIndex {
   bool BeginsWith(const MemRecord& record, std::string_view prefix) const;
 
  private:
-  struct Tree;
-
-  void Link(MemRecord& record, IndexEntry entry);
+  std::vector<MemRecord*> Between(MemRecord* first, const MemRecord* last) const;
 
   const KeyDef* key_;
   size_t position_;
-  std::unique_ptr<Tree> tree_;
+  RankedTree tree_;
 };
 
 }  // namespace kiv

@@ -17,7 +17,14 @@ constexpr uint16_t Node_Word_Of(RecordId id) { return static_cast<uint16_t>(id >
 constexpr uint32_t Low_Half(RecordId id) { return static_cast<uint32_t>(id); }
 constexpr uint32_t High_Half(RecordId id) { return static_cast<uint32_t>(id >> 32); }
 
-struct IndexEntry;
+struct TreeLeaf;
+
+// A record's place in one index.
+struct IndexEntry {
+  TreeLeaf* leaf = nullptr;
+  std::string value;    // of the key, when the record was filed
+  std::string keyTail;  // what the leaf has no room for
+};
 
 // It stays at its address, but once deleted it will be used for another record: across anything
 // that can run program code, keep the number.
@@ -28,7 +35,7 @@ struct MemRecord {
   uint32_t slot = 0;
   bool live = false;
   bool marked = false;  // found on the master during a synchronisation
-  boost::container::small_vector<const IndexEntry*, 2> entries;  // one for each index
+  boost::container::small_vector<IndexEntry, 2> entries;  // one for each index
 };
 
 }  // namespace kiv

@@ -1,0 +1,272 @@
+#include "db/memory/ranked_tree.h"
+
+#include <endian.h>
+
+#include <algorithm>
+#include <array>
+#include <boost/container/static_vector.hpp>
+#include <numeric>
+#include <utility>
+
+namespace kiv {
+namespace {
+
+constexpr size_t kNodeCapacity = 48;
+constexpr size_t kKeptAtSplit = kNodeCapacity / 2;
+
+template <typename Item>
+using NodeItems = boost::container::static_vector<Item, kNodeCapacity>;
+
+// The first 16 bytes of a key, as two numbers in the same order.
+using Head = std::pair<uint64_t, uint64_t>;
+
+Head Head_Of(std::string_view key) {
+  std::array<uint64_t, 2> words{};
+  key.copy(reinterpret_cast<char*>(words.data()), sizeof words);
+  return {be64toh(words[0]), be64toh(words[1])};
+}
+
+template <typename Item>
+void Move_Upper_Half(NodeItems<Item>& from, NodeItems<Item>& to) {
+  std::move(from.begin() + kKeptAtSplit, from.end(), std::back_inserter(to));
+  from.resize(kKeptAtSplit);
+}
+
+}  // namespace
+
+struct RankedTree::Key {
+  Head head;
+  std::string_view tail;
+
+  static Key Of(std::string_view key) {
+    return {Head_Of(key), key.substr(std::min(key.size(), sizeof(Head)))};
+  }
+};
+
+struct RankedTree::Node {
+  explicit Node(bool leaf) : isLeaf(leaf) {}
+  virtual ~Node() = default;
+
+  const bool isLeaf;
+  Branch* parent = nullptr;
+};
+
+struct TreeLeaf final : RankedTree::Node {
+  TreeLeaf() : Node(true) {}
+
+  TreeLeaf* previous = nullptr;
+  TreeLeaf* next = nullptr;
+  NodeItems<Head> heads;
+  NodeItems<MemRecord*> records;
+};
+
+// Each child has a bound that none of its keys is below, and none of those before it above. The
+// first child's is not looked at.
+struct RankedTree::Branch final : Node {
+  Branch() : Node(false) {}
+
+  size_t IndexOf(const Node& child) const {
+    return std::ranges::find(children, &child, &std::unique_ptr<Node>::get) - children.begin();
+  }
+
+  void Insert(size_t index, std::unique_ptr<Node> child, const Key& bound, uint32_t count) {
+    child->parent = this;
+    counts.insert(counts.begin() + index, count);
+    children.insert(children.begin() + index, std::move(child));
+    heads.insert(heads.begin() + index, bound.head);
+    tails.insert(tails.begin() + index, std::string(bound.tail));
+  }
+
+  void Erase(size_t index) {
+    counts.erase(counts.begin() + index);
+    children.erase(children.begin() + index);
+    heads.erase(heads.begin() + index);
+    tails.erase(tails.begin() + index);
+  }
+
+  NodeItems<uint32_t> counts;  // of the records under each child
+  NodeItems<std::unique_ptr<Node>> children;
+  NodeItems<Head> heads;
+  NodeItems<std::string> tails;
+};
+
+// The gap before a leaf's record, or after its last.
+struct RankedTree::Place {
+  Leaf* leaf;
+  size_t index;
+
+  Place Onwards() const {
+    return index == leaf->records.size() && leaf->next != nullptr ? Place{leaf->next, 0} : *this;
+  }
+  MemRecord* After() const {
+    const Place place = Onwards();
+    return place.index < place.leaf->records.size() ? place.leaf->records[place.index] : nullptr;
+  }
+  MemRecord* Before() const {
+    if (index > 0) return leaf->records[index - 1];
+    return leaf->previous != nullptr ? leaf->previous->records.back() : nullptr;
+  }
+};
+
+RankedTree::RankedTree(size_t position) : position_(position) { Clear(); }
+RankedTree::~RankedTree() = default;
+
+void RankedTree::Clear() {
+  root_ = std::make_unique<Leaf>();
+  size_ = 0;
+}
+
+std::string_view RankedTree::TailOf(const MemRecord& record) const {
+  return record.entries[position_].keyTail;
+}
+
+RankedTree::Place RankedTree::Find(const Key& key, Bound bound) const {
+  // The first of a node's keys, from `start` on, that lies beyond the bound.
+  const auto search = [&](const NodeItems<Head>& heads, size_t start, auto tailAt) -> size_t {
+    const auto comesBefore = [&](const Head& head) {
+      if (head != key.head) return head < key.head;
+      const int order = key.tail.empty() ? 0 : tailAt(&head - heads.data()).compare(key.tail);
+      return bound == Bound::Upper ? order <= 0 : order < 0;
+    };
+    return std::partition_point(heads.begin() + start, heads.end(), comesBefore) - heads.begin();
+  };
+
+  Node* node = root_.get();
+  while (!node->isLeaf) {
+    const auto& branch = static_cast<const Branch&>(*node);
+    const auto tailAt = [&](size_t index) { return std::string_view(branch.tails[index]); };
+    node = branch.children[search(branch.heads, 1, tailAt) - 1].get();
+  }
+  auto& leaf = static_cast<Leaf&>(*node);
+  return {&leaf, search(leaf.heads, 0, [&](size_t index) { return TailOf(*leaf.records[index]); })};
+}
+
+RankedTree::Place RankedTree::PlaceOf(const MemRecord& record) const {
+  Leaf* leaf = record.entries[position_].leaf;
+  return {leaf,
+          static_cast<size_t>(std::ranges::find(leaf->records, &record) - leaf->records.begin())};
+}
+
+MemRecord* RankedTree::FirstEqual(std::string_view key) const {
+  const Key sought = Key::Of(key);
+  const Place place = Find(sought, Bound::Lower).Onwards();
+  MemRecord* record = place.After();
+  if (record == nullptr || place.leaf->heads[place.index] != sought.head) return nullptr;
+  return sought.tail.empty() || TailOf(*record) == sought.tail ? record : nullptr;
+}
+
+MemRecord* RankedTree::FirstAtLeast(std::string_view key) const {
+  return Find(Key::Of(key), Bound::Lower).After();
+}
+
+MemRecord* RankedTree::LastAtMost(std::string_view key) const {
+  return Find(Key::Of(key), Bound::Upper).Before();
+}
+
+MemRecord* RankedTree::Next(const MemRecord& record) const {
+  const Place place = PlaceOf(record);
+  return Place{place.leaf, place.index + 1}.After();
+}
+
+MemRecord* RankedTree::Previous(const MemRecord& record) const { return PlaceOf(record).Before(); }
+
+MemRecord* RankedTree::Nth(int64_t rank) const {
+  if (rank < 0 || rank >= size_) return nullptr;
+  const Node* node = root_.get();
+  while (!node->isLeaf) {
+    const auto& branch = static_cast<const Branch&>(*node);
+    size_t child = 0;
+    while (rank >= branch.counts[child]) rank -= branch.counts[child++];
+    node = branch.children[child].get();
+  }
+  return static_cast<const Leaf&>(*node).records[rank];
+}
+
+uint32_t RankedTree::Rank(const MemRecord& record) const {
+  const Place place = PlaceOf(record);
+  auto rank = static_cast<uint32_t>(place.index);
+  for (const Node* node = place.leaf; node->parent != nullptr; node = node->parent) {
+    const auto counts = node->parent->counts.begin();
+    rank = std::accumulate(counts, counts + node->parent->IndexOf(*node), rank);
+  }
+  return rank;
+}
+
+void RankedTree::Recount(const Node& node, int change) {
+  for (const Node* child = &node; child->parent != nullptr; child = child->parent)
+    child->parent->counts[child->parent->IndexOf(*child)] += change;
+  size_ += change;
+}
+
+void RankedTree::Insert(MemRecord& record, std::string_view key) {
+  const Key added = Key::Of(key);
+  const auto [leaf, index] = Find(added, Bound::Upper);
+  if (record.entries.size() <= position_) record.entries.resize(position_ + 1);
+  record.entries[position_].leaf = leaf;
+  record.entries[position_].keyTail = added.tail;
+  leaf->heads.insert(leaf->heads.begin() + index, added.head);
+  leaf->records.insert(leaf->records.begin() + index, &record);
+  Recount(*leaf, 1);
+  if (leaf->records.size() == kNodeCapacity) SplitLeaf(*leaf);
+}
+
+void RankedTree::SplitLeaf(Leaf& leaf) {
+  auto right = std::make_unique<Leaf>();
+  Move_Upper_Half(leaf.heads, right->heads);
+  Move_Upper_Half(leaf.records, right->records);
+  for (MemRecord* record : right->records) record->entries[position_].leaf = right.get();
+  right->previous = &leaf;
+  right->next = std::exchange(leaf.next, right.get());
+  if (right->next != nullptr) right->next->previous = right.get();
+
+  const Key least{right->heads.front(), TailOf(*right->records.front())};
+  InsertAfter(leaf, std::move(right), least, kNodeCapacity - kKeptAtSplit);
+}
+
+void RankedTree::SplitBranch(Branch& branch) {
+  auto right = std::make_unique<Branch>();
+  Move_Upper_Half(branch.counts, right->counts);
+  Move_Upper_Half(branch.children, right->children);
+  Move_Upper_Half(branch.heads, right->heads);
+  Move_Upper_Half(branch.tails, right->tails);
+  for (const auto& child : right->children) child->parent = right.get();
+
+  const Key least{right->heads.front(), right->tails.front()};
+  const uint32_t moved = std::accumulate(right->counts.begin(), right->counts.end(), 0u);
+  InsertAfter(branch, std::move(right), least, moved);
+}
+
+void RankedTree::InsertAfter(Node& left, std::unique_ptr<Node> right, const Key& least,
+                             uint32_t moved) {
+  if (left.parent == nullptr) {
+    auto root = std::make_unique<Branch>();
+    root->Insert(0, std::move(root_), {}, size_);
+    root_ = std::move(root);
+  }
+  Branch& parent = *left.parent;
+  const size_t index = parent.IndexOf(left);
+  parent.counts[index] -= moved;
+  parent.Insert(index + 1, std::move(right), least, moved);
+  if (parent.children.size() == kNodeCapacity) SplitBranch(parent);
+}
+
+void RankedTree::Remove(const MemRecord& record) {
+  const auto [leaf, index] = PlaceOf(record);
+  leaf->heads.erase(leaf->heads.begin() + index);
+  leaf->records.erase(leaf->records.begin() + index);
+  Recount(*leaf, -1);
+  if (!leaf->records.empty()) return;
+  if (size_ == 0) return Clear();
+  if (leaf->previous != nullptr) leaf->previous->next = leaf->next;
+  if (leaf->next != nullptr) leaf->next->previous = leaf->previous;
+  Unlink(*leaf);
+}
+
+// The tree still holds a record, so this ends below the root.
+void RankedTree::Unlink(Node& node) {
+  Branch& parent = *node.parent;
+  parent.Erase(parent.IndexOf(node));
+  if (parent.children.empty()) Unlink(parent);
+}
+
+}  // namespace kiv
