@@ -3,7 +3,7 @@
 
 #include "db/memory/memory_storage.h"
 #include "db/support/record_files.h"
-#include "support/scratch.h"
+#include "scratch_directory.h"
 
 namespace kiv::builder {
 namespace {
@@ -21,7 +21,7 @@ uint32_t Load_And_Save(const test::Records& records) {
 }
 
 void Fuzz(std::string_view image) {
-  static const test::PrivateUser user;
+  const test::InScratchDirectory scratch;
   Install_Memory_Files();
   ProgramBuilder program;
   const FileHandle file = program.MemoryFile("tabla", {Text("a", 2), Decimal("b", 1)}, Key("a"),

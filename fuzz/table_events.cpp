@@ -4,14 +4,13 @@
 #include "db/memory/memory_storage.h"
 #include "db/support/record_files.h"
 #include "db/support/table_wire.h"
-#include "support/scratch.h"
+#include "scratch_directory.h"
 
 namespace kiv::builder {
 namespace {
 
 void Fuzz(ByteReader input) {
-  static const test::PrivateUser user;
-  fs::remove_all("persistentes_s");
+  const test::InScratchDirectory scratch;
   Install_Memory_Files();
   ProgramBuilder program;
   const FileHandle file = program.MemoryFile("tabla", {Text("a", 1), Text("b", 1), Text("c", 2)},
