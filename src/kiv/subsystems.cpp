@@ -19,6 +19,7 @@
 #include "qz/interpreter/lifecycle.h"
 #include "qz/interpreter/record_files.h"
 #include "qz/interpreter/statements/core_statements.h"
+#include "rz/export_queue/install.h"
 #include "solver/solver.h"
 
 namespace kiv {
@@ -48,6 +49,7 @@ void Install_Subsystems() {
   Install_Labels();
   Install_Fields();
   Install_Group_Boxes();
+  Install_Spreadsheet_Export();
   Install_Network();
   Install_Network_Windows();
   Install_Fix_Gateway();
