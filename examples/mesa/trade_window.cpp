@@ -1,4 +1,5 @@
 // The ticket on which a trade is entered. Its fields are those of the record that it writes.
+#include "builder/buttons.h"
 #include "builder/fields.h"
 #include "builder/window_statements.h"
 #include "desk.h"
@@ -52,7 +53,8 @@ FormHandle Trade_Window(Desk& desk) {
   WithFont(ticket.Label(1, kLabelColumn, "Operación"), kFormat, kTitleStyle);
   WithFont(ticket.Value(1, kFieldColumn + 2, number), kFormat, kTitleStyle);
   Add_Fields(desk, ticket);
-  ticket.Label(13, kLabelColumn, "Intro graba la operación y Esc la descarta.");
+  Accepting(ticket.Button(13, kFieldColumn, "&Aceptar"));
+  Cancelling(ticket.Button(13, kFieldColumn + 12, "&Cancelar"));
 
   desk.program.Start([&](Code& code) { code.Open(trades); });
   Before(ticket, Phase::Capture, [&](Code& code) {

@@ -5,7 +5,9 @@
 #include "db/sql/sql_files.h"
 #include "kiv/controls/field/install.h"
 #include "kiv/controls/group_box/install.h"
+#include "kiv/controls/button/install.h"
 #include "kiv/controls/label/install.h"
+#include "kiv/controls/tabs/install.h"
 #include "kiv/dialogs/install.h"
 #include "kiv/forms/install.h"
 #include "kiv/look/install.h"
@@ -47,6 +49,8 @@ void Install_Subsystems() {
   Install_Menus();
   Install_Window_Services();
   Install_Labels();
+  Install_Buttons();
+  Install_Tabs();
   Install_Fields();
   Install_Group_Boxes();
   Install_Spreadsheet_Export();

@@ -2,6 +2,7 @@
 
 #include "kiv/controls/label/label_flags.h"
 #include "kiv/controls/label/label_window.h"
+#include "kiv/forms/control_effects.h"
 #include "kiv/forms/control_factory.h"
 #include "kiv/forms/live_controls.h"
 #include "kiv/forms/tool_tips.h"
@@ -25,11 +26,6 @@ constexpr int kUnboundedCount = 100;
 bool Gives_Size(const ObjectAttr& attr) {
   return attr.height != 0 || attr.width != 0 ||
          (attr.placeFlags & (kWidthInPercent | kHeightInPercent));
-}
-
-std::optional<bool> Effect_Condition(const ObjectItem& item) {
-  const auto& conditionHolds = Effect_Hooks().conditionHolds;
-  return conditionHolds ? conditionHolds(item.effects) : std::nullopt;
 }
 
 }  // namespace
@@ -151,13 +147,8 @@ void CVentanaControlTexto::UpdateTip() {
 void CVentanaControlTexto::UpdateEffects(bool wasEnabled, EffectStart start) {
   if (!(Item().listFlags & kHasEffects) || hidden_) return;
   const bool mayPlay = enabled_ || start == EffectStart::First;
-  const std::optional<bool> holds = mayPlay ? Effect_Condition(Item()) : std::nullopt;
-  if (!IsAlive()) return;
-  if (holds.value_or(enabled_ && !wasEnabled)) {
-    Call_If_Set(Effect_Hooks().schedule, Item().effects, Handle(), start);
-  } else if (holds.has_value() || enabled_ != wasEnabled) {
-    Call_If_Set(Effect_Hooks().restartWindow, Handle());
-  }
+  const std::optional<bool> holds = mayPlay ? Effect_Condition(Item().effects) : std::nullopt;
+  if (IsAlive()) Follow_Effect_Condition(Item().effects, Handle(), start, holds, wasEnabled, enabled_);
 }
 
 void CVentanaControlTexto::AttachTip(bool on) {

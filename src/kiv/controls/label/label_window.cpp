@@ -4,6 +4,7 @@
 
 #include "kiv/controls/label/label.h"
 #include "kiv/controls/label/label_flags.h"
+#include "kiv/forms/moved_coordinates.h"
 #include "kiv/forms/captions.h"
 #include "kiv/forms/effects.h"
 #include "kiv/forms/ventana.h"
@@ -18,21 +19,6 @@ namespace {
 using namespace label_flags;
 
 constexpr int kParkedTop = -200;
-constexpr int kKeep = -1;  // in the parameters of VWM_SET_POSITION and VWM_SET_SIZE
-
-// `unit` is the wParam of the messages that set one coordinate.
-EncodedCoord Encode(int64_t unit, int64_t value) {
-  constexpr std::array<EncodedCoord, 7> kBaseByUnit{
-      0, 0, kPixelsFromOrigin, kPixelsFromFarEdge, kUnitsFromOrigin, kUnitsFromFarEdge,
-      kCellsFromFarEdge};
-  const bool known = unit >= 0 && unit < std::ssize(kBaseByUnit);
-  return static_cast<EncodedCoord>(Low_Word(value) + (known ? kBaseByUnit[unit] : 0));
-}
-
-std::optional<EncodedCoord> Given_Pixels(int64_t parameter) {
-  if (static_cast<int16_t>(parameter) == kKeep) return std::nullopt;
-  return static_cast<EncodedCoord>(Low_Word(parameter) + kPixelsFromOrigin);
-}
 
 }  // namespace
 
@@ -128,7 +114,7 @@ void Our_CStatic::OnTimer(int id) {
 }
 
 std::optional<int64_t> Our_CStatic::OnMessage(Message& message) {
-  const EncodedCoord coordinate = Encode(message.wParam, message.lParam);
+  const EncodedCoord coordinate = Encode_Coord(message.wParam, message.lParam);
   switch (message.number) {
     case VWM_REFRESH_LABEL:
       owner_.Redisplay();

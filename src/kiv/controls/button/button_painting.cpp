@@ -1,0 +1,186 @@
+#include <QPainter>
+#include <QStyleOption>
+
+#include "kiv/controls/button/button.h"
+#include "kiv/controls/button/button_flags.h"
+#include "kiv/controls/button/button_window.h"
+#include "kiv/look/skin.h"
+#include "kiv/look/text_measure.h"
+#include "kiv/toolkit/focus.h"
+#include "kiv/toolkit/qt_conversions.h"
+#include "qz/interpreter/settings.h"
+
+namespace kiv {
+namespace {
+
+using namespace button_flags;
+
+constexpr int kGlyphSize = 13;
+constexpr int kGlyphToCaption = 4;
+constexpr int kFocusInset = 4;
+
+// By state (resting, pressed, disabled), off and then on.
+constexpr OwnPicture kCheckPictures[3][2] = {{OwnPicture::CheckOff, OwnPicture::CheckOn},
+                                             {OwnPicture::CheckPressedOff, OwnPicture::CheckPressedOn},
+                                             {OwnPicture::CheckDisabledOff, OwnPicture::CheckDisabledOn}};
+constexpr OwnPicture kRadioPictures[3][2] = {{OwnPicture::RadioOff, OwnPicture::RadioOn},
+                                             {OwnPicture::RadioPressedOff, OwnPicture::RadioPressedOn},
+                                             {OwnPicture::RadioDisabledOff, OwnPicture::RadioDisabledOn}};
+
+QColor System(SystemColour colour) { return To_QColor(System_Colour(colour)); }
+
+// Gives what lies inside it.
+QRect Draw_Ring(QPainter& painter, const QRect& ring, SystemColour topLeft, SystemColour bottomRight) {
+  painter.setPen(System(topLeft));
+  painter.drawLine(ring.topLeft(), ring.topRight());
+  painter.drawLine(ring.topLeft(), ring.bottomLeft());
+  painter.setPen(System(bottomRight));
+  painter.drawLine(ring.bottomLeft(), ring.bottomRight());
+  painter.drawLine(ring.topRight(), ring.bottomRight());
+  return ring.adjusted(1, 1, -1, -1);
+}
+
+QRect Inset(const QRect& rect, int by) { return rect.adjusted(by, by, -by, -by); }
+
+Point Centred(Size size, const QRect& in) {
+  return {in.left() + (in.width() - size.width) / 2, in.top() + (in.height() - size.height) / 2};
+}
+
+}  // namespace
+
+bool Our_CButton::HasOwnFocus() const { return Focus_Window() == Handle(); }
+
+bool Our_CButton::DrawsItself() const { return owner_.Item().displayFlags & kOwnImages; }
+
+ButtonState Our_CButton::State() const {
+  if (!isEnabled() || owner_.IsInactive()) return ButtonState::Disabled;
+  if (isDown()) return ButtonState::Down;
+  if (underMouse()) return ButtonState::Hot;
+  return HasOwnFocus() ? ButtonState::Focused : ButtonState::Up;
+}
+
+Qt::Alignment Our_CButton::PushAlignment() const {
+  const uint16_t alignment = owner_.Item().modeFlags & kAlignmentMask;
+  return alignment == kAlignLeft ? Qt::AlignLeft : alignment == kAlignRight ? Qt::AlignRight : Qt::AlignHCenter;
+}
+
+void Our_CButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!owner_.IsPush()) return PaintGlyph(painter);
+  if (!DrawsItself()) PaintFace(painter);
+
+  if (const CImageHolder* animation = owner_.Images().Animation()) {
+    animation->DrawFrame(painter, From_QRect(rect()));
+  } else if (owner_.Images().GetImage(State()) != nullptr) {
+    PaintPicture(painter);
+  } else if (!DrawsItself()) {
+    PaintCaption(painter, rect().adjusted(kFocusInset, 0, -kFocusInset, 0), PushAlignment());
+  } else if (!owner_.IsImageButton()) {
+    painter.fillRect(rect(), To_QColor(ShownColours().back));
+    PaintCaption(painter, rect().adjusted(kEdgeSize, 0, -kEdgeSize, 0), PushAlignment());
+  }
+
+  const bool showsFocus = !(owner_.Item().stepFlags & kNoFocusFrame) && !(owner_.Item().optionFlags & kNoTabStop);
+  if (HasOwnFocus() && showsFocus && !DrawsItself() && height() > 10) DrawFocusFrame(painter, Inset(rect(), kFocusInset));
+}
+
+void Our_CButton::PaintFace(QPainter& painter) const {
+  QStyleOptionButton face;
+  face.initFrom(this);
+  face.state.setFlag(QStyle::State_HasFocus, false);
+  face.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+  face.features.setFlag(QStyleOptionButton::DefaultButton, owner_.IsDefault());
+  style()->drawControl(QStyle::CE_PushButtonBevel, &face, &painter, this);
+
+  const QColor fill = To_QColor(ShownColours().back);
+  if (fill == System(SystemColour::ButtonFace)) return;
+  const ControlColours& effect = owner_.Colours();
+  const double radius = Runtime_Settings().colourRadius[0] / 2.0;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(effect.frameSet ? To_QColor(effect.frame) : fill);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(QRectF(Inset(rect(), 1)).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  painter.restore();
+}
+
+// On a face the picture is an icon, whose corner gives the transparent colour. Alone, it is the
+// whole button.
+void Our_CButton::PaintPicture(QPainter& painter) const {
+  const CImageHolder& image = *owner_.Images().GetImage(State());
+  const QRect area = rect().translated(isDown(), isDown());
+  if (!DrawsItself()) {
+    if (State() == ButtonState::Disabled && owner_.Images().OwnImage(State()) == nullptr) painter.setOpacity(0.4);
+    image.DrawAt(painter, Centred(image.Extent(), area), ColourKey::FirstPixel);
+    return;
+  }
+  if (backIsDefined_ && owner_.Item().style) painter.fillRect(rect(), To_QColor(ShownColours().back));
+  const uint16_t mode = owner_.Attr().modeFlags;
+  const ColourKey key = !(mode & kTransparentImage)   ? ColourKey::None
+                        : mode & kImageOnWindowColour ? ColourKey::FirstPixel
+                                                      : ColourKey::LightGrey;
+  if (owner_.Attr().lookFlags & kCentresImage) {
+    image.DrawAt(painter, Centred(image.Extent(), area), key);
+  } else {
+    image.DrawAt(painter, From_QPoint(area.topLeft()), key, From_QSize(area.size()));
+  }
+}
+
+void Our_CButton::PaintCaption(QPainter& painter, const QRect& area, Qt::Alignment alignment) const {
+  const int flags = static_cast<int>(alignment | Qt::AlignVCenter) | Qt::TextDontClip;
+  const ChangeHighlight::Parts* change = highlight_ ? highlight_->Shown() : nullptr;
+  painter.setPen(To_QColor(ShownColours().text));
+  if (change == nullptr) {
+    painter.drawText(area, flags | Qt::TextWordWrap | Qt::TextShowMnemonic, caption_);
+    return;
+  }
+  const QRect box = fontMetrics().boundingRect(area, flags, To_QString(change->unchanged + change->changed));
+  painter.drawText(box, Qt::TextDontClip, To_QString(change->unchanged));
+  painter.setPen(To_QColor(change->colours.text));
+  painter.drawText(box.translated(Text_Width(font(), change->unchanged), 0), Qt::TextDontClip, To_QString(change->changed));
+}
+
+void Our_CButton::PaintGlyph(QPainter& painter) const {
+  const QColor back = To_QColor(ShownColours().back);
+  if (back != System(SystemColour::ButtonFace)) painter.fillRect(rect(), back);
+  if (owner_.Item().optionFlags & kStartsGroup) DrawBorder(painter);
+
+  const bool radio = owner_.Variant() == ButtonVariant::Radio;
+  const bool textLeft = owner_.Item().displayFlags & kTextLeft;
+  const QRect glyph(textLeft ? width() - kGlyphSize : 0, (height() - kGlyphSize) / 2, kGlyphSize, kGlyphSize);
+  const bool disabled = State() == ButtonState::Disabled;
+  if (Skin_Is_Loaded()) {
+    QStyleOptionButton indicator;
+    indicator.initFrom(this);
+    indicator.rect = glyph;
+    indicator.state.setFlag(QStyle::State_Enabled, !disabled).setFlag(QStyle::State_Sunken, isDown());
+    indicator.state |= owner_.IsChecked() ? QStyle::State_On : QStyle::State_Off;
+    style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &indicator, &painter, this);
+  } else {
+    const OwnPicture picture = (radio ? kRadioPictures : kCheckPictures)[disabled ? 2 : isDown()][owner_.IsChecked()];
+    const CachedImage image = Image_Cache_Resource("#" + std::to_string(static_cast<int>(picture)), picture);
+    image->DrawAt(painter, Centred(image->Extent(), glyph));
+  }
+
+  const int indent = kGlyphSize + kGlyphToCaption;
+  const QRect area = textLeft ? rect().adjusted(kEdgeSize, 0, -indent, 0) : rect().adjusted(indent, 0, 0, 0);
+  PaintCaption(painter, area, Qt::AlignLeft);
+  if (HasOwnFocus() && !disabled) {
+    const QRect text = fontMetrics().boundingRect(area, Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, caption_);
+    DrawFocusFrame(painter, Inset(text, -1) & rect());
+  }
+}
+
+void Our_CButton::DrawBorder(QPainter& painter) const {
+  using enum SystemColour;
+  Draw_Ring(painter, Draw_Ring(painter, rect(), ButtonHighlight, DarkShadow), ButtonFace, ButtonShadow);
+}
+
+void Our_CButton::DrawFocusFrame(QPainter& painter, const QRect& frame) const {
+  painter.setOpacity(1);
+  painter.setPen(QPen(To_QColor(ShownColours().text), 1, Qt::DotLine));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(frame.adjusted(0, 0, -1, -1));
+}
+
+}  // namespace kiv
