@@ -16,6 +16,11 @@ target_include_directories(kiv_settings INTERFACE ${PROJECT_SOURCE_DIR}/src ${KI
 target_compile_definitions(kiv_settings INTERFACE QT_NO_KEYWORDS)
 target_link_libraries(kiv_settings INTERFACE fmt::fmt)
 
+if(KIV_SANITIZE)
+  add_library(leak_suppressions OBJECT ${CMAKE_CURRENT_LIST_DIR}/leak_suppressions.cpp)
+  target_link_libraries(kiv_settings INTERFACE leak_suppressions $<TARGET_OBJECTS:leak_suppressions>)
+endif()
+
 include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
 
 # Adds every folder below the given ones that has a CMakeLists.txt.

@@ -15,12 +15,6 @@ class PrivateUserForEachTest : public testing::EmptyTestEventListener {
 
 }  // namespace
 
-// What libraries keep for the life of the process: font caches, and the cipher providers that the
-// NTLM plug-in loads.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libcrypto.so\n";
-}
-
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new PrivateUserForEachTest);

@@ -28,6 +28,8 @@ void Emit_Opening(Code& code, Opcode opcode, const ObjectHandle& form, Opening o
 }
 
 ObjectHandle Checked_If(const ObjectHandle& button, const Expr& checked) {
+  constexpr uint16_t kHasCheckCondition = 0x0002;
+  button.Item().displayFlags |= kHasCheckCondition;
   button.Item().checkCondition = button.Program().Expression(checked);
   return button;
 }

@@ -15,7 +15,10 @@ namespace {
 
 // The elements of the colour scheme that the controls on a page take from it.
 constexpr std::pair<int, int> kInheritedElements[] = {
-    {scheme::kGrid, scheme::kTicker}, {scheme::kButtonHover, scheme::kCancelButtonClick}, {scheme::kAcceptButtonDisabled, scheme::kCancelButtonDisabled}, {scheme::kFieldModified, scheme::kFieldModified}};
+    {scheme::kGrid, scheme::kTicker},
+    {scheme::kButtonHover, scheme::kCancelButtonClick},
+    {scheme::kAcceptButtonDisabled, scheme::kCancelButtonDisabled},
+    {scheme::kFieldModified, scheme::kFieldModified}};
 
 }  // namespace
 
@@ -28,9 +31,11 @@ Our_CTabCtrl::Our_CTabCtrl(QWidget* parent, CVentanaControlFichero& owner, TabHe
 
 void Our_CTabCtrl::LoadColors() {
   ColorRequestList requests;
-  Request_Pair(requests, colours_, scheme::kTabPage, SystemColour::WindowText, SystemColour::ButtonFace);
+  Request_Pair(requests, colours_, scheme::kTabPage, SystemColour::WindowText,
+               SystemColour::ButtonFace);
   for (const auto& [first, last] : kInheritedElements) {
-    for (int element = first; element <= last; ++element) Request_Table_Element(requests, table_, element);
+    for (int element = first; element <= last; ++element)
+      Request_Table_Element(requests, table_, element);
   }
   Resolve_Style(owner_.GetDefinition().container.style, requests);
   if (colours_.back == kColourTransparent) colours_.back = owner_.GetVentana().BackColour();
@@ -45,7 +50,9 @@ void Our_CTabCtrl::FocusPage() {
 
 std::optional<int64_t> Our_CTabCtrl::OnMessage(Message& message) {
   switch (message.number) {
-    case VWM_FOCUS_CONTROL: owner_.SelectPageIndex(message.wParam - CVentanaControlFichero::kFirstPageContext); return 1;
+    case VWM_FOCUS_CONTROL:
+      owner_.SelectPageIndex(message.wParam - CVentanaControlFichero::kFirstPageContext);
+      return 1;
     case VWM_REFRESH_LABEL: owner_.RedisplayPage(); return 1;
     case VWM_GET_COLOR_TABLE:
       if (auto* table = message.Payload<const ColourTable*>()) *table = &table_;
@@ -61,11 +68,16 @@ bool Our_CTabCtrl::PreTranslateKey(KeyStroke& stroke, MessageTarget& focus) {
   if (stroke.key == VK_TAB) {
     Send_Message(focus.Handle(), VWM_CLOSE_DROPDOWN);
     if (stroke.modifiers.control) owner_.TurnPage(stroke.modifiers.shift ? -1 : 1);
-    return stroke.modifiers.control;
+    if (stroke.modifiers.Any() || &focus != this || Next_Tab_Stop(*this, nullptr) == nullptr)
+      return stroke.modifiers.control;
+    FocusPage();
+    return true;
   }
   if (stroke.key < VK_LEFT || stroke.key > VK_DOWN) return OfferKey(stroke, focus);
-  if (&focus != this || stroke.modifiers.Any() || stroke.key == VK_UP || stroke.key == VK_DOWN) return false;
-  owner_.SelectPageIndex(static_cast<int64_t>(owner_.CurrentPage()) + (stroke.key == VK_LEFT ? -1 : 1));
+  if (&focus != this || stroke.modifiers.Any() || stroke.key == VK_UP || stroke.key == VK_DOWN)
+    return false;
+  owner_.SelectPageIndex(static_cast<int64_t>(owner_.CurrentPage()) +
+                         (stroke.key == VK_LEFT ? -1 : 1));
   return true;
 }
 
@@ -73,7 +85,8 @@ bool Our_CTabCtrl::OfferKey(const KeyStroke& stroke, MessageTarget& focus) {
   if (stroke.IsModifierKey() || stroke.key == VK_NONE) return false;
   const KeyCode code = Compose_Key_Code(stroke.key);
   if (Is_Handled(owner_.FireEvent(code))) return true;
-  if (code != VK_RETURN || (&focus != this && Send_Message(focus.Handle(), VWM_KEEPS_ENTER) != 0)) return false;
+  if (code != VK_RETURN || (&focus != this && Send_Message(focus.Handle(), VWM_KEEPS_ENTER) != 0))
+    return false;
   return Is_Handled(owner_.GetVentana().DispatchKey(code, stroke.source));
 }
 

@@ -20,7 +20,9 @@ class Buttons : public EntryForm {
     std::erase(text, '&');
     return text;
   }
-  bool IsChecked(const ObjectHandle& button) { return app->Control<CVentanaControlBoton>(button).IsChecked(); }
+  bool IsChecked(const ObjectHandle& button) {
+    return app->Control<CVentanaControlBoton>(button).IsChecked();
+  }
   void Click(const ObjectHandle& object) { app->Click(app->Widget(object)); }
 };
 
@@ -60,7 +62,11 @@ TEST_F(Buttons, AFieldThatRefusesKeepsTheClickFromTheButton) {
 
 TEST_F(Buttons, CancellingChecksNoFieldAndRunsItsHandlerOnlyFromTheKeyboard) {
   Field(Int32("plazo"), 2).Picture("99").Between(0, 30);
-  const auto cancel = Cancelling(Button("&Cancelar"));
+  const auto cancel = Cancelling(form.Button(3, 2, "&Cancelar"));
+  cancel.OnKey(kEventClick, [](Code& code) {
+    code.Print("Cancelar");
+    code.Emit(Opcode::Retry);  // passes the click on to the button's role
+  });
   Open();
   app->Type("99");
   Click(cancel);
@@ -123,8 +129,9 @@ TEST_F(Buttons, AnImageButtonShowsThePictureOfItsState) {
   const auto save = [&](const char* name, QColor colour) {
     QImage image(24, 24, QImage::Format_RGB32);
     image.fill(colour);
-    ASSERT_TRUE(image.save(QString::fromStdString(installation.Root() / name)));
+    ASSERT_TRUE(image.save((installation / "libreria" / name).c_str()));
   };
+  fs::create_directory(installation / "libreria");
   save("okU.bmp", Qt::green);
   save("okX.bmp", Qt::red);
   const Expr locked = Variable(Int32("bloqueado"), 0);

@@ -9,7 +9,8 @@ namespace {
 class Tabs : public EntryForm {
  protected:
   Tabs() {
-    first.OnKey(kEventClose, [&](Code& code) { code.If(!pinned, [&] { code.Emit(Opcode::Retry); }); });
+    first.OnKey(kEventClose,
+                [&](Code& code) { code.If(!pinned, [&] { code.Emit(Opcode::Retry); }); });
     first.OnKey(kEventFocusIn, Printing("entra 1"));
     second.OnKey(kEventFocusIn, Printing("entra 2"));
     form.OnKey(VK_F5, [&](Code& code) { code.Set(pinned, !pinned); });
@@ -29,7 +30,8 @@ class Tabs : public EntryForm {
   Expr pinned = program.Variable(Int32("fija"));
   FormHandle tabs = form.Tabs(1, 1, 6, 36);
   FormHandle first = tabs.Page("&Datos");
-  FieldHandle term = FieldOn(first, "Plazo", Variable(Int32("plazo"), 2)).Picture("99").Between(0, 30);
+  FieldHandle term =
+      FieldOn(first, "Plazo", Variable(Int32("plazo"), 2)).Picture("99").Between(0, 30);
   FormHandle second = tabs.Page("&Notas");
   FieldHandle note = FieldOn(second, "Nota", Variable(Text("nota", 12), "ninguna"));
   ObjectHandle close = form.Button(8, 2, "Cerrar");
@@ -39,7 +41,7 @@ TEST_F(Tabs, APageShowsOnlyItsOwnControlsAndStoresThemWhenLeft) {
   Open();
   EXPECT_THAT(app->TakePrinted(), ElementsAre("entra 1"));
   EXPECT_TRUE(HasFocus(term));
-  EXPECT_FALSE(app->Widget(note).isVisible());
+  EXPECT_FALSE(app->Control(note).IsCreated());
   app->Screenshot(app->Form(form), "fichas");
 
   app->Type("15");
