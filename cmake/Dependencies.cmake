@@ -21,6 +21,8 @@ pkg_check_modules(lz4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(mariadb REQUIRED libmariadb) # headers only: it is loaded by name
 pkg_check_modules(proxy REQUIRED IMPORTED_TARGET libproxy-1.0)
 pkg_check_modules(qpdf REQUIRED IMPORTED_TARGET libqpdf)
+pkg_check_modules(udev REQUIRED IMPORTED_TARGET libudev)
 pkg_check_modules(xcb REQUIRED IMPORTED_TARGET xcb)
 pkg_check_modules(xlsxwriter REQUIRED IMPORTED_TARGET xlsxwriter)
+pkg_check_modules(xtest REQUIRED IMPORTED_TARGET xcb-xtest)
 pkg_check_modules(zip REQUIRED IMPORTED_TARGET libzip)

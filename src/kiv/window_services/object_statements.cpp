@@ -118,28 +118,30 @@ StatementResult Statement_TECLA(Statement& statement) {
   return Raise_Runtime_Error(send ? send(key, text, window, label) : RuntimeError::WindowNotOpen);
 }
 
-RuntimeError Set_Keypad_Text(int key, std::string_view text) {
-  const auto& setText = Window_Statement_Hooks().setKeypadText;
-  return setText && setText(key, text) ? RuntimeError::None : RuntimeError::KeyNotAssigned;
+StatementResult Finish_Key_Assignment(Statement& statement, bool assigned) {
+  return Finish_With_Branch(statement,
+                            assigned ? RuntimeError::None : RuntimeError::KeyNotAssigned);
 }
 
 StatementResult Statement_Define_Key_By_Code(Statement& statement) {
-  statement.Short();  // an option that nothing uses
-  const int key = statement.Short();
-  const std::string text = statement.Text();
-  Trace(LogDetailFlags::Details, "{} Cod: {}", text, key);
-  return Finish_With_Branch(statement, Set_Keypad_Text(key, text));
+  const bool shifted = statement.Short() != 0;
+  const int code = statement.Short();
+  const std::string name = statement.Text();
+  Trace(LogDetailFlags::Details, "{} Cod: {}", name, code);
+  const auto& assign = Window_Statement_Hooks().assignGamePadKey;
+  return Finish_Key_Assignment(statement, assign && assign(code, name, shifted));
 }
 
 StatementResult Statement_Define_Key_By_Place(Statement& statement) {
   const int row = statement.Short();
   const int column = statement.Short();
-  const std::string text = statement.Text();
-  const auto& keyAt = Window_Statement_Hooks().keypadKeyAt;
-  const std::optional<int> key = keyAt ? keyAt(row, column) : std::nullopt;
-  Trace(LogDetailFlags::Details, "{} Cod: {} Fila: {} Col: {}", text, key.value_or(0), row, column);
-  return Finish_With_Branch(statement,
-                            key ? Set_Keypad_Text(*key, text) : RuntimeError::NoKeyAtPosition);
+  const std::string name = statement.Text();
+  const WindowStatementHooks& hooks = Window_Statement_Hooks();
+  const std::optional<int> code = hooks.keypadKeyAt ? hooks.keypadKeyAt(row, column) : std::nullopt;
+  Trace(LogDetailFlags::Details, "{} Cod: {} Fila: {} Col: {}", name, code.value_or(0), row,
+        column);
+  if (!code) return Finish_With_Branch(statement, RuntimeError::NoKeyAtPosition);
+  return Finish_Key_Assignment(statement, hooks.assignKeypadKey(*code, name));
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ struct WindowStatementHooks {
       sendKeys;
   // ESPECIFICAR_TECLA
   std::function<std::optional<int>(int row, int column)> keypadKeyAt;
-  std::function<bool(int key, std::string_view text)> setKeypadText;
+  std::function<bool(int code, std::string_view keyName)> assignKeypadKey;
+  std::function<bool(int code, std::string_view keyName, bool shifted)> assignGamePadKey;
 };
 
 WindowStatementHooks& Window_Statement_Hooks();
