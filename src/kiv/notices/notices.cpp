@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <clocale>
 
 #include "platform/code_page.h"
@@ -74,6 +75,15 @@ void Tell(std::string_view caption, std::string_view text, BoxIcon icon, std::st
   QMessageBox box;
   Prepare(box, caption, text, icon);
   box.addButton(Qt_Text(button), QMessageBox::AcceptRole);
+  box.exec();
+}
+
+void Tell_For(std::chrono::milliseconds limit, std::string_view caption, std::string_view text,
+              BoxIcon icon) {
+  if (!Start_Windows()) return Tell(caption, text, icon);
+  QMessageBox box;
+  Prepare(box, caption, text, icon);
+  QTimer::singleShot(limit, &box, &QMessageBox::reject);
   box.exec();
 }
 

@@ -2,6 +2,7 @@
 // Without a display the text goes to standard error and a question takes its default, No.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "qz/base/message_box.h"
@@ -20,6 +21,10 @@ QString Qt_Text(std::string_view ansi);
 
 void Tell(std::string_view caption, std::string_view text, BoxIcon icon,
           std::string_view button = "OK");
+
+// The same, but the box closes by itself when nobody answers it in time.
+void Tell_For(std::chrono::milliseconds limit, std::string_view caption, std::string_view text,
+              BoxIcon icon);
 
 // With the buttons "&Si" and "&No".
 bool Ask(std::string_view caption, std::string_view text, BoxIcon icon);

@@ -1,0 +1,58 @@
+// A workbook in memory, and the application around it. Refusals throw AutomationError.
+#pragma once
+
+#include <deque>
+#include <optional>
+
+#include "platform/paths.h"
+#include "xlauto/workbook/worksheet.h"
+
+namespace kiv::xlauto {
+
+// It begins with one sheet. Sheets stay where they are for as long as it lives.
+class Workbook {
+ public:
+  Workbook() { AddSheet(); }
+
+  int SheetCount() const { return static_cast<int>(sheets_.size()); }
+  void AddSheet();
+  Worksheet& Sheet(int number);  // from 1
+
+  // A sheet that still has this as its default name gets another.
+  void Rename(Worksheet& sheet, std::string_view name);
+
+  // As .xlsx, which a name without an extension gets. A failure keeps the file that was there.
+  void SaveAs(fs::path path);
+  const std::optional<fs::path>& SavedPath() const { return savedPath_; }
+
+ private:
+  Worksheet* Find(std::string_view name);
+  std::string UnusedDefaultName();
+
+  std::deque<Worksheet> sheets_;
+  std::optional<fs::path> savedPath_;
+};
+
+// It has no window: what a user would have watched is handed to the desktop in the end.
+class Application {
+ public:
+  // 16, or the setting QZ_EXCEL_VERSION. Nothing when that is 0, which stands for "not installed".
+  static std::optional<int> Installed_Version();
+
+  // The international dialling code of the country whose function names formulas must use.
+  int CountryCode() const { return 1; }
+
+  void SetVisible(bool visible) { visible_ = visible; }
+
+  Workbook& AddWorkbook() { return workbooks_.emplace_back(); }
+  void CloseWorkbooks() { workbooks_.clear(); }
+
+  // When visible, opens each workbook on the desktop: its saved file, or else a new temporary one.
+  void LeaveToUser();
+
+ private:
+  std::deque<Workbook> workbooks_;
+  bool visible_ = false;
+};
+
+}  // namespace kiv::xlauto

@@ -1,0 +1,155 @@
+// Exports into a real, headless LibreOffice.
+#include <gmock/gmock.h>
+
+#include "platform/bytes.h"
+#include "platform/code_page.h"
+#include "rz/export_queue/format/queue_record.h"
+#include "support/locations.h"
+#include "support/workbooks/workbooks.h"
+
+namespace kiv::builder {
+namespace {
+
+using test::HandMadeBlock;
+using testing::AllOf;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::IsSupersetOf;
+using testing::StartsWith;
+
+constexpr std::chrono::seconds kSuitePatience{150};
+
+// The suite's private profile goes into the folder "temporary".
+Command Bridge(const std::string& program) {
+  fs::create_directory("temporary");
+  return {
+      .program = test::System_Directory() / program,
+      .environment = {"XL_NMAP=FIRST", "QZ_LANGUAGE=2", "QZ_EXCEL_HIDDEN=1", "QZ_LOG_EXCEL=1",
+                      "QZ_EXCEL_SAVE_FILE=b c#1.xls", "QZ_EXCEL_VERSION=0", "LC_ALL=C.UTF-8",
+                      "XL_SHEET=T 2023;T 2024", "TMPDIR=" + fs::absolute("temporary").string()}};
+}
+
+void Add_Format(HandMadeBlock& block, XlCommand code, std::string_view address, XlItem item,
+                int value = 0, std::string_view argument = "") {
+  block.Add(code, address, ByteWriter().PaddedText(argument, kXlItemSize).Take(),
+            static_cast<int>(item), value);
+}
+
+TEST(CalcBridge, TakesOverWhereThereIsNoExcel) {
+  HandMadeBlock first("FIRST"), second("SECOND");
+  first.Add(XL_CMD_VALUE, "A1", "-1,234.50");
+  first.Add(XL_CMD_VALUE, "B1", "0");
+  first.Add(XL_CMD_VALUE, "C1", "año €"_ansi);
+  first.Add(XL_CMD_FORMULA, "A2", "+SUM(A1,B1)");
+  Add_Format(first, XL_CMD_CELL_FORMAT, "B2", XlItem::NumberFormat, 0, "@");
+  first.Add(XL_CMD_VALUE, "B2", "=DATE(2024,1,31)");
+  first.Add(XL_CMD_VALUE, "C2", "=DATE(2024,1,31)");
+  const size_t badAddress = first.Add(XL_CMD_VALUE, "?", "x");
+  first.Add(XL_CMD_NEXT_MAP, "", "SECOND");
+  const size_t probe = second.Add(XL_CMD_PROBE, "", "", 77);
+  Add_Format(second, XL_CMD_CELL_FORMAT, "B1:C1", XlItem::Bold);
+  Add_Format(second, XL_CMD_CELL_FORMAT, "C1", XlItem::FontName, 0, "Courier New");
+  Add_Format(second, XL_CMD_CELL_FORMAT, "C1", XlItem::FontSize, 14);
+  Add_Format(second, XL_CMD_CELL_FORMAT, "C1", XlItem::AlignTop);
+  Add_Format(second, XL_CMD_CELL_FORMAT, "C1", XlItem::Colours, 0,
+             ByteWriter().I32(0xFF).I32(0xFF8000).Take());
+  Add_Format(second, XL_CMD_COLUMN_FORMAT, "C", XlItem::AlignRight);
+  Add_Format(second, XL_CMD_COLUMN_FORMAT, "C", XlItem::ColumnWidth, 40);
+  Add_Format(second, XL_CMD_ROW_FORMAT, "2", XlItem::Italic);
+  Add_Format(second, XL_CMD_ROW_FORMAT, "2", XlItem::RowHeight, 20);
+  Add_Format(second, XL_CMD_CELL_FORMAT, "A4:B5", XlItem::Merge);
+  second.Add(XL_CMD_SHEET_NAME, "", "Totales");
+  second.Add(XL_CMD_END);
+
+  Command command = Bridge("qzexcel");
+  command.arguments = {"a;b,c"};
+  const test::Outcome outcome = test::Run_Command(command, kSuitePatience);
+  ASSERT_TRUE(fs::exists("b c#1.ods")) << outcome.errors;
+  EXPECT_THAT((std::array{first.Progress(), second.Progress(), first.Status(badAddress),
+                          second.Status(probe)}),
+              testing::ElementsAre(-1, -1, 1, 0));
+  EXPECT_THAT(test::Read_File("qzexcel.log"),
+              AllOf(HasSubstr("Starting calc cmd line: b,c\n"),
+                    HasSubstr("Chaned mapping: SECOND\n"), EndsWith("Finished\n")));
+  EXPECT_TRUE(fs::is_empty("temporary"));
+
+  fs::rename("b c#1.ods", "book.ods");
+  test::SheetFacts sheet = test::Read_Workbook(test::Convert_Workbook("book.ods", "xlsx"));
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"sheets", "Totales;T _____2;Sheet1"},
+                                                   {"A1", "n -1234.5"},
+                                                   {"B1", "n 0"},
+                                                   {"C1", "s año €"},
+                                                   {"A2", "f =+SUM(A1,B1)"},
+                                                   {"B2", "s =DATE(2024,1,31)"},
+                                                   {"C2", "f =DATE(2024,1,31)"},
+                                                   {"merges", "A4:B5"},
+                                                   {"height 2", "28"}}));
+  EXPECT_THAT(sheet["format A1"], EndsWith("#,##0.00"));
+  EXPECT_GT(std::stoi(sheet["width C"]), 40);
+  EXPECT_EQ(sheet["style C1"],
+            "bold font=Courier New size=14 across=right down=top ink=FF0000 paper=0080FF");
+  EXPECT_THAT(sheet["style C2"], AllOf(StartsWith("italic font=Arial"), HasSubstr("down=bottom")));
+  EXPECT_THAT(sheet["style A1"], StartsWith("font="));
+}
+
+TEST(CalcBridge, AProgramOfASpanishUserGetsSpanishFormats) {
+  ProgramBuilder program;
+  program.Start([](Code& code) {
+    code.Do(Builtin(Fn::XlInicio, {"Ventas"}));
+    Put_Cell(code, 1, 1, "1,234.50");
+    Put_Cell(code, 2, 1, "05/03/2020");
+    Format_Cells(code, "P(dd/mm/yyyy)");
+    Put_Formula(code, 3, 1, "SUM(A1,1)");
+    Format_Cells(code, "P(0.000)");
+    code.Do(Builtin(Fn::XlFin));
+  });
+  test::Installation installation;
+  test::RunOptions options = test::Hidden_Export("book");
+  options.environment.push_back("QZ_USE_CALC=1");
+  for (const std::string& setting : test::Spanish_User()) options.environment.push_back(setting);
+  const auto running = installation.Start(program, options);
+  ASSERT_TRUE(
+      test::Wait_Until([&] { return fs::exists(installation / "book.ods"); }, kSuitePatience));
+  EXPECT_TRUE(test::Wait_Until([] { return test::Shared_Block_Count() == 0; }));
+  EXPECT_EQ(test::Read_File(test::Convert_Workbook(installation / "book.ods", "csv")),
+            "\"1.234,50\"\n03/05/2020\n\"1235,500\"\n");
+}
+
+TEST(CalcBridge, ASuiteThatDiesCostsNeitherTheBridgeNorTheEarlierFile) {
+  test::Write_File("b c#1.ods", "earlier");
+  HandMadeBlock block("FIRST");
+  block.Add(XL_CMD_PROBE);
+  test::Child bridge(Bridge("qzcalc"));
+  ASSERT_TRUE(test::Wait_Until([&] { return block.Progress() == 2; }, kSuitePatience));
+  const auto childOf = [](pid_t parent) {
+    std::string children;
+    for (const auto& thread : fs::directory_iterator(fmt::format("/proc/{}/task", parent))) {
+      children += test::Read_File(thread.path() / "children");
+    }
+    return std::stoi(children);
+  };
+  const pid_t suite = childOf(childOf(bridge.Handle().Id()));
+  kill(suite, SIGKILL);
+  ASSERT_TRUE(test::Wait_Until([&] { return !Process_Exists(suite); }));
+  block.Add(XL_CMD_VALUE, "A1", "x");
+  block.Add(XL_CMD_END);
+
+  const test::Outcome outcome = bridge.Finish();
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_THAT(outcome.errors, HasSubstr("OpenOffice/Calc workbook could not be saved"));
+  EXPECT_EQ(test::Read_File("b c#1.ods"), "earlier");
+}
+
+TEST(CalcBridge, AMissingBlockEndsTheExportUnsaved) {
+  EXPECT_THAT(test::Run_Command(Bridge("qzcalc")).errors,
+              HasSubstr("The mapping file <FIRST> could not be opened."));
+  HandMadeBlock block("FIRST");
+  block.Add(XL_CMD_NEXT_MAP, "", "GONE");
+  EXPECT_THAT(test::Run_Command(Bridge("qzcalc"), kSuitePatience).errors, HasSubstr("<GONE>"));
+  EXPECT_THAT(test::Read_File("qzexcel.log"), EndsWith("Forced close due to error: 0\n"));
+  EXPECT_FALSE(fs::exists("b c#1.ods"));
+  EXPECT_TRUE(fs::is_empty("temporary"));
+}
+
+}  // namespace
+}  // namespace kiv::builder
