@@ -18,6 +18,7 @@
 #include "net/messages/install.h"
 #include "net/messages/message_hooks.h"
 #include "qz/builtins/builtins.h"
+#include "qz/builtins/processes/processes.h"
 #include "qz/interpreter/lifecycle.h"
 #include "qz/interpreter/record_files.h"
 #include "qz/interpreter/statements/core_statements.h"
@@ -43,6 +44,7 @@ void Install_Subsystems() {
   Install_Sql_Files();
   On_Shutdown(ShutdownStep::AfterProgramFreed, Release_Sql_Instance);
   Install_Builtins();
+  Install_Processes();
   Install_Forms();
   Install_Colours_And_Fonts();
   Install_Dialogs();

@@ -35,7 +35,7 @@ void Request_Tick() {
 }
 
 std::optional<int> Pending_Packet_Count() {
-  if (!NET_Is_Running()) return std::nullopt;
+  if (!NET_Queue_Is_Served()) return std::nullopt;
   return NET_Has_Pending() ? PacketQueue::Get().PendingCount() : 0;
 }
 

@@ -14,6 +14,7 @@
 #include "qz/base/clock.h"
 #include "qz/base/log_hooks.h"
 #include "qz/base/trace_log.h"
+#include "qz/builtins/processes/processes.h"
 #include "qz/interpreter/events.h"
 #include "qz/interpreter/hooks.h"
 #include "qz/interpreter/lifecycle.h"
@@ -35,7 +36,7 @@ void Request_Pump() {
 }
 
 std::optional<RuntimeError> Pump() {
-  if (!NET_Is_Running()) return std::nullopt;
+  if (!NET_Queue_Is_Served()) return std::nullopt;
   NET_Pump();
   // A program without windows has no timer to hand over the messages that had to wait.
   if (Dispatch_Is_Allowed()) Release_Requested_Resource();
@@ -71,6 +72,22 @@ void Install_Lower_Hooks() {
   Node_Hooks().beforeSending = Commit_Keyed_Files;
 }
 
+bool Start_Packing_Job(PackingRequest request) {
+  NET_Serve_Own_Posts({.onMessage = Mens_On_Message, .onPumpWanted = Request_Pump});
+  return Pack_Start({request.mode, request.archive, request.names, request.isZip,
+                     [continuation = request.continuation](uint16_t result) {
+                       Mens_Post_Signal(SignalTarget::Packing, result, continuation);
+                     }});
+}
+
+void Install_Background_Work() {
+  Message_Hooks().startPacking = Start_Packing_Job;
+  On_Shutdown(ShutdownStep::AfterClosingPhases, Finish_Packing_Jobs);
+  Listen_To_Child_Ends([](pid_t child) {
+    if (NET_Is_Running()) Mens_Child_Ended(child);
+  });
+}
+
 }  // namespace
 
 RuntimeError Start_Program_Network() {
@@ -97,6 +114,7 @@ void Install_Network() {
   Install_Network_Builtins();
   Install_Interpreter_Hooks();
   Install_Lower_Hooks();
+  Install_Background_Work();
 
   On_Env_Setting("QZ_QSTL", Tunnel_Run_Setting);
   On_Startup(StartupStep::Network, [] { Raise_Runtime_Error(Start_Program_Network()); });

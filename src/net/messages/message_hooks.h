@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/transport/node_code.h"
+#include "qz/builtins/packing/packing_worker.h"
 #include "qz/interpreter/code_cursor.h"
 #include "qz/interpreter/value.h"
 #include "qz/program/message_def.h"
@@ -122,8 +123,6 @@ struct TransferHooks {
 };
 
 // --- Packing
-
-enum class PackingMode { Pack = 0, Unpack = 1, UnpackAndPrune = 2 };
 
 struct PackingRequest {
   PackingMode mode = PackingMode::Pack;

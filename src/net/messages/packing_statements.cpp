@@ -5,7 +5,6 @@
 #include "db/isam/commit.h"
 #include "net/messages/lenient_operands.h"
 #include "net/messages/message_hooks.h"
-#include "net/nodes/network.h"
 #include "qz/base/trace_log.h"
 #include "qz/interpreter/run.h"
 #include "qz/interpreter/statement_table.h"
@@ -34,7 +33,8 @@ PackingRequest Read_Request(Statement& statement, LenientOperands& operands) {
   }
   request.archive = operands.Read(Eval_Operand_Display);
   // The end mark could also be the low byte of a length; only the option byte follows the real one.
-  while (!Failed(operands.Error()) && (statement.Peek() != kEndOfList || statement.Remaining() > 2)) {
+  while (!Failed(operands.Error()) &&
+         (statement.Peek() != kEndOfList || statement.Remaining() > 2)) {
     request.names.push_back(operands.Sized(Eval_Operand_Display));
   }
   if (Failed(operands.Error())) return request;
@@ -57,8 +57,7 @@ RuntimeError Submit(PackingRequest request, const Handlers& handlers) {
   const uint32_t job = ++state.lastJob;
   request.continuation = ByteWriter().U32(job).Take();
   if (!start(std::move(request))) return RuntimeError::NetworkFailure;
-  // The signal travels through the network's queue.
-  if (NET_Is_Running()) state.pendingJobs[job] = handlers;
+  state.pendingJobs[job] = handlers;
   return RuntimeError::None;
 }
 
@@ -68,7 +67,8 @@ StatementResult Start_Job(Statement& statement) {
   PackingRequest request = Read_Request(statement, operands);
   if (!Failed(operands.Error())) operands.Note(Submit(std::move(request), handlers));
 
-  if (!Failed(operands.Error()) || !handlers.onFailure) return Raise_Runtime_Error(operands.Error());
+  if (!Failed(operands.Error()) || !handlers.onFailure)
+    return Raise_Runtime_Error(operands.Error());
   Run_Event_Code(handlers.onFailure);
   return kGoOn;
 }

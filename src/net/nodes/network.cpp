@@ -29,6 +29,7 @@ constexpr uint16_t kLastNotifiedEvent = 49;
 struct Network {
   NetworkOptions options;  // written only while stopped
   std::atomic<bool> running = false;
+  std::atomic<bool> servesOwnPosts = false;
   std::atomic<bool> suspended = false;
   std::atomic<bool> pumping = false;
   std::atomic<uint16_t> opMarks = 0;
@@ -41,7 +42,8 @@ void Trace_Node(std::string_view text, NodeCode code) {
 }
 
 void Report_Link_Error(NodeCode code, LinkEvent event, std::string_view text = {}) {
-  network.options.onErrorText(code, static_cast<uint16_t>(event), NET_Error_Text(code, event, text));
+  network.options.onErrorText(code, static_cast<uint16_t>(event),
+                              NET_Error_Text(code, event, text));
 }
 
 void Qxcp_On_Open(ConnectionId id) {
@@ -161,9 +163,10 @@ SocketManagerOptions Manager_Options(const NetworkOptions& options) {
       .links = {.timeouts = options.timeouts,
                 .rawRecordLength = options.rawRecordLength,
                 .ownCode = Local_Node_Code,
-                .onAlert = [](std::string_view text) {
-                  network.options.onErrorText(0, kAlertKind, text);
-                }},
+                .onAlert =
+                    [](std::string_view text) {
+                      network.options.onErrorText(0, kAlertKind, text);
+                    }},
       .listens = (options.flags & kNetworkRouting) != 0,
       .onRoomToSend = [] { NodeQueue::Get().WakeSender(); },
   };
@@ -188,7 +191,17 @@ NetResult NET_Init(NetworkOptions options) {
   return NetResult::Ok;
 }
 
+void NET_Serve_Own_Posts(NetworkOptions options) {
+  if (NET_Queue_Is_Served()) return;
+  network.options = std::move(options);
+  PacketQueue::Get().Init({.onArrival = network.options.onPumpWanted});
+  network.servesOwnPosts = true;
+}
+
+bool NET_Queue_Is_Served() { return network.running || network.servesOwnPosts; }
+
 void NET_Shutdown() {
+  if (network.servesOwnPosts.exchange(false)) PacketQueue::Get().Shutdown();
   if (network.running.exchange(false)) {
     // First, or a full queue would keep the links from reading their peers' closes.
     PacketQueue::Get().Shutdown();
@@ -205,7 +218,7 @@ void NET_Shutdown() {
 bool NET_Is_Running() { return network.running; }
 
 void NET_Pump() {
-  if (!network.running || network.suspended || network.pumping) return;
+  if (!NET_Queue_Is_Served() || network.suspended || network.pumping) return;
   std::optional<QueueEntry> entry = PacketQueue::Get().Take();
   if (!entry) return;
   network.pumping = true;

@@ -1,7 +1,7 @@
 // The network as the rest of the run-time sees it: starting, pumping, sending and posting.
 //
-// Starting, stopping and pumping belong to the program's thread. Any thread may call the rest, which
-// does nothing while the network is stopped.
+// Starting, stopping and pumping belong to the program's thread. Any thread may call the rest,
+// which does nothing while the network is stopped.
 #pragma once
 
 #include <chrono>
@@ -73,6 +73,10 @@ NetResult NET_Init(NetworkOptions options);
 // Sends what waits, closes every link and forgets all connections and keys.
 void NET_Shutdown();
 bool NET_Is_Running();
+
+// For a program without a network: opens only the queue, so that what it posts to itself arrives.
+void NET_Serve_Own_Posts(NetworkOptions options);
+bool NET_Queue_Is_Served();
 
 // Handles one received packet or event, unless it is suspended or inside such a call already.
 void NET_Pump();
