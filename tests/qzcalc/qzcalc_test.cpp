@@ -35,6 +35,14 @@ void Add_Format(HandMadeBlock& block, XlCommand code, std::string_view address, 
             static_cast<int>(item), value);
 }
 
+pid_t Child_Of(pid_t parent) {
+  std::string children;
+  for (const auto& thread : fs::directory_iterator(fmt::format("/proc/{}/task", parent))) {
+    children += test::Read_File(thread.path() / "children");
+  }
+  return std::stoi(children);
+}
+
 TEST(CalcBridge, TakesOverWhereThereIsNoExcel) {
   HandMadeBlock first("FIRST"), second("SECOND");
   first.Add(XL_CMD_VALUE, "A1", "-1,234.50");
@@ -121,14 +129,7 @@ TEST(CalcBridge, ASuiteThatDiesCostsNeitherTheBridgeNorTheEarlierFile) {
   block.Add(XL_CMD_PROBE);
   test::Child bridge(Bridge("qzcalc"));
   ASSERT_TRUE(test::Wait_Until([&] { return block.Progress() == 2; }, kSuitePatience));
-  const auto childOf = [](pid_t parent) {
-    std::string children;
-    for (const auto& thread : fs::directory_iterator(fmt::format("/proc/{}/task", parent))) {
-      children += test::Read_File(thread.path() / "children");
-    }
-    return std::stoi(children);
-  };
-  const pid_t suite = childOf(childOf(bridge.Handle().Id()));
+  const pid_t suite = Child_Of(Child_Of(bridge.Handle().Id()));
   kill(suite, SIGKILL);
   ASSERT_TRUE(test::Wait_Until([&] { return !Process_Exists(suite); }));
   block.Add(XL_CMD_VALUE, "A1", "x");
@@ -138,6 +139,25 @@ TEST(CalcBridge, ASuiteThatDiesCostsNeitherTheBridgeNorTheEarlierFile) {
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_THAT(outcome.errors, HasSubstr("OpenOffice/Calc workbook could not be saved"));
   EXPECT_EQ(test::Read_File("b c#1.ods"), "earlier");
+}
+
+TEST(CalcBridge, AVisibleExportIsSavedAndLeftToTheUser) {
+  HandMadeBlock block("FIRST");
+  block.Add(XL_CMD_VALUE, "A1", "x");
+  Command command = Bridge("qzcalc");
+  // The suite draws its windows into memory.
+  command.environment.insert(command.environment.end(),
+                             {"QZ_EXCEL_HIDDEN", "SAL_USE_VCLPLUGIN=svp"});
+  test::Child bridge(command);
+  ASSERT_TRUE(test::Wait_Until([&] { return block.Progress() == 2; }, kSuitePatience));
+  const pid_t launcher = Child_Of(bridge.Handle().Id());
+  block.Add(XL_CMD_USER_INPUT, "", "", 0, 1);
+  block.Add(XL_CMD_END);
+
+  EXPECT_EQ(bridge.Finish().exitCode, 0);
+  EXPECT_THAT(test::Read_File("b c#1.ods"), StartsWith("PK"));
+  EXPECT_TRUE(fs::exists(".~lock.b c#1.ods#")) << "the open document is that file";
+  EXPECT_EQ(kill(-launcher, SIGKILL), 0);
 }
 
 TEST(CalcBridge, AMissingBlockEndsTheExportUnsaved) {
