@@ -9,6 +9,7 @@
 #include "kiv/controls/label/install.h"
 #include "kiv/controls/tabs/install.h"
 #include "kiv/dialogs/install.h"
+#include "kiv/effects/install.h"
 #include "kiv/forms/install.h"
 #include "kiv/look/install.h"
 #include "kiv/menus/install.h"
@@ -49,6 +50,7 @@ void Install_Subsystems() {
   Install_Colours_And_Fonts();
   Install_Dialogs();
   Install_Menus();
+  Install_Effects();
   Install_Window_Services();
   Install_Labels();
   Install_Buttons();
