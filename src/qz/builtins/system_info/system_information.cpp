@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/telephony.h"
+#include "platform/win_error.h"
 #include "qz/base/language.h"
 #include "qz/base/text.h"
 #include "qz/builtins/system_info/drives.h"
