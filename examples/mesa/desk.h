@@ -43,6 +43,7 @@ struct Desk {
 Desk Open_Desk(ProgramBuilder& program);
 
 FormHandle About_Window(Desk& desk);
+FormHandle Chart_Window(Desk& desk);
 FormHandle Main_Window(Desk& desk);
 // Takes one trade and writes it to the file "operaciones". Open it with Accept.
 FormHandle Trade_Window(Desk& desk);

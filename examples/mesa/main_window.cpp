@@ -56,9 +56,11 @@ Body Toggle_Market(const Desk& desk) {
 
 MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade) {
   const FormHandle about = About_Window(desk);
+  const FormHandle chart = Chart_Window(desk);
   MenuHandle menu = Menu(desk.program, "menu");
   menu.SubMenu("&Mesa", [&] {
     menu.Item("&Nueva operación...\tF2", newTrade);
+    menu.Item("&Gráfico del futuro", [&](Code& code) { Display(code, chart); });
     menu.Item("Mercado &abierto\tF5", Toggle_Market(desk)).checkCondition =
         desk.program.Expression(desk.marketIsOpen);
     menu.Separator();

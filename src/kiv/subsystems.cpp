@@ -3,9 +3,10 @@
 #include "db/memory/memory_storage.h"
 #include "db/sql/sql_base.h"
 #include "db/sql/sql_files.h"
+#include "kiv/controls/button/install.h"
+#include "kiv/controls/chart_host/install.h"
 #include "kiv/controls/field/install.h"
 #include "kiv/controls/group_box/install.h"
-#include "kiv/controls/button/install.h"
 #include "kiv/controls/label/install.h"
 #include "kiv/controls/tabs/install.h"
 #include "kiv/dialogs/install.h"
@@ -57,6 +58,7 @@ void Install_Subsystems() {
   Install_Tabs();
   Install_Fields();
   Install_Group_Boxes();
+  Install_Charts();
   Install_Spreadsheet_Export();
   Install_Network();
   Install_Network_Windows();

@@ -13,6 +13,7 @@ namespace {
 constexpr int kCheckSize = 13;
 constexpr int kRadioSize = 12;
 constexpr int kIconSize = 16;
+constexpr QSize kZoomButtonSize(19, 33);
 
 const QColor kInk(64, 72, 84);
 const QColor kAccent(0, 104, 190);
@@ -22,7 +23,12 @@ enum class Mark { Off, On };
 enum class Face { Plain, Pressed, Disabled };
 enum class Sign { None, Minus, Plus };
 
+bool Is_Zoom_Button(OwnPicture picture) {
+  return picture >= OwnPicture::Zoom && picture <= OwnPicture::ZoomIn;
+}
+
 int Natural_Size(OwnPicture picture) {
+  if (Is_Zoom_Button(picture)) return kZoomButtonSize.width();
   if (picture <= OwnPicture::CheckPressedOff) return kCheckSize;
   return picture <= OwnPicture::RadioPressedOff ? kRadioSize : kIconSize;
 }
@@ -72,18 +78,22 @@ void Draw_Sign(QPainter& painter, QPointF centre, Sign sign) {
   if (sign == Sign::Plus) painter.drawLine(centre - QPointF(0, kArm), centre + QPointF(0, kArm));
 }
 
-void Draw_Magnifier(QPainter& painter, Sign sign) {
-  const QPointF centre(6.5, 6.5);
-  const QColor colour = sign == Sign::None ? kInk : kAccent;
-  painter.setPen(Stroke(colour, 2.2));
-  painter.drawLine(QPointF(10.5, 10.5), QPointF(14, 14));
-  painter.setPen(Stroke(colour, 1.3));
-  painter.setBrush(Qt::white);
-  painter.drawEllipse(centre, 5, 5);
-  Draw_Sign(painter, centre, sign);
+// One button: its upper half zooms in and its lower half out. `hot` is the half under the mouse.
+void Draw_Zoom_Button(QPainter& painter, Sign hot) {
+  const QRectF face = QRectF({}, kZoomButtonSize).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.setPen(Stroke(QColor(150, 158, 172), 1));
+  painter.setBrush(QColor(244, 246, 250));
+  painter.drawRoundedRect(face, 3, 3);
+  painter.drawLine(QPointF(face.left(), face.center().y()),
+                   QPointF(face.right(), face.center().y()));
+  for (const auto& [half, down] : {std::pair{Sign::Plus, -1.0}, {Sign::Minus, 1.0}}) {
+    const QPointF middle = face.center() + QPointF(0, down * face.height() / 4);
+    painter.setPen(half == hot ? Stroke(kAccent, 2.4) : Stroke(kInk, 1.4));
+    painter.drawPolyline(QPolygonF({middle + QPointF(-4, -2 * down), middle + QPointF(0, 2 * down),
+                                    middle + QPointF(4, -2 * down)}));
+  }
 }
 
-// Leaves a pen for the emblem that goes on it.
 void Draw_Folder(QPainter& painter) {
   painter.setPen(kFolderYellow.darker());
   painter.setBrush(kFolderYellow);
@@ -133,9 +143,9 @@ bool Draw_Picture(QPainter& painter, OwnPicture picture) {
     case ArrowDownHot:     Draw_Arrow(painter, 180, kAccent);              return true;
     case ArrowLeft:        Draw_Arrow(painter, 270, kInk);                 return true;
     case ArrowLeftHot:     Draw_Arrow(painter, 270, kAccent);              return true;
-    case Zoom:             Draw_Magnifier(painter, Sign::None);            return true;
-    case ZoomOut:          Draw_Magnifier(painter, Sign::Minus);           return true;
-    case ZoomIn:           Draw_Magnifier(painter, Sign::Plus);            return true;
+    case Zoom:             Draw_Zoom_Button(painter, Sign::None);          return true;
+    case ZoomOut:          Draw_Zoom_Button(painter, Sign::Minus);         return true;
+    case ZoomIn:           Draw_Zoom_Button(painter, Sign::Plus);          return true;
     case ListView:         Draw_List(painter);                             return true;
     case Application:      Draw_Application(painter);                      return true;
     // clang-format on
@@ -154,7 +164,10 @@ bool Draw_Picture(QPainter& painter, OwnPicture picture) {
 }  // namespace
 
 QImage Own_Picture(OwnPicture picture, int pixels) {
-  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  const int height = Is_Zoom_Button(picture)
+                         ? pixels * kZoomButtonSize.height() / kZoomButtonSize.width()
+                         : pixels;
+  QImage image(pixels, height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);

@@ -20,14 +20,16 @@ enum class OwnPicture : int {
   RadioOff = 168,
   RadioPressedOff = 169,
 
+  // A chart's zoom button, 19 by 33: plain, and with its lower or its upper half lit.
+  Zoom = 205,
+  ZoomOut = 206,
+  ZoomIn = 207,
+
   // The rest are 16 pixels square.
   ListView = 197,
   NewFolder = 198,
   ParentFolder = 199,
   Application = 203,
-  Zoom = 205,
-  ZoomOut = 206,
-  ZoomIn = 207,
   ArrowUp = 221,
   ArrowUpHot = 222,
   ArrowDown = 223,
@@ -41,7 +43,7 @@ enum class OwnPicture : int {
 // On a transparent ground, at the screen's density. Null for any other number.
 QImage Own_Picture(OwnPicture picture);
 
-// The same, exactly that many device pixels square.
+// The same, exactly that many device pixels wide.
 QImage Own_Picture(OwnPicture picture, int pixels);
 
 }  // namespace kiv
