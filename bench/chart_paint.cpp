@@ -28,8 +28,9 @@ class LiveLine {
       QPainter painter(&image_);
       const Scene scene(model_, kSize, painter.font());
       Paint_Scene(painter, scene);
-      const QColor last = image_.pixelColor(scene.PixelOf({0, count_ - 2u}).toPoint());
-      bench::Require(last != Qt::white, "the line reaches its end");
+      const QPointF last = scene.PixelOf({0, count_ - 2u});
+      bench::Require(image_.pixelColor(last.x(), last.y()) != Qt::white,
+                     "the line reaches its end");
     }
   }
 

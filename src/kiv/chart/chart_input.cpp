@@ -1,7 +1,7 @@
 // Any event that reaches the owner can change the model, and with it the scene. So each handler
 // finishes with the scene first.
+#include <QLabel>
 #include <QMouseEvent>
-#include <QToolTip>
 #include <cmath>
 
 #include "kiv/chart/chart_window.h"
@@ -180,7 +180,7 @@ void CQChart::OnToolHitTest(std::optional<QPointF> at) {
 void CQChart::SetTip(QString text) {
   if (text == tipText_) return;
   tipText_ = std::move(text);
-  QToolTip::hideText();
+  if (tip_) tip_->hide();
   Kill_Timer(Handle(), kTipTimer);
   if (!tipText_.isEmpty()) Set_Timer(Handle(), kTipTimer, kTipDelay);
 }

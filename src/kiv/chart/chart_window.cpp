@@ -1,7 +1,8 @@
 #include "kiv/chart/chart_window.h"
 
+#include <QLabel>
 #include <QPainter>
-#include <QToolTip>
+#include <QScreen>
 
 #include "kiv/chart/chart_style.h"
 #include "kiv/chart/scene_painting.h"
@@ -19,6 +20,8 @@ using namespace std::chrono_literals;
 constexpr auto kRangePeriod = 60s;
 constexpr int kDotted = 2;
 constexpr double kZoomButtonInset = 6;
+constexpr double kIdleZoomButtonOpacity = 0.5;  // it stands over the points
+constexpr QPoint kTipOffset(14, 14);
 
 constexpr std::pair<std::string_view, OwnPicture> kZoomPictures[] = {
     {"%ZOOM", OwnPicture::Zoom}, {"%ZOOMPH", OwnPicture::ZoomIn}, {"%ZOOMMH", OwnPicture::ZoomOut}};
@@ -102,10 +105,31 @@ void CQChart::OnTimer(int id) {
       DropPicture();
       break;
     case kTipTimer:
-      if (mouse_) QToolTip::showText(mapToGlobal(mouse_->toPoint()), tipText_, this);
+      if (mouse_) ShowTip(*mouse_);
       break;
   }
 }
+
+// Not Qt's shared tip, which would frame the table in the desktop's colours.
+void CQChart::ShowTip(QPointF at) {
+  if (tip_ == nullptr) {
+    tip_ = new QLabel(this, Qt::ToolTip | Qt::WindowTransparentForInput);
+    tip_->setTextFormat(Qt::RichText);
+  }
+  tip_->setPalette(QPalette(To_QColor(Colours().tipBack)));
+  tip_->setText(tipText_);
+  tip_->adjustSize();
+
+  const QPoint pointer = mapToGlobal(at.toPoint());
+  const QRect desktop = screen()->availableGeometry();
+  QRect place(pointer + kTipOffset, tip_->size());
+  if (place.right() > desktop.right()) place.moveRight(pointer.x() - kTipOffset.x());
+  if (place.bottom() > desktop.bottom()) place.moveBottom(pointer.y() - kTipOffset.y());
+  tip_->move(place.topLeft());
+  tip_->show();
+}
+
+void CQChart::hideEvent(QHideEvent*) { SetTip({}); }
 
 void CQChart::resizeEvent(QResizeEvent*) { OnChanged(); }
 
@@ -139,6 +163,7 @@ void CQChart::PaintZoomButtons(QPainter& painter) {
     const QRectF button = ZoomButtonOf(pane);
     if (button.isEmpty()) continue;
     const ZoomHalf state = mouse_ && button.contains(*mouse_) ? hoveredHalf_ : kNoHalf;
+    painter.setOpacity(state == kNoHalf ? kIdleZoomButtonOpacity : 1);
     zoomImages_[state].DrawAt(painter, From_QPoint(button.topLeft().toPoint()), ColourKey::None);
   }
 }

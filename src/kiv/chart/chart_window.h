@@ -8,6 +8,8 @@
 #include "kiv/look/image_holder.h"
 #include "kiv/toolkit/message_target.h"
 
+class QLabel;
+
 namespace kiv {
 
 // Each of these can run program code, which may change the chart or close its form.
@@ -68,6 +70,7 @@ class CQChart : public QWidget, public MessageTarget, public chart::ChartModel {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // Also the number of the button's picture.
@@ -86,6 +89,7 @@ class CQChart : public QWidget, public MessageTarget, public chart::ChartModel {
 
   // chart_window.cpp
   void DropPicture();
+  void ShowTip(QPointF at);
   void PaintZoomButtons(QPainter& painter);
 
   // chart_input.cpp
@@ -122,6 +126,7 @@ class CQChart : public QWidget, public MessageTarget, public chart::ChartModel {
   std::array<CursorEvent, chart::kMaxSeries> cursorEvents_;
   uint32_t lastCursorEvent_;
   QString tipText_;
+  QLabel* tip_ = nullptr;  // a child, made at its first use
 };
 
 }  // namespace kiv

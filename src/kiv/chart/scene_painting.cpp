@@ -95,7 +95,7 @@ class PanePainter {
         painter_.drawLine(TickLine(axis, pixel + gap * minor / (minorCount + 1), kMajor / 2));
       }
       const QRectF box = scene_.AxisLabelBox(pane_, axis, pixel, axis.ticks[i].label);
-      if (!room_.Take(box.adjusted(2, 1, -2, -1))) continue;
+      if (!room_.Take(box.adjusted(Scene::kLabelPadding, 2, -Scene::kLabelPadding, -2))) continue;
       painter_.drawLine(TickLine(axis, pixel, kMajor));
       painter_.setPen(To_QColor(colours_.axisText));
       painter_.drawText(box, Qt::AlignCenter, axis.ticks[i].label);

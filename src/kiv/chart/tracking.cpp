@@ -26,6 +26,19 @@ std::string Text_At(const AxisView& view, double position) {
       ->first;
 }
 
+void Cover_Ticks(const Scene& scene, const PaneView& pane, const AxisView& view,
+                 Tracking& tracking) {
+  for (const Tick& tick : view.ticks) {
+    const QRectF box = scene.AxisLabelBox(pane, view, view.ToPixel(tick.position), tick.label)
+                           .adjusted(2, 1, -2, -1);
+    const bool touchesTag = std::ranges::any_of(view.lines, [&](const LineView& line) {
+      return !line.tag.isEmpty() &&
+             box.intersects(scene.AxisLabelBox(pane, view, view.ToPixel(line.position), line.tag));
+    });
+    if (!touchesTag && box.intersects(tracking.labels.back().box)) tracking.covered.push_back(box);
+  }
+}
+
 void Add_Crosshair(const Scene& scene, const PaneView& pane, AxisNumber number,
                    Tracking& tracking) {
   const AxisView& view = pane.axes[number];
@@ -40,8 +53,9 @@ void Add_Crosshair(const Scene& scene, const PaneView& pane, AxisNumber number,
     return Add_Crosshair(scene, scene.Panes()[pane.index + 1], number, tracking);
   }
   const QString text = To_QString(Text_At(view, view.FromPixel(pixel)));
-  if (!text.isEmpty())
-    tracking.labels.push_back({text, scene.AxisLabelBox(pane, view, pixel, text)});
+  if (text.isEmpty()) return;
+  tracking.labels.push_back({text, scene.AxisLabelBox(pane, view, pixel, text)});
+  Cover_Ticks(scene, pane, view, tracking);
 }
 
 std::vector<std::string> Texts_Of(const SeriesView& view, const PointGp& node) {
@@ -94,6 +108,7 @@ void Draw_Tracking_Overlay(QPainter& painter, const Scene& scene, const Tracking
   const ChartColours& colours = scene.Model().Colours();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setFont(scene.Font());
+  for (const QRectF& box : tracking.covered) painter.fillRect(box, To_QColor(colours.background));
   painter.setPen(To_QPen(pen));
   for (const QLineF& line : tracking.lines) painter.drawLine(line);
   for (const CrosshairLabel& label : tracking.labels) {

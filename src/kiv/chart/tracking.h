@@ -23,6 +23,7 @@ struct Tracking {
   QPointF at;
   std::vector<QLineF> lines;
   std::vector<CrosshairLabel> labels;
+  std::vector<QRectF> covered;  // the axes' own labels that those would cut into
   std::vector<TrackedNode> nodes;
 };
 

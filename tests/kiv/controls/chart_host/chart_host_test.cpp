@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QWheelEvent>
 
 #include "builder/builtins.h"
@@ -326,6 +327,9 @@ TEST_F(ChartForm, ATipEscapesItsTextsAndAHandlerCanKeepItAway) {
   Start("<Series Style='Bar'/>");
   app->MoveMouse(Window(), Point{PixelOf(0, 0).x, PixelOf(0, 0).y + 10});
   EXPECT_THAT(Window().TipText().toStdString(), HasSubstr("(&lt;b&gt;A&amp;B, 5)"));
+  ASSERT_TRUE(app->WaitUntil([&] { return Window().findChild<QLabel*>() != nullptr; }));
+  EXPECT_EQ(app->Screenshot(*Window().findChild<QLabel*>()).pixelColor(2, 2),
+            To_QColor(Window().Colours().tipBack));
 
   auto& window = app->Widget<CQChart>(quiet);
   app->MoveMouse(window, From_QPoint(window.GetScene().PixelOf({0, 1}).toPoint()));
