@@ -66,6 +66,10 @@ MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade)
     menu.Separator();
     menu.Item("&Salir", [](Code& code) { code.Finish(); });
   });
+  menu.SubMenu("&Informes", [&] {
+    const ObjectHandle closing = Closing_Report(desk, "PANTALLA");
+    menu.Item("&Cierre del día...", [&](Code& code) { ProcessObject(code, closing); });
+  });
   menu.SubMenu("A&yuda", [&] {
     menu.Item("&Acerca de...", [&](Code& code) {
       WindowStatement(code, Opcode::Display, about,

@@ -15,6 +15,7 @@
 #include "kiv/look/install.h"
 #include "kiv/menus/install.h"
 #include "kiv/network/install.h"
+#include "kiv/reports/install.h"
 #include "kiv/window_services/install.h"
 #include "mfix/fix_gateway.h"
 #include "net/messages/install.h"
@@ -25,6 +26,7 @@
 #include "qz/interpreter/record_files.h"
 #include "qz/interpreter/statements/core_statements.h"
 #include "rz/export_queue/install.h"
+#include "rz/reports.h"
 #include "solver/solver.h"
 
 namespace kiv {
@@ -62,6 +64,8 @@ void Install_Subsystems() {
   Install_Spreadsheet_Export();
   Install_Network();
   Install_Network_Windows();
+  rz::Install_Reports();
+  Install_Report_Windows();
   Install_Fix_Gateway();
   Install_Solver();
   Join_Gateways_To_Messages();

@@ -79,7 +79,7 @@ void Read_Option(Statement& statement, WindowOption option, WindowOperands& requ
 WindowOperands Read_Window_Operands(Statement& statement) {
   const auto id = Read_Object_Operand(statement);
   WindowOperands request{.object = id ? Get_Object_Def(id.value) : nullptr,
-                        .operandError = id.error};
+                         .operandError = id.error};
   while (const uint8_t option = statement.CodeByte()) {
     Read_Option(statement, WindowOption{option}, request);
   }
@@ -120,7 +120,7 @@ StatementResult Statement_DESPLEGAR(Statement& statement) {
   const WindowOperands request = Read_Window_Operands(statement);
   if (!request.NamesWindow()) return Finish_With_Branch(statement, RuntimeError::WindowNotOpen);
   if (Run_Context().reportDepth > 0) {
-    Call_If_Set(Report_Hooks().outputObject, *request.object);
+    Call_If_Set(Report_Hooks().displayObject, *request.object);
   } else {
     Ventana_Display(request.object->id, request.opening);
   }

@@ -211,6 +211,7 @@ void NET_Shutdown() {
     NodeQueue::Get().Stop();
     IPR_Clear();
     Peer_Clear();
+    if (Node_Hooks().onPeersCleared) Node_Hooks().onPeersCleared();
   }
   KeyFileStore_Clear();
 }

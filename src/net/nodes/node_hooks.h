@@ -25,6 +25,9 @@ struct NodeHooks {
   // The links are closed and the network is about to stop.
   std::function<void()> stopTransferQueue;
 
+  // --- Pages for browsers: the clients behind gateways are forgotten. On the program's thread.
+  std::function<void()> onPeersCleared;
+
   // --- Record files: whatever was written must be safe before a peer hears of it. On any thread.
   std::function<void()> beforeSending;
 };

@@ -19,6 +19,7 @@
 namespace kiv {
 
 struct ObjectDef;
+enum class ControlCode : uint16_t;
 
 enum class WindowMode { Display, Accept, AcceptAtEnd, Modify, Process };
 
@@ -75,8 +76,9 @@ struct WindowHooks {
 };
 
 struct ReportHooks {
-  // VISUALIZAR while RunContext::reportDepth is above 0.
-  std::function<void(const ObjectDef&)> outputObject;
+  // While RunContext::reportDepth is above 0: the default action of VISUALIZAR, and DESPLEGAR.
+  std::function<ControlCode(const ObjectDef&)> outputObject;
+  std::function<void(const ObjectDef&)> displayObject;
   // While true, SIGUIENTE_REGISTRO does nothing.
   std::function<bool()> ignoresNextRecord;
   // About every 26 seconds.

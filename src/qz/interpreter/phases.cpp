@@ -48,12 +48,13 @@ ControlCode Open_Program_Files() {
   return ControlCode::None;
 }
 
-void Display_Object(const ObjectDef& object) {
-  if (Run_Context().reportDepth > 0) {
-    Call_If_Set(Report_Hooks().outputObject, object);
-  } else {
+ControlCode Display_Object(const ObjectDef& object) {
+  if (Run_Context().reportDepth == 0) {
     Run_Object_Window(object, WindowMode::Display);
+  } else if (const auto& output = Report_Hooks().outputObject) {
+    return output(object);
   }
+  return ControlCode::GoOn;
 }
 
 void Edit_Object(const ObjectDef& object) {
@@ -130,7 +131,7 @@ ControlCode Call_Phase_Action(Phase phase, const ObjectDef& object) {
       Save_And_Close_All();
       Request_Finish();
       return ControlCode::Finish;
-    case Phase::Display: Display_Object(object); return ControlCode::GoOn;
+    case Phase::Display: return Display_Object(object);
     case Phase::Update:
     case Phase::Capture: Edit_Object(object); return ControlCode::GoOn;
     case Phase::Append:

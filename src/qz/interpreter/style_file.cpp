@@ -15,8 +15,8 @@ constexpr ViewNumber kView = 1;
 constexpr ViewNumber kNameKey = kKeyBase + 1;
 constexpr size_t kSettingsOffset = 12;
 
-std::optional<std::string> Style_Key(const RecordFile& file, const KeyDef& key,
-                                     std::string_view format, std::string_view style) {
+std::optional<std::string> Key_Of_Names(const RecordFile& file, const KeyDef& key,
+                                        std::initializer_list<std::string_view> names) {
   std::span<const KeySegment> segments = key.segments;
   std::string value;
   if (file.Kind() == StorageKind::Keyed && !key.allViews && !segments.empty()) {
@@ -25,7 +25,7 @@ std::optional<std::string> Style_Key(const RecordFile& file, const KeyDef& key,
     segments = segments.subspan(1);
   }
 
-  for (std::string_view name : {format, style}) {
+  for (std::string_view name : names) {
     if (segments.empty()) return std::nullopt;
     ItemDesc field = segments.front().item;
     field.length = segments.front().length;
@@ -39,19 +39,21 @@ std::optional<std::string> Style_Key(const RecordFile& file, const KeyDef& key,
 
 std::optional<std::string> Read_Style(FileNumber file, std::string_view format,
                                       std::string_view style) {
-  const KeyDef* key = Get_Key_Def(file, kNameKey);
+  if (!Read_Named_Record(file, {format, style})) return std::nullopt;
   const RecordView* view = Get_View(file, kView);
-  if (!key || !view) return std::nullopt;
-  const auto value = Style_Key(*Get_File(file), *key, format, style);
-  if (!value || Failed(Read_By_Key(file, kView, kNameKey, ReadMode::KeyEqual, *value))) {
-    return std::nullopt;
-  }
   std::string settings(ByteReader(view->Bytes()).Seek(kSettingsOffset).Rest());
   settings.resize(kStyleSettingsSize);
   return settings;
 }
 
 }  // namespace
+
+bool Read_Named_Record(FileNumber file, std::initializer_list<std::string_view> names) {
+  const KeyDef* key = Get_Key_Def(file, kNameKey);
+  if (key == nullptr) return false;
+  const auto value = Key_Of_Names(*Get_File(file), *key, names);
+  return value && !Failed(Read_By_Key(file, kView, kNameKey, ReadMode::KeyEqual, *value));
+}
 
 std::optional<std::string> Find_Style(std::string_view format, std::string_view style) {
   const FileNumber file = Find_File_By_Name(kStyleFile);

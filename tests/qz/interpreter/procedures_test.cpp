@@ -274,7 +274,10 @@ TEST_F(Procedures, APhaseGoesDownToTheChildrenUntilAResultStopsIt) {
   Start();
   Lines output;
   Run_Context().reportDepth = 1;
-  Report_Hooks().outputObject = [&](const ObjectDef& object) { output.push_back(object.name); };
+  Report_Hooks().outputObject = [&](const ObjectDef& object) {
+    output.push_back(object.name);
+    return ControlCode::GoOn;
+  };
   Run_Phase(Phase::Display, parent.Def());
   EXPECT_EQ(Run_Phase(Phase::Terminate, parent.Def()), ControlCode::Close);
   EXPECT_EQ(Run_Phase(Phase::Append, parent.Def()), ControlCode::Unable);

@@ -1,0 +1,140 @@
+#include "rz/generator/data_files.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <random>
+
+#include "net/messages/notices.h"
+#include "platform/paths.h"
+#include "qz/base/directories.h"
+#include "qz/base/language.h"
+#include "qz/base/start_configuration.h"
+#include "qz/base/text.h"
+#include "qz/base/trace_log.h"
+#include "rz/common/markup.h"
+
+namespace kiv::rz {
+namespace {
+
+constexpr char kQuoteInsideValue = '\x94';
+constexpr size_t kBufferSize = 1 << 16;
+constexpr LocalText kNoWorkDirectory{
+    "No se pudo crear el directorio {} donde se alojan los archivos .csv",
+    "The directory {} where the .csv files are hosted could not be created",
+    "Não se pôde criar o diretório {} onde se alojam os arquivos .csv"};
+
+constexpr std::pair<ReportObjectKind, std::string_view> kBandElements[] = {
+    {ReportObjectKind::Title, "titulo"},
+    {ReportObjectKind::PageTitle, "tituloPagina"},
+    {ReportObjectKind::FirstPageTitle, "tituloPaginaPrimero"},
+    {ReportObjectKind::Foot, "pie"},
+    {ReportObjectKind::PageFoot, "piePagina"},
+    {ReportObjectKind::LastPageFoot, "piePaginaUltima"},
+    {ReportObjectKind::Body, "cuerpo"}};
+
+std::string Quoted(std::string_view text) {
+  return '"' + Replace_Char_All(text, '"', kQuoteInsideValue) + '"';
+}
+
+std::string Element(std::string_view name, std::string_view content) {
+  return fmt::format("<{0}>{1}</{0}>", name, content);
+}
+
+std::string Entry_Elements(const DescriptionEntries& entries) {
+  std::string text;
+  for (const DescriptionEntry& entry : entries) {
+    text += fmt::format(
+        "<campo><nombre>{}</nombre><ancho>{}</ancho><largo>{}</largo><izquierda>{}</izquierda>"
+        "<arriba>{}</arriba><tipo>{}</tipo></campo>",
+        Escape_Markup(entry.name), entry.width, entry.height, entry.column, entry.row,
+        static_cast<int>(entry.type));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string Reports_Directory() { return System_Path_File(R"(..\datos\hoy\reportes\)"); }
+
+std::optional<WorkDirectory> Report_Make_Work_Dir(const std::string& name) {
+  const std::string unique = fmt::format("{:08x}", std::random_device()());
+  const std::string path = fmt::format("{}{}_{}", Reports_Directory(), name, unique);
+  Create_Directory_Path(Reports_Directory() + "exportaciones", true);
+  if (!Failed(Create_Directory(path))) return WorkDirectory{name, unique, path};
+  Mens_Post_Report_Notice("FR_QX_01", Localized_Format(kNoWorkDirectory, path),
+                          "working directory");
+  Trace("NO SE PUDO CREAR EL DIRECTORIO DE TRABAJO DEL REPORTE {}", path);
+  return std::nullopt;
+}
+
+void CsvRow::AddName(std::string_view name) { names.push_back(Quoted(name)); }
+
+void CsvRow::AddValue(std::string_view value, bool isNumber) {
+  const bool mayBeBare = isNumber && value.find_first_of(";\"\r\n") == value.npos;
+  values.push_back(mayBeBare ? std::string(value) : Quoted(value));
+}
+
+void CsvRow::Append(const CsvRow& other) {
+  names.insert(names.end(), other.names.begin(), other.names.end());
+  values.insert(values.end(), other.values.begin(), other.values.end());
+}
+
+CsvFile::CsvFile(const std::string& path) : path_(path) {
+  file_.Open(Native_Path(path), O_WRONLY | O_CREAT | O_APPEND);
+  Trace("{} {}", path, file_.IsOpen() ? "Archivo abierto" : "Archivo no pudo ser abierto");
+}
+
+void CsvFile::WriteHeader(const CsvRow& row) {
+  if (!std::exchange(hasHeader_, true)) Write(fmt::format("{}", fmt::join(row.names, ";")));
+}
+
+void CsvFile::WriteRow(const CsvRow& row) {
+  WriteHeader(row);
+  Write(fmt::format("\r\n{}", fmt::join(row.values, ";")));
+}
+
+void CsvFile::ExtendLastRow(const CsvRow& row) {
+  for (const std::string& value : row.values) Write(';' + value);
+}
+
+void CsvFile::Write(std::string_view text) {
+  unwritten_ += text;
+  if (unwritten_.size() >= kBufferSize) Flush();
+}
+
+void CsvFile::Flush() {
+  if (file_.IsOpen() && Failed(file_.Write(unwritten_))) {
+    // Without its file the generator fails; with half of it, it would print half a report.
+    file_.Close();
+    Remove_Path(path_);
+  }
+  unwritten_.clear();
+}
+
+void CsvFile::Close() {
+  Flush();
+  file_.Close();
+}
+
+void Report_Write_Description(const ReportDescription& description,
+                              const WorkDirectory& directory) {
+  std::string report = Element("nombre", Escape_Markup(directory.name)) +
+                       Element("directorio", Escape_Markup(directory.path)) +
+                       Element("nombreUnico", directory.unique);
+  for (const auto& [kind, element] : kBandElements) {
+    const auto entries = description.bands.find(kind);
+    if (entries != description.bands.end())
+      report += Element(element, Entry_Elements(entries->second));
+  }
+  std::string blocks;
+  for (const DescriptionEntries& block : description.blocks) {
+    blocks += Element("bloque", Entry_Elements(block));
+  }
+  if (!blocks.empty()) report += Element("bloques", blocks);
+  Replace_File(Native_Path(fmt::format("{}\\{}.xml", directory.path, directory.name)),
+               std::string(kXmlDeclaration) + Element("reporte", report));
+}
+
+}  // namespace kiv::rz

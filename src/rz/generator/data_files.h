@@ -1,0 +1,79 @@
+// The files in which a report is handed to the generator (docs/reports.md).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "rz/common/report_object.h"
+
+namespace kiv::rz {
+
+// A program path that ends in its separator.
+std::string Reports_Directory();
+
+struct WorkDirectory {
+  std::string name;
+  std::string unique;
+  std::string path;
+};
+
+// A new folder. A failure is told to the program, as message 997.
+std::optional<WorkDirectory> Report_Make_Work_Dir(const std::string& name);
+
+// Cells as they are written.
+struct CsvRow {
+  std::vector<std::string> names;
+  std::vector<std::string> values;
+
+  void AddName(std::string_view name);
+  void AddValue(std::string_view value, bool isNumber);
+  void Append(const CsvRow& other);
+};
+
+// What is written to a file that did not open is dropped.
+class CsvFile {
+ public:
+  CsvFile() = default;
+  explicit CsvFile(const std::string& path);
+
+  bool HasHeader() const { return hasHeader_; }
+  // Only the first call writes.
+  void WriteHeader(const CsvRow& row);
+  void WriteRow(const CsvRow& row);
+  void ExtendLastRow(const CsvRow& row);
+  void Close();
+
+ private:
+  void Write(std::string_view text);
+  void Flush();
+
+  std::string path_;
+  File file_;
+  std::string unwritten_;
+  bool hasHeader_ = false;
+};
+
+enum class EntryType { Text = 0, Picture = 1, Band = 2 };
+
+struct DescriptionEntry {
+  std::string name;
+  int width = 0;
+  int height = 0;
+  int column = 0;
+  int row = 0;
+  EntryType type = EntryType::Text;
+};
+
+using DescriptionEntries = std::vector<DescriptionEntry>;
+
+struct ReportDescription {
+  std::map<ReportObjectKind, DescriptionEntries> bands;
+  std::vector<DescriptionEntries> blocks;
+};
+
+void Report_Write_Description(const ReportDescription& description, const WorkDirectory& directory);
+
+}  // namespace kiv::rz
