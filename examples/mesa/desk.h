@@ -43,12 +43,9 @@ struct Desk {
 Desk Open_Desk(ProgramBuilder& program);
 
 FormHandle About_Window(Desk& desk);
-<<<<<<< HEAD
 FormHandle Chart_Window(Desk& desk);
-=======
 // The day's closing prices. `destination` tells the report generator what to do with them.
 ObjectHandle Closing_Report(Desk& desk, const Expr& destination);
->>>>>>> fa863d0 (Reports: the page engine, printing, HTML pages, the hand-off to the generator, and the closing report of the bond desk)
 FormHandle Main_Window(Desk& desk);
 // Takes one trade and writes it to the file "operaciones". Open it with Accept.
 FormHandle Trade_Window(Desk& desk);
