@@ -1,0 +1,167 @@
+#include "net/transfer/http_transfer.h"
+#include "net/transfer/task_thread.h"
+#include "platform/archives/archive_files.h"
+#include "platform/archives/gzip.h"
+#include "qz/base/file_operations.h"
+#include "qz/base/text_compare.h"
+#include "qz/base/updates/file_list.h"
+
+namespace kiv {
+namespace {
+
+constexpr std::chrono::seconds kPauseWhileUnavailable{40};
+
+MtaCode Judge_Head(const HttpHead& head, bool askedForRange) {
+  if (head.status == http::kUnavailable) return MtaCode::Unavailable;
+  const bool isFile = head.status == http::kOk || (askedForRange && head.status == http::kPartialContent);
+  return isFile && head.lastModified && head.length ? MtaCode::Done : MtaCode::BadAnswer;
+}
+
+MtaCode While_Unavailable(const HttpClient& client, const std::string& path, std::stop_token stop, const std::function<MtaCode()>& attempt) {
+  while (true) {
+    const MtaCode status = attempt();
+    if (stop.stop_requested()) return MtaCode::Stopped;
+    if (status != MtaCode::Unavailable) return status;
+    Mta_Log("HTTP Unavailable. Retrying file {}.", client.Url(path));
+    if (!Sleep_For(kPauseWhileUnavailable, stop)) return MtaCode::Stopped;
+    Mta_Trace("Reintenta bajar. Status {} luego del get {}", Number_Of(status), path);
+  }
+}
+
+// The first answer tells whether the local file is the start of the remote one. If so it is dropped,
+// and a second request asks for the rest.
+class FileFetch {
+ public:
+  FileFetch(HttpClient& client, const MtaTransfer& transfer)
+      : client_(client), transfer_(transfer), path_(Native_Path(transfer.localPath)), pacer_(transfer) {}
+
+  MtaCode Run(std::stop_token stop) {
+    Request(stop);
+    if (offset_ > 0 && !status_) Request(stop);
+    if (file_.IsOpen()) {
+      file_.Close();
+      // Also after a failure: it marks the file as a part of that version.
+      Set_Modification_Time(path_, serverTime_);
+    }
+    return status_.value_or(MtaCode::Done);
+  }
+
+ private:
+  void Request(std::stop_token stop) {
+    HttpRequest request{.path = transfer_.remotePath,
+                        .onHead = [this](const HttpHead& head) { return OnHead(head); },
+                        .onData = [this](std::string_view data) { return OnData(data); }};
+    if (offset_ > 0) request.headers = {fmt::format("Range: bytes={}-", offset_)};
+    const HttpAnswer answer = client_.Send(request, stop);
+    if (answer.error == 0) return;
+    status_ = file_.IsOpen() ? MtaCode::ReadFailed : MtaCode::NotSent;
+    if (stop.stop_requested()) return;
+    if (!file_.IsOpen()) return client_.LogSendFailure(request.path, answer);
+    Mta_Log("Error {} reading file {}.", answer.error, client_.Url(request.path));
+  }
+
+  bool End(MtaCode status) {
+    status_ = status;
+    return false;
+  }
+
+  bool OnHead(const HttpHead& head) {
+    if (const MtaCode status = Judge_Head(head, offset_ > 0); status != MtaCode::Done) {
+      Mta_Trace("Error {} querying file time of {}.", head.status, client_.Url(transfer_.remotePath));
+      return End(status);
+    }
+    serverTime_ = *head.lastModified;
+    length_ = *head.length;
+    if (offset_ == 0) {
+      if (const std::optional<uint64_t> present = BytesPresent()) {
+        if (*present == length_) return End(MtaCode::Done);
+        offset_ = *present;
+        if (offset_ > 0) return false;
+      }
+    }
+    if (transfer_.localPath.empty() || length_ == 0) return End(MtaCode::NothingToFetch);
+    const bool appends = head.status == http::kPartialContent;
+    if (appends && head.rangeStart != offset_) return End(MtaCode::BadAnswer);
+    return OpenFile(appends) || End(MtaCode::LocalFileNotOpened);
+  }
+
+  // How much of the remote file the local one holds, when it is known or said to be that file.
+  std::optional<uint64_t> BytesPresent() const {
+    std::error_code error;
+    const uint64_t size = fs::file_size(path_, error);
+    if (error || size > length_) return std::nullopt;
+    const std::time_t age = serverTime_ - Modification_Time(path_).value_or(0);
+    return transfer_.resume || age == 0 || age == 1 ? std::optional(size) : std::nullopt;
+  }
+
+  bool OpenFile(bool appends) {
+    Create_Parent_Directories(path_);
+    if (appends) {
+      Mta_Trace("Reanudar bajada de {}, tamanio a bajar: {}", transfer_.localPath, length_);
+    } else {
+      File_Operation(FileOperation::Delete, transfer_.localPath);
+    }
+    return !Failed(file_.Open(path_, O_WRONLY | (appends ? O_APPEND : O_CREAT | O_EXCL)));
+  }
+
+  bool OnData(std::string_view data) {
+    if (Failed(file_.Write(data))) return End(MtaCode::NotPlaced);
+    pacer_.Add(data.size(), length_);
+    return true;
+  }
+
+  HttpClient& client_;
+  const MtaTransfer& transfer_;
+  const fs::path path_;
+  ProgressPacer pacer_;
+  File file_;
+  std::optional<MtaCode> status_;
+  std::time_t serverTime_ = 0;
+  uint64_t length_ = 0;
+  uint64_t offset_ = 0;
+};
+
+// A file whose name lacks ".gz" keeps its name.
+MtaCode Unpack(const MtaTransfer& transfer) {
+  constexpr std::string_view kExtension = ".gz";
+  const std::string& local = transfer.localPath;
+  const bool hasExtension = Ends_With_No_Case(local, kExtension);
+  const std::string unpacked = hasExtension ? local.substr(0, local.size() - kExtension.size()) : local;
+  const std::string packed = hasExtension ? local : local + ".gz";
+  if (!hasExtension && Failed(File_Operation(FileOperation::Move, local, packed, /*clear=*/true))) return MtaCode::NotPlaced;
+
+  Mta_Trace("Get: unziping {}", packed);
+  if (Failed(Gunzip_File(Native_Path(packed)))) {
+    if (!hasExtension) File_Operation(FileOperation::Rename, packed, local);
+    return MtaCode::NotPlaced;
+  }
+  if (!transfer.expectedCrc) return MtaCode::Done;
+  const uint32_t crc = File_Crc32(unpacked);
+  if (crc == *transfer.expectedCrc) return MtaCode::Done;
+  Mta_Log("archivo: {}  crc_local: {} crc_aa: {}", unpacked, crc, *transfer.expectedCrc);
+  File_Operation(FileOperation::Delete, unpacked);
+  return MtaCode::NotPlaced;
+}
+
+}  // namespace
+
+MtaCode Mta_Download(HttpClient& client, const MtaTransfer& transfer, std::stop_token stop) {
+  Mta_Trace("Get: DownLoading from -{}- {}", client.Url(transfer.remotePath), transfer.localPath);
+  const TransferTimer timer;
+  const MtaCode status = While_Unavailable(client, transfer.remotePath, stop, [&] { return FileFetch(client, transfer).Run(stop); });
+  if (status != MtaCode::Done) return status;
+  timer.TraceEnd("Get: El Download", transfer.localPath);
+  return transfer.packed ? Unpack(transfer) : status;
+}
+
+MtaCode Mta_Head_Check(HttpClient& client, const std::string& path, HttpHead& head, std::stop_token stop) {
+  return While_Unavailable(client, path, stop, [&] {
+    const HttpAnswer answer = client.Send({.path = path, .onHead = [](const HttpHead&) { return false; }}, stop);
+    head = answer.head;
+    if (answer.error == 0) return Judge_Head(head, /*askedForRange=*/false);
+    if (!stop.stop_requested()) client.LogSendFailure(path, answer);
+    return MtaCode::NotSent;
+  });
+}
+
+}  // namespace kiv

@@ -1,0 +1,42 @@
+#include "net/transfer/transfer_events.h"
+
+#include "net/messages/notices.h"
+#include "net/messages/program_thread.h"
+#include "platform/bytes.h"
+
+namespace kiv {
+namespace {
+
+std::string Encode(MtaCode code, const MtaEventRecord& record) {
+  ByteWriter bytes;
+  const auto text = [&](std::string_view value, size_t width) { bytes.PaddedText(value, width - 1).U8(0); };
+  bytes.I32(Number_Of(code)).U32(record.total).U32(record.done).U32(record.secondsLeft);
+  bytes.Write(record.updateMode).Write(record.crcMode).Zeros(2);
+  text(record.version, 32);
+  text(record.directory, 32);
+  text(record.file, 64);
+  bytes.U32(record.filesDone).U32(record.serverAddress);
+  bytes.U32(record.fromNode).U32(record.toNode).U32(record.speed);
+  text(record.verb, 4);
+  text(record.file, 256);
+  return bytes.Take();
+}
+
+}  // namespace
+
+bool Is_Fatal(MtaCode status) {
+  using enum MtaCode;
+  return status == NoSession || status == NoConnection || (status >= LocalFileNotOpened && status <= BodyNotWritten) ||
+         status == ReadFailed || status == BadAnswer;
+}
+
+// By the same road as connection events, so that the program hears of both in their order.
+void Mta_Post_Record(MtaCode code, const MtaEventRecord& record) {
+  Run_On_Program_Thread([code, bytes = Encode(code, record)] { Mens_Post_Agent_Notice(Number_Of(code), bytes); });
+}
+
+void Mta_Post_Connection_Event(NetEventKind kind, NodeCode node) {
+  Run_On_Program_Thread([=] { NET_Notify_Event({.code = node, .kind = kind}); });
+}
+
+}  // namespace kiv
