@@ -20,6 +20,7 @@
 #include "mfix/fix_gateway.h"
 #include "net/messages/install.h"
 #include "net/messages/message_hooks.h"
+#include "net/transfer/install.h"
 #include "qz/builtins/builtins.h"
 #include "qz/builtins/processes/processes.h"
 #include "qz/interpreter/lifecycle.h"
@@ -63,6 +64,7 @@ void Install_Subsystems() {
   Install_Charts();
   Install_Spreadsheet_Export();
   Install_Network();
+  Install_File_Transfer();
   Install_Network_Windows();
   rz::Install_Reports();
   Install_Report_Windows();

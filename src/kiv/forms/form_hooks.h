@@ -70,7 +70,6 @@ struct FormHooks {
   std::function<int64_t()> processedMessages;
   // The scheduler asks the program to end. True when the program has a handler, which has run.
   std::function<bool()> handleCloseRequest;
-  std::function<void(Message&)> transferEvent;
 
   // The diagnostic key sequence was typed.
   std::function<void()> writeDump;

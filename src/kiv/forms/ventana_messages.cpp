@@ -70,7 +70,6 @@ std::optional<int64_t> Handle_For_Program(Message& message) {
     case VWM_END_WAIT_CURSOR: End_Wait_Cursor(); return 1;
     case VWM_LABEL_REFRESH_QUEUED: Refresh_Next_Label(message); return 1;
     case VWM_RELEASE_MODULES: Release_Marked_Objects(); return 1;
-    case VWM_TRANSFER_EVENT: Call_If_Set(Form_Hooks().transferEvent, message); return 0;
     case VWM_PRINTER_ERROR: Report_Failure(RuntimeError::PrinterFailed, message); return 0;
     case VWM_WRITER_ERROR: Report_Failure(RuntimeError::OutputWriteFailed, message); return 0;
     default: return std::nullopt;

@@ -224,7 +224,8 @@ void Mens_Dispatch_Received(Arrival& arrival) {
     case kTransfer:
       if (arrival.body.size() < kTransferHeaderSize) return;
       return Call_If_Set(hooks.transfers.onTransferMessage,
-                         std::string_view(arrival.body).substr(kTransferHeaderSize));
+                         std::string_view(arrival.body).substr(kTransferHeaderSize),
+                         ByteReader(arrival.body).U32());
     case kRemoteFile:
     case kRemoteFileFailure:
       return Call_If_Set(hooks.remoteFiles.onMessage, arrival.body, arrival.sender,

@@ -7,6 +7,7 @@
 #include "net/messages/net_events.h"
 #include "net/messages/notices.h"
 #include "net/messages/packing_statements.h"
+#include "net/messages/program_thread.h"
 #include "net/messages/statements.h"
 #include "net/nodes/node_hooks.h"
 #include "net/nodes/tunnel.h"
@@ -30,12 +31,8 @@ namespace {
 constexpr int kRawRecordMessage = 880;
 constexpr uint16_t kFileErrorText = 4;
 
-void Request_Pump() {
-  Wake_Event_Wait();
-  Call_If_Set(Message_Hooks().requestTick);
-}
-
 std::optional<RuntimeError> Pump() {
+  Run_Handed_Over_Tasks();
   if (!NET_Queue_Is_Served()) return std::nullopt;
   NET_Pump();
   // A program without windows has no timer to hand over the messages that had to wait.

@@ -113,13 +113,13 @@ struct DirectoryCheck {
 struct TransferHooks {
   std::function<RuntimeError(NodeCode)> useAgent;
   std::function<RuntimeError(NodeCode)> disconnectAgent;
-  // Mta_Stop; 0 is all of them. On the thread that reported the agent's event.
+  // 0 is all of them.
   std::function<void(NodeCode)> stopAgent;
   std::function<RuntimeError(const DownloadRequest&)> download;
   std::function<RuntimeError(const UploadRequest&)> upload;
   std::function<RuntimeError(const DirectoryCheck&)> checkDirectory;
-  // TransferQueue_Receive: what follows the header of an "884" body.
-  std::function<void(std::string_view message)> onTransferMessage;
+  // What follows the header of an "884" body.
+  std::function<void(std::string_view message, NodeCode sender)> onTransferMessage;
 };
 
 // --- Packing

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/file.h"
+#include "qz/base/directories.h"
 #include "qz/base/file_operations.h"
 
 namespace kiv {
@@ -13,6 +15,11 @@ void Delete_Generation(std::string_view base, int generation) {
 
 void Renumber(std::string_view base, int from, int to) {
   File_Operation(FileOperation::Rename, Backstep_Path(base, from), Backstep_Path(base, to));
+}
+
+void Append(const std::string& path, std::string_view text) {
+  File file;
+  if (!Failed(file.Open(Native_Path(path), O_WRONLY | O_CREAT | O_APPEND))) file.Write(text);
 }
 
 }  // namespace
@@ -30,6 +37,19 @@ void Rotate_Backsteps(std::string_view baseDirectory) {
   for (int generation = kBackstepGenerations - 1; generation >= 1; --generation) {
     Renumber(baseDirectory, generation, generation + 1);
   }
+}
+
+void Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target) {
+  const std::string generation = Backstep_Path(baseDirectory, 1) + '\\';
+  Create_Directory_Path(generation, /*includingLastPart=*/true);
+  Append(generation + "BS_ren", "");
+  if (!Path_Exists(target))
+    return Append(generation + std::string(kBackstepNewFiles), fmt::format("{}\n", target));
+
+  const std::string copy =
+      generation + Program_Path(Native_Path(target).lexically_relative(Native_Path(baseDirectory)));
+  Create_Directory_Path(copy, /*includingLastPart=*/false);
+  File_Operation(FileOperation::Copy, target, copy, /*clear=*/true);
 }
 
 void Drop_Backsteps(std::string_view baseDirectory, int count) {

@@ -20,6 +20,10 @@ std::string Backstep_Path(std::string_view baseDirectory, int generation);
 // Makes room for a new generation 1. The oldest is lost.
 void Rotate_Backsteps(std::string_view baseDirectory);
 
+// Before an update replaces or creates the file: keeps it in generation 1, or lists it there as
+// new.
+void Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target);
+
 // Deletes the newest `count` generations and moves the others into their place.
 void Drop_Backsteps(std::string_view baseDirectory, int count);
 

@@ -1,0 +1,152 @@
+#include "net/transfer/file_receiver.h"
+
+#include <fmt/format.h>
+
+#include "platform/archives/zip.h"
+#include "platform/code_page.h"
+#include "qz/base/directories.h"
+#include "qz/base/file_operations.h"
+#include "qz/base/path_names.h"
+#include "qz/base/start_configuration.h"
+
+namespace kiv {
+namespace {
+
+bool Is_Plain_Name(std::string_view name) {
+  const std::string_view trimmed = Trim(name);
+  return !trimmed.empty() && trimmed != "." && trimmed != ".." &&
+         name.find_first_of("\\/:*?") == name.npos;
+}
+
+// The sender's path as its archive names it: without drive, root or dots.
+std::vector<std::string> Member_Parts(std::string_view source) {
+  if (source.size() >= 2 && source[1] == ':') source.remove_prefix(2);
+  std::vector<std::string> parts;
+  for (const fs::path& part :
+       fs::path(Replace_Char_All(source, '\\', '/')).lexically_normal().relative_path()) {
+    if (!part.empty() && part != "." && part != "..") parts.push_back(part.native());
+  }
+  return parts;
+}
+
+// A folder "a\b\c" arrives as "b_c".
+std::string Placed_Name(const TransferItem& item) {
+  if (!item.compress) return item.name;
+  const std::vector<std::string> parts = Member_Parts(item.source);
+  const std::string name =
+      item.isDirectory ? parts[parts.size() - 2] + '_' + parts.back() : item.name;
+  return item.decompress ? name : name + ".zip";
+}
+
+std::string Destination_Folder(const TransferItem& item) {
+  return item.folder.empty() ? "." : item.folder;
+}
+
+bool Lies_Under_Base(const std::string& path) {
+  std::error_code error;
+  const auto resolved = [&](const std::string& name) {
+    return fs::weakly_canonical(fs::absolute(Native_Path(name), error), error);
+  };
+  const fs::path relative =
+      resolved(path).lexically_relative(resolved(Start_Configuration().baseDirectory + '\\'));
+  return !error && !relative.empty() && *relative.begin() != "..";
+}
+
+bool Is_Acceptable(const TransferItem& item) {
+  if (item.compress && item.isDirectory) {
+    const std::vector<std::string> parts = Member_Parts(item.source);
+    if (parts.size() < 2 || !std::ranges::all_of(parts, Is_Plain_Name)) return false;
+  }
+  return Is_Plain_Name(item.name) && !Has_Wildcard(item.folder) &&
+         Lies_Under_Base(Destination_Folder(item));
+}
+
+bool Unzip(const std::string& archive, const std::string& folder) {
+  const std::string arguments[] = {"-qo", archive};
+  return Unzip_Main_Entry(arguments, {.directory = fs::absolute(Native_Path(folder))}) ==
+         ZipResult::Done;
+}
+
+bool Move(const std::string& source, const std::string& target) {
+  return !Failed(File_Operation(FileOperation::Move, source, target, /*clear=*/true));
+}
+
+// The folder that it replaces goes only when the new one has been unpacked.
+bool Place_Folder(const TransferItem& item, const std::string& archive, const std::string& target) {
+  const std::string staging = archive + ".d";
+  const std::string unpacked =
+      fmt::format(R"({}\{})", staging, fmt::join(Member_Parts(item.source), "\\"));
+  Delete_Files(staging, /*clear=*/true, /*recursive=*/true);
+  Create_Directory(staging);
+  const bool placed = Unzip(archive, staging) && Is_Directory(unpacked) &&
+                      Delete_Files(target, /*clear=*/true, /*recursive=*/true) == 0 &&
+                      Move(unpacked, target);
+  Delete_Files(staging, /*clear=*/true, /*recursive=*/true);
+  return placed;
+}
+
+bool Place(const TransferItem& item, const std::string& received) {
+  const std::string folder = Destination_Folder(item);
+  const std::string target = Add_Backslash(folder) + Placed_Name(item);
+  Create_Directory_Path(folder, /*includingLastPart=*/true);
+  if (!Lies_Under_Base(target)) return false;
+  if (!item.compress || !item.decompress) return Move(received, target);
+  return item.isDirectory ? Place_Folder(item, received, target) : Unzip(received, folder);
+}
+
+}  // namespace
+
+void FileReceiver::Take(std::string_view bytes, NodeCode sender) {
+  const TransferMessage message = Decode_Transfer_Message(bytes.substr(0, kLongestTransferMessage));
+  Arriving& arriving = bySender_[sender];
+  if (message.progress) report_(arriving.item.name, *message.progress, sender);
+  const std::optional<TransferState> end =
+      message.chunk ? Accept(arriving, *message.chunk, sender) : std::nullopt;
+  if (end) report_(arriving.item.name, {*end}, sender);
+  if (!arriving.file.IsOpen()) bySender_.erase(sender);
+}
+
+void FileReceiver::CancelAll() {
+  for (auto& [sender, arriving] : bySender_)
+    report_(arriving.item.name, {Finish(arriving, TransferState::Cancelled)}, sender);
+  bySender_.clear();
+}
+
+std::optional<TransferState> FileReceiver::Accept(Arriving& arriving, TransferChunk chunk,
+                                                  NodeCode sender) {
+  if (chunk.sequence != 0 && chunk.sequence != arriving.nextSequence)
+    chunk.kind = ChunkKind::Cancelled;
+  arriving.nextSequence = chunk.sequence + 1;
+  switch (chunk.kind) {
+    case ChunkKind::Item:
+      Finish(arriving, TransferState::Cancelled);
+      return Open(arriving, chunk.data, sender) ? std::nullopt
+                                                : std::optional(TransferState::Failed);
+    case ChunkKind::Data:
+      if (!arriving.file.IsOpen() || !Failed(arriving.file.Write(chunk.data))) return std::nullopt;
+      return Finish(arriving, TransferState::Failed);
+    case ChunkKind::End: return Finish(arriving, TransferState::Finished);
+    case ChunkKind::Cancelled: return Finish(arriving, TransferState::Cancelled);
+  }
+  return std::nullopt;
+}
+
+bool FileReceiver::Open(Arriving& arriving, std::string_view itemText, NodeCode sender) {
+  arriving.item = Parse_Item_Text(itemText);
+  if (!Is_Acceptable(arriving.item)) return false;
+  arriving.path = fmt::format(R"({}\{}{}{})", Transfer_Directory(), arriving.item.name,
+                              static_cast<int32_t>(sender), arriving.item.compress ? ".zip" : "");
+  return !Failed(arriving.file.Open(Native_Path(arriving.path), O_WRONLY | O_CREAT | O_TRUNC));
+}
+
+// What arrived whole but cannot be placed stays in the transfer directory.
+TransferState FileReceiver::Finish(Arriving& arriving, TransferState state) {
+  if (!arriving.file.IsOpen()) return TransferState::Failed;
+  arriving.file.Close();
+  if (state == TransferState::Finished && !Place(arriving.item, arriving.path))
+    return TransferState::Failed;
+  File_Operation(FileOperation::Delete, arriving.path);
+  return state;
+}
+
+}  // namespace kiv

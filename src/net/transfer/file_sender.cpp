@@ -1,0 +1,154 @@
+#include "net/transfer/file_sender.h"
+
+#include "net/transfer/byte_counter.h"
+#include "net/transfer/task_thread.h"
+#include "platform/archives/zip.h"
+#include "qz/base/directories.h"
+#include "qz/base/file_operations.h"
+#include "qz/base/text_compare.h"
+
+namespace kiv {
+namespace {
+
+using namespace std::chrono;
+
+// Shares a budget of bytes for each interval with whatever else the process sends.
+class Pacer {
+ public:
+  explicit Pacer(uint32_t kilobitsPerSecond)
+      : budget_(static_cast<int>(kilobitsPerSecond) * interval_ / 8) {}
+
+  // Waits until a message fits, and gives its size; nothing when cancelled.
+  std::optional<size_t> NextRoom(std::stop_token cancel) {
+    while (Sleep_For(milliseconds(interval_), cancel)) {
+      const uint32_t count = TQ_Counted_Bytes();
+      const auto used = static_cast<int32_t>(count - std::exchange(lastCount_, count));
+      const int room = budget_ - used;
+      if (used < 0 || room <= kSmallestRoom) continue;
+      if (room > kLargestRoom) Shorten(std::max(interval_ * kLargestRoom / room, 1));
+      return std::min(room, kLargestRoom);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr int kSmallestRoom = 46;
+  static constexpr int kLargestRoom = kLongestTransferMessage;
+
+  void Shorten(int interval) { budget_ = budget_ / std::exchange(interval_, interval) * interval; }
+
+  int interval_ = 100;
+  int budget_;
+  uint32_t lastCount_ = TQ_Counted_Bytes();
+};
+
+class ProgressClock {
+ public:
+  // Something, every two seconds.
+  std::optional<TransferProgress> Measure(uint32_t sent, uint32_t total) {
+    if (sent == 0) return std::nullopt;
+    const int64_t now = duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+    if (!start_) start_ = lastReport_ = now;
+    if (now - lastReport_ < 2) return std::nullopt;
+    const double secondsLeft = static_cast<double>(total - std::min(sent, total)) / sent *
+                               static_cast<double>(now - *start_);
+    const int64_t bits = int64_t{sent - std::exchange(sentAtLastReport_, sent)} * 8;
+    const int64_t speed = bits / ((now - std::exchange(lastReport_, now)) * 1000);
+    return TransferProgress{TransferState::InProgress, total, sent,
+                            static_cast<uint32_t>(secondsLeft), static_cast<uint32_t>(speed)};
+  }
+
+ private:
+  std::optional<int64_t> start_;
+  int64_t lastReport_ = 0;
+  uint32_t sentAtLastReport_ = 0;
+};
+
+class Sender {
+ public:
+  Sender(TransferItem item, const SenderHooks& hooks) : item_(std::move(item)), hooks_(hooks) {}
+  ~Sender() {
+    if (!file_.IsOpen()) return;
+    file_.Close();
+    File_Operation(FileOperation::Delete, path_);
+  }
+
+  // Sends the next message. Nothing means that more are to come.
+  std::optional<TransferState> Step(size_t room) {
+    if (!file_.IsOpen()) {
+      if (!Prepare()) return TransferState::Failed;
+      return Send(ChunkKind::Item, Item_Text(item_));
+    }
+    const std::optional<TransferProgress> progress = clock_.Measure(sent_, total_);
+    if (progress) hooks_.report(*progress);
+    const size_t headers = Encode_Transfer_Message({progress, TransferChunk{}}).size();
+    std::string data;
+    if (Failed(file_.Read(room - headers, data))) {
+      Cancel();
+      return TransferState::Failed;
+    }
+    if (data.empty()) return Send(ChunkKind::End, {}, progress).value_or(TransferState::Finished);
+    sent_ += static_cast<uint32_t>(data.size());
+    return Send(ChunkKind::Data, data, progress);
+  }
+
+  TransferState Cancel() {
+    if (sequence_ > 0) Send(ChunkKind::Cancelled, {});
+    return TransferState::Cancelled;
+  }
+
+ private:
+  bool Prepare() {
+    path_ = Transfer_Directory() + '\\' + item_.name;
+    item_.isDirectory = Is_Directory(item_.source);
+    if (Ends_With_No_Case(path_, ".gz") || Ends_With_No_Case(path_, ".zip")) item_.compress = false;
+    if (item_.compress && !Pack()) return false;
+    if (Failed(file_.Open(Native_Path(path_), O_RDONLY))) return false;
+    total_ = static_cast<uint32_t>(file_.Size());
+    return true;
+  }
+
+  bool Pack() {
+    const std::string unpacked = std::exchange(path_, path_ + ".zip");
+    File_Operation(FileOperation::Delete, path_);  // or the archive would be added to
+    const std::string arguments[] = {item_.isDirectory ? "-qr" : "-qj", path_, item_.source};
+    if (Zip_Main_Entry(arguments, {.directory = Native_Path(Get_Current_Dir())}) != ZipResult::Done)
+      return false;
+    File_Operation(FileOperation::Delete, unpacked);
+    return true;
+  }
+
+  std::optional<TransferState> Send(ChunkKind kind, std::string_view data,
+                                    std::optional<TransferProgress> progress = {}) {
+    const bool left =
+        hooks_.send(Encode_Transfer_Message({progress, TransferChunk{sequence_++, kind, data}}));
+    return left ? std::nullopt : std::optional(TransferState::Cancelled);
+  }
+
+  TransferItem item_;
+  const SenderHooks& hooks_;
+  std::string path_;
+  File file_;
+  ProgressClock clock_;
+  uint32_t sequence_ = 0;
+  uint32_t total_ = 0;
+  uint32_t sent_ = 0;
+};
+
+TransferState Run_Sender(Sender&& sender, Pacer pacer, std::stop_token cancel) {
+  while (const std::optional<size_t> room = pacer.NextRoom(cancel)) {
+    if (const std::optional<TransferState> state = sender.Step(*room)) return *state;
+  }
+  return sender.Cancel();
+}
+
+}  // namespace
+
+void Send_Item(TransferItem item, uint32_t kilobitsPerSecond, const SenderHooks& hooks,
+               std::stop_token cancel) {
+  const TransferState state =
+      Run_Sender(Sender(std::move(item), hooks), Pacer(kilobitsPerSecond), std::move(cancel));
+  hooks.report({state});
+}
+
+}  // namespace kiv

@@ -1,0 +1,146 @@
+#include "net/transfer/transfer_queue.h"
+
+#include <future>
+
+#include "db/memory/node_identity.h"
+#include "net/transfer/file_receiver.h"
+#include "net/transfer/file_sender.h"
+#include "net/transfer/task_thread.h"
+#include "net/transfer/transfer_events.h"
+#include "platform/bytes.h"
+#include "qz/base/path_names.h"
+
+namespace kiv {
+namespace {
+
+// In kbit/s. Below the slowest no message would ever fit.
+constexpr uint32_t kSlowestSpeed = 4;
+constexpr uint32_t kFastestSpeed = 4000;
+constexpr uint32_t kUsualSpeed = 64;
+
+constexpr size_t kHeaderPadding = 70;
+constexpr MtaCode kUnknownState{255};
+
+std::string_view State_Text(TransferState state) {
+  switch (state) {
+    case TransferState::InProgress: return "Procesando";
+    case TransferState::Finished: return "Finalizado Exitosamente";
+    case TransferState::Cancelled:
+    case TransferState::Failed: return "Finalizado Incorrectamente";
+  }
+  return "Indefinido";
+}
+
+MtaCode Event_Of(TransferState state, MtaCode success, MtaCode failure) {
+  switch (state) {
+    case TransferState::InProgress: return MtaCode::Progress;
+    case TransferState::Finished: return success;
+    case TransferState::Cancelled:
+    case TransferState::Failed: return failure;
+  }
+  return kUnknownState;
+}
+
+void Report(MtaCode event, std::string_view subject, MtaEventRecord record,
+            const TransferProgress& progress) {
+  Trace(LogDetailFlags::Remote,
+        "{}, Estado: {}, Transmitido: {} de {}, Tiempo estimado: {}, Velocidad={}", subject,
+        State_Text(progress.state), progress.sent, progress.total, progress.secondsLeft,
+        progress.speed);
+  record.total = progress.total;
+  record.done = progress.sent;
+  record.secondsLeft = progress.secondsLeft;
+  record.speed = progress.speed;
+  Mta_Post_Record(event, record);
+}
+
+void TQ_Receive_Progress(const std::string& name, const TransferProgress& progress,
+                         NodeCode sender) {
+  Report(Event_Of(progress.state, MtaCode::Downloaded, MtaCode::NotSent),
+         fmt::format("Recepcion del archivo: {}, Enviado por: {}", name, sender),
+         {.file = name, .fromNode = sender, .toNode = Local_Node_Code()}, progress);
+}
+
+void TQ_Send_Progress(const std::string& name, const TransferProgress& progress,
+                      NodeCode destination) {
+  Report(Event_Of(progress.state, MtaCode::Uploaded, MtaCode::BadAnswer),
+         "Envio del archivo: " + name,
+         {.file = name, .fromNode = Local_Node_Code(), .toNode = destination}, progress);
+}
+
+bool TQ_Send_Packet(std::string_view message, NodeCode destination, uint16_t nodeWord) {
+  ByteWriter body;
+  body.Bytes("884")
+      .U32(Local_Node_Code())
+      .U8(0)
+      .U8('S')
+      .U16(0)
+      .U16(nodeWord)
+      .Zeros(kHeaderPadding)
+      .Bytes(message);
+  return NET_Is_Running() &&
+         NodeQueue::Get().Broadcast(NetPacket::InitRouted({&destination, 1}, body.View(), 0)) > 0;
+}
+
+struct ReceivingSide {
+  FileReceiver receiver{TQ_Receive_Progress};
+  TaskThread thread{};
+};
+
+struct {
+  std::optional<TaskThread> sending;
+  std::stop_source cancelLast;
+  std::optional<ReceivingSide> receiving;
+} queue;
+
+}  // namespace
+
+void TQ_Queue_Send(const UploadRequest& request) {
+  const TransferItem item{
+      .name = request.name.empty()
+                  ? std::string(File_Name_Part(Trim_Right(request.file, kPathSeparators)))
+                  : request.name,
+      .folder = request.target,
+      .compress = request.compress != 0,
+      .source = request.file,
+      .decompress = request.decompress != 0};
+  const uint32_t speed = request.speed >= kSlowestSpeed && request.speed <= kFastestSpeed
+                             ? request.speed
+                             : kUsualSpeed;
+  const NodeCode destination = Node_Code_From_Text(*request.node);
+  const SenderHooks hooks{
+      .send =
+          [destination, nodeWord = Get_Node_Word_High()](std::string_view message) {
+            return TQ_Send_Packet(message, destination, nodeWord);
+          },
+      .report =
+          [destination, name = item.name](const TransferProgress& progress) {
+            TQ_Send_Progress(name, progress, destination);
+          }};
+
+  std::exchange(queue.cancelLast, {}).request_stop();
+  if (!queue.sending) queue.sending.emplace();
+  queue.sending->Post(
+      [=, cancel = queue.cancelLast.get_token()] { Send_Item(item, speed, hooks, cancel); });
+}
+
+void TQ_Receive_Packet(std::string_view message, NodeCode sender) {
+  if (!queue.receiving) queue.receiving.emplace();
+  queue.receiving->thread.Post(
+      [bytes = std::string(message), sender] { queue.receiving->receiver.Take(bytes, sender); });
+}
+
+void TransferQueue_Stop() {
+  queue.cancelLast.request_stop();
+  queue.sending.reset();
+  if (!queue.receiving) return;
+  // What has come already is still written and placed.
+  std::promise<void> drained;
+  queue.receiving->thread.Post([&] { drained.set_value(); });
+  drained.get_future().wait();
+  queue.receiving->thread.Stop();
+  queue.receiving->receiver.CancelAll();
+  queue.receiving.reset();
+}
+
+}  // namespace kiv

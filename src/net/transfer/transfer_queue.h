@@ -1,0 +1,17 @@
+// Files between programs, in "884" packets over the node network. One thread sends and another
+// receives; each is started when first needed. For the program's thread.
+#pragma once
+
+#include "net/messages/message_hooks.h"
+
+namespace kiv {
+
+// Cancels the file that is being sent.
+void TQ_Queue_Send(const UploadRequest& request);
+
+void TQ_Receive_Packet(std::string_view message, NodeCode sender);
+
+// Cancels what is on its way in either direction, and waits for the threads.
+void TransferQueue_Stop();
+
+}  // namespace kiv

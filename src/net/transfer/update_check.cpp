@@ -1,0 +1,246 @@
+#include "net/transfer/update_check.h"
+
+#include <charconv>
+
+#include "net/messages/program_thread.h"
+#include "platform/archives/archive_files.h"
+#include "platform/code_page.h"
+#include "qz/base/directories.h"
+#include "qz/base/file_operations.h"
+#include "qz/base/path_names.h"
+#include "qz/base/start_configuration.h"
+#include "qz/base/updates/backsteps.h"
+#include "qz/interpreter/hooks.h"
+
+namespace kiv {
+namespace {
+
+constexpr size_t kLongestVersion = 80;
+constexpr std::string_view kNameSuffixes = "%@";
+
+// What follows the mark in "name%remoteVersion@versionFile".
+std::optional<std::string> Suffix_Of(std::string_view name, char mark) {
+  const size_t position = name.find(mark);
+  if (position == name.npos) return std::nullopt;
+  return std::string(Copy_Until_In_Set(name.substr(position + 1), kNameSuffixes));
+}
+
+// File systems with coarse clocks may keep a time that is a second off.
+bool Mta_Check_File_Time(const std::string& path, const HttpHead& remote) {
+  const std::optional<std::time_t> time = Modification_Time(Native_Path(path));
+  return time && std::abs(*time - *remote.lastModified) <= 1 &&
+         static_cast<uint32_t>(File_Size(path)) == *remote.length;
+}
+
+void Write_Marker(const std::string& path, std::string_view text) {
+  const fs::path file = Native_Path(path);
+  Create_Parent_Directories(file);
+  Replace_File(file, fmt::format("{}\r\n", text));
+}
+
+// The windows of a module that has been replaced must not go on with its old code.
+TreeProgress Update_Move_Callback(const std::string& target, WinError) {
+  const std::string name = Lower_Copy(File_Base_Name(target));
+  if (!name.starts_with('d') || !Equal_Ignoring_Case(File_Name_Part(Dir_Part(target)), "objetos"))
+    return TreeProgress::GoOn;
+  ModuleNumber module = 0;
+  const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), module, 16);
+  if (error == std::errc{} && *end == '\0') {
+    Run_On_Program_Thread([module] { Call_If_Set(Window_Hooks().closeWindowsOfModule, module); });
+  }
+  return TreeProgress::GoOn;
+}
+
+}  // namespace
+
+UpdateCheck::UpdateCheck(const DirectoryCheck& request, HttpClient& client, bool& backstepsRotated)
+    : client_(client), backstepsRotated_(backstepsRotated) {
+  const std::string& agentBase = Start_Configuration().baseDirectory;
+  const std::string name = Lower_Copy(request.version);
+  const std::optional<std::string> otherVersionFile = Suffix_Of(name, '@');
+  base_ = request.directory.empty() ? agentBase
+                                    : std::string(Trim_Right(request.directory, kPathSeparators));
+  directory_ = Copy_Until_In_Set(name, kNameSuffixes);
+  versionFile_ = fmt::format(R"({}\objetos\{})", otherVersionFile ? agentBase : base_,
+                             otherVersionFile.value_or("cur.ver"));
+  remoteVersion_ = Suffix_Of(name, '%');
+}
+
+std::string UpdateCheck::Destination() const {
+  return fmt::format(R"({}\versions\{}\{})", base_, version_, directory_);
+}
+std::string UpdateCheck::Temporary() const {
+  return fmt::format(R"({}\tmp\{}\{})", base_, version_, directory_);
+}
+
+MtaEventRecord UpdateCheck::Record(std::string file) const {
+  return {.updateMode = mode_.Letter(),
+          .crcMode = mode_.noCrc ? 'C' : 'N',
+          .version = version_,
+          .directory = directory_,
+          .file = std::move(file),
+          .filesDone = filesDone_,
+          .serverAddress = client_.Connection().address};
+}
+
+void UpdateCheck::Fail(MtaCode reason, std::string file) const {
+  Mta_Post_Record(reason, Record(std::move(file)));
+  Mta_Post_Record(MtaCode::CheckFailed, Record());
+}
+
+std::vector<MtaTransfer> UpdateCheck::Mta_Update_Check(std::stop_token stop) {
+  if (!Mta_Read_Version()) return {};
+  const std::optional<std::string> listPath = ChkAARemoto(stop);
+  if (!listPath) return {};
+  const std::optional<UpdateList> list = Read_Update_List(*listPath, base_);
+  if (!list) {
+    Fail(MtaCode::ListUnreadable, *listPath);
+    return {};
+  }
+  mode_ = list->mode;
+  const UpdateSet set = Mta_Compare_List(*list, base_, Destination(), stop);
+  Delete_Files(Temporary(), /*clear=*/true, /*recursive=*/true);
+  if (stop.stop_requested()) return {};
+  filesInSet_ = filesDone_ = set.foundInPlace;
+  if (!set.missing.empty()) return Mta_Queue_Update_Set(set);
+
+  Mta_Trace("Status 0 al verificar AA. ");
+  if (set.foundInPlace > 0 && mode_.InstallsAtOnce()) {
+    Install();
+  } else {
+    if (set.foundInPlace > 0) WriteMarkers();
+    Mta_Post_Record(MtaCode::UpdateCompleted, Record());
+  }
+  return {};
+}
+
+bool UpdateCheck::Mta_Read_Version() {
+  version_ = Trim_Right(
+      Read_Whole_File(Native_Path(versionFile_)).value_or("").substr(0, kLongestVersion), "\r\n ");
+  if (version_.empty()) {
+    Fail(MtaCode::NoVersionFile, versionFile_);
+    return false;
+  }
+  if (const WinError error = Create_Directory_Path(Temporary(), /*includingLastPart=*/true);
+      Failed(error)) {
+    Mta_Log("{} {} {} Err={}.", "La creación del directorio"_ansi, Temporary(), "falló."_ansi,
+            Number_Of(error));
+  }
+  return true;
+}
+
+MtaTransfer UpdateCheck::TransferOf(const std::string& name) const {
+  return {.name = name,
+          .remotePath = fmt::format("/{}/{}/{}/{}.gz", client_.Connection().mta_dir,
+                                    remoteVersion_.value_or(version_), directory_,
+                                    Replace_Char_All(name, '\\', '/')),
+          .localPath = fmt::format(R"({}\{}.gz)", Temporary(), name),
+          .packed = true};
+}
+
+// The path of a list that is the server's, fetched when neither local one is.
+std::optional<std::string> UpdateCheck::ChkAARemoto(std::stop_token stop) {
+  const std::string name = fmt::format(R"(objetos\{}.aa)", directory_);
+  const std::string installed = base_ + '\\' + name;
+  const std::string downloaded = Destination() + '\\' + name;
+  const MtaTransfer packed = TransferOf(name);
+  const std::string plainPath = Change_Extension(packed.remotePath, "");
+  Mta_Trace("Inicia chequeo en -{}- de {}", plainPath.substr(0, plainPath.size() - name.size()),
+            name);
+
+  HttpHead head;
+  MtaCode status = Mta_Head_Check(client_, plainPath, head, stop);
+  const bool wasFound = status == MtaCode::Done;
+  if (wasFound) {
+    if (Mta_Check_File_Time(installed, head)) return installed;
+    if (Mta_Check_File_Time(downloaded, head)) return downloaded;
+    status = Mta_Download(client_, packed, stop);
+    if (status == MtaCode::Done)
+      return MoveToDestination(name) ? std::optional(downloaded) : std::nullopt;
+  }
+  if (status == MtaCode::Stopped) return std::nullopt;
+  Fail(status, name);
+  Mta_Log("Error: {} when {} {}", Number_Of(status), wasFound ? "downloading" : "checking",
+          client_.Url(wasFound ? packed.remotePath : plainPath));
+  Mta_Log("ChkAARemoto, archivo={}, archivo local={}. Err={}.", name, installed, Number_Of(status));
+  return std::nullopt;
+}
+
+std::vector<MtaTransfer> UpdateCheck::Mta_Queue_Update_Set(const UpdateSet& set) {
+  Mta_Trace("Debe hacer Get de {} archivos", set.missing.size());
+  std::vector<MtaTransfer> transfers;
+  for (const UD_FILE& file : set.missing) {
+    ++filesInSet_;
+    totalBytes_ += file.entry.size;
+    transfers.push_back(TransferOf(file.entry.name));
+    if (file.hasOwnCrc && !mode_.noCrc) transfers.back().expectedCrc = file.entry.crc;
+  }
+  return transfers;
+}
+
+bool UpdateCheck::TakeResult(const MtaTransfer& transfer, MtaCode status, bool isLast) {
+  if (Is_Fatal(status)) {
+    Mta_Post_Record(MtaCode::CheckFailed, Record());
+    return false;
+  }
+  const bool arrived = status == MtaCode::Done;
+  if (!isLast) {
+    if (!arrived) return true;
+    Mta_Post_Record(MtaCode::UpdateFileDone, Record(transfer.name));
+    if (!MoveToDestination(transfer.name)) return false;
+    ++filesDone_;
+    return true;
+  }
+
+  filesDone_ += arrived;
+  if (filesDone_ != filesInSet_) {
+    Mta_Post_Record(MtaCode::CheckFailed, Record());
+    Mta_Trace("Error al bajar los posteriores: bajo {} de {}", filesDone_, filesInSet_);
+    return false;
+  }
+  Mta_Post_Record(MtaCode::UpdateFileDone, Record(transfer.name));
+  if (MoveToDestination(transfer.name)) Install();
+  return false;
+}
+
+bool UpdateCheck::MoveToDestination(const std::string& name) {
+  const std::string file = Temporary() + '\\' + name;
+  Make_Runnable_If_Program(file);
+  return MoveOrFail(file, Destination() + '\\' + std::string(Dir_Prefix(name)),
+                    /*isInstallation=*/false);
+}
+
+bool UpdateCheck::MoveOrFail(const std::string& source, const std::string& folder,
+                             bool isInstallation) {
+  TreeCopyOptions options{.mode = FileOperation::Move, .clear = true, .recursive = true};
+  if (isInstallation) {
+    options.progress = Update_Move_Callback;
+    options.saveBackstep = [this](const std::string& target) { Save_Backstep_Copy(base_, target); };
+  }
+  const WinError folderError = Create_Directory_Path(folder, /*includingLastPart=*/true);
+  const int status =
+      Is_Directory(folder) ? Tree_Copy(source, folder, options) : Number_Of(folderError);
+  Mta_Trace(R"(Status {} luego de mover archivos desde "{}" a "{}".)", status, source, folder);
+  if (status == 0) return true;
+  Mta_Log("Error: {} al Mover de {} A {}", Number_Of(MtaCode::NotPlaced), source, folder);
+  Fail(MtaCode::NotPlaced, source);
+  return false;
+}
+
+void UpdateCheck::Install() {
+  if (!std::exchange(backstepsRotated_, true)) Rotate_Backsteps(base_);
+  if (mode_.InstallsAtOnce() && !MoveOrFail(Destination(), base_, /*isInstallation=*/true)) return;
+  Delete_Files(Temporary(), /*clear=*/true, /*recursive=*/true);
+  WriteMarkers();
+  Write_Marker(fmt::format(R"({}\{})", Backstep_Path(base_, 1), kBackstepType), directory_);
+  Write_Marker(base_ + R"(\objetos\backstep)", "STEP");
+  Mta_Post_Record(MtaCode::UpdateCompleted, Record());
+}
+
+// They tell the launcher that the destination is whole.
+void UpdateCheck::WriteMarkers() const {
+  if (mode_.pending) Write_Marker(Destination() + R"(\end.ver)", "PENDIENTE");
+  if (mode_.refresh) Write_Marker(Destination() + R"(\do.copy)", "ACTUALIZA");
+}
+
+}  // namespace kiv
