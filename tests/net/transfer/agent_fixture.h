@@ -1,0 +1,102 @@
+// A program that connects to a web server, asks for transfers and prints their events.
+#pragma once
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include "builder/transfers.h"
+#include "platform/archives/archive_files.h"
+#include "platform/archives/gzip.h"
+#include "support/programs/run.h"
+#include "support/servers/nginx.h"
+
+namespace kiv::builder {
+
+using test::Read_File;
+using test::Write_File;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+inline constexpr std::time_t kPublished = 1'700'000'000;
+
+// Bytes that do not pack.
+inline std::string Noise(size_t size) {
+  std::string bytes(size, 0);
+  uint32_t state = 1;
+  for (char& byte : bytes) byte = static_cast<char>((state = state * 1664525 + 1013904223) >> 24);
+  return bytes;
+}
+
+inline void Publish(const fs::path& path, std::string_view content, std::time_t time = kPublished) {
+  Write_File(path, content);
+  Set_Modification_Time(path, time);
+}
+
+inline void Publish_Packed(const fs::path& path, std::string_view content,
+                           std::time_t time = kPublished) {
+  Publish(path, content, time);
+  Gzip_File(path);
+}
+
+// Prints the number of each event but progress, and ends the program after `count` of them.
+inline void Print_Transfer_Events(ProgramBuilder& program, int count) {
+  const MessageHandle event = Transfer_Event_Message(program);
+  const Expr seen = program.Variable(Int32("vistos"));
+  On_Arrival(program, event, [&](Code& code) {
+    code.If(event["evento"] != 52, [&] {
+      code.Print(event["evento"]);
+      code.Set(seen, seen + 1);
+      code.If(seen == count, [&] { code.Finish(); });
+    });
+  });
+}
+
+class AgentFixture : public testing::Test {
+ protected:
+  static Connection To(uint16_t port, const char* type = "HTTP") {
+    return {.node = "WEB1",
+            .address = fmt::format("127.0.0.1:{}", port),
+            .type = type,
+            .via = "DC",
+            .directory = "mta"};
+  }
+
+  std::unique_ptr<test::RunningProgram> Start(const Connection& connection, int events,
+                                              const Body& requests) {
+    ProgramBuilder program;
+    program.Header().networkFlags = kDirectNode;
+    const MessageHandle notice = Net_Event_Message(program);
+    On_Arrival(program, notice, [&](Code& code) {
+      code.If(notice["evento"] == kAgentConnectedEvent, [&] { requests(code); });
+      code.If(notice["evento"] == kAgentFailedEvent || notice["evento"] == kAgentDisconnectedEvent,
+              [&] {
+                code.Print(notice["evento"]);
+                code.Finish();
+              });
+    });
+    Print_Transfer_Events(program, events);
+    program.Start([&](Code& code) {
+      Connect(code, connection);
+      Serve(code);
+    });
+    return installation.Start(program, options);
+  }
+
+  std::vector<std::string> Finish(test::RunningProgram& running) {
+    last = running.Finish();
+    EXPECT_EQ(last.exitCode, 0) << last.errors << last.log;
+    return last.printed;
+  }
+
+  std::vector<std::string> Events(const Connection& connection, int events, const Body& requests) {
+    return Finish(*Start(connection, events, requests));
+  }
+
+  test::Installation installation;
+  const fs::path base = installation.Directory().parent_path();
+  test::RunOptions options{.trace = "R"};
+  test::RunResult last;
+};
+
+}  // namespace kiv::builder

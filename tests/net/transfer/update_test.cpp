@@ -1,0 +1,131 @@
+// "REVISAR DIRECTORIO" against nginx, and the launcher's part in an update.
+#include <zlib.h>
+
+#include "agent_fixture.h"
+#include "qz/base/text.h"
+#include "runkiv/rollback.h"
+#include "support/locations.h"
+
+namespace kiv::builder {
+namespace {
+
+class Update : public AgentFixture {
+ protected:
+  Update() { Write_File(base / "objetos/cur.ver", "v1\r\n"); }
+
+  static std::string Entry(std::string_view name, std::string_view content, char flag = 'O',
+                           std::string_view text = "") {
+    const auto crc =
+        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+    return fmt::format("O`{}`a`{}`20231114`120000`0`{}`{}`{}`\r\n", flag, name, crc, content.size(),
+                       text);
+  }
+  // Publishes a file, and gives its line of the list.
+  std::string Offer(const std::string& name, std::string_view content, char flag = 'O',
+                    std::string_view text = "") {
+    Publish_Packed(remote / Replace_Char_All(name, '\\', '/'), content);
+    return Entry(name, content, flag, text);
+  }
+  void PublishList(const std::string& text) {
+    listTime += 10;
+    Publish_Packed(remote / "objetos/mesa.aa", text, listTime);
+    Publish(remote / "objetos/mesa.aa", text, listTime);
+  }
+  std::vector<std::string> Check(int events) {
+    return Events(To(server.Port()), events, [](Code& code) { Check_Directory(code, "Mesa"); });
+  }
+
+  const test::Nginx server;
+  const fs::path remote = server / "mta/v1/mesa";
+  const fs::path waiting = base / "versions/v1/mesa";
+  const fs::path backstep = base / "versions/backstep/backstep1";
+  std::time_t listTime = kPublished;
+};
+
+TEST_F(Update, ADirectUpdateIsInstalledWithABackstepThatTheLauncherUndoes) {
+  Write_File(base / "objetos/mesa/a.fed", "viejo");
+  Write_File(base / "objetos/mesa/igual.fed", "igual");
+  Write_File(base / "objetos/kiv", "#!/bin/sh\n");
+  PublishList("$ directo ; al momento\r\n" + Offer(R"(objetos\mesa\A.FED)", "nuevo") +
+              Entry(R"(objetos\mesa\igual.fed)", "igual") +
+              Offer(R"(objetos\util.exe)", "programa"));
+  EXPECT_THAT(Check(3), ElementsAre("56", "56", "51"));
+  EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "nuevo");
+  EXPECT_EQ(access((base / "objetos/util.exe").c_str(), X_OK), 0);
+  EXPECT_EQ(Read_File(backstep / "objetos/mesa/a.fed"), "viejo");
+  EXPECT_EQ(Read_File(backstep / "bstype"), "mesa\r\n");
+  EXPECT_EQ(Read_File(base / "objetos/backstep"), "STEP\r\n");
+  EXPECT_THAT(Check(1), ElementsAre("51"));
+  EXPECT_TRUE(fs::exists(backstep / "objetos/mesa/a.fed"))
+      << "a check that finds nothing new makes no backstep";
+
+  Write_File("typed", runkiv::Access_Code(std::time(nullptr)) + "\n");
+  File input;
+  input.Open("typed", O_RDONLY);
+  test::Run_Command({.program = test::System_Directory() / "runkiv",
+                     .arguments = {"mesa", "/U", "DDIR=" + (base / "objetos").native()},
+                     .input = input.Get()});
+  EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "viejo");
+  EXPECT_FALSE(fs::exists(base / "objetos/util.exe"));
+}
+
+TEST_F(Update, ChangesWaitForTheLauncherWithTablesInPairs) {
+  Write_File(base / "objetos/kiv", "#!/bin/sh\n");
+  Write_File(base / "datos/usada.dat", "con cambios locales");
+  Write_File(base / "datos/bonos.dat", "vieja");
+  Write_File(base / "objetos/ctree.crc", "bonos.dat`1`x\r\n");
+  Offer(R"(datos\bonos.idx)", "indice");
+  PublishList("$ACTUALIZA\r\n" + Offer(R"(datos\bonos.dat)", "tabla", 'D', "C") +
+              Entry(R"(datos\usada.dat)", "otra", 'D', "C"));
+  EXPECT_THAT(Check(3), ElementsAre("56", "56", "51"));
+  EXPECT_EQ(Read_File(waiting / "do.copy"), "ACTUALIZA\r\n");
+  EXPECT_EQ(Read_File(base / "datos/bonos.dat"), "vieja");
+
+  test::Run_Command(
+      {test::System_Directory() / "runkiv", {"mesa", "DDIR=" + (base / "objetos").native()}});
+  EXPECT_EQ(Read_File(base / "datos/bonos.dat"), "tabla");
+  EXPECT_EQ(Read_File(base / "datos/bonos.idx"), "indice");
+  EXPECT_EQ(Read_File(base / "datos/usada.dat"), "con cambios locales");
+}
+
+TEST_F(Update, AWrongChecksumInstallsNothingAndWhatCameIsKeptForTheNextCheck) {
+  Write_File(base / "objetos/b", "bueno");
+  const std::string first = "$DIRECTO\r\n" + Offer(R"(objetos\a)", "uno");
+  Offer(R"(objetos\b)", "dañado");
+  PublishList(first + Entry(R"(objetos\b)", "dos"));
+  EXPECT_THAT(Check(3), ElementsAre("56", "107", "53"));
+  EXPECT_EQ(Read_File(base / "objetos/b"), "bueno");
+  EXPECT_FALSE(fs::exists(base / "objetos/a"));
+
+  PublishList(first);
+  fs::remove(remote / "objetos/a.gz");
+  EXPECT_THAT(Check(1), ElementsAre("51"));
+  EXPECT_EQ(Read_File(base / "objetos/a"), "uno");
+}
+
+TEST_F(Update, ACheckEndsWithoutAVersionAListOrSafeNames) {
+  EXPECT_THAT(Check(2), ElementsAre("112", "53"));
+  for (const char* name : {R"(objetos\..\..\fuera)", R"(\tmp\fuera)", "c:fuera", "objetos/*"}) {
+    PublishList("$DIRECTO\r\n" + Entry(name, "x"));
+    EXPECT_THAT(Check(2), ElementsAre("59", "53")) << name;
+  }
+  fs::remove(base / "objetos/cur.ver");
+  EXPECT_THAT(Check(2), ElementsAre("58", "53"));
+}
+
+TEST_F(Update, ASecondCheckTakesOverAndAUsersDownloadIsStillReported) {
+  PublishList("$PENDIENTE\r\n" + Offer(R"(objetos\a)", "uno"));
+  Publish(server / "mta/x/f", "f");
+  const auto running = Start(To(server.Port()), 0, [](Code& code) {
+    Download(code, "f", "x");
+    Check_Directory(code, "mesa");
+    Check_Directory(code, "mesa%v1");
+  });
+  EXPECT_TRUE(running->WaitForPrinted("51"));
+  EXPECT_TRUE(running->WaitForPrinted("61"));
+  EXPECT_EQ(Read_File(waiting / "objetos/a"), "uno");
+  EXPECT_EQ(Read_File(waiting / "end.ver"), "PENDIENTE\r\n");
+}
+
+}  // namespace
+}  // namespace kiv::builder
