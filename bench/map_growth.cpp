@@ -24,7 +24,9 @@ int Measure() {
   const Expr start = program.Variable(UInt32("inicio"));
 
   const auto fill = [&](Code& code, const char* map, int entries) {
-    code.For(key, 0, entries - 1, [&] { code.Do(Builtin(Fn::ListaElemento, {map, key, "hallado"})); });
+    code.For(key, 0, entries - 1, [&] {
+      code.Do(Builtin(Fn::ListaElemento, {map, key, "hallado"}));
+    });
   };
   // Prints the microseconds that the lookups took, and the last value found.
   const auto lookUp = [&](Code& code, const char* map, int entries) {

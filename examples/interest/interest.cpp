@@ -25,7 +25,8 @@ void Declare_Interest(ProgramBuilder& program) {
       code.Set(amount, amount + Number("0.01"));
     });
     // A number is shown without its trailing zeros, so the total's own characters are logged.
-    code.Print(program.Variable(Text("cifras", total.Type().length).Over("total")).As(Text("linea", 20)));
+    code.Print(
+        program.Variable(Text("cifras", total.Type().length).Over("total")).As(Text("linea", 20)));
   });
 }
 

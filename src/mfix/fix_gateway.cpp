@@ -18,8 +18,8 @@ constexpr uint32_t kNoField = 0;
 
 bool Refuse_Start() {
   Log_Error_Value(Localized({"Error: La pasarela FIX no está disponible",
-                            "Error: The FIX gateway is not available",
-                            "Erro: O gateway FIX não está disponível"}),
+                             "Error: The FIX gateway is not available",
+                             "Erro: O gateway FIX não está disponível"}),
                   1);
   return false;
 }

@@ -13,7 +13,7 @@ void Install_Solver() {
 RuntimeError QSolver_Command(const QSolverRequest& request) {
   const std::string notice =
       Localized({"Error: QSOLVER no está disponible: ", "Error: QSOLVER is not available: ",
-                "Erro: QSOLVER não está disponível: "});
+                 "Erro: QSOLVER não está disponível: "});
   Log_Error_Value(notice + request.command, 1);
   return RuntimeError::LibraryFunctionNotFound;
 }

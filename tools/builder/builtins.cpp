@@ -42,7 +42,7 @@ constexpr std::array kGiveInteger = {Fn::Longitud,
                                      Fn::SistemaMover,
                                      Fn::ExisteDirectorio,
                                      Fn::Dias360,
- Fn::QuitarNl,
+                                     Fn::QuitarNl,
                                      Fn::PonerNl,
                                      Fn::SiCambia,
                                      Fn::Calculos,
@@ -124,10 +124,10 @@ constexpr std::array kGiveInteger = {Fn::Longitud,
                                      Fn::ListaValorEntero};
 
 constexpr std::array kGiveUnsigned = {
-    Fn::NumeroSegundos,   Fn::TickSistema,      Fn::TiempoUltimaTecla, Fn::EspacioDisco,
-    Fn::Checksum,         Fn::ChecksumArchivo,   Fn::NumeroAleatorio,
-    Fn::PosicionRegistro, Fn::LeerDatosDirecto, Fn::LeerDatos,         Fn::PedirInformacion,
-    Fn::ObtenerFpml,      Fn::ListaInicio,      Fn::PosDimObjeto};
+    Fn::NumeroSegundos,   Fn::TickSistema,     Fn::TiempoUltimaTecla, Fn::EspacioDisco,
+    Fn::Checksum,         Fn::ChecksumArchivo, Fn::NumeroAleatorio,   Fn::PosicionRegistro,
+    Fn::LeerDatosDirecto, Fn::LeerDatos,       Fn::PedirInformacion,  Fn::ObtenerFpml,
+    Fn::ListaInicio,      Fn::PosDimObjeto};
 
 constexpr std::array kGiveDecimal = {Fn::Mayor, Fn::Menor,   Fn::NumeroDeCadena, Fn::Redondear,
                                      Fn::Suma,  Fn::Truncar, Fn::Funcion};

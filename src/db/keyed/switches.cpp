@@ -1,7 +1,7 @@
 #include "db/keyed/switches.h"
 
-#include "db/isam/pair.h"
 #include "db/idle_poll.h"
+#include "db/isam/pair.h"
 #include "platform/environment.h"
 
 namespace kiv {

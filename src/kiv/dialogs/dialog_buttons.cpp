@@ -37,7 +37,8 @@ void DialogButton::paintEvent(QPaintEvent*) {
   // Without a scheme the face has the dialog's own colour, and needs an outline to be seen.
   const bool blendsIn = face.colours.back == face.surround ||
                         face.colours.back == System_Colour(SystemColour::ButtonFace);
-  painter.setPen(To_QColor(blendsIn ? System_Colour(SystemColour::ButtonShadow) : face.colours.back));
+  painter.setPen(
+      To_QColor(blendsIn ? System_Colour(SystemColour::ButtonShadow) : face.colours.back));
   painter.setBrush(To_QColor(face.colours.back));
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

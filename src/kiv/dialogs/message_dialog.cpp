@@ -43,38 +43,25 @@ constexpr std::array<int, 3> kFirstButtonLeftByCount{159, 121, 83};
 std::vector<BoxAnswer> Answers_Of(BoxButtons buttons) {
   using enum BoxAnswer;
   switch (buttons) {
-    case BoxButtons::Ok:
-      break;
-    case BoxButtons::OkCancel:
-      return {Ok, Cancel};
-    case BoxButtons::YesNo:
-      return {Yes, No};
-    case BoxButtons::YesNoCancel:
-      return {Yes, No, Cancel};
-    case BoxButtons::RetryCancel:
-      return {Retry, Cancel};
-    case BoxButtons::AbortRetryIgnore:
-      return {Abort, Retry, Ignore};
+    case BoxButtons::Ok: break;
+    case BoxButtons::OkCancel: return {Ok, Cancel};
+    case BoxButtons::YesNo: return {Yes, No};
+    case BoxButtons::YesNoCancel: return {Yes, No, Cancel};
+    case BoxButtons::RetryCancel: return {Retry, Cancel};
+    case BoxButtons::AbortRetryIgnore: return {Abort, Retry, Ignore};
   }
   return {Ok};
 }
 
 LocalText Caption_Of(BoxAnswer answer) {
   switch (answer) {
-    case BoxAnswer::Ok:
-      break;
-    case BoxAnswer::Yes:
-      return {"&Si", "&Yes", "&Se"};
-    case BoxAnswer::No:
-      return {"&No", "&No", "&Não"};
-    case BoxAnswer::Cancel:
-      return {"&Cancelar", "Ca&ncel", "Ca&ncelar"};
-    case BoxAnswer::Abort:
-      return {"&Anular", "&Abort", "&Anular"};
-    case BoxAnswer::Retry:
-      return {"&Reintentar", "&Retry", "&Repetir"};
-    case BoxAnswer::Ignore:
-      return {"&Omitir", "&Ignore", "&Ignorar"};
+    case BoxAnswer::Ok: break;
+    case BoxAnswer::Yes: return {"&Si", "&Yes", "&Se"};
+    case BoxAnswer::No: return {"&No", "&No", "&Não"};
+    case BoxAnswer::Cancel: return {"&Cancelar", "Ca&ncel", "Ca&ncelar"};
+    case BoxAnswer::Abort: return {"&Anular", "&Abort", "&Anular"};
+    case BoxAnswer::Retry: return {"&Reintentar", "&Retry", "&Repetir"};
+    case BoxAnswer::Ignore: return {"&Omitir", "&Ignore", "&Ignorar"};
   }
   return {"&Aceptar", "&Ok", "&Aceitar"};
 }
@@ -130,7 +117,9 @@ BoxAnswer Present_As_Dialog(const MessageBox& box) {
 // The GUI thread may be waiting for the caller, so the caller must not wait for an answer.
 void Present_Later(const MessageBox& box) {
   auto present = [text = std::string(box.text), caption = std::string(box.caption),
-                  icon = box.icon] { Show_Box({text, icon, BoxButtons::Ok, caption}); };
+                  icon = box.icon] {
+    Show_Box({text, icon, BoxButtons::Ok, caption});
+  };
   QMetaObject::invokeMethod(qApp, present, Qt::QueuedConnection);
 }
 

@@ -10,9 +10,13 @@ namespace kiv {
 
 // `unit` is the wParam of the messages that set one coordinate.
 inline EncodedCoord Encode_Coord(int64_t unit, int64_t value) {
-  constexpr std::array<EncodedCoord, 7> kBaseByUnit{
-      0, 0, kPixelsFromOrigin, kPixelsFromFarEdge, kUnitsFromOrigin, kUnitsFromFarEdge,
-      kCellsFromFarEdge};
+  constexpr std::array<EncodedCoord, 7> kBaseByUnit{0,
+                                                    0,
+                                                    kPixelsFromOrigin,
+                                                    kPixelsFromFarEdge,
+                                                    kUnitsFromOrigin,
+                                                    kUnitsFromFarEdge,
+                                                    kCellsFromFarEdge};
   const bool known = unit >= 0 && unit < std::ssize(kBaseByUnit);
   return static_cast<EncodedCoord>(value + (known ? kBaseByUnit[unit] : 0));
 }

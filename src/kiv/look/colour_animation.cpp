@@ -55,16 +55,12 @@ double Hermite(double t, double from, double to, double firstSlope, double lastS
 double Channel_At(const AnimationSettings& settings, double t, double from, double to) {
   const double slope = settings.finalVelocity * settings.duration.count();
   switch (settings.curve) {
-    case AnimationCurve::Linear:
-      return std::lerp(from, to, t);
-    case AnimationCurve::SmoothStop:
-      return std::lerp(from, to, t * (2 - t));
+    case AnimationCurve::Linear: return std::lerp(from, to, t);
+    case AnimationCurve::SmoothStop: return std::lerp(from, to, t * (2 - t));
     case AnimationCurve::CubicFlash:
       return t < 1 ? Hermite(t, to, from, 0, slope) : Hermite(t - 1, from, to, slope, slope);
-    case AnimationCurve::LinearFlash:
-      return std::lerp(from, to, std::abs(t - 1));
-    case AnimationCurve::Discrete:
-      return from;
+    case AnimationCurve::LinearFlash: return std::lerp(from, to, std::abs(t - 1));
+    case AnimationCurve::Discrete: return from;
   }
   return to;
 }
@@ -106,7 +102,8 @@ void Run(const Controller& controller) {
   auto* clock = new QVariantAnimation(QCoreApplication::instance());
   clock->setStartValue(0.0);
   clock->setEndValue(total.count());
-  clock->setDuration(static_cast<int>(std::chrono::round<std::chrono::milliseconds>(total).count()));
+  clock->setDuration(
+      static_cast<int>(std::chrono::round<std::chrono::milliseconds>(total).count()));
   QObject::connect(clock, &QVariantAnimation::valueChanged, [controller](const QVariant& elapsed) {
     Advance(controller, Seconds(elapsed.toDouble()));
   });
@@ -136,11 +133,9 @@ Seconds AnimationSettings::TotalTime() const {
   switch (curve) {
     case AnimationCurve::Linear:
     case AnimationCurve::SmoothStop:
-    case AnimationCurve::Discrete:
-      return duration;
+    case AnimationCurve::Discrete: return duration;
     case AnimationCurve::CubicFlash:
-    case AnimationCurve::LinearFlash:
-      return 2 * duration;
+    case AnimationCurve::LinearFlash: return 2 * duration;
   }
   return Seconds::zero();
 }

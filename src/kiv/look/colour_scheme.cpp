@@ -162,16 +162,11 @@ const SchemeElement* Element_With_Own_Colours(int number) {
 
 uint16_t Line_Style_Of(const SchemeElement& element) {
   switch (element.source) {
-    case 'H':
-      return LineAttribute::kSunken;
-    case 'I':
-      return LineAttribute::kInvisible;
-    case 'R':
-      return LineAttribute::kRaised;
-    case kFollowsSystem:
-      return LineAttribute::kNoPen;
-    default:
-      return element.lineStyle;
+    case 'H': return LineAttribute::kSunken;
+    case 'I': return LineAttribute::kInvisible;
+    case 'R': return LineAttribute::kRaised;
+    case kFollowsSystem: return LineAttribute::kNoPen;
+    default: return element.lineStyle;
   }
 }
 

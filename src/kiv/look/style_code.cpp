@@ -83,8 +83,7 @@ class StyleReader {
         return;
       case StyleCode::Raw:
         return colours.push_back(Raw_Colour(static_cast<uint32_t>(operand.value)));
-      default:
-        return colours.push_back(kColourUndefined);
+      default: return colours.push_back(kColourUndefined);
     }
   }
 

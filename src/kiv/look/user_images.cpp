@@ -13,14 +13,10 @@ namespace {
 
 std::vector<std::string_view> Extensions_Of(ImageType type) {
   switch (type) {
-    case ImageType::Bitmap:
-      return {".bmp"};
-    case ImageType::Icon:
-      return {".ico", ".png"};
-    case ImageType::Png:
-      return {".png"};
-    case ImageType::Gif:
-      return {".gif"};
+    case ImageType::Bitmap: return {".bmp"};
+    case ImageType::Icon: return {".ico", ".png"};
+    case ImageType::Png: return {".png"};
+    case ImageType::Gif: return {".gif"};
   }
   return {};
 }

@@ -5,9 +5,9 @@
 
 #include "kiv/forms/captions.h"
 #include "kiv/forms/form_hooks.h"
-#include "kiv/menus/install.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/look/skin.h"
+#include "kiv/menus/install.h"
 #include "kiv/toolkit/loop.h"
 #include "kiv/toolkit/qt_conversions.h"
 #include "qz/base/language.h"

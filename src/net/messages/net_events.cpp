@@ -100,7 +100,8 @@ void Post_Tagged(const NetEvent& event) {
 }
 
 NoticeFields Connection_Fields(const NetEvent& event, Notice notice) {
-  NoticeFields fields{.code = event.code, .port = event.port, .event = notice, .value = event.value};
+  NoticeFields fields{
+      .code = event.code, .port = event.port, .event = notice, .value = event.value};
   const std::optional<NetConnection> connection = IPR_Find_Code(event.code);
   if (!connection) return fields;
   fields.port = connection->port;
@@ -175,7 +176,8 @@ void Mens_Net_Event(const NetEvent& event) {
     case NetEventKind::Disconnected: return On_Ended(event, Notice::Disconnected);
     case NetEventKind::AgentDisconnected: return On_Ended(event, Notice::AgentDisconnected);
     case NetEventKind::ConnectFailed: return On_Connect_Failed(event, Notice::ConnectFailed);
-    case NetEventKind::AgentConnectFailed: return On_Connect_Failed(event, Notice::AgentConnectFailed);
+    case NetEventKind::AgentConnectFailed:
+      return On_Connect_Failed(event, Notice::AgentConnectFailed);
     case NetEventKind::Progress: return Post_Plain(event, Notice::Progress);
     case NetEventKind::DialUpFailed: return Post_Plain(event, Notice::DialUpFailed);
     case NetEventKind::CloseRequest: return Post_Plain(event, Notice::CloseRequest, shortText);

@@ -46,22 +46,29 @@ void Mens_Post_Signal(SignalTarget target, uint16_t value, std::string_view text
   NET_Post_Local(body.Zeros(kSignalSize - body.Size()).Take());
 }
 
-void Mens_Broadcast_Record_Event(uint16_t eventIndex, uint8_t kind, uint16_t file, uint32_t record) {
+void Mens_Broadcast_Record_Event(uint16_t eventIndex, uint8_t kind, uint16_t file,
+                                 uint32_t record) {
   NET_Broadcast(ByteWriter().U8('E').U8(kind).U16(eventIndex).U16(file).U32(record).View(),
                 kRecordEventPriority);
 }
 
 void Mens_Post_Agent_Notice(int32_t code, std::string_view record) {
   record.remove_prefix(std::min(kAgentCodeSize, record.size()));
-  NET_Post_Local(
-      ByteWriter().Bytes("998").I32(code).PaddedText(record, kAgentDataSize).Zeros(kTrailerSize).Take());
+  NET_Post_Local(ByteWriter()
+                     .Bytes("998")
+                     .I32(code)
+                     .PaddedText(record, kAgentDataSize)
+                     .Zeros(kTrailerSize)
+                     .Take());
 }
 
-void Mens_Post_Report_Notice(std::string_view first, std::string_view second, std::string_view third) {
+void Mens_Post_Report_Notice(std::string_view first, std::string_view second,
+                             std::string_view third) {
   ByteWriter body;
   body.Bytes("997");
   const size_t* size = kReportFieldSizes;
-  for (const std::string_view text : {first, second, third}) body.PaddedText(text, *size++ - 1).U8(0);
+  for (const std::string_view text : {first, second, third})
+    body.PaddedText(text, *size++ - 1).U8(0);
   Add_Message_Line(second, 0);
   NET_Post_Local(body.Take());
 }

@@ -27,7 +27,8 @@ void Mens_Broadcast_Record_Event(uint16_t eventIndex, uint8_t kind, uint16_t fil
 
 // Messages 998 and 997. `record` is a transfer agent's, all 428 bytes.
 void Mens_Post_Agent_Notice(int32_t code, std::string_view record);
-void Mens_Post_Report_Notice(std::string_view first, std::string_view second, std::string_view third);
+void Mens_Post_Report_Notice(std::string_view first, std::string_view second,
+                             std::string_view third);
 
 void Mens_Child_Ended(int32_t process);
 

@@ -91,7 +91,8 @@ void Read_Part(Statement& statement, Draft& draft) {
     }
   }
   if (draft.body.empty()) draft.sealing = Sealing_Of(*message);
-  draft.priority = std::min(draft.priority, message->priority != 0 ? message->priority : kDefaultPriority);
+  draft.priority =
+      std::min(draft.priority, message->priority != 0 ? message->priority : kDefaultPriority);
 
   const size_t start = Begin_Part(draft.body, message->number);
   if (statement.CodeFlag()) {
@@ -108,11 +109,13 @@ NodeCode Destination_Code(std::string_view element) {
 }
 
 void Read_Destination_Group(Statement& statement, Draft& draft) {
-  draft.lastTag = statement.FlaggedText().value_or(std::string(kDestinationTag)).substr(0, kTagSize);
+  draft.lastTag =
+      statement.FlaggedText().value_or(std::string(kDestinationTag)).substr(0, kTagSize);
   const Value array = statement.Array();
   const ElementList list(array);
   if (draft.lastTag == kDestinationTag) {
-    for (size_t i = 0; i < list.Count(); ++i) draft.destinations.push_back(Destination_Code(list[i]));
+    for (size_t i = 0; i < list.Count(); ++i)
+      draft.destinations.push_back(Destination_Code(list[i]));
   } else {
     draft.extension += Tagged_List(draft.lastTag, list.width, list.bytes);
     draft.lastList = list.bytes;
@@ -136,7 +139,8 @@ StatementResult Mens_Send(Statement& statement) {
   if (draft.lastTag == kFixTag) {
     Call_If_Set(Message_Hooks().sendFixMessage, draft.lastList, draft.body);
   } else if (draft.lastTag != kSpreadsheetTag) {
-    NET_Send_Message({draft.destinations, draft.body, draft.priority, draft.extension, draft.sealing});
+    NET_Send_Message(
+        {draft.destinations, draft.body, draft.priority, draft.extension, draft.sealing});
   }
   return kGoOn;
 }

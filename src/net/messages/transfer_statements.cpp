@@ -20,8 +20,8 @@ void Trace_Operand(std::string_view label, const T& value) {
 template <typename Hook, typename Request>
 StatementResult Submit(Statement& statement, const LenientOperands& operands, const Hook& hook,
                        const Request& request) {
-  return Finish_With_Branch(statement,
-                            Failed(operands.Error()) ? operands.Error() : Call_Service(hook, request));
+  return Finish_With_Branch(
+      statement, Failed(operands.Error()) ? operands.Error() : Call_Service(hook, request));
 }
 
 StatementResult Use_Connection(Statement& statement) {

@@ -66,7 +66,8 @@ bool Start_Module(NodeCode code, const std::string& arguments) {
   if (module.Load(kModuleName) != WinError::None) return Tunnel_Report(code, kNotLoaded);
   auto* start = module.Find<StartFunction>("_Start");
   if (start == nullptr) return Tunnel_Report(code, kNoFunctions);
-  if (start(code, arguments.c_str(), On_Module_Event) != 0) return Tunnel_Report(code, kStartFailed);
+  if (start(code, arguments.c_str(), On_Module_Event) != 0)
+    return Tunnel_Report(code, kStartFailed);
   The_Tunnel() = {module, true};
   return true;
 }

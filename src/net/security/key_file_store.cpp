@@ -171,7 +171,12 @@ std::string GetKeyInfo(size_t index) {
     if (Is_Valid(block)) return Block_Info(block);
   } else if (index - kFirstListed < store.list.size()) {
     const ListedKey& entry = store.list[index - kFirstListed];
-    return ByteWriter().U64(0).U32(entry.id).Bytes(entry.key.modulus).Bytes(entry.key.exponent).Take();
+    return ByteWriter()
+        .U64(0)
+        .U32(entry.id)
+        .Bytes(entry.key.modulus)
+        .Bytes(entry.key.exponent)
+        .Take();
   }
   return std::string(kKeyInfoSize, '\0');
 }

@@ -77,15 +77,14 @@ std::string Digest_Answer(const DigestChallenge& challenge, std::string_view use
   std::string secret = Hash_Joined(user, challenge.realm, password);
   if (challenge.session) secret = Hash_Joined(secret, challenge.nonce, clientNonce);
   const std::string request = Hash_Joined("CONNECT", uri);
-  const std::string response =
-      challenge.qop
-          ? Hash_Joined(secret, challenge.nonce, kNonceCount, clientNonce, "auth", request)
-          : Hash_Joined(secret, challenge.nonce, request);
+  const std::string response = challenge.qop ? Hash_Joined(secret, challenge.nonce, kNonceCount,
+                                                           clientNonce, "auth", request)
+                                             : Hash_Joined(secret, challenge.nonce, request);
 
   std::string answer =
-      fmt::format("username={}, realm={}, nonce={}, uri={}, response={}, algorithm={}", Quoted(user),
-                  Quoted(challenge.realm), Quoted(challenge.nonce), Quoted(uri), Quoted(response),
-                  Quoted(challenge.session ? "MD5-sess" : "MD5"));
+      fmt::format("username={}, realm={}, nonce={}, uri={}, response={}, algorithm={}",
+                  Quoted(user), Quoted(challenge.realm), Quoted(challenge.nonce), Quoted(uri),
+                  Quoted(response), Quoted(challenge.session ? "MD5-sess" : "MD5"));
   if (challenge.opaque) answer += ", opaque=" + Quoted(*challenge.opaque);
   if (challenge.qop) {
     answer += fmt::format(", cnonce={}, nc={}, qop=\"auth\"", Quoted(clientNonce), kNonceCount);

@@ -29,14 +29,16 @@ constexpr std::string_view kSchemesByPreference[] = {"Basic", "NTLM", "Digest", 
 
 template <typename... Args>
 void Trace_Proxy(fmt::format_string<const Args&...> pattern, const Args&... args) {
-  if (Log_Wants(LogDetailFlags::Verbose)) Log_Begin_Line("PROXY_CONN:" + fmt::format(pattern, args...));
+  if (Log_Wants(LogDetailFlags::Verbose))
+    Log_Begin_Line("PROXY_CONN:" + fmt::format(pattern, args...));
 }
 
 bool Is_Supported(std::string_view scheme) {
   return scheme == "Basic" || scheme == "Digest" || SecurityPackage::IsInstalled(scheme);
 }
 
-std::string Request(std::string_view target, std::string_view scheme, std::string_view credentials) {
+std::string Request(std::string_view target, std::string_view scheme,
+                    std::string_view credentials) {
   const std::string authorization =
       credentials.empty() ? "" : fmt::format("Proxy-Authorization: {} {}\r\n", scheme, credentials);
   return fmt::format(
@@ -205,9 +207,9 @@ std::optional<ProxyHandshake::Result> ProxyHandshake::ChooseScheme() {
   const std::string text =
       fmt::format("Proxy authentication method {} not supported", fmt::join(offered, ","));
   if (ProxyPrompt* prompt = Get_Proxy_Prompt()) {
-    prompt->ShowWarning("Proxy Authentication Error",
-                        fmt::format("{}. Supported methods: {}", text,
-                                    fmt::join(kSchemesByPreference, ",")));
+    prompt->ShowWarning(
+        "Proxy Authentication Error",
+        fmt::format("{}. Supported methods: {}", text, fmt::join(kSchemesByPreference, ",")));
   }
   return Fail("ERROR! " + text);
 }
@@ -231,7 +233,8 @@ std::optional<ProxyHandshake::Result> ProxyHandshake::SkipBody(int socket) {
     return std::nullopt;
   }
   std::array<char, kPieceSize> piece;
-  const IoResult read = Socket_Receive(socket, std::span(piece).first(std::min(bodyLeft_, kPieceSize)));
+  const IoResult read =
+      Socket_Receive(socket, std::span(piece).first(std::min(bodyLeft_, kPieceSize)));
   if (read.status == IoResult::Status::Ended || read.status == IoResult::Status::Failed) {
     return Fail(fmt::format("Error receiving response from proxy {}.", ProxyAddress()));
   }

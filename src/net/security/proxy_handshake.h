@@ -14,8 +14,8 @@ namespace kiv {
 
 class SecurityPackage;
 
-// Never waits, and never reads a byte of the tunnel. Failures are logged. A rejected login brings up
-// the ProxyPrompt once; a second rejection is the end.
+// Never waits, and never reads a byte of the tunnel. Failures are logged. A rejected login brings
+// up the ProxyPrompt once; a second rejection is the end.
 class ProxyHandshake {
  public:
   enum class Result {

@@ -31,7 +31,8 @@ ProxyResponse ProxyResponse::Parse(std::string_view head) {
     const std::string_view value = Trim_White(line.substr(colon + 1));
     if (name == "proxy-authenticate") {
       const std::string_view scheme = Copy_Until_Char(value, ' ');
-      response.offers.push_back({std::string(scheme), std::string(Trim(value.substr(scheme.size())))});
+      response.offers.push_back(
+          {std::string(scheme), std::string(Trim(value.substr(scheme.size())))});
     } else if (name == "content-length") {
       response.contentLength = Leading_Number<size_t>(value);
     } else if (name == "transfer-encoding") {

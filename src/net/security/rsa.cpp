@@ -20,7 +20,8 @@ OpenSslPtr<BIGNUM> From_Little_Endian(std::string_view bytes) {
 std::optional<std::string> Raise(const RsaKey& key, std::string_view block) {
   const OpenSslPtr<BIGNUM> modulus = From_Little_Endian(key.modulus);
   const OpenSslPtr<BIGNUM> exponent = From_Little_Endian(key.exponent);
-  const OpenSslPtr<BIGNUM> base(BN_bin2bn(Unsigned(block), static_cast<int>(block.size()), nullptr));
+  const OpenSslPtr<BIGNUM> base(
+      BN_bin2bn(Unsigned(block), static_cast<int>(block.size()), nullptr));
   const OpenSslPtr<BIGNUM> power(BN_new());
   const OpenSslPtr<BN_CTX> context(BN_CTX_new());
   if (!modulus || !exponent || !base || !power || !context) return std::nullopt;

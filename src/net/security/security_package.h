@@ -16,8 +16,8 @@ class SecurityPackage {
   // Whether the scheme is one of the two, and this machine has a mechanism for it.
   static bool IsInstalled(std::string_view scheme);
 
-  // Without a user or password, the logged-on user's credentials are used. The user's name may begin
-  // with a domain and '\' or '/'.
+  // Without a user or password, the logged-on user's credentials are used. The user's name may
+  // begin with a domain and '\' or '/'.
   explicit SecurityPackage(const ProxySettings& login);
   ~SecurityPackage();
 

@@ -142,7 +142,8 @@ void TlsSession::LogFailedHandshake() {
   } else if (SSL_is_server(session_)) {
     Tls_Log_Error(
         error == 0
-            ? "Recv in negotiate loop has failed. Connection closed. (handshake incoming connection)"
+            ? "Recv in negotiate loop has failed. Connection closed. (handshake incoming "
+              "connection)"
             : fmt::format("SSL: Accept Security Context Failed with error code {:x} (handshake "
                           "incoming connection)",
                           error));

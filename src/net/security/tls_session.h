@@ -17,8 +17,8 @@ class TlsSession {
  public:
   enum class Progress { Done, AwaitingInput, AwaitingRoom, Failed };
 
-  // Null when the certificates cannot be loaded. A client checks the server's certificate during the
-  // handshake; a server asks for none.
+  // Null when the certificates cannot be loaded. A client checks the server's certificate during
+  // the handshake; a server asks for none.
   static std::unique_ptr<TlsSession> StartClient(int socket, const std::string& host);
   static std::unique_ptr<TlsSession> StartServer(int socket);
 

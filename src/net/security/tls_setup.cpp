@@ -70,8 +70,9 @@ Identity Parse_Identity(std::string_view file) {
   std::string password = environment::Get_Native("QZ_PFX_PWD").value_or("");
   const OpenSslPtr<PKCS12> pfx(d2i_PKCS12_bio(Reader_Of(file).get(), nullptr));
   if (!pfx) {
-    return {Parse_Certificates(file), OpenSslPtr<EVP_PKEY>(PEM_read_bio_PrivateKey(
-                                          Reader_Of(file).get(), nullptr, nullptr, password.data()))};
+    return {Parse_Certificates(file),
+            OpenSslPtr<EVP_PKEY>(
+                PEM_read_bio_PrivateKey(Reader_Of(file).get(), nullptr, nullptr, password.data()))};
   }
   Identity identity = Parse_Pfx(pfx.get(), password);
   if (identity.IsComplete()) return identity;
@@ -103,7 +104,8 @@ bool Is_Named(X509* certificate, std::string_view name) {
 Identity Find_Personal_Identity(std::string_view name) {
   std::error_code ignored;
   std::set<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(Config_Directory() / "kiv/certificates", ignored)) {
+  for (const auto& entry :
+       fs::directory_iterator(Config_Directory() / "kiv/certificates", ignored)) {
     files.insert(entry.path());
   }
   for (const fs::path& file : files) {

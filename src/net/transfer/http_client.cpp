@@ -29,9 +29,12 @@ constexpr std::string_view kDefaultKeyTable = "Kv7qTz2mXd";
 
 bool Is_Secure(const NetConnection& connection) { return connection.type.medium == Medium::Https; }
 
-void Trace_Step(const NetConnection& connection, std::string_view step, std::string_view details = {}) {
+void Trace_Step(const NetConnection& connection, std::string_view step,
+                std::string_view details = {}) {
   if (!Connection_Tracing_Is_On()) return;
-  Log_Force_Line(fmt::format("{}. Name={}, Unic_id={}.{}", step, connection.name, connection.id, details), "MTA_CONN");
+  Log_Force_Line(
+      fmt::format("{}. Name={}, Unic_id={}.{}", step, connection.name, connection.id, details),
+      "MTA_CONN");
 }
 
 // A program may pass a query or escapes of its own, so only what cannot stand in a URL is changed.
@@ -39,12 +42,15 @@ std::string Escaped(std::string_view path) {
   std::string escaped;
   for (const char c : To_Utf8(Replace_Char_All(path, '\\', '/'))) {
     const auto byte = static_cast<uint8_t>(c);
-    escaped += byte <= ' ' || byte > '~' || c == '#' ? fmt::format("%{:02X}", byte) : std::string(1, c);
+    escaped +=
+        byte <= ' ' || byte > '~' || c == '#' ? fmt::format("%{:02X}", byte) : std::string(1, c);
   }
   return escaped;
 }
 
-void Set_Text(CURL* curl, CURLoption option, std::string_view text) { curl_easy_setopt(curl, option, To_Utf8(text).c_str()); }
+void Set_Text(CURL* curl, CURLoption option, std::string_view text) {
+  curl_easy_setopt(curl, option, To_Utf8(text).c_str());
+}
 
 void Set_Pem(CURL* curl, CURLoption option, std::string pem) {
   curl_blob blob{pem.data(), pem.size(), CURL_BLOB_COPY};
@@ -71,11 +77,13 @@ void Set_Proxy(CURL* curl, const NetConnection& connection) {
   const ProxySettings& proxy = connection.proxy;
   // An empty name also turns off the environment's proxy.
   if (!NET_Proxy_In_Use(connection)) return Set_Text(curl, CURLOPT_PROXY, "");
-  Set_Text(curl, CURLOPT_PROXY, fmt::format("http://{}:{}", Skip_Char(proxy.host, '@'), proxy.port));
+  Set_Text(curl, CURLOPT_PROXY,
+           fmt::format("http://{}:{}", Skip_Char(proxy.host, '@'), proxy.port));
   Set_Text(curl, CURLOPT_NOPROXY, "");
   curl_easy_setopt(curl, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
   if (proxy.user.empty()) return;
-  Set_Text(curl, CURLOPT_PROXYUSERNAME, proxy.domain.empty() ? proxy.user : proxy.domain + '\\' + proxy.user);
+  Set_Text(curl, CURLOPT_PROXYUSERNAME,
+           proxy.domain.empty() ? proxy.user : proxy.domain + '\\' + proxy.user);
   Set_Text(curl, CURLOPT_PROXYPASSWORD, proxy.password);
 }
 
@@ -94,7 +102,8 @@ void Set_Limits(CURL* curl, bool secure) {
   curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kPieceSize);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kPatienceSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, secure ? kSecurePatienceSeconds : kPatienceSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                   secure ? kSecurePatienceSeconds : kPatienceSeconds);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMostRedirections);
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
 }
@@ -102,12 +111,14 @@ void Set_Limits(CURL* curl, bool secure) {
 // One request and its answer, as the library's callbacks see them.
 class Exchange {
  public:
-  Exchange(CURL* curl, const HttpRequest& request, std::stop_token stop) : curl_(curl), request_(request), stop_(std::move(stop)) {}
+  Exchange(CURL* curl, const HttpRequest& request, std::stop_token stop)
+      : curl_(curl), request_(request), stop_(std::move(stop)) {}
   ~Exchange() { curl_slist_free_all(headers_); }
 
   HttpAnswer Perform() {
     SetCallbacks();
-    for (const std::string& header : request_.headers) headers_ = curl_slist_append(headers_, header.c_str());
+    for (const std::string& header : request_.headers)
+      headers_ = curl_slist_append(headers_, header.c_str());
     headers_ = curl_slist_append(headers_, "Expect:");
     headers_ = curl_slist_append(headers_, "Pragma: no-cache");
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
@@ -129,7 +140,8 @@ class Exchange {
     curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(curl_, CURLOPT_READFUNCTION, OnRead);
     curl_easy_setopt(curl_, CURLOPT_SEEKFUNCTION, OnSeek);
-    for (const CURLoption option : {CURLOPT_WRITEDATA, CURLOPT_XFERINFODATA, CURLOPT_READDATA, CURLOPT_SEEKDATA}) {
+    for (const CURLoption option :
+         {CURLOPT_WRITEDATA, CURLOPT_XFERINFODATA, CURLOPT_READDATA, CURLOPT_SEEKDATA}) {
       curl_easy_setopt(curl_, option, this);
     }
     curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
@@ -148,11 +160,14 @@ class Exchange {
     return CURL_WRITEFUNC_ERROR;
   }
 
-  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return Of(self).stop_.stop_requested(); }
+  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return Of(self).stop_.stop_requested();
+  }
 
   static size_t OnRead(char* buffer, size_t, size_t size, void* self) {
     Exchange& exchange = Of(self);
-    const std::optional<size_t> count = exchange.request_.body->read(exchange.bodyOffset_, {buffer, size});
+    const std::optional<size_t> count =
+        exchange.request_.body->read(exchange.bodyOffset_, {buffer, size});
     exchange.bodyOffset_ += count.value_or(0);
     return count.value_or(CURL_READFUNC_ABORT);
   }
@@ -170,7 +185,8 @@ class Exchange {
     head.lastModified = Amount(CURLINFO_FILETIME_T);
     head.length = Amount(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
     const std::string_view range = Skip_Chars_In(Header("Content-Range"), "bytes ");
-    if (uint64_t start = 0; std::from_chars(range.begin(), range.end(), start).ec == std::errc{}) head.rangeStart = start;
+    if (uint64_t start = 0; std::from_chars(range.begin(), range.end(), start).ec == std::errc{})
+      head.rangeStart = start;
     endedByCaller_ = request_.onHead && !request_.onHead(head);
   }
 
@@ -189,7 +205,8 @@ class Exchange {
   std::string_view Header(const char* name) const {
     constexpr int kLastRequest = -1;
     curl_header* header = nullptr;
-    const CURLHcode found = curl_easy_header(curl_, name, 0, CURLH_HEADER | CURLH_CONNECT, kLastRequest, &header);
+    const CURLHcode found =
+        curl_easy_header(curl_, name, 0, CURLH_HEADER | CURLH_CONNECT, kLastRequest, &header);
     return found == CURLHE_OK ? header->value : "";
   }
 
@@ -208,7 +225,9 @@ std::optional<ProxyLogin> Ask_Proxy_Login(const ProxySettings& proxy, std::stop_
   if (prompt == nullptr) return std::nullopt;
   const auto promise = std::make_shared<std::promise<std::optional<ProxyLogin>>>();
   auto login = promise->get_future();
-  prompt->AskLogin(proxy.host, [promise](std::optional<ProxyLogin> given) { promise->set_value(std::move(given)); });
+  prompt->AskLogin(proxy.host, [promise](std::optional<ProxyLogin> given) {
+    promise->set_value(std::move(given));
+  });
   while (login.wait_for(100ms) != std::future_status::ready) {
     if (stop.stop_requested()) return std::nullopt;
   }
@@ -219,7 +238,8 @@ bool Renew_Proxy_Login(NetConnection& connection, const std::string& scheme, std
   Trace_Step(connection, "Http_Send_Request. Proxy authorization scheme=" + scheme);
   const std::optional<ProxyLogin> login = Ask_Proxy_Login(connection.proxy, stop);
   if (!login) {
-    Trace_Step(connection, "Http_Send_Request. Not retrying because user cancelled the dialog window");
+    Trace_Step(connection,
+               "Http_Send_Request. Not retrying because user cancelled the dialog window");
     return false;
   }
   ProxySettings& proxy = connection.proxy;
@@ -228,34 +248,41 @@ bool Renew_Proxy_Login(NetConnection& connection, const std::string& scheme, std
   proxy.domain = backslash == std::string::npos ? "" : login->user.substr(0, backslash);
   proxy.user = login->user.substr(backslash + 1);
   proxy.password = login->password;
-  Trace_Step(connection, fmt::format("Http_Send_Request. Retrying user={}, pwd={}", login->user, kMaskedSecret));
+  Trace_Step(connection, fmt::format("Http_Send_Request. Retrying user={}, pwd={}", login->user,
+                                     kMaskedSecret));
   return true;
 }
 
-bool Should_Repeat_Check(NetConnection& connection, const HttpAnswer& answer, int attempt, std::stop_token stop) {
+bool Should_Repeat_Check(NetConnection& connection, const HttpAnswer& answer, int attempt,
+                         std::stop_token stop) {
   if (answer.head.status == http::kUnauthorized && attempt < kLoginAttempts) {
     Trace_Step(connection,
-               "Retry Http_Send_Request special case of BAD_REQUEST (Authentication (username/passwd) Required) . Resending the request");
+               "Retry Http_Send_Request special case of BAD_REQUEST (Authentication "
+               "(username/passwd) Required) . Resending the request");
     return Sleep_For(200ms, stop);
   }
   if (answer.head.status != http::kProxyLoginRequired) return false;
   const bool hasProxy = NET_Proxy_In_Use(connection);
   if (attempt == 1 && hasProxy) return Renew_Proxy_Login(connection, answer.proxyScheme, stop);
-  Trace_Step(connection, fmt::format("Http_Send_Request proxy authorization required. Retries ({}) reached the max or not proxy defined ({})",
+  Trace_Step(connection, fmt::format("Http_Send_Request proxy authorization required. Retries ({}) "
+                                     "reached the max or not proxy defined ({})",
                                      attempt - 1, hasProxy ? "Proxy" : "No proxy"));
   return false;
 }
 
 }  // namespace
 
-HttpClient::HttpClient(const NetConnection& connection) : connection_(connection), handle_(curl_easy_init(), curl_easy_cleanup) {}
+HttpClient::HttpClient(const NetConnection& connection)
+    : connection_(connection), handle_(curl_easy_init(), curl_easy_cleanup) {}
 
 std::string HttpClient::Url(std::string_view path) const {
-  return fmt::format("{}://{}:{}{}", Is_Secure(connection_) ? "https" : "http", connection_.Host(), connection_.port, path);
+  return fmt::format("{}://{}:{}{}", Is_Secure(connection_) ? "https" : "http", connection_.Host(),
+                     connection_.port, path);
 }
 
 HttpAnswer HttpClient::Send(const HttpRequest& request, std::stop_token stop) {
-  Trace_Step(connection_, "Http_Open_Request", fmt::format(" Verb={}. Path={}.", request.verb, request.path));
+  Trace_Step(connection_, "Http_Open_Request",
+             fmt::format(" Verb={}. Path={}.", request.verb, request.path));
   CURL* curl = handle_.get();
   if (curl == nullptr) return {.error = CURLE_FAILED_INIT};
   curl_easy_reset(curl);
@@ -266,15 +293,18 @@ HttpAnswer HttpClient::Send(const HttpRequest& request, std::stop_token stop) {
   if (Is_Secure(connection_) && !Set_Certificates(curl)) return {.error = CURLE_SSL_CERTPROBLEM};
 
   const HttpAnswer answer = Exchange(curl, request, stop).Perform();
-  Trace_Step(connection_, answer.error == CURLE_OK ? "Http_Send_Request success" : fmt::format("Http_Send_Request. Error={}", answer.error));
+  Trace_Step(connection_, answer.error == CURLE_OK
+                              ? "Http_Send_Request success"
+                              : fmt::format("Http_Send_Request. Error={}", answer.error));
   return answer;
 }
 
 void HttpClient::LogSendFailure(std::string_view path, const HttpAnswer& answer) const {
-  Mta_Log(R"(Error {}d sending request "{}" to server "{}". Via: {}. (Proxy: {}:{}). {} {}.)", answer.error, path, Url(""),
-          Via_Name(connection_.via), connection_.proxy.host, connection_.proxy.port, answer.head.status != 0 ? "Status :" : "",
-          answer.head.status);
-  if (answer.error != CURLE_OK) Mta_Log("{}", curl_easy_strerror(static_cast<CURLcode>(answer.error)));
+  Mta_Log(R"(Error {}d sending request "{}" to server "{}". Via: {}. (Proxy: {}:{}). {} {}.)",
+          answer.error, path, Url(""), Via_Name(connection_.via), connection_.proxy.host,
+          connection_.proxy.port, answer.head.status != 0 ? "Status :" : "", answer.head.status);
+  if (answer.error != CURLE_OK)
+    Mta_Log("{}", curl_easy_strerror(static_cast<CURLcode>(answer.error)));
 }
 
 bool Start_Http_Library() {
@@ -285,7 +315,8 @@ bool Start_Http_Library() {
 bool Init_Connection_Handles(NetConnection& connection, std::stop_token stop) {
   Trace_Step(connection, "Init_Connection_Handles");
   Pre_Connection_Process(connection);
-  Trace_Step(connection, "Internet_Connect", fmt::format(" Server={}. Port={}.", connection.Host(), connection.port));
+  Trace_Step(connection, "Internet_Connect",
+             fmt::format(" Server={}. Port={}.", connection.Host(), connection.port));
   HttpClient client(connection);
   const HttpRequest request{.path = "/", .onHead = [](const HttpHead&) { return false; }};
   for (int attempt = 1;; ++attempt) {
@@ -301,7 +332,9 @@ bool Init_Connection_Handles(NetConnection& connection, std::stop_token stop) {
   }
 }
 
-std::string Http_User_Name(const NetConnection& connection) { return connection.enlace.substr(0, kUserNameSize); }
+std::string Http_User_Name(const NetConnection& connection) {
+  return connection.enlace.substr(0, kUserNameSize);
+}
 
 std::string Http_Password(std::string_view userName) {
   std::string password = Get_Env("QZMTAKEY").value_or("");

@@ -49,7 +49,7 @@ struct HttpRequest {
 
 struct HttpAnswer {
   HttpHead head;
-  int error = 0;  // the library's; 0 too when the caller ended the request
+  int error = 0;            // the library's; 0 too when the caller ended the request
   std::string proxyScheme;  // the first that a proxy asked for
 };
 
@@ -73,7 +73,8 @@ class HttpClient {
 // False when the library cannot start.
 bool Start_Http_Library();
 
-// Makes the connection ready and asks for "/", and the user for a proxy's login when that is wanted.
+// Makes the connection ready and asks for "/", and the user for a proxy's login when that is
+// wanted.
 bool Init_Connection_Handles(NetConnection& connection, std::stop_token stop);
 
 // The name with which the connection logs in; empty for none.

@@ -13,11 +13,13 @@ constexpr std::chrono::seconds kPauseWhileUnavailable{40};
 
 MtaCode Judge_Head(const HttpHead& head, bool askedForRange) {
   if (head.status == http::kUnavailable) return MtaCode::Unavailable;
-  const bool isFile = head.status == http::kOk || (askedForRange && head.status == http::kPartialContent);
+  const bool isFile =
+      head.status == http::kOk || (askedForRange && head.status == http::kPartialContent);
   return isFile && head.lastModified && head.length ? MtaCode::Done : MtaCode::BadAnswer;
 }
 
-MtaCode While_Unavailable(const HttpClient& client, const std::string& path, std::stop_token stop, const std::function<MtaCode()>& attempt) {
+MtaCode While_Unavailable(const HttpClient& client, const std::string& path, std::stop_token stop,
+                          const std::function<MtaCode()>& attempt) {
   while (true) {
     const MtaCode status = attempt();
     if (stop.stop_requested()) return MtaCode::Stopped;
@@ -28,12 +30,15 @@ MtaCode While_Unavailable(const HttpClient& client, const std::string& path, std
   }
 }
 
-// The first answer tells whether the local file is the start of the remote one. If so it is dropped,
-// and a second request asks for the rest.
+// The first answer tells whether the local file is the start of the remote one. If so it is
+// dropped, and a second request asks for the rest.
 class FileFetch {
  public:
   FileFetch(HttpClient& client, const MtaTransfer& transfer)
-      : client_(client), transfer_(transfer), path_(Native_Path(transfer.localPath)), pacer_(transfer) {}
+      : client_(client),
+        transfer_(transfer),
+        path_(Native_Path(transfer.localPath)),
+        pacer_(transfer) {}
 
   MtaCode Run(std::stop_token stop) {
     Request(stop);
@@ -67,7 +72,8 @@ class FileFetch {
 
   bool OnHead(const HttpHead& head) {
     if (const MtaCode status = Judge_Head(head, offset_ > 0); status != MtaCode::Done) {
-      Mta_Trace("Error {} querying file time of {}.", head.status, client_.Url(transfer_.remotePath));
+      Mta_Trace("Error {} querying file time of {}.", head.status,
+                client_.Url(transfer_.remotePath));
       return End(status);
     }
     serverTime_ = *head.lastModified;
@@ -126,9 +132,11 @@ MtaCode Unpack(const MtaTransfer& transfer) {
   constexpr std::string_view kExtension = ".gz";
   const std::string& local = transfer.localPath;
   const bool hasExtension = Ends_With_No_Case(local, kExtension);
-  const std::string unpacked = hasExtension ? local.substr(0, local.size() - kExtension.size()) : local;
+  const std::string unpacked =
+      hasExtension ? local.substr(0, local.size() - kExtension.size()) : local;
   const std::string packed = hasExtension ? local : local + ".gz";
-  if (!hasExtension && Failed(File_Operation(FileOperation::Move, local, packed, /*clear=*/true))) return MtaCode::NotPlaced;
+  if (!hasExtension && Failed(File_Operation(FileOperation::Move, local, packed, /*clear=*/true)))
+    return MtaCode::NotPlaced;
 
   Mta_Trace("Get: unziping {}", packed);
   if (Failed(Gunzip_File(Native_Path(packed)))) {
@@ -148,15 +156,18 @@ MtaCode Unpack(const MtaTransfer& transfer) {
 MtaCode Mta_Download(HttpClient& client, const MtaTransfer& transfer, std::stop_token stop) {
   Mta_Trace("Get: DownLoading from -{}- {}", client.Url(transfer.remotePath), transfer.localPath);
   const TransferTimer timer;
-  const MtaCode status = While_Unavailable(client, transfer.remotePath, stop, [&] { return FileFetch(client, transfer).Run(stop); });
+  const MtaCode status = While_Unavailable(client, transfer.remotePath, stop,
+                                           [&] { return FileFetch(client, transfer).Run(stop); });
   if (status != MtaCode::Done) return status;
   timer.TraceEnd("Get: El Download", transfer.localPath);
   return transfer.packed ? Unpack(transfer) : status;
 }
 
-MtaCode Mta_Head_Check(HttpClient& client, const std::string& path, HttpHead& head, std::stop_token stop) {
+MtaCode Mta_Head_Check(HttpClient& client, const std::string& path, HttpHead& head,
+                       std::stop_token stop) {
   return While_Unavailable(client, path, stop, [&] {
-    const HttpAnswer answer = client.Send({.path = path, .onHead = [](const HttpHead&) { return false; }}, stop);
+    const HttpAnswer answer =
+        client.Send({.path = path, .onHead = [](const HttpHead&) { return false; }}, stop);
     head = answer.head;
     if (answer.error == 0) return Judge_Head(head, /*askedForRange=*/false);
     if (!stop.stop_requested()) client.LogSendFailure(path, answer);

@@ -17,9 +17,11 @@ std::string Mta_Speed_Text(double bytesPerSecond) {
 void TransferTimer::TraceEnd(std::string_view what, const std::string& localPath) const {
   if (!Log_Wants(LogDetailFlags::Remote)) return;
   using namespace std::chrono;
-  const int64_t elapsed = std::max<int64_t>(duration_cast<milliseconds>(steady_clock::now() - start_).count(), 1);
+  const int64_t elapsed =
+      std::max<int64_t>(duration_cast<milliseconds>(steady_clock::now() - start_).count(), 1);
   const double size = static_cast<uint32_t>(File_Size(localPath));
-  Mta_Trace("{} de {} se demoro {}ms,Speed: {}", what, localPath, elapsed, Mta_Speed_Text(size * 1000 / static_cast<double>(elapsed)));
+  Mta_Trace("{} de {} se demoro {}ms,Speed: {}", what, localPath, elapsed,
+            Mta_Speed_Text(size * 1000 / static_cast<double>(elapsed)));
 }
 
 void ProgressPacer::Add(uint64_t count, uint64_t size) {

@@ -20,8 +20,8 @@ struct MtaTransfer {
   std::function<void(uint64_t step, uint64_t size)> onProgress = [](uint64_t, uint64_t) {};
 };
 
-// Goes on where an interrupted download of the same file stopped. While the server is unavailable it
-// waits and asks again. The file gets the server's time.
+// Goes on where an interrupted download of the same file stopped. While the server is unavailable
+// it waits and asks again. The file gets the server's time.
 MtaCode Mta_Download(HttpClient& client, const MtaTransfer& transfer, std::stop_token stop);
 
 // Packing replaces the local file. With a form the file is posted, and otherwise put.
@@ -29,10 +29,12 @@ struct UploadForm {
   std::string path;
   std::string directory;
 };
-MtaCode Mta_Upload(HttpClient& client, MtaTransfer transfer, const std::optional<UploadForm>& form, std::stop_token stop);
+MtaCode Mta_Upload(HttpClient& client, MtaTransfer transfer, const std::optional<UploadForm>& form,
+                   std::stop_token stop);
 
 // The time and size of a remote file; it waits for an unavailable server too.
-MtaCode Mta_Head_Check(HttpClient& client, const std::string& path, HttpHead& head, std::stop_token stop);
+MtaCode Mta_Head_Check(HttpClient& client, const std::string& path, HttpHead& head,
+                       std::stop_token stop);
 
 // Traces how long a transfer took.
 class TransferTimer {

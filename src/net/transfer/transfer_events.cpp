@@ -9,7 +9,9 @@ namespace {
 
 std::string Encode(MtaCode code, const MtaEventRecord& record) {
   ByteWriter bytes;
-  const auto text = [&](std::string_view value, size_t width) { bytes.PaddedText(value, width - 1).U8(0); };
+  const auto text = [&](std::string_view value, size_t width) {
+    bytes.PaddedText(value, width - 1).U8(0);
+  };
   bytes.I32(Number_Of(code)).U32(record.total).U32(record.done).U32(record.secondsLeft);
   bytes.Write(record.updateMode).Write(record.crcMode).Zeros(2);
   text(record.version, 32);
@@ -26,13 +28,15 @@ std::string Encode(MtaCode code, const MtaEventRecord& record) {
 
 bool Is_Fatal(MtaCode status) {
   using enum MtaCode;
-  return status == NoSession || status == NoConnection || (status >= LocalFileNotOpened && status <= BodyNotWritten) ||
-         status == ReadFailed || status == BadAnswer;
+  return status == NoSession || status == NoConnection ||
+         (status >= LocalFileNotOpened && status <= BodyNotWritten) || status == ReadFailed ||
+         status == BadAnswer;
 }
 
 // By the same road as connection events, so that the program hears of both in their order.
 void Mta_Post_Record(MtaCode code, const MtaEventRecord& record) {
-  Run_On_Program_Thread([code, bytes = Encode(code, record)] { Mens_Post_Agent_Notice(Number_Of(code), bytes); });
+  Run_On_Program_Thread(
+      [code, bytes = Encode(code, record)] { Mens_Post_Agent_Notice(Number_Of(code), bytes); });
 }
 
 void Mta_Post_Connection_Event(NetEventKind kind, NodeCode node) {

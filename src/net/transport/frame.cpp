@@ -33,9 +33,10 @@ constexpr FrameKind kFrameKinds[] = {
 };
 
 std::string_view Magic_Of(Codec codec, bool sealed) {
-  return std::ranges::find_if(kFrameKinds, [&](const FrameKind& kind) {
-           return kind.codec == codec && kind.sealed == sealed;
-         })->magic;
+  return std::ranges::find_if(
+             kFrameKinds,
+             [&](const FrameKind& kind) { return kind.codec == codec && kind.sealed == sealed; })
+      ->magic;
 }
 
 // Coders are large and most links use one or none.

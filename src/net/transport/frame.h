@@ -66,8 +66,8 @@ class FrameDecoder {
   FrameDecoder();
   ~FrameDecoder();
 
-  // Decodes a body that is not empty. NotSealed is a plain frame from a peer that has sealed before.
-  // After anything but Packet the link must be closed.
+  // Decodes a body that is not empty. NotSealed is a plain frame from a peer that has sealed
+  // before. After anything but Packet the link must be closed.
   Result Decode(const NetFrame& frame, std::string_view body, std::string& packet);
 
  private:

@@ -87,7 +87,8 @@ NetConnection NET_New_Connection(const ConnectionRequest& request) {
       .target = request.target,
       .address = NET_Node_Code(request.target),
       .port = request.port != 0 ? request.port : Default_Port(type),
-      .mta_dir = request.mta_dir.empty() ? environment::Get("QZMTA").value_or("yov") : request.mta_dir,
+      .mta_dir =
+          request.mta_dir.empty() ? environment::Get("QZMTA").value_or("yov") : request.mta_dir,
       .enlace = request.enlace,
       .win_conn = request.win_conn,
       .via = Requested_Via(request),

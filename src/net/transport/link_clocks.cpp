@@ -7,7 +7,9 @@ namespace kiv {
 
 LinkTimeouts LinkTimeouts::FromSeconds(int seconds) {
   // Nothing is shorter than a second, or a small value would flood the link with keep-alives.
-  const auto whole = [](int64_t count) { return std::chrono::seconds(std::max<int64_t>(count, 1)); };
+  const auto whole = [](int64_t count) {
+    return std::chrono::seconds(std::max<int64_t>(count, 1));
+  };
   const auto patience = whole(int64_t{seconds} * 6 / 10);
   return {.sendExtension = whole(seconds),
           .send = patience,

@@ -55,7 +55,7 @@ class PacketQueue {
   static constexpr int kThrottleLimit = 1000;
 
   struct Options {
-    int groupingLimit = 0;           // longest run of table events; 0 for no grouping
+    int groupingLimit = 0;            // longest run of table events; 0 for no grouping
     std::function<void()> onArrival;  // the queue was empty and no longer is
     std::function<void()> onRoom;     // it was full and has drained well below the limit
   };
@@ -106,7 +106,7 @@ class PacketQueue {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::optional<Options> options_;
-  std::map<Priority, std::deque<Waiting>> lines_;  // none is empty
+  std::map<Priority, std::deque<Waiting>> lines_;          // none is empty
   std::unordered_map<ConnectionId, SourceState> sources_;  // those with packets waiting
   std::atomic<int> entryCount_ = 0;
   std::atomic<int> heldCount_ = 0;

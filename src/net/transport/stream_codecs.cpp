@@ -49,8 +49,9 @@ bool Lz4Decoder::Decode(std::string_view body, std::string& packet) {
   const uint32_t crc = reader.U32();
   const std::string_view block = reader.Rest();
   if (block.empty()) return false;
-  const int size = LZ4_decompress_safe_continue(
-      &stream_, block.data(), ring_.Position(), static_cast<int>(block.size()), kLongestCodedPacket);
+  const int size =
+      LZ4_decompress_safe_continue(&stream_, block.data(), ring_.Position(),
+                                   static_cast<int>(block.size()), kLongestCodedPacket);
   if (size <= 0) return false;
   packet.assign(ring_.Position(), size);
   ring_.Advance(size);

@@ -35,7 +35,8 @@ Descriptor Create_Tcp_Socket() {
   if (created.IsOpen()) {
     Set_Option(created, IPPROTO_TCP, TCP_NODELAY, 1);
   } else {
-    Log_Error(fmt::format("Error. The socket could not be created, (err code = {}).", Error_Number()));
+    Log_Error(
+        fmt::format("Error. The socket could not be created, (err code = {}).", Error_Number()));
   }
   return created;
 }

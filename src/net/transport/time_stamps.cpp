@@ -8,8 +8,8 @@
 #include "net/transport/packet_layout.h"
 #include "platform/bytes.h"
 #include "qz/base/clock.h"
-#include "qz/base/time_offsets.h"
 #include "qz/base/language.h"
+#include "qz/base/time_offsets.h"
 
 namespace kiv {
 namespace {
@@ -139,7 +139,8 @@ StampResult Time_Stamp_Packet(std::string& packet, const StampContext& context) 
   const int code = Body_Code(found);
   if (code != kRouteTrace && code != kClockSync) return {};
 
-  const std::span<char> body = std::span(packet).subspan(found.data() - packet.data(), found.size());
+  const std::span<char> body =
+      std::span(packet).subspan(found.data() - packet.data(), found.size());
   if (code == kClockSync) return Stamp_Clock_Sync(body, context);
   Stamp_Route(body, context.peerAddress);
   return {};

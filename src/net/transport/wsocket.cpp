@@ -224,7 +224,8 @@ void WSocket::AppendRaw(std::string_view packet) {
   if (body.size() < kMessageNumberSize + kMessageTrailerSize) return Post(LinkEvent::BadRawPacket);
   ++queue_.Counters().dataSent;
   const bool wasBlocked = !output_.empty();
-  output_ += body.substr(kMessageNumberSize, body.size() - kMessageNumberSize - kMessageTrailerSize);
+  output_ +=
+      body.substr(kMessageNumberSize, body.size() - kMessageNumberSize - kMessageTrailerSize);
   if (wasBlocked) return;
   // No keep-alives have kept the deadline fresh.
   sendDeadline_.Renew(Link_Now() + timeouts_.send);

@@ -35,7 +35,8 @@ StatementResult Builtin_NUMERO_ELEMENTO(Statement& call) {
   Value sought = call.Item();
   const int first = std::max<int>(call.ShortOr(1), 1);
   const size_t length = std::max<size_t>(array.desc.length, 1);
-  const int last = std::min<int>(call.ShortOr(INT16_MAX), static_cast<int>(array.bytes.size() / length));
+  const int last =
+      std::min<int>(call.ShortOr(INT16_MAX), static_cast<int>(array.bytes.size() / length));
   Trace_Details({LogItem::Raw(sought.bytes), LogItem::Integer(first), LogItem::Integer(last)});
 
   if (array.desc.type >= sought.desc.type) {
@@ -50,7 +51,8 @@ StatementResult Builtin_NUMERO_ELEMENTO(Statement& call) {
     const auto element = std::string_view(array.bytes).substr((number - 1) * length, length);
     const Evaluated<int> order = Compare_Values(Text_Like(element, array.desc), sought.View());
     if (order && order.value == 0) return call.ReturnShort(number);
-    if (const StatementResult reported = Raise_Runtime_Error(order.error); Stops(reported)) return reported;
+    if (const StatementResult reported = Raise_Runtime_Error(order.error); Stops(reported))
+      return reported;
   }
   return call.ReturnShort(0);
 }
@@ -79,7 +81,8 @@ struct Lines {
 
 Lines Text_To_Block(std::string_view storage, size_t width) {
   Lines block;
-  for (std::string_view text = Until_Nul(storage); !text.empty() && block.bytes.size() < storage.size();) {
+  for (std::string_view text = Until_Nul(storage);
+       !text.empty() && block.bytes.size() < storage.size();) {
     const std::string_view line = Take_Wrapped_Line(text, width);
     block.bytes += Pad_With(line, '\0', width);
     if (!Trim_Right(line).empty()) block.count = block.bytes.size() / width;

@@ -4,15 +4,15 @@ namespace kiv {
 
 void Install_Builtins() {
   Install_Text_Builtins();
-Install_Token_Builtins();
-Install_Date_Builtins();
-Install_Clock_Builtins();
-Install_Number_Builtins();
-Install_Byte_Builtins();
-Install_Array_Builtins();
-Install_Cipher_Builtins();
-Install_List_Builtins();
-Install_Message_Text_Builtins();
+  Install_Token_Builtins();
+  Install_Date_Builtins();
+  Install_Clock_Builtins();
+  Install_Number_Builtins();
+  Install_Byte_Builtins();
+  Install_Array_Builtins();
+  Install_Cipher_Builtins();
+  Install_List_Builtins();
+  Install_Message_Text_Builtins();
 }
 
 }  // namespace kiv

@@ -1,4 +1,5 @@
-// Data items as raw storage: bytes, and fields of bits packed from the lowest bit of the first byte.
+// Data items as raw storage: bytes, and fields of bits packed from the lowest bit of the first
+// byte.
 #include <algorithm>
 #include <climits>
 
@@ -103,7 +104,8 @@ StatementResult Builtin_INTERCAMBIO_BYTES(Statement& call) {
 
 // An empty pattern fills with zero bytes.
 void Fill_With(std::span<char> out, std::string_view pattern) {
-  for (size_t i = 0; i < out.size(); ++i) out[i] = pattern.empty() ? '\0' : pattern[i % pattern.size()];
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = pattern.empty() ? '\0' : pattern[i % pattern.size()];
 }
 
 // An item is copied; a literal is repeated.
@@ -122,7 +124,8 @@ StatementResult Builtin_COPIAR_BYTES(Statement& call) {
     return Raise_Runtime_Error(kOutsideItem);
   }
   Fill_With(target.subspan(targetOffset, length), bytes.substr(sourceOffset));
-  Trace_Details({LogItem::Bracketed("dest_result ="), LogItem::Raw(std::string_view(target.data(), target.size())),
+  Trace_Details({LogItem::Bracketed("dest_result ="),
+                 LogItem::Raw(std::string_view(target.data(), target.size())),
                  LogItem::Bracketed("src bytes ="), LogItem::Raw(bytes),
                  LogItem::Bracketed("pos_dest ="), LogItem::Integer(targetOffset),
                  LogItem::Bracketed("pos_src ="), LogItem::Integer(sourceOffset),

@@ -47,9 +47,10 @@ StatementResult Builtin_ENCRIPTADO(Statement& call) {
   std::string text(password.Text());
   const bool enciphered = !Failed(Check_And_Encipher_Password(text, length, std::nullopt));
   text.resize(length);
-  // A text too short for the cipher stays as it is, which stored values rely on. Any other is stored
-  // as a password field stores it, with the blanks and zero bytes that it may have.
-  return Return_Secret(call, enciphered ? Bytes_As_They_Are(text) : Text_Value(text, password.desc.type));
+  // A text too short for the cipher stays as it is, which stored values rely on. Any other is
+  // stored as a password field stores it, with the blanks and zero bytes that it may have.
+  return Return_Secret(call,
+                       enciphered ? Bytes_As_They_Are(text) : Text_Value(text, password.desc.type));
 }
 
 StatementResult Builtin_ENCRIPTADO_IDEA(Statement& call) {
@@ -57,7 +58,8 @@ StatementResult Builtin_ENCRIPTADO_IDEA(Statement& call) {
   const Value passphrase = call.Bytes();
   const InOut source(call, Allow::LiteralsAndArrays);
   const InOut target(call, Allow::LiteralsAndArrays);
-  if (source.IsLiteral() || target.IsLiteral()) return Raise_Runtime_Error(RuntimeError::ReferenceExpected);
+  if (source.IsLiteral() || target.IsLiteral())
+    return Raise_Runtime_Error(RuntimeError::ReferenceExpected);
   std::string bytes = source.Get().bytes;
   const std::string& former = target.Get().bytes;
   if (former.size() < bytes.size()) return Raise_Runtime_Error(RuntimeError::CipherTargetTooShort);
@@ -121,7 +123,8 @@ uint32_t File_Checksum(FileNumber file, Statement& call) {
   RuntimeError read = Read_First(file, kView);
   for (; !Failed(read); read = Read_Next(file, kView)) {
     Statement fields = call;
-    crc = fields.HasOperand() ? Add_Fields(fields, crc) : Crc32_Update(Get_View(file, kView)->Bytes(), crc);
+    crc = fields.HasOperand() ? Add_Fields(fields, crc)
+                              : Crc32_Update(Get_View(file, kView)->Bytes(), crc);
   }
   if (read != RuntimeError::EndOfFile && read != RuntimeError::RecordNotFound) Require(read);
   Add_Fields(call, crc);

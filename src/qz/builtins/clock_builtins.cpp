@@ -228,8 +228,10 @@ void Install_Clock_Builtins() {
   Register_Builtins({
       {HoraSistema, "HORA_SISTEMA", Builtin_HORA_SISTEMA},
       {FechaHoraMilisegSistema, "FECHA_HORA_MILISEG_SISTEMA", Builtin_FECHA_HORA_MILISEG_SISTEMA},
-      {FechaHoraMiliMicroSistema, "FECHA_HORA_MILI_MICRO_SISTEMA", Builtin_FECHA_HORA_MILI_MICRO_SISTEMA},
-      {FechaHoraDiezmsegSistema, "FECHA_HORA_DIEZMSEG_SISTEMA", Builtin_FECHA_HORA_DIEZMSEG_SISTEMA},
+      {FechaHoraMiliMicroSistema, "FECHA_HORA_MILI_MICRO_SISTEMA",
+       Builtin_FECHA_HORA_MILI_MICRO_SISTEMA},
+      {FechaHoraDiezmsegSistema, "FECHA_HORA_DIEZMSEG_SISTEMA",
+       Builtin_FECHA_HORA_DIEZMSEG_SISTEMA},
       {HoraDsAEquipo, "HORA_DS_A_EQUIPO", Builtin_HORA_DS_A_EQUIPO<Ds, Local, ValueType::Time>},
       {FechaDsAEquipo, "FECHA_DS_A_EQUIPO", Builtin_HORA_DS_A_EQUIPO<Ds, Local, ValueType::Date>},
       {HoraEquipoADs, "HORA_EQUIPO_A_DS", Builtin_HORA_DS_A_EQUIPO<Local, Ds, ValueType::Time>},

@@ -20,7 +20,9 @@ ListEntry Entry_Of(const Values::value_type& value) { return {value, value}; }
 ListEntry Entry_Of(const Pairs::value_type& pair) { return {pair.first, pair.second}; }
 
 // What is left compares as if the shorter of two were filled with zero bytes.
-std::string_view Without_Final_Zeros(std::string_view bytes) { return Trim_Right(bytes, {"\0", 1}); }
+std::string_view Without_Final_Zeros(std::string_view bytes) {
+  return Trim_Right(bytes, {"\0", 1});
+}
 
 // One iteration over a container whose iterators outlast its changes.
 template <typename Container>
@@ -84,7 +86,8 @@ class Collection : public C_List {
 
   bool StartIteration(IterationHandle handle, IterationOrder order) override {
     if (elements_.empty()) return false;
-    iterators_.insert_or_assign(handle, C_It<Container>(elements_, order == IterationOrder::Reverse));
+    iterators_.insert_or_assign(handle,
+                                C_It<Container>(elements_, order == IterationOrder::Reverse));
     return true;
   }
 
@@ -109,8 +112,9 @@ class Collection : public C_List {
     const auto wanted = static_cast<ptrdiff_t>(position == 0 ? elements_.size() : position);
     const Mark first{1, elements_.begin()};
     const Mark end{std::ssize(elements_) + 1, elements_.end()};
-    const Mark nearest = std::ranges::min({first, end, lastFound_.value_or(first)}, {},
-                                          [&](const Mark& mark) { return std::abs(wanted - mark.position); });
+    const Mark nearest =
+        std::ranges::min({first, end, lastFound_.value_or(first)}, {},
+                         [&](const Mark& mark) { return std::abs(wanted - mark.position); });
     lastFound_ = {wanted, std::next(nearest.place, wanted - nearest.position)};
     return lastFound_->place;
   }
@@ -177,7 +181,8 @@ class CQList final : public Collection<Values> {
   }
 
   bool Contains(std::string_view bytes) const override {
-    return std::ranges::any_of(elements_, [&](std::string_view element) { return Begins_With(element, bytes); });
+    return std::ranges::any_of(
+        elements_, [&](std::string_view element) { return Begins_With(element, bytes); });
   }
 
   bool RemoveElement(std::string_view bytes) override {
@@ -223,7 +228,8 @@ class CMap final : public Collection<Pairs> {
 
   SetOutcome SetElement(std::string_view key, std::string_view value) override {
     const auto change = BeginChange();
-    const bool added = elements_.insert_or_assign(std::string(Without_Final_Zeros(key)), value).second;
+    const bool added =
+        elements_.insert_or_assign(std::string(Without_Final_Zeros(key)), value).second;
     return added ? SetOutcome::Added : SetOutcome::Replaced;
   }
 

@@ -22,14 +22,10 @@ struct StartWord {
 };
 
 constexpr StartWord kStartWords[] = {
-    {"INVERTIDO", IterationOrder::Reverse},
-    {"ASCENDENTE", IterationOrder::Ascending},
-    {"DESCENDENTE", IterationOrder::Descending},
-    {.word = "DOBLE", .creates = ListKind::List},
-    {.word = "SIMPLE", .creates = ListKind::Map},
-    {.word = "VECTOR", .creates = ListKind::Map},
-    {.word = "CONJUNTO", .creates = ListKind::Map},
-    {.word = "MAPA", .creates = ListKind::Map},
+    {"INVERTIDO", IterationOrder::Reverse},         {"ASCENDENTE", IterationOrder::Ascending},
+    {"DESCENDENTE", IterationOrder::Descending},    {.word = "DOBLE", .creates = ListKind::List},
+    {.word = "SIMPLE", .creates = ListKind::Map},   {.word = "VECTOR", .creates = ListKind::Map},
+    {.word = "CONJUNTO", .creates = ListKind::Map}, {.word = "MAPA", .creates = ListKind::Map},
     {.word = "MULTIPLE", .creates = ListKind::Map},
 };
 
@@ -50,7 +46,9 @@ uint16_t Traced_Position(int16_t position) {
   return static_cast<uint16_t>(position);
 }
 
-StatementResult Return_Truth(Statement& call, bool truth) { return call.ReturnShort(truth ? 1 : 0); }
+StatementResult Return_Truth(Statement& call, bool truth) {
+  return call.ReturnShort(truth ? 1 : 0);
+}
 
 // A copy, since finding the destination can run code that changes the list.
 template <std::string_view ListEntry::*part>
@@ -156,7 +154,8 @@ uint16_t Leading_Word(std::string_view text) {
   const bool isNegative = text.starts_with('-');
   if (isNegative || text.starts_with('+')) text.remove_prefix(1);
   unsigned number = 0;
-  for (const char digit : Copy_While_In_Set(text, "0123456789")) number = number * 10 + (digit - '0');
+  for (const char digit : Copy_While_In_Set(text, "0123456789"))
+    number = number * 10 + (digit - '0');
   return static_cast<uint16_t>(isNegative ? -number : number);
 }
 

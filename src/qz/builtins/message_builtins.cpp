@@ -29,12 +29,14 @@ StatementResult Builtin_DESGLOSAR_CAMPOS(Statement& call) {
   const int width = call.Short();
   const Operand name = call.Field();
 
-  BreakdownTarget target{.file = name.reference.file, .view = name.reference.space, .name = Placed(name)};
+  BreakdownTarget target{
+      .file = name.reference.file, .view = name.reference.space, .name = Placed(name)};
   target.value = Read_Field_Of(call, name.reference);
   if (call.HasOperand()) target.typeClass = Read_Field_Of(call, name.reference);
   if (width > 0) target.typeClassWidth = width;
 
-  const auto written = static_cast<int16_t>(Mens_To_Memory_File(ofRecord, number, data.bytes, target));
+  const auto written =
+      static_cast<int16_t>(Mens_To_Memory_File(ofRecord, number, data.bytes, target));
   Trace_Details({LogItem::Bracketed("COD. MSG= "), LogItem::Integer(number),
                  LogItem::Bracketed("RESULTADO= "), LogItem::Integer(written)});
   call.Skip(sizeof kEndOfOperands);

@@ -16,7 +16,8 @@ struct ListRegistry {
 } registry;
 
 void Forget_List_Iterations(const C_List* list) {
-  std::erase_if(registry.iterations, [list](const auto& entry) { return entry.second.list == list; });
+  std::erase_if(registry.iterations,
+                [list](const auto& entry) { return entry.second.list == list; });
 }
 
 }  // namespace

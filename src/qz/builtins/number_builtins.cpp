@@ -42,7 +42,8 @@ StatementResult Builtin_FORMATEAR(Statement& call) {
   const bool isScaled = call.HasOperand();
   const int scale = call.ShortOr(0);
   const int rounding = call.ShortOr(0);
-  const std::optional<int32_t> zeros = call.HasOperand() ? std::optional(call.Long()) : std::nullopt;
+  const std::optional<int32_t> zeros =
+      call.HasOperand() ? std::optional(call.Long()) : std::nullopt;
   Trace_Details({LogItem::Bracketed(value), LogItem::Bracketed("escala:"), LogItem::Integer(scale),
                  LogItem::Bracketed("redondeo:"), LogItem::Integer(rounding)});
 
@@ -103,7 +104,8 @@ StatementResult Builtin_FUNCION(Statement& call) {
   size_t count = 0;
   do {
     const std::string number = call.Display();
-    if (count == kMaxExportValues) return Raise_Runtime_Error(RuntimeError::TooManyFunctionArguments);
+    if (count == kMaxExportValues)
+      return Raise_Runtime_Error(RuntimeError::TooManyFunctionArguments);
     Trace_Details({LogItem::Bracketed(number)});
     values[count++] = Text_To_Double(number);
   } while (call.HasOperand());

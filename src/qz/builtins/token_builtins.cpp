@@ -77,7 +77,8 @@ StatementResult Builtin_POSICION(Statement& call) {
   const std::string sought = call.Text();
   const int start = call.ShortOr(1);
   Trace_Details({LogItem::Bracketed(text), LogItem::Bracketed(sought), LogItem::Integer(start)});
-  const size_t found = sought.empty() ? std::string::npos : text.find(sought, Offset_Of(start, text));
+  const size_t found =
+      sought.empty() ? std::string::npos : text.find(sought, Offset_Of(start, text));
   return call.ReturnShort(found == std::string::npos ? 0 : static_cast<int>(found) + 1);
 }
 
@@ -141,7 +142,8 @@ StatementResult Builtin_REDUCIR(Statement& call) {
   Trace_Details({LogItem::Raw(value.bytes)});
   std::string identifier = value.bytes;
   identifier.resize(kPrefixLength + kDateLength + kSuffixLength);
-  std::ranges::replace_if(identifier, [](char c) { return c == ' ' || c == '\0'; }, '0');
+  std::ranges::replace_if(
+      identifier, [](char c) { return c == ' ' || c == '\0'; }, '0');
   const std::string code = Date_Code(identifier.substr(kPrefixLength, kDateLength));
   return call.Return(Text_Like(identifier.replace(kPrefixLength, kDateLength, code), value.desc));
 }

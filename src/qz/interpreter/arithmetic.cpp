@@ -22,10 +22,13 @@ double To_Double(const Decimal& number) {
 bool Decimal_Power(const Decimal& exponent, Decimal& base) {
   const double power = std::pow(To_Double(base), To_Double(exponent));
   if (!std::isfinite(power)) return false;
-  return Decimal_From_Text(fmt::format("{:.{}f}", power, Decimal_Max_Decimals()), base) == DecimalParse::Ok;
+  return Decimal_From_Text(fmt::format("{:.{}f}", power, Decimal_Max_Decimals()), base) ==
+         DecimalParse::Ok;
 }
 
-bool Divides(Opcode operation) { return operation == Opcode::Divide || operation == Opcode::Remainder; }
+bool Divides(Opcode operation) {
+  return operation == Opcode::Divide || operation == Opcode::Remainder;
+}
 
 // In unsigned arithmetic, where wrapping is defined.
 uint64_t Wrapping_Power(int64_t base, int64_t exponent) {
@@ -44,7 +47,8 @@ int64_t Integer_Operation(Opcode operation, int64_t a, int64_t b) {
   switch (operation) {
     case Opcode::Add: return a + b;
     case Opcode::Subtract: return a - b;
-    case Opcode::Multiply: return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+    case Opcode::Multiply:
+      return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
     case Opcode::Divide: return a / b;
     case Opcode::Remainder: return a % b;
     default: return static_cast<int64_t>(Wrapping_Power(a, b));
@@ -69,18 +73,21 @@ int64_t Integer_Operand(std::string_view value, ValueType type) {
 }
 
 bool Overflows_Byte(Opcode operation, int64_t a, int64_t b) {
-  const double exact = std::trunc(Floating_Operation(operation, static_cast<double>(a), static_cast<double>(b)));
+  const double exact =
+      std::trunc(Floating_Operation(operation, static_cast<double>(a), static_cast<double>(b)));
   return exact < std::numeric_limits<int8_t>::min() || exact > std::numeric_limits<int8_t>::max();
 }
 
-RuntimeError Compute_Integers(Opcode operation, int64_t a, int64_t b, std::span<char> out, ValueType type) {
+RuntimeError Compute_Integers(Opcode operation, int64_t a, int64_t b, std::span<char> out,
+                              ValueType type) {
   if (Divides(operation) && b == 0) return RuntimeError::DivisionByZero;
   Store_Integer(out, Integer_Operation(operation, a, b), type);
   const bool overflow = type == ValueType::Byte && Overflows_Byte(operation, a, b);
   return overflow ? RuntimeError::ArithmeticOverflow : RuntimeError::None;
 }
 
-RuntimeError Compute_Floats(Opcode operation, double a, double b, std::span<char> out, ValueType type) {
+RuntimeError Compute_Floats(Opcode operation, double a, double b, std::span<char> out,
+                            ValueType type) {
   if (Divides(operation) && b == 0) return RuntimeError::DivisionByZero;
   Store_Floating(out, Floating_Operation(operation, a, b), type);
   return RuntimeError::None;
@@ -94,7 +101,8 @@ RuntimeError Compute_Decimals(Opcode operation, std::string_view a, std::string_
       Decimal_From_Value(b, desc, right) != DecimalParse::Ok) {
     return RuntimeError::DecimalOperandInvalid;
   }
-  if (const RuntimeError error = Decimal_Operation(operation, left, right); Failed(error)) return error;
+  if (const RuntimeError error = Decimal_Operation(operation, left, right); Failed(error))
+    return error;
   return Decimal_To_Value(out, left, desc.decimals, desc);
 }
 
@@ -120,7 +128,8 @@ RuntimeError Compute_Typed_Values(Opcode operation, std::string_view a, std::str
                                   std::span<char> out, const ItemDesc& desc) {
   const ValueType type = desc.type;
   if (Is_Binary_Integer(type)) {
-    return Compute_Integers(operation, Integer_Operand(a, type), Integer_Operand(b, type), out, type);
+    return Compute_Integers(operation, Integer_Operand(a, type), Integer_Operand(b, type), out,
+                            type);
   }
   switch (type) {
     case ValueType::Float:

@@ -65,7 +65,8 @@ std::string Pack_Name_Value(std::string_view name, std::string_view value) {
   return stream.Take();
 }
 
-std::optional<std::string> Unpack_Name_Value(std::string_view chunks, std::string_view expectedName) {
+std::optional<std::string> Unpack_Name_Value(std::string_view chunks,
+                                             std::string_view expectedName) {
   ByteReader stream(chunks);
   if (!Read_Expected_Text(stream, expectedName)) return std::nullopt;
   const std::optional<std::string_view> value = Persist_Read_Chunk(stream);

@@ -71,7 +71,8 @@ Evaluated<int> Compare_Values(std::string_view a, std::string_view b, const Item
   if (type == ValueType::Float || type == ValueType::Double) {
     return {Order(Load_Floating(a, type), Load_Floating(b, type))};
   }
-  if (type == ValueType::NumericText || Is_Date_Or_Time(type)) return Compare_As_Decimals({a, desc}, {b, desc});
+  if (type == ValueType::NumericText || Is_Date_Or_Time(type))
+    return Compare_As_Decimals({a, desc}, {b, desc});
   return {Is_Text_Type(type) ? Compare_Texts(a, b, desc) : 0};
 }
 

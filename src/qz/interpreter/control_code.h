@@ -19,7 +19,7 @@ enum class ControlCode : uint16_t {
   ProceedWithValue = 13,
   RetryWithInitialValue = 14,
   Suspended = 9998,  // the run waits for a resource; never the answer of a run
-  EndOfRun = 9999,  // never the answer of a run
+  EndOfRun = 9999,   // never the answer of a run
 };
 
 // Ends the innermost run with this code once the running statement is over.

@@ -24,13 +24,13 @@ struct CodeRange {
 
 // The codes that the language does not use.
 constexpr CodeRange kUnusedOpcodes[] = {
-    {0, 2},     {9, 10},    {14, 16},   {19, 20},   {22, 22},   {24, 24},   {29, 29},   {33, 34},
-    {39, 39},   {44, 44},   {46, 46},   {55, 55},   {64, 64},   {71, 73},   {75, 75},   {78, 78},
-    {84, 84},   {96, 96},   {102, 102}, {108, 108}, {111, 113}, {116, 116}, {118, 118}, {158, 158},
-    {172, 224}, {226, 255}};
-constexpr CodeRange kUnusedFunctionCodes[] = {{0, 1},   {4, 4},   {6, 10},  {17, 17},   {19, 20},
-                                              {22, 22}, {47, 47}, {54, 54}, {60, 60},   {62, 62},
-                                              {73, 74}, {97, 97}, {136, 140}, {182, 182}, {229, 255}};
+    {0, 2},     {9, 10},    {14, 16},   {19, 20},   {22, 22},   {24, 24},   {29, 29},
+    {33, 34},   {39, 39},   {44, 44},   {46, 46},   {55, 55},   {64, 64},   {71, 73},
+    {75, 75},   {78, 78},   {84, 84},   {96, 96},   {102, 102}, {108, 108}, {111, 113},
+    {116, 116}, {118, 118}, {158, 158}, {172, 224}, {226, 255}};
+constexpr CodeRange kUnusedFunctionCodes[] = {
+    {0, 1},   {4, 4},   {6, 10},  {17, 17}, {19, 20},   {22, 22},   {47, 47},  {54, 54},
+    {60, 60}, {62, 62}, {73, 74}, {97, 97}, {136, 140}, {182, 182}, {229, 255}};
 
 struct Handler {
   StatementHandler run = nullptr;
@@ -44,10 +44,13 @@ constinit struct {
 } dispatcher;
 
 Handler& Handler_Of(Opcode code) { return dispatcher.statements[static_cast<uint8_t>(code)]; }
-Handler& Handler_Of(BuiltinFunctionCode code) { return dispatcher.functions[static_cast<uint8_t>(code)]; }
+Handler& Handler_Of(BuiltinFunctionCode code) {
+  return dispatcher.functions[static_cast<uint8_t>(code)];
+}
 
 bool Is_Among(uint8_t code, std::span<const CodeRange> ranges) {
-  return std::ranges::any_of(ranges, [code](CodeRange range) { return code >= range.first && code <= range.last; });
+  return std::ranges::any_of(
+      ranges, [code](CodeRange range) { return code >= range.first && code <= range.last; });
 }
 
 // Keeps effects and tickers moving during a long procedure. What they evaluate gets temporaries of
@@ -72,7 +75,8 @@ void Trace_Statement(Opcode opcode) {
 
 void Trace_Unknown_Code(std::string_view notice, int code) {
   if (Log_Wants(LogDetailFlags::Statements)) Log_Begin_Line(notice);
-  if (Log_Wants(LogDetailFlags::Details)) Log_Append({LogItem::Bracketed("Code= "), LogItem::Integer(code)});
+  if (Log_Wants(LogDetailFlags::Details))
+    Log_Append({LogItem::Bracketed("Code= "), LogItem::Integer(code)});
 }
 
 StatementResult Pass_Unhandled(Opcode opcode) {
@@ -100,7 +104,9 @@ void Register_Builtins(std::initializer_list<BuiltinEntry> entries) {
 }
 
 bool Is_Known(Opcode code) { return !Is_Among(static_cast<uint8_t>(code), kUnusedOpcodes); }
-bool Is_Known(BuiltinFunctionCode code) { return !Is_Among(static_cast<uint8_t>(code), kUnusedFunctionCodes); }
+bool Is_Known(BuiltinFunctionCode code) {
+  return !Is_Among(static_cast<uint8_t>(code), kUnusedFunctionCodes);
+}
 bool Has_Handler(Opcode code) { return Handler_Of(code).run != nullptr; }
 bool Has_Handler(BuiltinFunctionCode code) { return Handler_Of(code).run != nullptr; }
 
@@ -114,7 +120,8 @@ StatementResult Execute_Statement(ProcFrame& frame) {
   const StatementHeader header = StatementHeader::Read(code.Seek(start));
   const size_t operands = start + StatementHeader::kSize;
   const size_t end = start + StatementHeader::kLengthSize + header.length;
-  if (!code.Ok() || header.marker != kStatementMarker || end < operands || end > code.All().size()) [[unlikely]] {
+  if (!code.Ok() || header.marker != kStatementMarker || end < operands || end > code.All().size())
+      [[unlikely]] {
     Raise_Runtime_Error(RuntimeError::InvalidStatement);
     return ErrorAction::Error;
   }
@@ -125,10 +132,12 @@ StatementResult Execute_Statement(ProcFrame& frame) {
     Do_Upkeep();
     Set_Trace_Position(header.source, header.line);
   }
-  if (Log_Is_On()) [[unlikely]] Trace_Statement(header.opcode);
+  if (Log_Is_On()) [[unlikely]]
+    Trace_Statement(header.opcode);
 
   const StatementHandler handler = Handler_Of(header.opcode).run;
-  if (handler == nullptr) [[unlikely]] return Pass_Unhandled(header.opcode);
+  if (handler == nullptr) [[unlikely]]
+    return Pass_Unhandled(header.opcode);
   Statement statement({frame.code, operands, end}, header.opcode);
   const StatementResult result = Run_Handler(handler, statement);
 

@@ -40,7 +40,8 @@ FileNumber Current_File() {
 
 void Drop_Oldest_Records(FileNumber file) {
   const auto limit = static_cast<uint32_t>(Runtime_Settings().maxErrorRecords);
-  for (uint32_t count = Current_Or_Count(file, kView, false); count > 0 && count >= limit; --count) {
+  for (uint32_t count = Current_Or_Count(file, kView, false); count > 0 && count >= limit;
+       --count) {
     if (Failed(Read_First(file, kView)) || Failed(Delete_Record(file, kView))) return;
   }
 }
@@ -59,7 +60,8 @@ void Append_Text(FileNumber file, const RecordView& view, std::string_view text)
 
 void Write_Record_Of(FileNumber number, std::string_view text) {
   RecordFile* file = Get_File(number);
-  if (file == nullptr || !file->IsMemory() || !file->IsOpen() || file->View(kView) == nullptr) return;
+  if (file == nullptr || !file->IsMemory() || !file->IsOpen() || file->View(kView) == nullptr)
+    return;
   Drop_Oldest_Records(number);
   Append_Text(number, *file->View(kView), Format_Time_Of_Day().append(text));
   Run_File_Trigger(number, kView, TriggerTime::After, TriggerOperation::Write);

@@ -38,8 +38,8 @@ constexpr LocalText kFatalNotice{". Este programa no puede continuar su ejecuci�
                                  ". This program could not continue executing.",
                                  ". Este programa não pode continuar sua execução."};
 
-constexpr std::array kPlaceholderWriters = {Error_Field_File,   Error_Field_Position,
-                                            Error_Field_Object, Error_Field_Item,
+constexpr std::array kPlaceholderWriters = {Error_Field_File,         Error_Field_Position,
+                                            Error_Field_Object,       Error_Field_Item,
                                             Error_Field_Storage_Code, Error_Field_Time};
 
 struct {
@@ -87,14 +87,16 @@ std::string Fill_Placeholder(std::string_view& pattern, TextArguments* arguments
   }
   size_t writer = 0;
   for (; !pattern.empty() && Is_Digit(pattern.front()); pattern.remove_prefix(1)) {
-    writer = std::min(writer * 10 + static_cast<size_t>(pattern.front() - '0'), kPlaceholderWriters.size());
+    writer = std::min(writer * 10 + static_cast<size_t>(pattern.front() - '0'),
+                      kPlaceholderWriters.size());
   }
   return writer < kPlaceholderWriters.size() ? kPlaceholderWriters[writer]() : std::string();
 }
 
 // One pass, so that nothing filled in is ever taken for a mark.
 FilledText Fill_Text(RuntimeError error, TextArguments* arguments = nullptr) {
-  const std::string undefined = fmt::format("\t\tError : ({}) Indefinido. %0 %1", Error_Number(error));
+  const std::string undefined =
+      fmt::format("\t\tError : ({}) Indefinido. %0 %1", Error_Number(error));
   std::string_view pattern =
       state.file.Text(Error_Number(error), Get_Language(), Message_Length()).value_or(undefined);
   FilledText filled;
@@ -241,12 +243,13 @@ std::string Take_Message_Line() {
 }
 
 void Open_Error_File() {
-  std::optional<std::string> bytes = Read_Whole_File(Native_Path(System_Path_File(kMessageFileName)));
+  std::optional<std::string> bytes =
+      Read_Whole_File(Native_Path(System_Path_File(kMessageFileName)));
   if (!bytes) {
-    Show_Message(Localized_Format({"ERROR: El archivo {} no pudo ser abierto",
-                                   "ERROR: The file {} could not be opened",
-                                   "ERRO: O arquivo {} não pôde ser aberto"},
-                                  kMessageFileName));
+    Show_Message(Localized_Format(
+        {"ERROR: El archivo {} no pudo ser abierto", "ERROR: The file {} could not be opened",
+         "ERRO: O arquivo {} não pôde ser aberto"},
+        kMessageFileName));
     Exit_Failure();
   }
   state.file = MessageFile(std::move(*bytes));

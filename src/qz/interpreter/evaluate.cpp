@@ -52,7 +52,8 @@ Evaluated<Value> Convert(const ValueView& value, ValueType type) {
   const uint32_t length = Type_Size(type) == 0 ? value.desc.length : 0;
   if (!Init_Item_Desc(converted.desc, type, length)) return {{}, RuntimeError::InvalidValueType};
   converted.bytes.resize(converted.desc.length);
-  const RuntimeError error = Convert_Value(converted.bytes, value.bytes, converted.desc, value.desc);
+  const RuntimeError error =
+      Convert_Value(converted.bytes, value.bytes, converted.desc, value.desc);
   return {Failed(error) ? Value() : std::move(converted), error};
 }
 
@@ -116,7 +117,9 @@ Evaluated<std::string> Eval_Operand_Text(CodeCursor& code) {
   return Eval_Shown(code, [](const ValueView& value) { return value.Text(); });
 }
 
-Evaluated<std::string> Eval_Operand_Display(CodeCursor& code) { return Eval_Shown(code, Display_Text); }
+Evaluated<std::string> Eval_Operand_Display(CodeCursor& code) {
+  return Eval_Shown(code, Display_Text);
+}
 
 Evaluated<Value> Eval_Operand_Value(CodeCursor& code, Allow allow) {
   Evaluated<Value> result;
@@ -131,18 +134,30 @@ Evaluated<Value> Eval_Operand_Bytes(CodeCursor& code) {
   return result;
 }
 
-Evaluated<Value> Eval_Operand_Array(CodeCursor& code) { return Eval_Operand_Value(code, Allow::LiteralsAndArrays); }
-Evaluated<Value> Eval_Operand_Any(CodeCursor& code) { return Eval_Operand_Value(code, Allow::Anything); }
+Evaluated<Value> Eval_Operand_Array(CodeCursor& code) {
+  return Eval_Operand_Value(code, Allow::LiteralsAndArrays);
+}
+Evaluated<Value> Eval_Operand_Any(CodeCursor& code) {
+  return Eval_Operand_Value(code, Allow::Anything);
+}
 
 Evaluated<Value> Eval_Operand_As(ValueType type, CodeCursor& code) {
   const Evaluated<Value> operand = Eval_Operand_Value(code);
   return operand ? Convert(operand.value.View(), type) : operand;
 }
 
-Evaluated<int16_t> Eval_Operand_I16(CodeCursor& code) { return Eval_Number<int16_t, ValueType::Int16>(code); }
-Evaluated<int32_t> Eval_Operand_I32(CodeCursor& code) { return Eval_Number<int32_t, ValueType::Int32>(code); }
-Evaluated<uint32_t> Eval_Operand_U32(CodeCursor& code) { return Eval_Number<uint32_t, ValueType::UInt32>(code); }
-Evaluated<double> Eval_Operand_Double(CodeCursor& code) { return Eval_Number<double, ValueType::Double>(code); }
+Evaluated<int16_t> Eval_Operand_I16(CodeCursor& code) {
+  return Eval_Number<int16_t, ValueType::Int16>(code);
+}
+Evaluated<int32_t> Eval_Operand_I32(CodeCursor& code) {
+  return Eval_Number<int32_t, ValueType::Int32>(code);
+}
+Evaluated<uint32_t> Eval_Operand_U32(CodeCursor& code) {
+  return Eval_Number<uint32_t, ValueType::UInt32>(code);
+}
+Evaluated<double> Eval_Operand_Double(CodeCursor& code) {
+  return Eval_Number<double, ValueType::Double>(code);
+}
 
 Evaluated<Value> Eval_Date_Or_Number(CodeCursor& code) {
   Evaluated<Value> result = Eval_Operand_Value(code);
@@ -155,7 +170,8 @@ Evaluated<Value> Eval_Date_Or_Number(CodeCursor& code) {
 }
 
 Evaluated<ObjectId> Read_Object_Operand(CodeCursor& code) {
-  const Evaluated<ObjectId> object = code.U8() != 0 ? Find_Named_Object(code) : Evaluated<ObjectId>{code.U32()};
+  const Evaluated<ObjectId> object =
+      code.U8() != 0 ? Find_Named_Object(code) : Evaluated<ObjectId>{code.U32()};
   if (!object) return object;
   if (!code.Ok()) return {0, RuntimeError::InvalidStatement};
   if (Log_Wants(LogDetailFlags::Details)) {
@@ -180,9 +196,15 @@ Evaluated<Value> Eval_Code_Text(CodeRef expression) {
   return Eval_Expression(expression, [](CodeCursor& code) { return Eval_Operand_Value(code); });
 }
 
-Evaluated<Value> Eval_Code_Text_Whole(CodeRef expression) { return Eval_Expression(expression, Eval_Operand_Bytes); }
-Evaluated<std::string> Eval_Expr_Text(CodeRef expression) { return Eval_Expression(expression, Eval_Operand_Display); }
-Evaluated<double> Eval_Expr_Double(CodeRef expression) { return Eval_Expression(expression, Eval_Operand_Double); }
+Evaluated<Value> Eval_Code_Text_Whole(CodeRef expression) {
+  return Eval_Expression(expression, Eval_Operand_Bytes);
+}
+Evaluated<std::string> Eval_Expr_Text(CodeRef expression) {
+  return Eval_Expression(expression, Eval_Operand_Display);
+}
+Evaluated<double> Eval_Expr_Double(CodeRef expression) {
+  return Eval_Expression(expression, Eval_Operand_Double);
+}
 
 Evaluated<int> Eval_Expr_Short(CodeRef expression) {
   const Evaluated<int16_t> number = Eval_Expression(expression, Eval_Operand_I16);
@@ -194,7 +216,8 @@ std::string Eval_Composite_Text(CodeRef text, std::string_view separator) {
   CodeCursor code(text);
   while (!code.AtEnd() && code.Peek() != kEndOfOperands) {
     const bool literal = code.Accept(kTextPiece) || code.Accept(kOtherTextPiece);
-    const std::string piece = literal ? std::string(code.ZeroTerminated()) : Eval_Operand_Text(code).value;
+    const std::string piece =
+        literal ? std::string(code.ZeroTerminated()) : Eval_Operand_Text(code).value;
     if (!literal && piece.empty() && code.Accept(kAlternativePiece)) {
       composite.clear();
       continue;

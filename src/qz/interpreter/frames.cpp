@@ -101,7 +101,8 @@ Parameter Literal_Parameter(const ValueView& value) {
 }
 
 // An expression is computed now, once; any other operand is kept as code.
-RuntimeError Read_Actual_Parameters(CodeCursor& code, size_t declared, std::vector<Parameter>& out) {
+RuntimeError Read_Actual_Parameters(CodeCursor& code, size_t declared,
+                                    std::vector<Parameter>& out) {
   while (code.U8() == kParameterFollows) {
     CodeCursor actual = code.Take(code.U16());
     if (!code.Ok()) return RuntimeError::InvalidStatement;
@@ -119,12 +120,14 @@ RuntimeError Read_Actual_Parameters(CodeCursor& code, size_t declared, std::vect
 
 void Trace_Call(ObjectId id, const ProcedureDef& procedure) {
   Log_Begin_Line("INICIO-PROCEDIMIENTO");
-  Log_Append({LogItem::Bracketed("Code="), LogItem::Integer(id), LogItem::Bracketed(procedure.name)});
+  Log_Append(
+      {LogItem::Bracketed("Code="), LogItem::Integer(id), LogItem::Bracketed(procedure.name)});
 }
 
 void Trace_Return(const ProcFrame& frame) {
   if (frame.tracesEnd) Log_Begin_Line("FIN-PROCEDIMIENTO");
-  if (frame.procedure != 0) Log_Append({LogItem::Bracketed("Code="), LogItem::Integer(frame.procedure)});
+  if (frame.procedure != 0)
+    Log_Append({LogItem::Bracketed("Code="), LogItem::Integer(frame.procedure)});
 }
 
 void Restore_Trace_Details(ProcFrame& frame) {
@@ -213,7 +216,8 @@ ItemPlace Local_Var_Desc(OperandRef variable) {
   Activation* activation = stack.activation;
   if (variable.space != kLocalSpace) {
     const int depth = variable.space - kLocalSpace - 1;
-    while (activation != nullptr && activation->depth != depth) activation = activation->caller.get();
+    while (activation != nullptr && activation->depth != depth)
+      activation = activation->caller.get();
   }
   if (activation == nullptr || activation->procedure == nullptr) return {};
   const std::vector<ItemDesc>& locals = activation->procedure->locals;

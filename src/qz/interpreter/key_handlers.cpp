@@ -23,7 +23,8 @@ std::unordered_map<uint16_t, GlobalHandler> globalHandlers;
 int Run_Key_Procedure(uint16_t key, const CodeEntry& procedure) {
   if (Log_Wants(LogDetailFlags::Procedures)) {
     Log_Begin_Line("INICIO-PROCEDIMIENTO");
-    Log_Append({LogItem::Bracketed("EN_CASO_DE_TECLA "), LogItem::Bracketed("Code="), LogItem::Integer(key)});
+    Log_Append({LogItem::Bracketed("EN_CASO_DE_TECLA "), LogItem::Bracketed("Code="),
+                LogItem::Integer(key)});
   }
   return Run_Event_Code(procedure) == ControlCode::Retry ? kKeyRetried : kKeyTaken;
 }
@@ -52,7 +53,8 @@ class Menu {
   // The number of entries when none has the command.
   size_t IndexOf(uint16_t command) const {
     const std::span<const MenuEntry> entries = Entries();
-    return static_cast<size_t>(std::ranges::find(entries, command, &MenuEntry::command) - entries.begin());
+    return static_cast<size_t>(std::ranges::find(entries, command, &MenuEntry::command) -
+                               entries.begin());
   }
 
   ControlCode RunMembers(size_t index) const {
@@ -69,9 +71,11 @@ class Menu {
     switch (member.kind) {
       case MemberKind::Child: {
         const ObjectPtr child = Member_Def(member);
-        return child != nullptr ? Call_Phase_Action(Phase::ObjectMenu, *child) : ControlCode::NotHandled;
+        return child != nullptr ? Call_Phase_Action(Phase::ObjectMenu, *child)
+                                : ControlCode::NotHandled;
       }
-      case MemberKind::PhaseFunction: return Call_Phase_Action(static_cast<Phase>(member.id), object_);
+      case MemberKind::PhaseFunction:
+        return Call_Phase_Action(static_cast<Phase>(member.id), object_);
       case MemberKind::Procedure:
         Trace_Menu_Procedure(entry);
         return Run_Member(member, EndTrace::On);
@@ -98,7 +102,9 @@ int Run_Global_Key(uint16_t code) {
   return Run_Key_Procedure(code, found->second.entry);
 }
 
-void Add_Global_Handler(uint16_t code, CodeEntry handler) { globalHandlers[code] = {std::move(handler)}; }
+void Add_Global_Handler(uint16_t code, CodeEntry handler) {
+  globalHandlers[code] = {std::move(handler)};
+}
 
 bool Enable_Global_Handler(uint16_t code, bool enabled) {
   const auto found = globalHandlers.find(code);

@@ -101,7 +101,8 @@ void Open_Program() {
   const std::string_view name = File_Name_Part(state.applicationWord);
   state.baseName = name.substr(0, name.size() - Find_Extension(name).size());
   state.directory = configuration.systemDirectory + state.baseName + '\\';
-  const std::string fileName = Change_Extension(state.applicationWord, configuration.programExtension);
+  const std::string fileName =
+      Change_Extension(state.applicationWord, configuration.programExtension);
   if (!Open_Program_File(state.directory, fileName)) {
     Fatal_Lost_Server(Localized_Format(kCannotOpenProgram, state.directory + fileName));
   }
@@ -118,8 +119,12 @@ void Note_Finish(FinishCode code) {
 
 }  // namespace
 
-void On_Startup(StartupStep step, std::function<void()> action) { state.startup.emplace(step, std::move(action)); }
-void On_Shutdown(ShutdownStep step, std::function<void()> action) { state.shutdown.emplace(step, std::move(action)); }
+void On_Startup(StartupStep step, std::function<void()> action) {
+  state.startup.emplace(step, std::move(action));
+}
+void On_Shutdown(ShutdownStep step, std::function<void()> action) {
+  state.shutdown.emplace(step, std::move(action));
+}
 
 void Apply_Command_Line(const std::vector<std::string>& words) {
   state.interpreterThread = std::this_thread::get_id();
@@ -228,7 +233,8 @@ void Fatal_Lost_Server(std::string_view text) {
   // Logging can lose the server again, and no program code may run under the box.
   state.finishCode = FinishCode::FinishingWithoutLoading;
   const auto& haltMainWindow = Window_Hooks().haltMainWindow;
-  const std::string caption = (haltMainWindow ? haltMainWindow() : std::nullopt).value_or(state.commandLine);
+  const std::string caption =
+      (haltMainWindow ? haltMainWindow() : std::nullopt).value_or(state.commandLine);
   Log_Error(notice, kLostServerCode);
   Show_Box({.text = notice, .icon = BoxIcon::Error, .caption = caption});
   Exit_Failure();

@@ -72,7 +72,8 @@ std::optional<std::string_view> MessageFile::Text(uint16_t number, Language lang
     return std::nullopt;
   }
   if (language > Language::Portuguese) language = Language::English;
-  const std::string_view texts = Until_Nul(std::string_view(bytes_).substr(found->second, maxLength));
+  const std::string_view texts =
+      Until_Nul(std::string_view(bytes_).substr(found->second, maxLength));
   return Get_Token(texts, kLanguageSeparator, static_cast<int>(language));
 }
 

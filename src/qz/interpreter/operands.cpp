@@ -65,7 +65,8 @@ const ItemDesc* Find_Declared_Item(OperandRef reference) {
 
 // The cursor is after the descriptor byte, which is the literal's type.
 RuntimeError Decode_Literal(CodeCursor& code, ValueType type, ValueView& out) {
-  if (!Is_Valid_Type(type)) return code.Ok() ? RuntimeError::InvalidValueType : RuntimeError::InvalidStatement;
+  if (!Is_Valid_Type(type))
+    return code.Ok() ? RuntimeError::InvalidValueType : RuntimeError::InvalidStatement;
   // Filled in place: copying a descriptor that was just put together stalls the processor.
   ItemDesc& desc = out.desc = {};
   desc.type = type;
@@ -133,10 +134,12 @@ RuntimeError Decode_Whole_Record(OperandRef reference, Allow allow, Operand& out
   return RuntimeError::None;
 }
 
-RuntimeError Decode_Declared_Item(OperandRef reference, Allow allow, Operand& out, std::span<char>& area) {
+RuntimeError Decode_Declared_Item(OperandRef reference, Allow allow, Operand& out,
+                                  std::span<char>& area) {
   out.reference = reference;
   if (reference.IsField() && reference.item == 0) return Decode_Whole_Record(reference, allow, out);
-  const ItemPlace place = reference.IsField() ? ItemPlace{Find_Declared_Item(reference), {}} : Find_Variable(reference);
+  const ItemPlace place =
+      reference.IsField() ? ItemPlace{Find_Declared_Item(reference), {}} : Find_Variable(reference);
   if (place.desc == nullptr) return RuntimeError::UnknownItem;
   area = place.area;
   out.desc = *place.desc;
@@ -154,7 +157,8 @@ RuntimeError Apply_Subscripts(CodeCursor& code, Operand& array) {
   int64_t element = 0;
   for (int dimension = 0; dimension < desc.DimensionCount(); ++dimension) {
     std::array<char, sizeof(int16_t)> bytes{};
-    if (const RuntimeError error = Get_Operand_As(kSubscript, code, bytes); Failed(error)) return error;
+    if (const RuntimeError error = Get_Operand_As(kSubscript, code, bytes); Failed(error))
+      return error;
     const int subscript = Load<int16_t>(bytes.data());
     const int lower = desc.lowerBounds[dimension];
     const int upper = desc.upperBounds[dimension];
@@ -179,7 +183,8 @@ RuntimeError Apply_Qualifier(CodeCursor& code, Allow allow, Operand& outer) {
   if (const RuntimeError error = Decode(code, allow, inner, area); Failed(error)) return error;
   const ItemDesc* declared = Find_Declared_Item(outer.reference);
   const uint32_t start = outer.desc.offset;
-  const uint32_t extent = declared != nullptr ? Item_Storage_Length_If_Array(*declared) : outer.length;
+  const uint32_t extent =
+      declared != nullptr ? Item_Storage_Length_If_Array(*declared) : outer.length;
   if (inner.isLiteral || inner.reference.file != outer.reference.file ||
       inner.reference.space != outer.reference.space || inner.desc.offset < start ||
       inner.desc.offset - start > extent) {
@@ -220,7 +225,8 @@ RuntimeError Decode_Reference(CodeCursor& code, uint8_t descriptor, Allow allow,
   if (!Failed(error) && qualified) error = Apply_Qualifier(code, allow, out);
   if (!Failed(error) && (descriptor & kOperandLookup) != 0) {
     const bool readsOwnView = !OperandRef::Read(code).IsField();
-    if (out.reference.IsField()) out.lookup = PendingLookup{code, &Current_Activation(), readsOwnView};
+    if (out.reference.IsField())
+      out.lookup = PendingLookup{code, &Current_Activation(), readsOwnView};
     Skip_Lookup(code);
     if (!code.Ok()) error = RuntimeError::InvalidStatement;
   }
@@ -235,7 +241,9 @@ RuntimeError Decode(CodeCursor& code, Allow allow, Operand& out, std::span<char>
   if (Is_Reference(descriptor)) return Decode_Reference(code, descriptor, allow, out, area);
 
   ValueView literal;
-  if (const RuntimeError error = Decode_Literal(code, ValueType{descriptor}, literal); Failed(error)) return error;
+  if (const RuntimeError error = Decode_Literal(code, ValueType{descriptor}, literal);
+      Failed(error))
+    return error;
   out.desc = literal.desc;
   out.isLiteral = true;
   out.literal = literal.bytes;
@@ -247,9 +255,11 @@ RuntimeError Locate_Storage(Operand& operand, std::span<char> area) {
   decoder.lastOffset = operand.offset;
   if (operand.lookup) return RuntimeError::None;
   if (const OperandRef field = operand.reference; field.IsField()) {
-    if (const RuntimeError error = Get_View_Record(field.file, field.space, area); Failed(error)) return error;
+    if (const RuntimeError error = Get_View_Record(field.file, field.space, area); Failed(error))
+      return error;
   }
-  if (uint64_t{operand.offset} + operand.length > area.size()) return RuntimeError::SubscriptOutOfBounds;
+  if (uint64_t{operand.offset} + operand.length > area.size())
+    return RuntimeError::SubscriptOutOfBounds;
   operand.storage = area.data() + operand.offset;
   return RuntimeError::None;
 }
@@ -286,7 +296,9 @@ const ItemDesc* Declared_Item_Of(const FinalOperand& operand) {
   return Find_Declared_Item(operand.reference);
 }
 
-bool Leaves_Value(RuntimeError error) { return !Failed(error) || error == RuntimeError::NumberTruncated; }
+bool Leaves_Value(RuntimeError error) {
+  return !Failed(error) || error == RuntimeError::NumberTruncated;
+}
 
 void Repeat_First_Element(std::span<char> array, size_t length) {
   for (size_t offset = length; length > 0 && offset + length <= array.size(); offset += length) {
@@ -315,7 +327,8 @@ RuntimeError Decode_Operand(CodeCursor& code, Allow allow, Operand& out) {
 
 RuntimeError Fetch_Operand(const Operand& operand, std::span<char> out) {
   if (operand.lookup) return Fetch_Through_Lookup(operand, out);
-  Copy_Fitted(out, operand.isLiteral ? operand.literal : std::string_view(operand.storage, operand.length));
+  Copy_Fitted(
+      out, operand.isLiteral ? operand.literal : std::string_view(operand.storage, operand.length));
   return RuntimeError::None;
 }
 
@@ -334,7 +347,8 @@ RuntimeError Get_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scop
   return Fetch_Operand(operand, copy);
 }
 
-RuntimeError Borrow_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scope, ValueView& out) {
+RuntimeError Borrow_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scope,
+                                  ValueView& out) {
   const size_t start = code.Position();
   if (const PlainVariable variable = Take_Plain_Variable(code)) {
     if (code.Peek() != kInlineBlock) {
@@ -357,7 +371,9 @@ RuntimeError Get_Operand_As(const ItemDesc& to, CodeCursor& code, std::span<char
   }
   ScratchScope scope(kScratchOwner);
   ValueView value;
-  if (const RuntimeError error = Borrow_Operand_Value(code, Allow::Literals, scope, value); Failed(error)) return error;
+  if (const RuntimeError error = Borrow_Operand_Value(code, Allow::Literals, scope, value);
+      Failed(error))
+    return error;
   return Convert_Value(out, value.bytes, to, value.desc);
 }
 
@@ -386,7 +402,8 @@ RuntimeError Shape_For_Operand(const Operand& target, const ValueView& value, st
   }
   if (target.desc.length > out.size()) return RuntimeError::ItemTooLong;
   std::ranges::fill(out.subspan(target.desc.length), '\0');
-  const RuntimeError error = Convert_Value(out.first(target.desc.length), value.bytes, target.desc, value.desc);
+  const RuntimeError error =
+      Convert_Value(out.first(target.desc.length), value.bytes, target.desc, value.desc);
   if (Leaves_Value(error)) Repeat_First_Element(out, target.desc.length);
   return error;
 }
@@ -406,23 +423,27 @@ RuntimeError Assign_Operand(const Operand& target, const ValueView& value, Store
   } else {
     std::ranges::copy(bytes, target.storage + kept);
   }
-  if (trace == StoreTrace::On && Log_Wants(LogDetailFlags::Details)) Log_Append({LogItem::Raw(bytes)});
+  if (trace == StoreTrace::On && Log_Wants(LogDetailFlags::Details))
+    Log_Append({LogItem::Raw(bytes)});
   return warning;
 }
 
 RuntimeError Assign_Operand(CodeCursor& code, const ValueView& value, StoreTrace trace) {
   // Integers convert among themselves without fail, so they need no buffer in between.
-  if (value.kind == OperandKind::Item && Is_Binary_Integer(value.desc.type) && trace == StoreTrace::Off) {
+  if (value.kind == OperandKind::Item && Is_Binary_Integer(value.desc.type) &&
+      trace == StoreTrace::Off) {
     const size_t start = code.Position();
     const PlainVariable variable = Take_Plain_Variable(code);
     if (variable && Is_Binary_Integer(variable.desc->type)) {
-      Store_Integer(variable.Storage(), Load_Integer(value.bytes, value.desc.type), variable.desc->type);
+      Store_Integer(variable.Storage(), Load_Integer(value.bytes, value.desc.type),
+                    variable.desc->type);
       return RuntimeError::None;
     }
     code.Seek(start);
   }
   Operand target;
-  if (const RuntimeError error = Decode_Operand(code, Allow::Anything, target); Failed(error)) return error;
+  if (const RuntimeError error = Decode_Operand(code, Allow::Anything, target); Failed(error))
+    return error;
   return Assign_Operand(target, value, trace);
 }
 
@@ -442,7 +463,8 @@ Evaluated<ItemDesc> Resolve_Operand_Item(CodeCursor code) {
   FinalOperand operand = Follow_Operand(code);
   if (operand.literal) {
     ValueView literal;
-    const RuntimeError error = Decode_Literal(*operand.literal, operand.literal->Read<ValueType>(), literal);
+    const RuntimeError error =
+        Decode_Literal(*operand.literal, operand.literal->Read<ValueType>(), literal);
     return {literal.desc, error};
   }
   const ItemDesc* item = Declared_Item_Of(operand);

@@ -63,7 +63,8 @@ RuntimeError Get_Operand_Value(CodeCursor& code, Allow allow, Value& out);
 // The same without allocating: the copy lives in a buffer of `scope`.
 RuntimeError Get_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scope, ValueView& out);
 // The same, but a literal or a plain variable is not even copied, unless an inline block follows.
-RuntimeError Borrow_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scope, ValueView& out);
+RuntimeError Borrow_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scope,
+                                  ValueView& out);
 // The value of an operand that is decoded already; `out` has its length.
 RuntimeError Fetch_Operand(const Operand& operand, std::span<char> out);
 

@@ -84,7 +84,9 @@ size_t Element_Count(const ItemDesc& array, size_t storageLength) {
 
 // --- Writing
 
-void Write_Letter(ByteWriter& stream, char letter) { Persist_Write_Chunk(stream, std::string{letter, '\0'}); }
+void Write_Letter(ByteWriter& stream, char letter) {
+  Persist_Write_Chunk(stream, std::string{letter, '\0'});
+}
 
 void Write_Field(ByteWriter& record, char tag, std::string_view bytes) {
   Persist_Write_Chunk(record.Write(tag), bytes.substr(0, UINT16_MAX));
@@ -109,7 +111,8 @@ void Write_Variable(ByteWriter& stream, std::string_view name, const ValueView& 
     flags |= kIndexedElements;
     const size_t length = value.desc.length;
     for (size_t i = 0; i < Element_Count(value.desc, value.bytes.size()); ++i) {
-      Write_Element(record, Index_Of_Element(value.desc, i), value.bytes.substr(i * length, length), value.desc);
+      Write_Element(record, Index_Of_Element(value.desc, i), value.bytes.substr(i * length, length),
+                    value.desc);
     }
   } else {
     if (value.kind == OperandKind::Item) flags |= kSingleValue;

@@ -27,7 +27,8 @@ class ProgramCheck {
     file.SetName(dataFile_);
     const bool identified = Open(file, ownName);
     if (identified) {
-      Log_Force_Line(fmt::format("{}, validando, definido en el fed como {}", dataFile_, ownName), kCheckTag);
+      Log_Force_Line(fmt::format("{}, validando, definido en el fed como {}", dataFile_, ownName),
+                     kCheckTag);
       Verify_Keyed_File(file.Number());
       Close_File(file.Number());
     }
@@ -44,7 +45,8 @@ class ProgramCheck {
     if (storesItsFields) return false;
 
     if (!std::exchange(toldOfOldVersion_, true)) {
-      Log_Force_Line(dataFile_ + " es versión DAT antigua, no puede ser analizado"_ansi, kOldVersionTag);
+      Log_Force_Line(dataFile_ + " es versión DAT antigua, no puede ser analizado"_ansi,
+                     kOldVersionTag);
     }
     Set_Structure_Check(false);
     return File_Name_Part(dataFile_) == File_Name_Part(ownName) &&

@@ -35,8 +35,10 @@ void Complete_Modify(const ObjectDef& object, bool cancelled) {
   }
 }
 
-ControlCode Run_Entry_Window(Phase phase, const ObjectDef& object, WindowMode mode, EntryCallback complete) {
-  const uint16_t previous = std::exchange(Run_Context().windowOperation, static_cast<uint16_t>(phase));
+ControlCode Run_Entry_Window(Phase phase, const ObjectDef& object, WindowMode mode,
+                             EntryCallback complete) {
+  const uint16_t previous =
+      std::exchange(Run_Context().windowOperation, static_cast<uint16_t>(phase));
   Call_If_Set(Window_Hooks().setEntryCallback, object, std::move(complete));
   Run_Object_Window(object, mode);
   Run_Context().windowOperation = previous;
@@ -68,8 +70,9 @@ ControlCode Run_Record_Entry(Phase phase, const ObjectDef& object) {
     return Run_Entry_Window(phase, object, WindowMode::Modify, Complete_Modify);
   }
   if (Stops(Raise_Runtime_Error(Clear_Bound_Record(object)))) return ControlCode::Unable;
-  return phase == Phase::Append ? Run_Entry_Window(phase, object, WindowMode::AcceptAtEnd, Complete_Append)
-                                : Run_Entry_Window(phase, object, WindowMode::Accept, Complete_Insert);
+  return phase == Phase::Append
+             ? Run_Entry_Window(phase, object, WindowMode::AcceptAtEnd, Complete_Append)
+             : Run_Entry_Window(phase, object, WindowMode::Accept, Complete_Insert);
 }
 
 void Run_Object_Window(const ObjectDef& object, WindowMode mode) {

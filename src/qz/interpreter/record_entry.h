@@ -1,4 +1,5 @@
-// The default actions of the phases that enter, change and delete records of an object's bound file.
+// The default actions of the phases that enter, change and delete records of an object's bound
+// file.
 #pragma once
 
 #include "qz/interpreter/control_code.h"

@@ -99,7 +99,9 @@ ControlCode Run_Statements() {
   return code;
 }
 
-ControlCode Run_Code(const CodeRef& code, EndTrace trace) { return Run_Event_Code({code, 0}, trace); }
+ControlCode Run_Code(const CodeRef& code, EndTrace trace) {
+  return Run_Event_Code({code, 0}, trace);
+}
 
 ControlCode Run_Event_Code(const CodeEntry& entry, EndTrace trace) {
   if (!entry) return ControlCode::None;

@@ -73,8 +73,10 @@ class ScratchPool {
   size_t nextFree_ = 0;
 };
 
-ScratchPool firstPool(32, {RuntimeError::FirstPoolNotReleased, RuntimeError::FirstPoolWrongOwner, RuntimeError::FirstPoolOverrun});
-ScratchPool secondPool(4, {RuntimeError::SecondPoolNotReleased, RuntimeError::SecondPoolWrongOwner, RuntimeError::SecondPoolOverrun});
+ScratchPool firstPool(32, {RuntimeError::FirstPoolNotReleased, RuntimeError::FirstPoolWrongOwner,
+                           RuntimeError::FirstPoolOverrun});
+ScratchPool secondPool(4, {RuntimeError::SecondPoolNotReleased, RuntimeError::SecondPoolWrongOwner,
+                           RuntimeError::SecondPoolOverrun});
 
 }  // namespace
 

@@ -58,21 +58,26 @@ void Read_Service_Settings(RuntimeSettings& settings) {
     settings.muteTransferErrors = value->find_first_of("Aa") != std::string::npos;
   }
   if (const auto value = Get_Env("QZMTA")) settings.transferAgentOptions = *value;
-  if (const auto value = Take_Env("QZ_RM_BALANCE")) settings.receivedMessageBalance = Setting_Integer(*value);
-  if (const auto value = Get_Env("RZ_FASTREPORT")) settings.reportOutputPlace = value->substr(0, kMaxOutputPlaceLength);
+  if (const auto value = Take_Env("QZ_RM_BALANCE"))
+    settings.receivedMessageBalance = Setting_Integer(*value);
+  if (const auto value = Get_Env("RZ_FASTREPORT"))
+    settings.reportOutputPlace = value->substr(0, kMaxOutputPlaceLength);
   settings.exportAllowed = Upper_Copy(Get_Env("QZ_EXCEL").value_or("")) != "NO";
   if (Get_Env("QZ_SHOW_LOCAL_TIME")) settings.showLocalTime = true;
 }
 
 void Read_Display_Settings(RuntimeSettings& settings) {
   if (const auto value = Get_Env("QZ_NUM_SEPARATORS")) Apply_Number_Separators(*value);
-  if (const auto value = Get_Env("QZ_TRANSPARENT1")) settings.firstTransparency = Setting_Integer(*value);
-  if (const auto value = Get_Env("QZ_TRANSPARENT2")) settings.secondTransparency = Setting_Integer(*value);
+  if (const auto value = Get_Env("QZ_TRANSPARENT1"))
+    settings.firstTransparency = Setting_Integer(*value);
+  if (const auto value = Get_Env("QZ_TRANSPARENT2"))
+    settings.secondTransparency = Setting_Integer(*value);
   if (Get_Env("QZEDIT")) settings.editFlag = false;
   if (const auto value = Take_Env("QZ_HL_LAPSE_TIME")) {
     settings.highlightLapseTime = static_cast<int16_t>(Setting_Integer(*value));
   }
-  if (const auto value = Take_Env("QZ_HL_FLASH_TIME")) settings.highlightFlashTime = Text_To_Double(*value);
+  if (const auto value = Take_Env("QZ_HL_FLASH_TIME"))
+    settings.highlightFlashTime = Text_To_Double(*value);
   if (Get_Env("QZ_NO_FLASH")) {
     settings.flashChanges = false;
   } else if (const auto value = Take_Env("QZFLASHCAMBIOS")) {

@@ -72,11 +72,21 @@ StatementResult Statement::StoreText(std::string_view text, ValueType type) {
   return Store(Text_Value(text, type));
 }
 
-StatementResult Statement::StoreShort(int value) { return Store_Operand_Short(*this, static_cast<int16_t>(value)); }
-StatementResult Statement::StoreWord(unsigned value) { return Store_Operand_Word(*this, static_cast<uint16_t>(value)); }
-StatementResult Statement::StoreUnsigned(uint32_t value) { return Store_Operand_Long(*this, value); }
-StatementResult Statement::StoreLong(int32_t value) { return Store(Number_Value(value, ValueType::Int32)); }
-StatementResult Statement::StoreReal(double value) { return Store(Number_Value(value, ValueType::Double)); }
+StatementResult Statement::StoreShort(int value) {
+  return Store_Operand_Short(*this, static_cast<int16_t>(value));
+}
+StatementResult Statement::StoreWord(unsigned value) {
+  return Store_Operand_Word(*this, static_cast<uint16_t>(value));
+}
+StatementResult Statement::StoreUnsigned(uint32_t value) {
+  return Store_Operand_Long(*this, value);
+}
+StatementResult Statement::StoreLong(int32_t value) {
+  return Store(Number_Value(value, ValueType::Int32));
+}
+StatementResult Statement::StoreReal(double value) {
+  return Store(Number_Value(value, ValueType::Double));
+}
 
 StatementResult Statement::Return(const ValueView& value) {
   Skip(sizeof kEndOfOperands);
@@ -98,9 +108,15 @@ StatementResult Statement::ReturnWord(unsigned value) {
   return Return(Number_Value(static_cast<uint16_t>(value), ValueType::UInt16));
 }
 
-StatementResult Statement::ReturnUnsigned(uint32_t value) { return Return(Number_Value(value, ValueType::UInt32)); }
-StatementResult Statement::ReturnLong(int32_t value) { return Return(Number_Value(value, ValueType::Int32)); }
-StatementResult Statement::ReturnReal(double value) { return Return(Number_Value(value, ValueType::Double)); }
+StatementResult Statement::ReturnUnsigned(uint32_t value) {
+  return Return(Number_Value(value, ValueType::UInt32));
+}
+StatementResult Statement::ReturnLong(int32_t value) {
+  return Return(Number_Value(value, ValueType::Int32));
+}
+StatementResult Statement::ReturnReal(double value) {
+  return Return(Number_Value(value, ValueType::Double));
+}
 
 StatementResult Statement::Jump() {
   Set_Frame_Pc(CodeWord());

@@ -15,23 +15,28 @@ TEST(CipherBuiltins, CheckAndHideSecretsWithoutTracingThem) {
   const Expr opened = program.Variable(Text("abierto", 32));
   const Expr digest = program.Variable(Text("resumen", 40));
   const auto sum = [](const Expr& value) { return Builtin(Fn::Checksum, {value, 0}); };
-  test::Expect_Calls(program, {
-      {Builtin(Fn::ClaveValida, {"aaa1", 4, 2, 3, 1, 1}), "3153"},
-      {Builtin(Fn::ClaveValida, {"abcd9", 4, 2, 3, 1, 1}), "3150"},
-      {Builtin(Fn::ClaveValida, {"", 8, 2, 3, 1, 1}), "0"},
-      {Builtin(Fn::ClaveValida, {"x9y8", 4, 2, 2, 1, 2, 1}), "3154"},
-      {Builtin(Fn::Encriptado, {"secreto123", 10}), "secreto123"},
-      // Stored passwords depend on this never changing.
-      {sum(Builtin(Fn::Encriptado, {"secreto123", 16}).As(Text("", 16))), "2129969462"},
-      // As sha1sum gives it.
-      {{Builtin(Fn::EncriptadoSha1, {"abc", digest}), digest}, "0|A9993E364706816ABA3E25717850C26C9CD0D89D"},
-      Given(plain, "transferir mil pesos a Ana"),
-      {{Builtin(Fn::EncriptadoIdea, {1, "frase", plain, sealed}), sum(sealed) == sum(plain)}, "0|0"},
-      {{Builtin(Fn::EncriptadoIdea, {0, "frase", sealed, opened}), opened}, "0|transferir mil pesos a Ana"},
-      {{Builtin(Fn::EncriptadoIdea, {0, "otra", sealed, opened}), opened == plain}, "0|0"},
-      {Builtin(Fn::EncriptadoIdea, {1, "frase", digest, sealed}), Raises(3107)},
-      {Builtin(Fn::EncriptadoIdea, {1, "frase", "literal", sealed}), Raises(3099)},
-  });
+  test::Expect_Calls(
+      program,
+      {
+          {Builtin(Fn::ClaveValida, {"aaa1", 4, 2, 3, 1, 1}), "3153"},
+          {Builtin(Fn::ClaveValida, {"abcd9", 4, 2, 3, 1, 1}), "3150"},
+          {Builtin(Fn::ClaveValida, {"", 8, 2, 3, 1, 1}), "0"},
+          {Builtin(Fn::ClaveValida, {"x9y8", 4, 2, 2, 1, 2, 1}), "3154"},
+          {Builtin(Fn::Encriptado, {"secreto123", 10}), "secreto123"},
+          // Stored passwords depend on this never changing.
+          {sum(Builtin(Fn::Encriptado, {"secreto123", 16}).As(Text("", 16))), "2129969462"},
+          // As sha1sum gives it.
+          {{Builtin(Fn::EncriptadoSha1, {"abc", digest}), digest},
+           "0|A9993E364706816ABA3E25717850C26C9CD0D89D"},
+          Given(plain, "transferir mil pesos a Ana"),
+          {{Builtin(Fn::EncriptadoIdea, {1, "frase", plain, sealed}), sum(sealed) == sum(plain)},
+           "0|0"},
+          {{Builtin(Fn::EncriptadoIdea, {0, "frase", sealed, opened}), opened},
+           "0|transferir mil pesos a Ana"},
+          {{Builtin(Fn::EncriptadoIdea, {0, "otra", sealed, opened}), opened == plain}, "0|0"},
+          {Builtin(Fn::EncriptadoIdea, {1, "frase", digest, sealed}), Raises(3107)},
+          {Builtin(Fn::EncriptadoIdea, {1, "frase", "literal", sealed}), Raises(3099)},
+      });
 }
 
 TEST(CipherBuiltins, LeaveNoSecretInTheTrace) {
@@ -57,22 +62,25 @@ TEST(CipherBuiltins, SumValuesAndFiles) {
   const FileHandle digits = program.SequentialFile("digitos", {Text("alto", 2), Text("bajo", 1)});
   const FileHandle keyed = program.KeyedFile("claves", {Text("clave", 3)}, Key("clave"));
   const std::string check = std::to_string(0x340BC6D9);  // the complement of zlib's for 123456789
-  test::Expect_Calls(program, {
-      {Builtin(Fn::Checksum, {"123456789", 0}), check},
-      {Builtin(Fn::Checksum, {"6789", Builtin(Fn::Checksum, {"12345", 0})}), check},
-      {[&](Code& code) {
-         code.Open(keyed);
-         code.Print(Builtin(Fn::ChecksumArchivo, {keyed, keyed["clave"]}));
-         code.Open(digits);
-         for (const Exprs& record : {Exprs{"12", "3"}, {"45", "6"}, {"78", "9"}}) code.Write(digits, record);
-         code.Close(digits);
-         for (const char* key : {"789", "123", "456"}) code.Write(keyed, {key});
-       }, "4294967295"},
-      {Builtin(Fn::ChecksumArchivo, {digits}), check},
-      {Builtin(Fn::ChecksumArchivo, {digits, digits["alto"], digits["bajo"]}), check},
-      {Builtin(Fn::ChecksumArchivo, {keyed, keyed["clave"]}), check},
-      {[&](Code& code) { code.Write(keyed, {"000"}); }, ""},  // it is still open
-  });
+  test::Expect_Calls(
+      program, {
+                   {Builtin(Fn::Checksum, {"123456789", 0}), check},
+                   {Builtin(Fn::Checksum, {"6789", Builtin(Fn::Checksum, {"12345", 0})}), check},
+                   {[&](Code& code) {
+                      code.Open(keyed);
+                      code.Print(Builtin(Fn::ChecksumArchivo, {keyed, keyed["clave"]}));
+                      code.Open(digits);
+                      for (const Exprs& record : {Exprs{"12", "3"}, {"45", "6"}, {"78", "9"}})
+                        code.Write(digits, record);
+                      code.Close(digits);
+                      for (const char* key : {"789", "123", "456"}) code.Write(keyed, {key});
+                    },
+                    "4294967295"},
+                   {Builtin(Fn::ChecksumArchivo, {digits}), check},
+                   {Builtin(Fn::ChecksumArchivo, {digits, digits["alto"], digits["bajo"]}), check},
+                   {Builtin(Fn::ChecksumArchivo, {keyed, keyed["clave"]}), check},
+                   {[&](Code& code) { code.Write(keyed, {"000"}); }, ""},  // it is still open
+               });
 }
 
 TEST(CipherBuiltins, MakeKeys) {

@@ -11,7 +11,8 @@ TEST(DateBuiltins, TakeDatesAndTimesApart) {
   const Expr time = TimeValue("093005");
   test::Expect_Calls({
       {{Builtin(Fn::Anio, {date}), Builtin(Fn::Mes, {date}), Builtin(Fn::Dia, {date})}, "2024|1|3"},
-      {{Builtin(Fn::Hora, {time}), Builtin(Fn::Minuto, {time}), Builtin(Fn::Segundo, {time})}, "9|30|5"},
+      {{Builtin(Fn::Hora, {time}), Builtin(Fn::Minuto, {time}), Builtin(Fn::Segundo, {time})},
+       "9|30|5"},
       {{Builtin(Fn::DiaSemana, {date}), Builtin(Fn::DiaSemana, {"20240230"})}, "3|0"},
       {{Builtin(Fn::NombreDia, {date}), Builtin(Fn::NombreMes, {date})}, "Wednesday|January"},
       {Builtin(Fn::NombreAnio, {"20000101"}), "two thousand"},
@@ -25,7 +26,8 @@ TEST(DateBuiltins, TakeDatesAndTimesApart) {
 }
 
 TEST(DateBuiltins, CountMonthsDaysAndElapsedTime) {
-  const auto elapsed = [](const char* date, const char* time, const char* sinceDate, const char* sinceTime, int form) {
+  const auto elapsed = [](const char* date, const char* time, const char* sinceDate,
+                          const char* sinceTime, int form) {
     return Builtin(Fn::TiempoTranscurrido, {date, time, sinceDate, sinceTime, form});
   };
   test::Expect_Calls({
@@ -48,14 +50,15 @@ TEST(DateBuiltins, CaptureWhatWasTyped) {
   ProgramBuilder program;
   const Expr date = program.Variable(Date("fecha"));
   const Expr time = program.Variable(Time("hora"));
-  test::Expect_Calls(program, {
-      {{Builtin(Fn::Captura, {"29/02/24", "DD/MM/YY", date}), date}, "0|20240229"},
-      {Builtin(Fn::Captura, {"31/02/2024", "DD/MM/YYYY", date}), "133"},
-      {{Builtin(Fn::Captura, {"5:7:9", "s:i:h", time}), time}, "0|090705"},
-      {Builtin(Fn::Captura, {"5:7", "HH:II:SS", time}), "144"},
-      {Builtin(Fn::Captura, {"5", "999", time}), "135"},
-      {Builtin(Fn::Captura, {"5:7:9", "HH:II:SS", "literal"}), Raises(526)},
-  });
+  test::Expect_Calls(
+      program, {
+                   {{Builtin(Fn::Captura, {"29/02/24", "DD/MM/YY", date}), date}, "0|20240229"},
+                   {Builtin(Fn::Captura, {"31/02/2024", "DD/MM/YYYY", date}), "133"},
+                   {{Builtin(Fn::Captura, {"5:7:9", "s:i:h", time}), time}, "0|090705"},
+                   {Builtin(Fn::Captura, {"5:7", "HH:II:SS", time}), "144"},
+                   {Builtin(Fn::Captura, {"5", "999", time}), "135"},
+                   {Builtin(Fn::Captura, {"5:7:9", "HH:II:SS", "literal"}), Raises(526)},
+               });
 }
 
 // Five hours west all year, so that DS time, which is the local time at start-up, is known.
@@ -65,20 +68,23 @@ TEST(ClockBuiltins, ConvertInPlace) {
   ProgramBuilder program;
   const Expr date = program.Variable(Text("fecha", 8));
   const Expr time = program.Variable(Text("hora", 6));
-  test::Expect_Calls(program, {
-      {{Builtin(Fn::TiempoEquipoADs, {time, date}), time, date}, "0||"},
-      Given(date, "20240101"),
-      {Builtin(Fn::TiempoEquipoADs, {time, date}), Raises(3083) + "|1"},
-      {Builtin(Fn::TiempoUtcADs, {time, date}), "1"},
-      Given(time, "030000"),
-      {{Builtin(Fn::TiempoUtcADs, {time, date}), time, date}, "0|220000|20231231"},
-      {{Builtin(Fn::TiempoDsAUtc, {time, date}), time, date}, "0|030000|20240101"},
-      {{Builtin(Fn::TiempoAjustado, {"-033000", time, date}), time, date}, "0|233000|20231231"},
-      {{Builtin(Fn::TiempoAjustado, {"+010000", time}), time, date}, "0|003000|20231231"},
-      {{Builtin(Fn::TiempoAjustado, {"006100", time, date}), time}, "1|003000"},
-      {Builtin(Fn::HoraDsAEquipo, {"120000", "20240230"}), Raises(3083)},
-      {Builtin(Fn::FechaDsAEquipo, {"", "20240229"}), "20240229"},
-  }, kInLima);
+  test::Expect_Calls(
+      program,
+      {
+          {{Builtin(Fn::TiempoEquipoADs, {time, date}), time, date}, "0||"},
+          Given(date, "20240101"),
+          {Builtin(Fn::TiempoEquipoADs, {time, date}), Raises(3083) + "|1"},
+          {Builtin(Fn::TiempoUtcADs, {time, date}), "1"},
+          Given(time, "030000"),
+          {{Builtin(Fn::TiempoUtcADs, {time, date}), time, date}, "0|220000|20231231"},
+          {{Builtin(Fn::TiempoDsAUtc, {time, date}), time, date}, "0|030000|20240101"},
+          {{Builtin(Fn::TiempoAjustado, {"-033000", time, date}), time, date}, "0|233000|20231231"},
+          {{Builtin(Fn::TiempoAjustado, {"+010000", time}), time, date}, "0|003000|20231231"},
+          {{Builtin(Fn::TiempoAjustado, {"006100", time, date}), time}, "1|003000"},
+          {Builtin(Fn::HoraDsAEquipo, {"120000", "20240230"}), Raises(3083)},
+          {Builtin(Fn::FechaDsAEquipo, {"", "20240229"}), "20240229"},
+      },
+      kInLima);
 }
 
 TEST(ClockBuiltins, LocalTimeDiffersFromDsTimeOnlyWhenAskedFor) {
@@ -97,7 +103,8 @@ TEST(ClockBuiltins, LocalTimeDiffersFromDsTimeOnlyWhenAskedFor) {
         code.Print(time);
       }
     });
-    const auto printed = test::Printed(program, {.arguments = arguments, .environment = {"TZ=Europe/Madrid"}});
+    const auto printed =
+        test::Printed(program, {.arguments = arguments, .environment = {"TZ=Europe/Madrid"}});
     return fmt::format("{}", fmt::join(printed, " "));
   };
   EXPECT_EQ(shifts({}), "120000 120000 120000 120000 120000 120000");
@@ -107,8 +114,9 @@ TEST(ClockBuiltins, LocalTimeDiffersFromDsTimeOnlyWhenAskedFor) {
 }
 
 std::string Gnu_Date(const std::string& zone, const std::string& moment) {
-  const test::Outcome date =
-      test::Run_Command({.program = "/bin/date", .arguments = {"-d", moment, "+%F %T"}, .environment = {"TZ=" + zone}});
+  const test::Outcome date = test::Run_Command({.program = "/bin/date",
+                                                .arguments = {"-d", moment, "+%F %T"},
+                                                .environment = {"TZ=" + zone}});
   return date.output.substr(0, date.output.find('\n'));
 }
 
@@ -128,7 +136,8 @@ TEST(ClockBuiltins, AgreeWithGnuDateOnTheDaysThatDaylightSavingChanges) {
       };
       rows.emplace_back(converted(""), Gnu_Date("UTC", written));
       rows.emplace_back(converted("UE"), Gnu_Date(zone, written + " UTC"));
-      rows.emplace_back(converted("EU"), Gnu_Date("UTC", fmt::format("TZ=\"{}\" {}", zone, written)));
+      rows.emplace_back(converted("EU"),
+                        Gnu_Date("UTC", fmt::format("TZ=\"{}\" {}", zone, written)));
     }
     test::Expect_Calls(rows, {.environment = {"TZ=" + zone}});
   }
@@ -138,14 +147,16 @@ TEST(ClockBuiltins, FormatDatesFreely) {
   const auto formatted = [](const char* format) {
     return Builtin(Fn::FormatearFecha, {format, "", "20240305", "070809", 42});
   };
-  test::Expect_Calls({
-      {formatted("%d/%m/%y %H:%M:%S.%s h"), "05/03/24 07:08:09.042 h"},
-      {formatted("%s %s %-s %10s 5%"), "042 %s %-s %10s 5%"},
-      {formatted("%#d %#H %a %b %Z %%"), "5 7 Tue Mar PET %"},
-      {formatted("%#x"), "Tuesday, March 05, 2024"},
-      {Builtin(Fn::FormatearFecha, {"%d %H", "DU", "20240305", "220000"}), "06 03"},
-      {Builtin(Fn::FormatearFecha, {"%d", "", "20240230"}), ""},
-  }, kInLima);
+  test::Expect_Calls(
+      {
+          {formatted("%d/%m/%y %H:%M:%S.%s h"), "05/03/24 07:08:09.042 h"},
+          {formatted("%s %s %-s %10s 5%"), "042 %s %-s %10s 5%"},
+          {formatted("%#d %#H %a %b %Z %%"), "5 7 Tue Mar PET %"},
+          {formatted("%#x"), "Tuesday, March 05, 2024"},
+          {Builtin(Fn::FormatearFecha, {"%d %H", "DU", "20240305", "220000"}), "06 03"},
+          {Builtin(Fn::FormatearFecha, {"%d", "", "20240230"}), ""},
+      },
+      kInLima);
 }
 
 TEST(ClockBuiltins, ReadThePresentMoment) {
@@ -163,15 +174,20 @@ TEST(ClockBuiltins, ReadThePresentMoment) {
   };
   std::string today = Gnu_Date(zone, "now").substr(0, 10);
   std::erase(today, '-');
-  test::Expect_Calls(program, {
-      {{Builtin(Fn::FechaSistema, {}), isAboutNoon(Builtin(Fn::HoraSistema, {}))}, today + "|1"},
-      {{Builtin(Fn::FechaHoraMiliMicroSistema, {date, time, millis, micros}), date, isAboutNoon(time),
-        micros >= millis * 1000 && micros < (millis + 1) * 1000}, "0|" + today + "|1|1"},
-      {{Builtin(Fn::FechaHoraDiezmsegSistema, {date, time, micros}), micros < 10000}, "0|1"},
-      {Builtin(Fn::Hora, {Builtin(Fn::HoraSistema, {"033000"})}), "27"},
-      {Builtin(Fn::Hora, {Builtin(Fn::HoraSistema, {"203000"})}), "20"},
-      {Builtin(Fn::FormatearFecha, {"%Y%m%d"}), today},
-  }, {.environment = {"TZ=" + zone}});
+  test::Expect_Calls(
+      program,
+      {
+          {{Builtin(Fn::FechaSistema, {}), isAboutNoon(Builtin(Fn::HoraSistema, {}))},
+           today + "|1"},
+          {{Builtin(Fn::FechaHoraMiliMicroSistema, {date, time, millis, micros}), date,
+            isAboutNoon(time), micros >= millis * 1000 && micros < (millis + 1) * 1000},
+           "0|" + today + "|1|1"},
+          {{Builtin(Fn::FechaHoraDiezmsegSistema, {date, time, micros}), micros < 10000}, "0|1"},
+          {Builtin(Fn::Hora, {Builtin(Fn::HoraSistema, {"033000"})}), "27"},
+          {Builtin(Fn::Hora, {Builtin(Fn::HoraSistema, {"203000"})}), "20"},
+          {Builtin(Fn::FormatearFecha, {"%Y%m%d"}), today},
+      },
+      {.environment = {"TZ=" + zone}});
 }
 
 }  // namespace

@@ -11,15 +11,18 @@ TEST(BuiltinCalls, LeaveTheDestinationAloneWithoutAResult) {
   ProgramBuilder program;
   const Expr text = program.Variable(Text("texto", 10));
   const Expr names = program.Variable(Text("nombres", 5).Array(2));
-  const test::RunResult result = test::Expect_Calls(program, {
-      Given(text, "intacto"),
-      Given(text, Builtin(Fn{97}, {"x"})),
-      Given(text, Builtin(Fn::Espacio, {})),
-      {[&](Code& code) { code.Set(text, Builtin(Fn::Mayuscula, {names[3]})); }, Raises(3100)},
-      {text, "intacto"},
-      {Builtin(Fn::Repetir, {"ab", 2}), "abab"},
-      {{Builtin(Fn::RecibirBridge, {"a", "b"}), Builtin(Fn::RegistrosPendientes, {})}, "0|0"},
-  }, {.trace = "ID"});
+  const test::RunResult result = test::Expect_Calls(
+      program,
+      {
+          Given(text, "intacto"),
+          Given(text, Builtin(Fn{97}, {"x"})),
+          Given(text, Builtin(Fn::Espacio, {})),
+          {[&](Code& code) { code.Set(text, Builtin(Fn::Mayuscula, {names[3]})); }, Raises(3100)},
+          {text, "intacto"},
+          {Builtin(Fn::Repetir, {"ab", 2}), "abab"},
+          {{Builtin(Fn::RecibirBridge, {"a", "b"}), Builtin(Fn::RegistrosPendientes, {})}, "0|0"},
+      },
+      {.trace = "ID"});
   EXPECT_THAT(result.log, HasSubstr("Funcion no ejecutada en este SO."));
   EXPECT_THAT(result.log, HasSubstr("[REPETIR] [ab]  2 [ = ]  \"abab\""));
 }
@@ -38,21 +41,25 @@ TEST(BuiltinCalls, GiveEachRecentErrorOnceOldestFirst) {
 TEST(BuiltinCalls, BreakAMessageIntoRecords) {
   ProgramBuilder program;
   program.Message(7, {Text("papel", 4), Text("nota", 2), Text("lado", 1)});
-  const FileHandle fields = program.MemoryFile("campos", {Text("nombre", 10), Text("valor", 10)}, Key("nombre"));
+  const FileHandle fields =
+      program.MemoryFile("campos", {Text("nombre", 10), Text("valor", 10)}, Key("nombre"));
   const Expr variable = program.Variable(Text("variable", 10));
   const auto breakDown = [&](int message, const Expr& name) {
     return Builtin(Fn::DesglosarCampos, {0, message, "CL01  C", 0, name, fields["valor"]});
   };
   test::Expect_Calls(program, {
-      {[&](Code& code) {
-         code.Open(fields);
-         code.Print(breakDown(7, fields["nombre"]));
-         code.ForEachRecord(fields, [&] { code.Print(Join({fields["nombre"], "=", fields["valor"]})); });
-       }, "2|lado=C|papel=CL01"},
-      {breakDown(8, fields["nombre"]), "-1"},
-      {breakDown(7, variable), Raises(514)},
-      {breakDown(7, "literal"), Raises(3099)},
-  });
+                                  {[&](Code& code) {
+                                     code.Open(fields);
+                                     code.Print(breakDown(7, fields["nombre"]));
+                                     code.ForEachRecord(fields, [&] {
+                                       code.Print(Join({fields["nombre"], "=", fields["valor"]}));
+                                     });
+                                   },
+                                   "2|lado=C|papel=CL01"},
+                                  {breakDown(8, fields["nombre"]), "-1"},
+                                  {breakDown(7, variable), Raises(514)},
+                                  {breakDown(7, "literal"), Raises(3099)},
+                              });
 }
 
 }  // namespace

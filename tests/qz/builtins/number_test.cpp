@@ -40,12 +40,14 @@ Expr Interest(int daysInYear) {
   return Builtin(Fn::Funcion, {"MONTO_INTERESES", 1, "12500", 90, 5.5, daysInYear, 1});
 }
 
-Expr Call_With_Ones(int count) { return Builtin(Fn::Funcion, {"MONTO_INTERESES", Each(Exprs(count, 1))}); }
+Expr Call_With_Ones(int count) {
+  return Builtin(Fn::Funcion, {"MONTO_INTERESES", Each(Exprs(count, 1))});
+}
 
 TEST(FinancialCall, PassesNumbersAndReportsFailures) {
   test::Expect_Calls({
       {Interest(360), "171.875"},
-{Interest(365), "169.52054794"},
+      {Interest(365), "169.52054794"},
       {Call_With_Ones(19), "0.01"},
       {Call_With_Ones(20), Raises(3161)},
       {Builtin(Fn::Funcion, {"system", 1}), Raises(6504)},
@@ -56,7 +58,8 @@ TEST(FinancialCall, PassesNumbersAndReportsFailures) {
 TEST(FinancialCall, DoesNotTryAMissingLibraryAgain) {
   double value = 1;
   for (const char* library : {"ausente.dll", "finlib.dll"}) {
-    EXPECT_EQ(Call_Library_Function((test::System_Directory() / library).string(), "MONTO_INTERESES", sizeof value, &value),
+    EXPECT_EQ(Call_Library_Function((test::System_Directory() / library).string(),
+                                    "MONTO_INTERESES", sizeof value, &value),
               RuntimeError::LibraryFunctionNotFound);
   }
 }
@@ -66,8 +69,13 @@ TEST(FinancialCall, IgnoresADecimalCommaLocale) {
   test::Installation installation;
   const std::string locales = "LOCPATH=" + installation.Directory().string();
   const std::vector<std::string> spanish = {locales, "LC_ALL=es_ES"};
-  test::Run_Command({.program = "/usr/bin/localedef", .arguments = {"-i", "es_ES", "-f", "ISO-8859-1", installation / "es_ES"}});
-  ASSERT_EQ(test::Run_Command({.program = "/usr/bin/locale", .arguments = {"decimal_point"}, .environment = spanish}).output, ",\n");
+  test::Run_Command({.program = "/usr/bin/localedef",
+                     .arguments = {"-i", "es_ES", "-f", "ISO-8859-1", installation / "es_ES"}});
+  ASSERT_EQ(
+      test::Run_Command(
+          {.program = "/usr/bin/locale", .arguments = {"decimal_point"}, .environment = spanish})
+          .output,
+      ",\n");
 
   ProgramBuilder program;
   After(Form(program, "principal", "Tasas").OpenAtStart(), Phase::Display, [](Code& code) {

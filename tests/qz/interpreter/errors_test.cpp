@@ -32,7 +32,8 @@ TEST_F(Errors, TextsFollowTheLanguageAndTheirMarks) {
   Raise_Runtime_Error(RuntimeError::ValueRequired);
   Raise_Runtime_Error(RuntimeError{16002});
   Report_Error_Fmt(RuntimeError::ModuleNotOpened, "100%s%n~.fed");
-  EXPECT_THAT(Taken(), ElementsAre(StartsWith("Advertencia:"), HasSubstr("(16002) Indefinido."), HasSubstr("100%s%n~.fed")));
+  EXPECT_THAT(Taken(), ElementsAre(StartsWith("Advertencia:"), HasSubstr("(16002) Indefinido."),
+                                   HasSubstr("100%s%n~.fed")));
   EXPECT_THAT(tips, ElementsAre(Get_Error_Text(RuntimeError::ValueRequired)));
 }
 
@@ -46,7 +47,8 @@ TEST_F(Errors, AMessageFileThatIsCutShortKeepsWhatItHas) {
   const std::string whole = test::Read_File(installation_ / "werrors.drv");
   const MessageFile file(whole.substr(0, whole.size() / 2));
   EXPECT_EQ(file.Action(Error_Number(RuntimeError::NotAProgram), 0), ErrorAction::Fatal);
-  EXPECT_EQ(file.Text(Error_Number(RuntimeError::NotAProgram), Language::English, 1024), std::nullopt);
+  EXPECT_EQ(file.Text(Error_Number(RuntimeError::NotAProgram), Language::English, 1024),
+            std::nullopt);
   EXPECT_EQ(MessageFile(whole.substr(0, 17)).FirstGroup(1), std::nullopt);
 }
 
@@ -64,7 +66,8 @@ TEST_F(Errors, MisusedScratchBuffersAreReported) {
     Take_Scratch2(scope);
     Take_Scratch2_For("olvida");
   }
-  EXPECT_THAT(Taken(), ElementsAre(Reported(RuntimeError::FirstPoolOverrun), HasSubstr("desborda")));
+  EXPECT_THAT(Taken(),
+              ElementsAre(Reported(RuntimeError::FirstPoolOverrun), HasSubstr("desborda")));
   Check_Scratch_Pools();
   EXPECT_THAT(Taken(), ElementsAre(Reported(RuntimeError::SecondPoolNotReleased)));
 }

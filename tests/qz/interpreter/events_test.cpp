@@ -107,7 +107,8 @@ TEST_F(Events, NothingFiresOrWaitsOnceTheFilesAreClosed) {
     code.Print("cerrado");
   });
   auto& members = program_.StartObject().Entry(Phase::CloseFiles).members;
-  members.insert(members.begin(), {0, MemberKind::PhaseFunction, static_cast<uint32_t>(Phase::CloseFiles), {}, {}});
+  members.insert(members.begin(),
+                 {0, MemberKind::PhaseFunction, static_cast<uint32_t>(Phase::CloseFiles), {}, {}});
   Printed([](Code&) {});
   Runtime_Shutdown();
   EXPECT_THAT(Taken(), ElementsAre("cerrado"));

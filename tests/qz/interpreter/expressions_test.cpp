@@ -59,7 +59,8 @@ TEST_F(Expressions, AFailedOperationLeavesItsDestinationAlone) {
       {Number("99999999999"), Opcode::Multiply, Number("99999999999"), Decimal("", 18), "7",
        RuntimeError::ArithmeticOverflow},
       {"1", Opcode::Add, 1, Int16(""), "7", RuntimeError::IncomparableTypes},
-      {DateValue("20240101"), Opcode::Add, DateValue("20240101"), Int16(""), "7", RuntimeError::InvalidDateOperator},
+      {DateValue("20240101"), Opcode::Add, DateValue("20240101"), Int16(""), "7",
+       RuntimeError::InvalidDateOperator},
       {TimeValue("109900"), Opcode::Add, 1, Time(""), "000007", RuntimeError::TimeArithmeticFailed},
   };
   std::vector<testing::Matcher<const std::string&>> expected;
@@ -121,13 +122,15 @@ TEST_F(Expressions, ShortCircuitsSkipWhatCannotMatter) {
     code.Emit(Opcode::AndTest, {0, U16(999)});
     code.Print("tras una etiqueta perdida");
   });
-  EXPECT_THAT(printed, ElementsAre("0", "0", "0", "1", "1", "1", "0", Reported(RuntimeError::InvalidStatement)));
+  EXPECT_THAT(printed, ElementsAre("0", "0", "0", "1", "1", "1", "0",
+                                   Reported(RuntimeError::InvalidStatement)));
 }
 
 TEST_F(Expressions, ACaseMatchesWholeValuesOnly) {
   const Lines printed = Printed([&](Code& code) {
     for (const char* selector : {"AB", "ABC"}) {
-      code.IfAmong(selector, {"XY", "ABC"}, [&] { code.Print("sí"); }, [&] { code.Print("no"); });
+      code.IfAmong(
+          selector, {"XY", "ABC"}, [&] { code.Print("sí"); }, [&] { code.Print("no"); });
     }
   });
   EXPECT_THAT(printed, ElementsAre("no", "s\xED"));
@@ -173,7 +176,8 @@ TEST_F(Expressions, ArraysLoseDuplicatesAndChosenElements) {
 TEST_F(Expressions, SubstitutionHasFourModes) {
   const Expr text = program_.Variable(Text("texto", 8));
   const Lines printed = Printed([&](Code& code) {
-    for (const Substitution mode : {Substitution::All, Substitution::Repeatedly, Substitution::FirstOnly, Substitution::LastOnly}) {
+    for (const Substitution mode : {Substitution::All, Substitution::Repeatedly,
+                                    Substitution::FirstOnly, Substitution::LastOnly}) {
       code.Set(text, "aab-aab");
       code.Substitute(text, "ab", "b", mode);
       code.Print(text);
@@ -194,7 +198,8 @@ TEST_F(Expressions, CompositeTextsJoinChooseAndSplit) {
   EXPECT_EQ(Eval_Composite_Text(joined, " "), "Sr.  Vega");
   EXPECT_EQ(Eval_Composite_Text(fallback, " "), "nadie");
   EXPECT_EQ(Eval_Composite_Text_Ex(split, SplitSide::Before).value.text, "A1");
-  EXPECT_THAT(Eval_Composite_Text_Ex(split, SplitSide::After).value, testing::FieldsAre("B", true, 12, 1500));
+  EXPECT_THAT(Eval_Composite_Text_Ex(split, SplitSide::After).value,
+              testing::FieldsAre("B", true, 12, 1500));
   EXPECT_EQ(Eval_Composite_Text_Ex(program_.Assemble({"A", end}), SplitSide::After).value.text, "");
 }
 

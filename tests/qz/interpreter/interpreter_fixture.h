@@ -37,9 +37,8 @@ class Interpreter : public testing::Test {
                             Line(statement.Display());
                             return kGoOn;
                           }}});
-    On_Startup(StartupStep::BeforeStartPhases, [] {
-      Log_Hooks().recordError = [](std::string_view text) { Line(text); };
-    });
+    On_Startup(StartupStep::BeforeStartPhases,
+               [] { Log_Hooks().recordError = [](std::string_view text) { Line(text); }; });
     Apply_Command_Line({program_.Name()});
     Runtime_Startup();
   }

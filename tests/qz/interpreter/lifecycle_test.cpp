@@ -40,7 +40,8 @@ TEST(Kiv, WhatCannotGoOnExitsWithCodeOneAfterOneBox) {
     });
     const test::RunResult result = test::Run(program);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.errors, testing::AllOf(HasSubstr("continue executing"), Not(HasSubstr("ERROR"))));
+    EXPECT_THAT(result.errors,
+                testing::AllOf(HasSubstr("continue executing"), Not(HasSubstr("ERROR"))));
   }
 
   test::Installation installation;
@@ -70,9 +71,12 @@ TEST(Kiv, TheLastPhaseReachedChoosesTheClosingPhases) {
     return test::Printed(program);
   };
   using enum Phase;
-  EXPECT_THAT(phasesRun({StartSession, OpenFiles, Process, CloseFiles, EndSession}, Process), ElementsAre("1", "2", "3", "4", "5"));
-  EXPECT_THAT(phasesRun({Process, StartSession, OpenFiles, CloseFiles, EndSession}, None), ElementsAre("3", "1", "2", "5"));
-  EXPECT_THAT(phasesRun({StartSession, OpenFiles, CloseFiles, EndSession}, StartSession), ElementsAre("1"));
+  EXPECT_THAT(phasesRun({StartSession, OpenFiles, Process, CloseFiles, EndSession}, Process),
+              ElementsAre("1", "2", "3", "4", "5"));
+  EXPECT_THAT(phasesRun({Process, StartSession, OpenFiles, CloseFiles, EndSession}, None),
+              ElementsAre("3", "1", "2", "5"));
+  EXPECT_THAT(phasesRun({StartSession, OpenFiles, CloseFiles, EndSession}, StartSession),
+              ElementsAre("1"));
 }
 
 TEST(Kiv, CountsTheTicksOfATimerWithoutAWindow) {
@@ -106,14 +110,15 @@ TEST(Kiv, TracesStatementsExceptInAnUntracedProcedure) {
   const std::string log = test::Run(program, {.trace = "IDP"}).log;
   EXPECT_THAT(log, HasSubstr("[secreto]"));
   EXPECT_THAT(log, Not(HasSubstr("ASIGNAR")));
-  EXPECT_THAT(log, testing::ContainsRegex(R"(inicio\(2\).*OPERACION ARITMETICA +"2" \[\*\] +"1.25" \[=\] +"2.5")"));
+  EXPECT_THAT(log, testing::ContainsRegex(
+                       R"(inicio\(2\).*OPERACION ARITMETICA +"2" \[\*\] +"1.25" \[=\] +"2.5")"));
 }
 
 using Lifecycle = Interpreter;
 
 TEST_F(Lifecycle, WordsBecomeSettingsAndSomeAreRemoved) {
-  Apply_Command_Line({"'prueba'", "A=1=2", "QZ_MX_MEM_ERR=3x", "QZ_EXCEL=no", "QZ_NUM_SEPARATORS=,", "QZ_FIX=STOP",
-                      "QZRCT_COLOR_RADIUS=4,,6", "QZLIB=iconos.dll"});
+  Apply_Command_Line({"'prueba'", "A=1=2", "QZ_MX_MEM_ERR=3x", "QZ_EXCEL=no", "QZ_NUM_SEPARATORS=,",
+                      "QZ_FIX=STOP", "QZRCT_COLOR_RADIUS=4,,6", "QZLIB=iconos.dll"});
   EXPECT_EQ(Application_Word(), "prueba");
   fs::create_directory(installation_ / "iconos");
   Start();
@@ -123,7 +128,8 @@ TEST_F(Lifecycle, WordsBecomeSettingsAndSomeAreRemoved) {
   EXPECT_THAT(Runtime_Settings().colourRadius, ElementsAre(4, 0, 6));
   EXPECT_EQ(Picture_Separators(), ",,'");
   EXPECT_THAT(Load_User_Library(), testing::Optional(testing::EndsWith("iconos")));
-  for (const char* removed : {"QZ_MX_MEM_ERR", "QZ_FIX", "QZLIB"}) EXPECT_FALSE(Get_Env(removed)) << removed;
+  for (const char* removed : {"QZ_MX_MEM_ERR", "QZ_FIX", "QZLIB"})
+    EXPECT_FALSE(Get_Env(removed)) << removed;
 }
 
 TEST_F(Lifecycle, RestartsOnceAfterTheFirstRequestToFinish) {

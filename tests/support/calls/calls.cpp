@@ -52,7 +52,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 std::string Error_Outcome(const std::string& line) {
   std::string outcome = line;
   size_t longest = 0;
-  for (const std::string& row : Split(Read_File(Source_Directory() / "resources/errors.tsv"), '\n')) {
+  for (const std::string& row :
+       Split(Read_File(Source_Directory() / "resources/errors.tsv"), '\n')) {
     const std::vector<std::string> columns = Split(row, '\t');
     for (size_t column = kFirstTextColumn; column < columns.size(); ++column) {
       std::string text = columns[column].substr(0, columns[column].find('%'));

@@ -64,7 +64,8 @@ std::string TcpPeer::Receive(size_t count) const {
   std::string bytes;
   std::array<char, 65536> piece;
   while (bytes.size() < count) {
-    const ssize_t got = recv(Handle(), piece.data(), std::min(piece.size(), count - bytes.size()), 0);
+    const ssize_t got =
+        recv(Handle(), piece.data(), std::min(piece.size(), count - bytes.size()), 0);
     if (got == 0 || (got < 0 && errno == ECONNRESET)) break;
     Require(got > 0, "recv");
     bytes.append(piece.data(), got);

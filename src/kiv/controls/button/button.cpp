@@ -32,19 +32,24 @@ void Install_Buttons() {
   Register_Control<CVentanaControlBoton>(ControlKind::CheckBox, ButtonVariant::Check);
 }
 
-ButtonRole CVentanaControlBoton::Role() const { return static_cast<ButtonRole>(Item().modeFlags >> kRoleShift & 3); }
+ButtonRole CVentanaControlBoton::Role() const {
+  return static_cast<ButtonRole>(Item().modeFlags >> kRoleShift & 3);
+}
 
 BackgroundMode CVentanaControlBoton::GetBackgroundMode() const {
   return static_cast<BackgroundMode>(Attr().modeFlags >> kBackgroundModeShift & 3);
 }
 
 bool CVentanaControlBoton::IsCancelLike() const {
-  return Role() == ButtonRole::Cancel || Role() == ButtonRole::Close || (Item().optionFlags & kStartsGroup);
+  return Role() == ButtonRole::Cancel || Role() == ButtonRole::Close ||
+         (Item().optionFlags & kStartsGroup);
 }
 
 bool CVentanaControlBoton::IsImageButton() const { return Attr().lookFlags & kHasImage; }
 
-bool CVentanaControlBoton::IsInactive() const { return !IsPush() && GetVentana().GetMode() == FormMode::Display; }
+bool CVentanaControlBoton::IsInactive() const {
+  return !IsPush() && GetVentana().GetMode() == FormMode::Display;
+}
 
 bool CVentanaControlBoton::WantsInitList() const { return Item().stepFlags & kWantsInitList; }
 
@@ -96,7 +101,8 @@ void CVentanaControlBoton::Redisplay(int) {
   if (!IsAlive()) return;
   button_->ShowCaption(caption_);
   if (GetBackgroundMode() != BackgroundMode::None) GetParentWindow().Widget().update();
-  if (!hidden_ && (Item().stepFlags & kFlashesOnRedisplay) && Runtime_Settings().flashChanges) button_->AnimateColour();
+  if (!hidden_ && (Item().stepFlags & kFlashesOnRedisplay) && Runtime_Settings().flashChanges)
+    button_->AnimateColour();
   UpdateEffects(wasEnabled, EffectStart::Again);
 }
 
@@ -123,7 +129,7 @@ void CVentanaControlBoton::LoadImages() {
   if (!IsImageButton()) return;
   if (!hiddenByCondition_) images_.LoadImages(Eval_Expr_Text(Attr().image).value, Handle());
   if (CImageHolder* animation = images_.Animation()) {
-    enabled_ && IsAlive() ? animation->StartAnimation() : animation->StopAnimation();
+    enabled_&& IsAlive() ? animation->StartAnimation() : animation->StopAnimation();
   }
   button_->update();
 }
@@ -138,7 +144,8 @@ void CVentanaControlBoton::UpdateVisibility() {
 }
 
 bool CVentanaControlBoton::IsEnabledByDefinition() const {
-  if (Attr().conditionFlags & ObjectAttr::kHasEnableCondition) return Eval_Expr_Int(Attr().enableCondition) != 0;
+  if (Attr().conditionFlags & ObjectAttr::kHasEnableCondition)
+    return Eval_Expr_Int(Attr().enableCondition) != 0;
   if (!(Item().optionFlags & kEnabledWithPrevious)) return true;
   const MessageTarget* previous = button_->PreviousSibling();
   return previous != nullptr && previous->Widget().isEnabled();
@@ -170,7 +177,8 @@ void CVentanaControlBoton::MakeDefault() {
 
 void CVentanaControlBoton::UpdateCheckState() {
   if (IsPush() || button_ == nullptr) return;
-  const bool checked = (Item().displayFlags & kHasCheckCondition) && Eval_Expr_Int(Item().checkCondition) != 0;
+  const bool checked =
+      (Item().displayFlags & kHasCheckCondition) && Eval_Expr_Int(Item().checkCondition) != 0;
   if (!initiallyChecked_) checked_ = initiallyChecked_ = checked;
   if (std::exchange(checked_, checked) == checked || !IsAlive()) return;
   ApplyStyle();
@@ -199,7 +207,8 @@ void CVentanaControlBoton::UpdateTip() {
   }
   if (!IsAlive() || std::exchange(tipText_, tip.text) == tip.text) return;
   if (!(Item().checkFlags & kMarkupTip)) {
-    if (ToolTip* plain = GetVentana().EnsureToolTip(tip.integer, tip.thousandths)) plain->AddTool(Handle(), tip.text);
+    if (ToolTip* plain = GetVentana().EnsureToolTip(tip.integer, tip.thousandths))
+      plain->AddTool(Handle(), tip.text);
   } else if (CustomToolTip* markup = GetVentana().GetCustomToolTip()) {
     markup->AddToolLiteral(Handle(), tip.text, tip.integer, tip.thousandths);
     markupTip_ = markup;
@@ -215,7 +224,8 @@ void CVentanaControlBoton::ReloadTip() {
 void CVentanaControlBoton::UpdateEffects(bool wasEnabled, EffectStart start) {
   if (!(Item().listFlags & kHasEffects)) return;
   const std::optional<bool> holds = enabled_ ? Effect_Condition(Item().effects) : std::nullopt;
-  if (IsAlive()) Follow_Effect_Condition(Item().effects, Handle(), start, holds, wasEnabled, enabled_);
+  if (IsAlive())
+    Follow_Effect_Condition(Item().effects, Handle(), start, holds, wasEnabled, enabled_);
 }
 
 void CVentanaControlBoton::AttachTip(bool on) {
@@ -227,7 +237,8 @@ void CVentanaControlBoton::AttachTip(bool on) {
 }
 
 int CVentanaControlBoton::FireEvent(KeyCode code) {
-  const int answer = code == VK_RETURN || code == VK_SPACE ? FireSpaceOrEnter(code) : CVentanaControl::FireEvent(code);
+  const int answer = code == VK_RETURN || code == VK_SPACE ? FireSpaceOrEnter(code)
+                                                           : CVentanaControl::FireEvent(code);
   if (answer != kKeyNotFound && IsAlive()) UpdateCheckStatesOfForm();
   return IsAlive() ? answer : kWindowGone;
 }
@@ -274,6 +285,8 @@ bool CVentanaControlBoton::MouseHitDown(const MouseInput& input) {
          Is_Handled(FireEvent(static_cast<KeyCode>(input.message)));
 }
 
-bool CVentanaControlBoton::MouseHitUp(Point point) { return !hidden_ && !enabled_ && Covers(point); }
+bool CVentanaControlBoton::MouseHitUp(Point point) {
+  return !hidden_ && !enabled_ && Covers(point);
+}
 
 }  // namespace kiv

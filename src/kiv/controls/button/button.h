@@ -19,7 +19,8 @@ enum class BackgroundMode { None, AtItsPlace, Tiled };
 
 class CVentanaControlBoton : public DependentButton {
  public:
-  CVentanaControlBoton(ControlSite site, ButtonVariant variant) : DependentButton(std::move(site)), variant_(variant) {}
+  CVentanaControlBoton(ControlSite site, ButtonVariant variant)
+      : DependentButton(std::move(site)), variant_(variant) {}
 
   void Create() override;
   void Destroy() override;
@@ -41,7 +42,9 @@ class CVentanaControlBoton : public DependentButton {
   bool HitToolTip(const CustomToolTip& tip) override { return &tip == markupTip_ && !hidden_; }
 
   void PaintBackground(QPainter& painter) override;
-  bool NeedsBackgroundPaint() const override { return GetBackgroundMode() == BackgroundMode::Tiled; }
+  bool NeedsBackgroundPaint() const override {
+    return GetBackgroundMode() == BackgroundMode::Tiled;
+  }
   bool PaintFirst() const override { return hiddenByCondition_; }
 
   // --- For its window

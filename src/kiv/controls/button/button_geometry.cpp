@@ -30,7 +30,8 @@ int Height_Adjustment(bool isPush) { return isPush ? 2 : -6; }
 Size CVentanaControlBoton::NaturalSize() const {
   const QFontMetrics metrics(font_->font);
   const int breaks = Line_Breaks(caption_);
-  const int width = metrics.size(0, To_QString(Strip_Mnemonic(caption_))).width() + Ventana::GetFrameExtent().width;
+  const int width = metrics.size(0, To_QString(Strip_Mnemonic(caption_))).width() +
+                    Ventana::GetFrameExtent().width;
   const int height = breaks > 0 ? (breaks + 1) * metrics.height() : metrics.height() + 3;
   if (IsImageButton()) return {width, height};
   const int leading = metrics.leading() + (metrics.leading() <= 1 ? kEdgeSize : 0);
@@ -64,17 +65,20 @@ void CVentanaControlBoton::Layout() {
   if (button_ != nullptr && relativeFlags_ != 0) MoveTo(DefinedBounds());
 }
 
-void CVentanaControlBoton::Move(std::optional<EncodedCoord> column, std::optional<EncodedCoord> row) {
+void CVentanaControlBoton::Move(std::optional<EncodedCoord> column,
+                                std::optional<EncodedCoord> row) {
   if (column) movedColumn_ = column;
   if (row) movedRow_ = row;
   const Rect defined = DefinedBounds();
   MoveTo(Rect::At({defined.left, defined.top}, size_));
 }
 
-void CVentanaControlBoton::Resize(std::optional<EncodedCoord> width, std::optional<EncodedCoord> height) {
+void CVentanaControlBoton::Resize(std::optional<EncodedCoord> width,
+                                  std::optional<EncodedCoord> height) {
   Size size = size_;
   if (width) size.width = GetVentana().CodeToPixels(Axis::X, *width) + (IsPush() ? 0 : kGlyphRoom);
-  if (height) size.height = GetVentana().CodeToPixels(Axis::Y, *height) + Height_Adjustment(IsPush());
+  if (height)
+    size.height = GetVentana().CodeToPixels(Axis::Y, *height) + Height_Adjustment(IsPush());
   MoveTo(Rect::At(origin_, size));
 }
 

@@ -1,5 +1,5 @@
-// The pictures of an image button. "ok" names up to six: okU, okD, okF, okX, okH for the states, and
-// ok itself. "^name" is an animation; of names joined by '+' only the last is shown.
+// The pictures of an image button. "ok" names up to six: okU, okD, okF, okX, okH for the states,
+// and ok itself. "^name" is an animation; of names joined by '+' only the last is shown.
 #pragma once
 
 #include <array>

@@ -20,17 +20,20 @@ constexpr int kGlyphToCaption = 4;
 constexpr int kFocusInset = 4;
 
 // By state (resting, pressed, disabled), off and then on.
-constexpr OwnPicture kCheckPictures[3][2] = {{OwnPicture::CheckOff, OwnPicture::CheckOn},
-                                             {OwnPicture::CheckPressedOff, OwnPicture::CheckPressedOn},
-                                             {OwnPicture::CheckDisabledOff, OwnPicture::CheckDisabledOn}};
-constexpr OwnPicture kRadioPictures[3][2] = {{OwnPicture::RadioOff, OwnPicture::RadioOn},
-                                             {OwnPicture::RadioPressedOff, OwnPicture::RadioPressedOn},
-                                             {OwnPicture::RadioDisabledOff, OwnPicture::RadioDisabledOn}};
+constexpr OwnPicture kCheckPictures[3][2] = {
+    {OwnPicture::CheckOff, OwnPicture::CheckOn},
+    {OwnPicture::CheckPressedOff, OwnPicture::CheckPressedOn},
+    {OwnPicture::CheckDisabledOff, OwnPicture::CheckDisabledOn}};
+constexpr OwnPicture kRadioPictures[3][2] = {
+    {OwnPicture::RadioOff, OwnPicture::RadioOn},
+    {OwnPicture::RadioPressedOff, OwnPicture::RadioPressedOn},
+    {OwnPicture::RadioDisabledOff, OwnPicture::RadioDisabledOn}};
 
 QColor System(SystemColour colour) { return To_QColor(System_Colour(colour)); }
 
 // Gives what lies inside it.
-QRect Draw_Ring(QPainter& painter, const QRect& ring, SystemColour topLeft, SystemColour bottomRight) {
+QRect Draw_Ring(QPainter& painter, const QRect& ring, SystemColour topLeft,
+                SystemColour bottomRight) {
   painter.setPen(System(topLeft));
   painter.drawLine(ring.topLeft(), ring.topRight());
   painter.drawLine(ring.topLeft(), ring.bottomLeft());
@@ -61,7 +64,9 @@ ButtonState Our_CButton::State() const {
 
 Qt::Alignment Our_CButton::PushAlignment() const {
   const uint16_t alignment = owner_.Item().modeFlags & kAlignmentMask;
-  return alignment == kAlignLeft ? Qt::AlignLeft : alignment == kAlignRight ? Qt::AlignRight : Qt::AlignHCenter;
+  return alignment == kAlignLeft    ? Qt::AlignLeft
+         : alignment == kAlignRight ? Qt::AlignRight
+                                    : Qt::AlignHCenter;
 }
 
 void Our_CButton::paintEvent(QPaintEvent*) {
@@ -80,8 +85,10 @@ void Our_CButton::paintEvent(QPaintEvent*) {
     PaintCaption(painter, rect().adjusted(kEdgeSize, 0, -kEdgeSize, 0), PushAlignment());
   }
 
-  const bool showsFocus = !(owner_.Item().stepFlags & kNoFocusFrame) && !(owner_.Item().optionFlags & kNoTabStop);
-  if (HasOwnFocus() && showsFocus && !DrawsItself() && height() > 10) DrawFocusFrame(painter, Inset(rect(), kFocusInset));
+  const bool showsFocus =
+      !(owner_.Item().stepFlags & kNoFocusFrame) && !(owner_.Item().optionFlags & kNoTabStop);
+  if (HasOwnFocus() && showsFocus && !DrawsItself() && height() > 10)
+    DrawFocusFrame(painter, Inset(rect(), kFocusInset));
 }
 
 void Our_CButton::PaintFace(QPainter& painter) const {
@@ -110,11 +117,13 @@ void Our_CButton::PaintPicture(QPainter& painter) const {
   const CImageHolder& image = *owner_.Images().GetImage(State());
   const QRect area = rect().translated(isDown(), isDown());
   if (!DrawsItself()) {
-    if (State() == ButtonState::Disabled && owner_.Images().OwnImage(State()) == nullptr) painter.setOpacity(0.4);
+    if (State() == ButtonState::Disabled && owner_.Images().OwnImage(State()) == nullptr)
+      painter.setOpacity(0.4);
     image.DrawAt(painter, Centred(image.Extent(), area), ColourKey::FirstPixel);
     return;
   }
-  if (backIsDefined_ && owner_.Item().style) painter.fillRect(rect(), To_QColor(ShownColours().back));
+  if (backIsDefined_ && owner_.Item().style)
+    painter.fillRect(rect(), To_QColor(ShownColours().back));
   const uint16_t mode = owner_.Attr().modeFlags;
   const ColourKey key = !(mode & kTransparentImage)   ? ColourKey::None
                         : mode & kImageOnWindowColour ? ColourKey::FirstPixel
@@ -126,7 +135,8 @@ void Our_CButton::PaintPicture(QPainter& painter) const {
   }
 }
 
-void Our_CButton::PaintCaption(QPainter& painter, const QRect& area, Qt::Alignment alignment) const {
+void Our_CButton::PaintCaption(QPainter& painter, const QRect& area,
+                               Qt::Alignment alignment) const {
   const int flags = static_cast<int>(alignment | Qt::AlignVCenter) | Qt::TextDontClip;
   const ChangeHighlight::Parts* change = highlight_ ? highlight_->Shown() : nullptr;
   painter.setPen(To_QColor(ShownColours().text));
@@ -134,10 +144,12 @@ void Our_CButton::PaintCaption(QPainter& painter, const QRect& area, Qt::Alignme
     painter.drawText(area, flags | Qt::TextWordWrap | Qt::TextShowMnemonic, caption_);
     return;
   }
-  const QRect box = fontMetrics().boundingRect(area, flags, To_QString(change->unchanged + change->changed));
+  const QRect box =
+      fontMetrics().boundingRect(area, flags, To_QString(change->unchanged + change->changed));
   painter.drawText(box, Qt::TextDontClip, To_QString(change->unchanged));
   painter.setPen(To_QColor(change->colours.text));
-  painter.drawText(box.translated(Text_Width(font(), change->unchanged), 0), Qt::TextDontClip, To_QString(change->changed));
+  painter.drawText(box.translated(Text_Width(font(), change->unchanged), 0), Qt::TextDontClip,
+                   To_QString(change->changed));
 }
 
 void Our_CButton::PaintGlyph(QPainter& painter) const {
@@ -147,33 +159,41 @@ void Our_CButton::PaintGlyph(QPainter& painter) const {
 
   const bool radio = owner_.Variant() == ButtonVariant::Radio;
   const bool textLeft = owner_.Item().displayFlags & kTextLeft;
-  const QRect glyph(textLeft ? width() - kGlyphSize : 0, (height() - kGlyphSize) / 2, kGlyphSize, kGlyphSize);
+  const QRect glyph(textLeft ? width() - kGlyphSize : 0, (height() - kGlyphSize) / 2, kGlyphSize,
+                    kGlyphSize);
   const bool disabled = State() == ButtonState::Disabled;
   if (Skin_Is_Loaded()) {
     QStyleOptionButton indicator;
     indicator.initFrom(this);
     indicator.rect = glyph;
-    indicator.state.setFlag(QStyle::State_Enabled, !disabled).setFlag(QStyle::State_Sunken, isDown());
+    indicator.state.setFlag(QStyle::State_Enabled, !disabled)
+        .setFlag(QStyle::State_Sunken, isDown());
     indicator.state |= owner_.IsChecked() ? QStyle::State_On : QStyle::State_Off;
-    style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &indicator, &painter, this);
+    style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox,
+                           &indicator, &painter, this);
   } else {
-    const OwnPicture picture = (radio ? kRadioPictures : kCheckPictures)[disabled ? 2 : isDown()][owner_.IsChecked()];
-    const CachedImage image = Image_Cache_Resource("#" + std::to_string(static_cast<int>(picture)), picture);
+    const OwnPicture picture =
+        (radio ? kRadioPictures : kCheckPictures)[disabled ? 2 : isDown()][owner_.IsChecked()];
+    const CachedImage image =
+        Image_Cache_Resource("#" + std::to_string(static_cast<int>(picture)), picture);
     image->DrawAt(painter, Centred(image->Extent(), glyph));
   }
 
   const int indent = kGlyphSize + kGlyphToCaption;
-  const QRect area = textLeft ? rect().adjusted(kEdgeSize, 0, -indent, 0) : rect().adjusted(indent, 0, 0, 0);
+  const QRect area =
+      textLeft ? rect().adjusted(kEdgeSize, 0, -indent, 0) : rect().adjusted(indent, 0, 0, 0);
   PaintCaption(painter, area, Qt::AlignLeft);
   if (HasOwnFocus() && !disabled) {
-    const QRect text = fontMetrics().boundingRect(area, Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, caption_);
+    const QRect text = fontMetrics().boundingRect(
+        area, Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, caption_);
     DrawFocusFrame(painter, Inset(text, -1) & rect());
   }
 }
 
 void Our_CButton::DrawBorder(QPainter& painter) const {
   using enum SystemColour;
-  Draw_Ring(painter, Draw_Ring(painter, rect(), ButtonHighlight, DarkShadow), ButtonFace, ButtonShadow);
+  Draw_Ring(painter, Draw_Ring(painter, rect(), ButtonHighlight, DarkShadow), ButtonFace,
+            ButtonShadow);
 }
 
 void Our_CButton::DrawFocusFrame(QPainter& painter, const QRect& frame) const {

@@ -4,8 +4,8 @@
 
 #include "kiv/controls/button/button.h"
 #include "kiv/controls/button/button_flags.h"
-#include "kiv/forms/moved_coordinates.h"
 #include "kiv/forms/captions.h"
+#include "kiv/forms/moved_coordinates.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/look/colour_animation.h"
 #include "kiv/toolkit/focus.h"
@@ -31,14 +31,22 @@ struct Elements {
 };
 
 Elements Elements_Of(const CVentanaControlBoton& button) {
-  if (button.Variant() == ButtonVariant::Radio) return {scheme::kRadioButton, scheme::kRadioButtonDisabled};
-  if (button.Variant() == ButtonVariant::Check) return {scheme::kCheckBox, scheme::kCheckBoxDisabled};
-  if (button.Role() == ButtonRole::Cancel) return {scheme::kCancelButton, scheme::kCancelButtonDisabled, scheme::kCancelButtonHover, scheme::kCancelButtonClick};
-  if (button.Role() == ButtonRole::Accept || button.IsDefault()) return {scheme::kAcceptButton, scheme::kAcceptButtonDisabled, scheme::kAcceptButtonHover, scheme::kAcceptButtonClick};
+  if (button.Variant() == ButtonVariant::Radio)
+    return {scheme::kRadioButton, scheme::kRadioButtonDisabled};
+  if (button.Variant() == ButtonVariant::Check)
+    return {scheme::kCheckBox, scheme::kCheckBoxDisabled};
+  if (button.Role() == ButtonRole::Cancel)
+    return {scheme::kCancelButton, scheme::kCancelButtonDisabled, scheme::kCancelButtonHover,
+            scheme::kCancelButtonClick};
+  if (button.Role() == ButtonRole::Accept || button.IsDefault())
+    return {scheme::kAcceptButton, scheme::kAcceptButtonDisabled, scheme::kAcceptButtonHover,
+            scheme::kAcceptButtonClick};
   return {scheme::kButton, scheme::kButtonDisabled, scheme::kButtonHover, scheme::kButtonClick};
 }
 
-Colour Solid(Colour back) { return back == kColourTransparent ? System_Colour(SystemColour::ButtonFace) : back; }
+Colour Solid(Colour back) {
+  return back == kColourTransparent ? System_Colour(SystemColour::ButtonFace) : back;
+}
 
 }  // namespace
 
@@ -52,7 +60,8 @@ Our_CButton::Our_CButton(QWidget* parent, CVentanaControlBoton& owner)
 void Our_CButton::ShowCaption(const std::string& caption) {
   caption_ = To_QString(caption);
   setAccessibleName(To_QString(Strip_Mnemonic(caption)));
-  if (std::exchange(captionText_, Strip_Mnemonic(caption)) != captionText_ && highlight_) highlight_->Update(captionText_);
+  if (std::exchange(captionText_, Strip_Mnemonic(caption)) != captionText_ && highlight_)
+    highlight_->Update(captionText_);
   update();
 }
 
@@ -78,17 +87,22 @@ ColourPair Our_CButton::UpdateColours() {
   const SystemColour text = isEnabled() ? ButtonText : GrayText;
   ColorRequestList requests;
   Request_Pair(requests, hot_, isEnabled() ? elements.hot : elements.disabled, text, ButtonFace);
-  Request_Pair(requests, pressed_, isEnabled() ? elements.pressed : elements.disabled, text, ButtonFace);
-  Request_Pair(requests, resting_, isEnabled() ? elements.resting : elements.disabled, text, ButtonFace);
+  Request_Pair(requests, pressed_, isEnabled() ? elements.pressed : elements.disabled, text,
+               ButtonFace);
+  Request_Pair(requests, resting_, isEnabled() ? elements.resting : elements.disabled, text,
+               ButtonFace);
   int32_t backStatus = 0;
   requests.back().status = &backStatus;
   Colour modified = kColourUndefined;
   int32_t modifiedStatus = 0;
-  requests.push_back({ButtonText, scheme::kFieldModified, ColourVariant::First, &modified, &modifiedStatus});
+  requests.push_back(
+      {ButtonText, scheme::kFieldModified, ColourVariant::First, &modified, &modifiedStatus});
   Resolve_Style(owner_.Item().style, requests, owner_.GetColourTable());
 
-  backIsDefined_ = !(backStatus & ColorRequest::kUsedFallback) && resting_.back != kColourTransparent;
-  if (owner_.IsModified() && !(modifiedStatus & ColorRequest::kUsedFallback)) resting_.text = hot_.text = pressed_.text = modified;
+  backIsDefined_ =
+      !(backStatus & ColorRequest::kUsedFallback) && resting_.back != kColourTransparent;
+  if (owner_.IsModified() && !(modifiedStatus & ColorRequest::kUsedFallback))
+    resting_.text = hot_.text = pressed_.text = modified;
   for (ColourPair* pair : {&resting_, &hot_, &pressed_}) pair->back = Solid(pair->back);
   if (owner_.Item().stepFlags & kHighlightsChanges) {
     if (!highlight_) highlight_.emplace();
@@ -100,13 +114,15 @@ ColourPair Our_CButton::UpdateColours() {
 
 void Our_CButton::AnimateColour() {
   Colour flash = kColourUndefined;
-  Resolve_Style(owner_.Item().flashStyle, {{SystemColour::ButtonFace, scheme::kChangeFlash, ColourVariant::First, &flash}},
+  Resolve_Style(owner_.Item().flashStyle,
+                {{SystemColour::ButtonFace, scheme::kChangeFlash, ColourVariant::First, &flash}},
                 owner_.GetColourTable());
   StartColorAnimation(Handle(), flash, resting_.back);
 }
 
 ColourPair Our_CButton::ShownColours() const {
-  if (const ControlColours& effect = owner_.Colours(); effect.effectActive) return {effect.text, Solid(effect.back)};
+  if (const ControlColours& effect = owner_.Colours(); effect.effectActive)
+    return {effect.text, Solid(effect.back)};
   ColourPair colours = isDown() ? pressed_ : underMouse() ? hot_ : resting_;
   if (highlight_ && highlight_->Shown()) colours.back = Solid(highlight_->Shown()->colours.back);
   if (animation_ != 0) colours.back = animationColour_;
@@ -129,8 +145,12 @@ std::optional<int64_t> Our_CButton::OnMessage(Message& message) {
     case VWM_QUERY_STATE: return isEnabled() ? kStateEnabled : kStateDisabled;
     case VWM_SET_LEFT: owner_.Move(Encode_Coord(message.wParam, message.lParam), {}); break;
     case VWM_SET_TOP: owner_.Move({}, Encode_Coord(message.wParam, message.lParam)); break;
-    case VWM_SET_POSITION: owner_.Move(Given_Pixels(message.wParam), Given_Pixels(message.lParam)); break;
-    case VWM_SET_SIZE: owner_.Resize(Given_Pixels(message.wParam), Given_Pixels(message.lParam)); break;
+    case VWM_SET_POSITION:
+      owner_.Move(Given_Pixels(message.wParam), Given_Pixels(message.lParam));
+      break;
+    case VWM_SET_SIZE:
+      owner_.Resize(Given_Pixels(message.wParam), Given_Pixels(message.lParam));
+      break;
     case VWM_EFECTO_APPLY:
     case VWM_EFECTO_STEP:
     case VWM_EFECTO_END_IMAGES: return OnEffect(message);
@@ -176,7 +196,8 @@ void Our_CButton::OnTimer(int id) {
     Kill_Timer(Handle(), id);
     highlight_->Update(captionText_);
   }
-  if (CImageHolder* animation = owner_.Images().Animation(); animation && id == CImageHolder::kAnimationTimer) {
+  if (CImageHolder* animation = owner_.Images().Animation();
+      animation && id == CImageHolder::kAnimationTimer) {
     animation->NextFrame();
   }
   update();
@@ -216,13 +237,16 @@ void Our_CButton::Press(const QMouseEvent& event, uint32_t message) {
   setDown(leftButtonHeld_);
 }
 
-void Our_CButton::mouseMoveEvent(QMouseEvent* event) { setDown(leftButtonHeld_ && rect().contains(event->pos())); }
+void Our_CButton::mouseMoveEvent(QMouseEvent* event) {
+  setDown(leftButtonHeld_ && rect().contains(event->pos()));
+}
 
 void Our_CButton::mouseReleaseEvent(QMouseEvent* event) {
   if (owner_.IsInactive()) return;
   if (event->button() == Qt::RightButton) owner_.FireEvent(WM_RBUTTONUP);
   if (event->button() != Qt::LeftButton) return;
-  const bool completesClick = std::exchange(leftButtonHeld_, false) && rect().contains(event->pos());
+  const bool completesClick =
+      std::exchange(leftButtonHeld_, false) && rect().contains(event->pos());
   setDown(false);
   if (completesClick) {
     ReleaseLeft();
@@ -235,7 +259,8 @@ void Our_CButton::ReleaseLeft() {
   const Ventana& form = owner_.GetVentana();
   if (owner_.IsPush()) {
     // With the mouse these two act at once, and no click handler runs.
-    if (owner_.Role() == ButtonRole::Cancel) return void(Post_Message(form.Handle(), WM_COMMAND, kCommandCancel));
+    if (owner_.Role() == ButtonRole::Cancel)
+      return void(Post_Message(form.Handle(), WM_COMMAND, kCommandCancel));
     if (owner_.Role() == ButtonRole::Close) return void(Post_Message(form.Handle(), WM_CLOSE));
     // The field that was being left refused, and has the focus back.
     if (!owner_.IsCancelLike() && !HasOwnFocus()) return;

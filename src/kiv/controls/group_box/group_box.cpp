@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
+#include "kiv/controls/group_box/install.h"
 #include "kiv/forms/captions.h"
 #include "kiv/forms/control_factory.h"
 #include "kiv/forms/live_controls.h"
-#include "kiv/controls/group_box/install.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/forms/window_flags.h"
 #include "kiv/look/named_font.h"

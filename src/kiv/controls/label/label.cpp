@@ -1,12 +1,12 @@
 #include "kiv/controls/label/label.h"
 
+#include "kiv/controls/label/install.h"
 #include "kiv/controls/label/label_flags.h"
 #include "kiv/controls/label/label_window.h"
 #include "kiv/forms/control_effects.h"
 #include "kiv/forms/control_factory.h"
 #include "kiv/forms/live_controls.h"
 #include "kiv/forms/tool_tips.h"
-#include "kiv/controls/label/install.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/look/named_font.h"
 #include "kiv/look/text_measure.h"
@@ -148,7 +148,8 @@ void CVentanaControlTexto::UpdateEffects(bool wasEnabled, EffectStart start) {
   if (!(Item().listFlags & kHasEffects) || hidden_) return;
   const bool mayPlay = enabled_ || start == EffectStart::First;
   const std::optional<bool> holds = mayPlay ? Effect_Condition(Item().effects) : std::nullopt;
-  if (IsAlive()) Follow_Effect_Condition(Item().effects, Handle(), start, holds, wasEnabled, enabled_);
+  if (IsAlive())
+    Follow_Effect_Condition(Item().effects, Handle(), start, holds, wasEnabled, enabled_);
 }
 
 void CVentanaControlTexto::AttachTip(bool on) {

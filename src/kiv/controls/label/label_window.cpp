@@ -4,9 +4,9 @@
 
 #include "kiv/controls/label/label.h"
 #include "kiv/controls/label/label_flags.h"
-#include "kiv/forms/moved_coordinates.h"
 #include "kiv/forms/captions.h"
 #include "kiv/forms/effects.h"
+#include "kiv/forms/moved_coordinates.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/look/colour_animation.h"
 #include "kiv/look/text_measure.h"

@@ -56,12 +56,15 @@ const ObjectDef* CVentanaControlFichero::CurrentPageDefinition() const {
 
 bool CVentanaControlFichero::HasTips() const { return strip_->attr.lookFlags & kTips; }
 
-std::string CVentanaControlFichero::TipOf(size_t page) const { return Eval_Expr_Text(pages_[page].definition->attr.title).value; }
+std::string CVentanaControlFichero::TipOf(size_t page) const {
+  return Eval_Expr_Text(pages_[page].definition->attr.title).value;
+}
 
 TabHeaderStyle CVentanaControlFichero::HeaderStyle() const {
   const ObjectAttr& strip = strip_->attr;
   auto pixels = [&](int across, int down) {
-    return QSize(GetVentana().CodeToPixels(Axis::X, across), GetVentana().CodeToPixels(Axis::Y, down));
+    return QSize(GetVentana().CodeToPixels(Axis::X, across),
+                 GetVentana().CodeToPixels(Axis::Y, down));
   };
   TabHeaderStyle style{.multiLine = (strip.lookFlags & kMultiLine) != 0,
                        .buttons = (strip.lookFlags & kButtons) != 0,
@@ -69,7 +72,8 @@ TabHeaderStyle CVentanaControlFichero::HeaderStyle() const {
                        .imageLeft = (strip.lookFlags & kImageLeft) != 0,
                        .labelLeft = (strip.lookFlags & kLabelLeft) != 0};
   if (paddingRow_ > 1 && paddingColumn_ > 1) style.padding = pixels(paddingColumn_, paddingRow_);
-  if (style.fixedWidth && strip.width > 0 && strip.height > 0) style.tabSize = pixels(strip.width, strip.height);
+  if (style.fixedWidth && strip.width > 0 && strip.height > 0)
+    style.tabSize = pixels(strip.width, strip.height);
   return style;
 }
 
@@ -77,7 +81,9 @@ QImage CVentanaControlFichero::ImageOf(const TabPage& page) const {
   if (page.imageName.empty()) return {};
   if (strip_->attr.lookFlags & kBitmaps) return Load_User_Image(page.imageName, ImageType::Bitmap);
   const QImage icon = Load_User_Image(page.imageName, ImageType::Icon);
-  return icon.isNull() ? icon : icon.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return icon.isNull()
+             ? icon
+             : icon.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 void CVentanaControlFichero::CreateWindow() {
@@ -86,14 +92,16 @@ void CVentanaControlFichero::CreateWindow() {
   for (size_t index = 0; index < pages_.size(); ++index) {
     TabPage& page = pages_[index];
     const ObjectAttr& attr = page.definition->attr;
-    if (flags & (kBitmaps | kIcons)) page.imageName = Eval_Expr_Text(flags & kBitmaps ? attr.image : attr.icon).value;
+    if (flags & (kBitmaps | kIcons))
+      page.imageName = Eval_Expr_Text(flags & kBitmaps ? attr.image : attr.icon).value;
     // With tips the title is the tip, and the tab has a plain label.
     const std::string label = HasTips() ? attr.columnName : TipOf(index);
     page.accelerator = Mnemonic_Of(label);
     tabs.push_back({To_QString(label), ImageOf(page)});
   }
   window_ = MakeWindow<Our_CTabCtrl>(*this, TabHeader(HeaderStyle(), std::move(tabs)));
-  font_ = Get_Style_Font(strip_->container.fontGroup, Eval_Composite_Text(GetDefinition().container.fontStyle, ""));
+  font_ = Get_Style_Font(strip_->container.fontGroup,
+                         Eval_Composite_Text(GetDefinition().container.fontStyle, ""));
   window_->setFont(font_->font);
   window_->LoadColors();
 }
@@ -114,7 +122,8 @@ void CVentanaControlFichero::Create() {
   for (size_t index = 0; index < pages_.size(); ++index) {
     const TabPage& page = pages_[index];
     BindData(page.definition->attr.label, static_cast<int64_t>(index) + kFirstPageContext);
-    form.AssignControlRange(page.firstControl, page.lastControl, index == current_, window_, window_->Header().Height());
+    form.AssignControlRange(page.firstControl, page.lastControl, index == current_, window_,
+                            window_->Header().Height());
   }
   BindData(strip_->attr.label);
   if (GetDefinition().container.flags2 & kLive) Add_Live_Control(*this);
@@ -123,7 +132,8 @@ void CVentanaControlFichero::Create() {
 
 void CVentanaControlFichero::Unload() {
   if (window_ == nullptr) return;
-  for (size_t index = 0; index < pages_.size(); ++index) window_->Header().SetImage(index, ImageOf(pages_[index]));
+  for (size_t index = 0; index < pages_.size(); ++index)
+    window_->Header().SetImage(index, ImageOf(pages_[index]));
   window_->update();
 }
 
@@ -137,19 +147,23 @@ void CVentanaControlFichero::Layout() {
   const Point origin = ComputeOrigin();
   const Size form = GetVentana().UsableSize();
   const uint16_t placeFlags = GetDefinition().attr.placeFlags;
-  const int width = placeFlags & kWidthInPercent ? ComputeWidth().value_or(0) : form.width - origin.x - *rightMargin_;
-  const int height = placeFlags & kHeightInPercent ? ComputeHeight().value_or(0)
-                                                   : form.height - origin.y - *bottomMargin_ - GetContainerTop();
+  const int width = placeFlags & kWidthInPercent ? ComputeWidth().value_or(0)
+                                                 : form.width - origin.x - *rightMargin_;
+  const int height = placeFlags & kHeightInPercent
+                         ? ComputeHeight().value_or(0)
+                         : form.height - origin.y - *bottomMargin_ - GetContainerTop();
   Place(Rect::At(origin, {std::max(width, 0), std::max(height, 0)}));
   window_->Header().Arrange(*window_);
 }
 
 void CVentanaControlFichero::Enter(TabPage& page) {
-  if (!std::exchange(page.active, true)) Dispatch_Object_Event(Handle(), *page.definition, kEventFocusIn);
+  if (!std::exchange(page.active, true))
+    Dispatch_Object_Event(Handle(), *page.definition, kEventFocusIn);
 }
 
 bool CVentanaControlFichero::Leave(TabPage& page) {
-  if (page.active && Dispatch_Object_Event(Handle(), *page.definition, kEventClose) == kKeyTaken) return false;
+  if (page.active && Dispatch_Object_Event(Handle(), *page.definition, kEventClose) == kKeyTaken)
+    return false;
   page.active = false;
   return true;
 }
@@ -162,7 +176,9 @@ bool CVentanaControlFichero::SetPageActive(bool active) {
 }
 
 void CVentanaControlFichero::SelectPageIndex(int64_t index) {
-  if (window_ == nullptr || index < 0 || index >= std::ssize(pages_) || index == static_cast<int64_t>(current_)) return;
+  if (window_ == nullptr || index < 0 || index >= std::ssize(pages_) ||
+      index == static_cast<int64_t>(current_))
+    return;
   const WaitCursor waiting;
   Ventana& form = GetVentana();
   if (!Leave(pages_[current_]) || !IsAlive()) return;

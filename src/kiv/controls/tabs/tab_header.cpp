@@ -9,7 +9,9 @@ namespace {
 
 constexpr int kImageGap = 4;
 
-int Image_Room(const HeaderTab& tab) { return tab.image.isNull() ? 0 : tab.image.width() + kImageGap; }
+int Image_Room(const HeaderTab& tab) {
+  return tab.image.isNull() ? 0 : tab.image.width() + kImageGap;
+}
 
 }  // namespace
 
@@ -31,8 +33,10 @@ void TabHeader::Arrange(const QWidget& window) {
   for (HeaderTab& tab : tabs_) {
     const int width = style_.fixedWidth ? largest.width() : tab.area.width();
     const bool mayWrap = style_.multiLine && (rows_ == 0 || std::ssize(rowWidths) < rows_);
-    if (mayWrap && rowWidths.back() > 0 && rowWidths.back() + width > window.width()) rowWidths.push_back(0);
-    tab.area = {rowWidths.back(), static_cast<int>(rowWidths.size() - 1) * rowHeight_, width, rowHeight_};
+    if (mayWrap && rowWidths.back() > 0 && rowWidths.back() + width > window.width())
+      rowWidths.push_back(0);
+    tab.area = {rowWidths.back(), static_cast<int>(rowWidths.size() - 1) * rowHeight_, width,
+                rowHeight_};
     rowWidths.back() += width;
   }
   if (rows_ == 0) rows_ = static_cast<int>(rowWidths.size());
@@ -54,7 +58,8 @@ std::optional<size_t> TabHeader::TabAt(QPoint point) const {
   return std::nullopt;
 }
 
-void TabHeader::Paint(QPainter& painter, const QWidget& window, const QPalette& palette, size_t current, bool focused) const {
+void TabHeader::Paint(QPainter& painter, const QWidget& window, const QPalette& palette,
+                      size_t current, bool focused) const {
   const QColor face = palette.color(QPalette::Window);
   const QColor line = face.darker(140);
   const QRect page = window.rect().adjusted(0, Height() - 1, -1, -1);
@@ -69,11 +74,13 @@ void TabHeader::Paint(QPainter& painter, const QWidget& window, const QPalette& 
       QStyleOptionButton button;
       button.initFrom(&window);
       button.rect = tab.area.adjusted(0, 0, -2, -2);
-      button.state = QStyle::State_Enabled | (selected ? QStyle::State_Sunken : QStyle::State_Raised);
+      button.state =
+          QStyle::State_Enabled | (selected ? QStyle::State_Sunken : QStyle::State_Raised);
       window.style()->drawControl(QStyle::CE_PushButtonBevel, &button, &painter, &window);
     } else {
       // The current tab stands a little higher, and opens into its page.
-      const QRect shape = tab.area.adjusted(0, selected ? 0 : 2, tab.area.right() + 1 < window.width() ? 0 : -1, -1);
+      const QRect shape = tab.area.adjusted(0, selected ? 0 : 2,
+                                            tab.area.right() + 1 < window.width() ? 0 : -1, -1);
       painter.setPen(line);
       painter.setBrush(selected ? face : face.darker(108));
       painter.drawRect(shape);
@@ -87,9 +94,11 @@ void TabHeader::Paint(QPainter& painter, const QWidget& window, const QPalette& 
   }
 }
 
-void TabHeader::PaintContent(QPainter& painter, const HeaderTab& tab, const QWidget& window, bool focused) const {
+void TabHeader::PaintContent(QPainter& painter, const HeaderTab& tab, const QWidget& window,
+                             bool focused) const {
   const QRect room = tab.area.adjusted(kImageGap, 1, -kImageGap, 0);
-  const int centred = room.left() + std::max(room.width() - ContentSize(tab, window).width(), 0) / 2;
+  const int centred =
+      room.left() + std::max(room.width() - ContentSize(tab, window).width(), 0) / 2;
   const int imageLeft = style_.imageLeft || style_.labelLeft ? room.left() : centred;
   painter.drawImage(imageLeft, room.top() + (room.height() - tab.image.height()) / 2, tab.image);
 
@@ -97,7 +106,9 @@ void TabHeader::PaintContent(QPainter& painter, const HeaderTab& tab, const QWid
   text.setLeft((style_.labelLeft ? room.left() : centred) + Image_Room(tab));
   QRect drawn;
   painter.drawText(text, Qt::AlignVCenter | Qt::TextShowMnemonic,
-                   window.fontMetrics().elidedText(tab.label, Qt::ElideRight, text.width() + 1, Qt::TextShowMnemonic), &drawn);
+                   window.fontMetrics().elidedText(tab.label, Qt::ElideRight, text.width() + 1,
+                                                   Qt::TextShowMnemonic),
+                   &drawn);
   if (!focused) return;
   painter.setPen(QPen(painter.pen().color(), 1, Qt::DotLine));
   painter.setBrush(Qt::NoBrush);

@@ -29,7 +29,8 @@ struct HeaderTab {
 
 class TabHeader {
  public:
-  TabHeader(TabHeaderStyle style, std::vector<HeaderTab> tabs) : style_(style), tabs_(std::move(tabs)) {}
+  TabHeader(TabHeaderStyle style, std::vector<HeaderTab> tabs)
+      : style_(style), tabs_(std::move(tabs)) {}
 
   // The height is settled by the first call, because the pages' controls are placed below it.
   void Arrange(const QWidget& window);
@@ -39,11 +40,13 @@ class TabHeader {
   void SetImage(size_t tab, QImage image) { tabs_[tab].image = std::move(image); }
 
   // With the frame around the page. The palette's window colours are those of the pages.
-  void Paint(QPainter& painter, const QWidget& window, const QPalette& palette, size_t current, bool focused) const;
+  void Paint(QPainter& painter, const QWidget& window, const QPalette& palette, size_t current,
+             bool focused) const;
 
  private:
   QSize ContentSize(const HeaderTab& tab, const QWidget& window) const;
-  void PaintContent(QPainter& painter, const HeaderTab& tab, const QWidget& window, bool focused) const;
+  void PaintContent(QPainter& painter, const HeaderTab& tab, const QWidget& window,
+                    bool focused) const;
 
   TabHeaderStyle style_;
   std::vector<HeaderTab> tabs_;

@@ -35,8 +35,8 @@ std::string Element_Text(std::string_view data, const ItemDesc& item, size_t ele
                          Converter convert) {
   const size_t offset = std::min(item.offset + element * item.length, data.size());
   const std::string_view bytes = data.substr(offset, item.length);
-  const std::string text =
-      item.HasDisplayFlag(kDisplayBinaryText) ? std::string(Until_Nul(bytes)) : convert(bytes, item);
+  const std::string text = item.HasDisplayFlag(kDisplayBinaryText) ? std::string(Until_Nul(bytes))
+                                                                   : convert(bytes, item);
   return Trim_Right(text).empty() ? "" : text;
 }
 
@@ -136,7 +136,8 @@ uint16_t Mens_To_Memory_File(bool ofRecord, int number, std::string_view data,
                              const BreakdownTarget& target) {
   if (!ofRecord) {
     const MessageDef* message = Find_Message(number);
-    return message != nullptr ? Write_Fields(Message_Items(*message), data, target) : kNoSuchMessage;
+    return message != nullptr ? Write_Fields(Message_Items(*message), data, target)
+                              : kNoSuchMessage;
   }
   RecordFile* file = Find_File_By_Code(static_cast<uint16_t>(number), FileSearch::All);
   const RecordView* view = file != nullptr ? file->View(1) : nullptr;

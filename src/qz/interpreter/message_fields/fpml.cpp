@@ -53,7 +53,8 @@ MessageValues Values_Of(int number) {
 // The module stays loaded.
 ObtainFunction* Find_Export(const std::string& folder) {
   static SharedLibrary module;
-  if (!module.IsLoaded() && module.Load(folder + "\\tradexml.dll") != WinError::None) return nullptr;
+  if (!module.IsLoaded() && module.Load(folder + "\\tradexml.dll") != WinError::None)
+    return nullptr;
   return module.Find<ObtainFunction>("TRADEXML_Obtain_FpML");
 }
 
@@ -67,8 +68,8 @@ uint32_t Mens_Obtain_FpML(int number, std::string_view document, std::span<char>
   const MessageValues values = Values_Of(number);
   const auto room = static_cast<uint32_t>(output.size());
   length = room;
-  FpmlArguments arguments{&values,       documentText.c_str(), nativeFolder.c_str(),
-                          output.data(), &length,              On_Field_Request};
+  FpmlArguments arguments{&values, documentText.c_str(), nativeFolder.c_str(), output.data(),
+                          &length, On_Field_Request};
 
   ObtainFunction* obtain = Find_Export(folder);
   if (obtain != nullptr && static_cast<uint16_t>(obtain(&arguments)) == 0) {

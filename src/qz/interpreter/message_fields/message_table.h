@@ -16,7 +16,9 @@ namespace kiv {
 // Null when there is none. Of several that match, the last one counts.
 MessageDef* Find_Message(int number);
 MessageDef* Find_Fix_Message(std::string_view fixType);
-inline bool Fix_Type_Known(std::string_view fixType) { return Find_Fix_Message(fixType) != nullptr; }
+inline bool Fix_Type_Known(std::string_view fixType) {
+  return Find_Fix_Message(fixType) != nullptr;
+}
 
 // The index of the definition that takes received messages of this number.
 std::optional<size_t> Find_Receiving_Message(int number);

@@ -53,7 +53,8 @@ class BinaryOperand {
   BinaryOperand(const ValueView& value, ValueType type) : view_(value.bytes) {
     if (value.desc.type == type) return;
     const ItemDesc desc = Make_Item_Desc(type);
-    if (Failed(Convert_Value(converted_, value.bytes, desc, value.desc))) Require(RuntimeError::IncomparableTypes);
+    if (Failed(Convert_Value(converted_, value.bytes, desc, value.desc)))
+      Require(RuntimeError::IncomparableTypes);
     view_ = {converted_.data(), desc.length};
   }
   BinaryOperand(const BinaryOperand&) = delete;
@@ -69,15 +70,20 @@ class BinaryOperand {
 // Seconds of a time, the day number of a date, or any other value as a whole number.
 int32_t Calendar_Units(const ValueView& value, ValueType calendarType) {
   if (value.desc.type != calendarType) {
-    return static_cast<int32_t>(Load_Integer(BinaryOperand(value, kInt32.type).Bytes(), kInt32.type));
+    return static_cast<int32_t>(
+        Load_Integer(BinaryOperand(value, kInt32.type).Bytes(), kInt32.type));
   }
   const bool isTime = calendarType == ValueType::Time;
-  const std::optional<int32_t> units = isTime ? Time_To_Seconds(value.Text()) : Date_To_Day_Number(value.Text());
-  if (!units) Require(isTime ? RuntimeError::TimeArithmeticFailed : RuntimeError::DateArithmeticFailed);
+  const std::optional<int32_t> units =
+      isTime ? Time_To_Seconds(value.Text()) : Date_To_Day_Number(value.Text());
+  if (!units)
+    Require(isTime ? RuntimeError::TimeArithmeticFailed : RuntimeError::DateArithmeticFailed);
   return *units;
 }
 
-std::string_view Bytes_Of(const int32_t& number) { return {reinterpret_cast<const char*>(&number), sizeof number}; }
+std::string_view Bytes_Of(const int32_t& number) {
+  return {reinterpret_cast<const char*>(&number), sizeof number};
+}
 
 // A date or a time, moved by a number.
 void Compute_In_Calendar_Units(const Operation& operation, Result& result) {
@@ -89,7 +95,8 @@ void Compute_In_Calendar_Units(const Operation& operation, Result& result) {
 
   std::string text;
   if (type == ValueType::Time) {
-    if (Time_From_Seconds(text, Load<int32_t>(units.data())) != TimeStatus::Ok) Require(RuntimeError::InvalidTimeArgument);
+    if (Time_From_Seconds(text, Load<int32_t>(units.data())) != TimeStatus::Ok)
+      Require(RuntimeError::InvalidTimeArgument);
   } else if (Date_From_Day_Number(text, Load<int32_t>(units.data())) != DateStatus::Ok) {
     Require(RuntimeError::InvalidDateArgument);
   }
@@ -100,8 +107,9 @@ void Compute_Two_Times(const Operation& operation, Result& result) {
   const bool adds = operation.opcode == Opcode::Add;
   if (!adds && operation.opcode != Opcode::Subtract) Require(RuntimeError::InvalidTimeOperator);
   std::string time;
-  const bool done = adds ? Time_Add(operation.a.Text(), operation.b.Text(), time)
-                         : Time_Difference(operation.a.Text(), operation.b.Text(), time) != TimeOrder::Invalid;
+  const bool done =
+      adds ? Time_Add(operation.a.Text(), operation.b.Text(), time)
+           : Time_Difference(operation.a.Text(), operation.b.Text(), time) != TimeOrder::Invalid;
   if (!done) Require(RuntimeError::TimeArithmeticFailed);
   Copy_Fitted(result.bytes, time);
 }
@@ -133,7 +141,8 @@ void Compute_In_Decimals(const Operation& operation, Result& result) {
   Read_Decimal(operation.a, a);
   Read_Decimal(operation.b, b);
   Require(Decimal_Operation(operation.opcode, a, b));
-  result.NoteConversion(Decimal_To_Value(result.bytes, a, Working_Decimals(operation.opcode, result.desc), result.desc));
+  result.NoteConversion(Decimal_To_Value(
+      result.bytes, a, Working_Decimals(operation.opcode, result.desc), result.desc));
 }
 
 // Floating values pass through text whenever they are stored, which keeps ten digits.
@@ -148,7 +157,8 @@ void Compute_In_Destination_Type(const Operation& operation, Result& result) {
   if (type == ValueType::Time) Require(RuntimeError::InvalidTimeOperator);
   const BinaryOperand a(operation.a, type);
   const BinaryOperand b(operation.b, type);
-  const RuntimeError error = Compute_Typed_Values(operation.opcode, a.Bytes(), b.Bytes(), result.bytes, result.desc);
+  const RuntimeError error =
+      Compute_Typed_Values(operation.opcode, a.Bytes(), b.Bytes(), result.bytes, result.desc);
   Require(error == RuntimeError::ArithmeticOverflow ? RuntimeError::None : error);
   result.warning = error;
   if (Is_Floating_Type(type)) Round_As_Stored(result);
@@ -164,13 +174,17 @@ void Compute_Numbers(const Operation& operation, Result& result) {
 
 void Compute_With_Dates_Or_Times(const Operation& operation, Result& result) {
   const ValueType type = result.desc.type;
-  if (type == ValueType::Time && operation.HasTwo(type)) return Compute_Two_Times(operation, result);
-  if (operation.HasTwo(ValueType::Date) && Has_Numeric_Class(type)) return Compute_Two_Dates(operation, result);
-  if (Is_Date_Or_Time(type) && operation.Has(type)) return Compute_In_Calendar_Units(operation, result);
+  if (type == ValueType::Time && operation.HasTwo(type))
+    return Compute_Two_Times(operation, result);
+  if (operation.HasTwo(ValueType::Date) && Has_Numeric_Class(type))
+    return Compute_Two_Dates(operation, result);
+  if (Is_Date_Or_Time(type) && operation.Has(type))
+    return Compute_In_Calendar_Units(operation, result);
 
   // In any other mixture a date or a time counts as the number that its digits spell.
   for (const ValueType involved : {operation.a.desc.type, operation.b.desc.type, type}) {
-    if (!Is_Numeric_Type(involved) && !Is_Date_Or_Time(involved)) Require(RuntimeError::IncomparableTypes);
+    if (!Is_Numeric_Type(involved) && !Is_Date_Or_Time(involved))
+      Require(RuntimeError::IncomparableTypes);
   }
   Compute_Numbers(operation, result);
 }
@@ -186,17 +200,22 @@ void Compute(const Operation& operation, Result& result) {
 
 void Trace_Operation(const Operation& operation, const Result& result) {
   // Every other opcode is the character of its operator.
-  const char symbol = operation.opcode == Opcode::Remainder ? '%' : static_cast<char>(operation.opcode);
-  Log_Append({LogItem::Raw(Display_Text(operation.a)), LogItem::Bracketed({&symbol, 1}),
-              LogItem::Raw(Display_Text(operation.b)), LogItem::Bracketed("="),
-              LogItem::Raw(Display_Text({{result.bytes.data(), result.bytes.size()}, result.desc}))});
+  const char symbol =
+      operation.opcode == Opcode::Remainder ? '%' : static_cast<char>(operation.opcode);
+  Log_Append(
+      {LogItem::Raw(Display_Text(operation.a)), LogItem::Bracketed({&symbol, 1}),
+       LogItem::Raw(Display_Text(operation.b)), LogItem::Bracketed("="),
+       LogItem::Raw(Display_Text({{result.bytes.data(), result.bytes.size()}, result.desc}))});
 }
 
-// A failure leaves the destination alone, so the result is made beside it and then handed to `store`.
+// A failure leaves the destination alone, so the result is made beside it and then handed to
+// `store`.
 template <typename Store>
-StatementResult Compute_And_Store(const Operation& operation, const ItemDesc& desc, ScratchScope& scope, Store store) {
+StatementResult Compute_And_Store(const Operation& operation, const ItemDesc& desc,
+                                  ScratchScope& scope, Store store) {
   std::array<char, kCommonResultLength> room{};
-  const std::span<char> buffer = desc.length <= room.size() ? std::span<char>(room) : Take_Scratch(scope, desc.length);
+  const std::span<char> buffer =
+      desc.length <= room.size() ? std::span<char>(room) : Take_Scratch(scope, desc.length);
   Result result{desc, buffer.first(desc.length)};
   Compute(operation, result);
   if (Log_Wants(LogDetailFlags::Details)) Trace_Operation(operation, result);
@@ -205,7 +224,8 @@ StatementResult Compute_And_Store(const Operation& operation, const ItemDesc& de
   StatementResult action = kGoOn;
   if (Failed(result.warning)) [[unlikely]] {
     action = Raise_Runtime_Error(result.warning);
-    if (result.warning == RuntimeError::ArithmeticOverflow && action == ErrorAction::Error) return action;
+    if (result.warning == RuntimeError::ArithmeticOverflow && action == ErrorAction::Error)
+      return action;
   }
   store(result.bytes);
   return action;
@@ -214,7 +234,8 @@ StatementResult Compute_And_Store(const Operation& operation, const ItemDesc& de
 // Each element of a whole array gets the result.
 void Store_Shaped(const Operand& target, std::span<const char> element) {
   std::string bytes(element.begin(), element.end());
-  while (!element.empty() && bytes.size() < target.length) bytes.append(element.begin(), element.end());
+  while (!element.empty() && bytes.size() < target.length)
+    bytes.append(element.begin(), element.end());
   Require(Assign_Operand(target, {bytes, target.desc, OperandKind::Array}));
 }
 

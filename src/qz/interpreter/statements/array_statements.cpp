@@ -41,8 +41,10 @@ std::vector<std::string_view> Elements_Of(const Reworked& array) {
 StatementResult Write_Back(const Reworked& array, const std::vector<std::string_view>& elements) {
   std::string bytes;
   for (const std::string_view element : elements) bytes += element;
-  if (Log_Wants(LogDetailFlags::Details)) Log_Append({LogItem::Bracketed("RESULTADO = "), LogItem::Raw(bytes)});
-  return Raise_Runtime_Error(Assign_Operand(array.operand, {bytes, array.operand.desc, OperandKind::Array}));
+  if (Log_Wants(LogDetailFlags::Details))
+    Log_Append({LogItem::Bracketed("RESULTADO = "), LogItem::Raw(bytes)});
+  return Raise_Runtime_Error(
+      Assign_Operand(array.operand, {bytes, array.operand.desc, OperandKind::Array}));
 }
 
 StatementResult Statement_ELIM_DUP(Statement& statement) {
@@ -68,16 +70,21 @@ StatementResult Statement_ELIM_ELEM(Statement& statement) {
 }
 
 // False when the result would pass the bound.
-bool Replace_At(std::string& text, size_t position, size_t length, std::string_view replacement, size_t bound) {
-  if (position == std::string::npos || text.size() - length + replacement.size() > bound) return false;
+bool Replace_At(std::string& text, size_t position, size_t length, std::string_view replacement,
+                size_t bound) {
+  if (position == std::string::npos || text.size() - length + replacement.size() > bound)
+    return false;
   text.replace(position, length, replacement);
   return true;
 }
 
-void Substitute(SubstituteMode mode, std::string& text, std::string_view sought, std::string_view replacement) {
+void Substitute(SubstituteMode mode, std::string& text, std::string_view sought,
+                std::string_view replacement) {
   if (sought.empty()) return;
   size_t bound = Start_Configuration().lineLength;
-  const auto replace = [&](size_t position) { return Replace_At(text, position, sought.size(), replacement, bound); };
+  const auto replace = [&](size_t position) {
+    return Replace_At(text, position, sought.size(), replacement, bound);
+  };
   switch (mode) {
     case SubstituteMode::Every:
       for (size_t position = text.find(sought); replace(position);) {

@@ -69,8 +69,10 @@ StatementResult Statement_EN_CASO_DE_ERROR(Statement& statement) {
     Add_Action_Override({identifier, enabled, replaced, Read_Action(statement)});
   } else if (form == OverrideForm::Hundred || form == OverrideForm::Range) {
     const uint16_t lowest = statement.CodeWord();
-    const int highest = form == OverrideForm::Range ? statement.CodeWord() : std::min(lowest + kHundredSpan, UINT16_MAX);
-    Add_Range_Override({identifier, enabled, lowest, static_cast<uint16_t>(highest), Read_Action(statement)});
+    const int highest = form == OverrideForm::Range ? statement.CodeWord()
+                                                    : std::min(lowest + kHundredSpan, UINT16_MAX);
+    Add_Range_Override(
+        {identifier, enabled, lowest, static_cast<uint16_t>(highest), Read_Action(statement)});
   }
   return kGoOn;
 }
@@ -107,7 +109,8 @@ Schedule Read_Schedule(Statement& statement) {
   Schedule schedule{Timing{statement.CodeByte()}};
   if (schedule.timing == Timing::Every || schedule.timing == Timing::After) {
     schedule.seconds = statement.Real();
-    Trace_Details({LogItem::Bracketed(schedule.timing == Timing::Every ? " CADA " : " A_LAS+="), LogItem::Real(schedule.seconds)});
+    Trace_Details({LogItem::Bracketed(schedule.timing == Timing::Every ? " CADA " : " A_LAS+="),
+                   LogItem::Real(schedule.seconds)});
   } else if (schedule.timing == Timing::At) {
     const std::string time = statement.Text();
     Trace_Details({LogItem::Bracketed(" A_LAS="), LogItem::Bracketed(time)});
@@ -175,7 +178,9 @@ StatementResult Activar_Desactivar(Statement& statement) {
     case Switch::Dispatch: Set_Dispatch_Switch(on); break;
     case Switch::Log: Switch_Log(statement, on); break;
     case Switch::Foreground: Bring_To_Foreground(statement.Object()); break;
-    case Switch::Control: Call_If_Set(Window_Hooks().enableControl, statement.CodeWord(), on); break;
+    case Switch::Control:
+      Call_If_Set(Window_Hooks().enableControl, statement.CodeWord(), on);
+      break;
     case Switch::Unused: break;
   }
   return kGoOn;

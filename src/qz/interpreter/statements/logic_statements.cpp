@@ -53,10 +53,13 @@ StatementResult Statement_Comparison(Statement& statement) {
   const ValueView a = statement.Borrow(scope);
   const ValueView b = statement.Borrow(scope);
   const Opcode opcode = statement.Op();
-  const bool truth = opcode == Opcode::Like ? Is_Like(a, b, scope) : Order_Satisfies(opcode, Require(Compare_Values(a, b)));
+  const bool truth = opcode == Opcode::Like
+                         ? Is_Like(a, b, scope)
+                         : Order_Satisfies(opcode, Require(Compare_Values(a, b)));
   if (Log_Wants(LogDetailFlags::Details)) {
     Log_Append({LogItem::Raw(Display_Text(a)), LogItem::Bracketed(Comparison_Symbol(opcode)),
-                LogItem::Raw(Display_Text(b)), LogItem::Bracketed(fmt::format(" {} ", Truth_Words(truth)))});
+                LogItem::Raw(Display_Text(b)),
+                LogItem::Bracketed(fmt::format(" {} ", Truth_Words(truth)))});
   }
   return statement.StoreShort(truth);
 }
@@ -75,7 +78,8 @@ StatementResult Statement_Logical(Statement& statement) {
 }
 
 // The end of the next statement with this opcode and label; none before the procedure's end.
-std::optional<size_t> Find_Statement_Forward(const CodeRef& procedure, size_t from, Opcode opcode, uint16_t label) {
+std::optional<size_t> Find_Statement_Forward(const CodeRef& procedure, size_t from, Opcode opcode,
+                                             uint16_t label) {
   ByteReader code = procedure.Reader();
   while (true) {
     const StatementHeader header = StatementHeader::Read(code.Seek(from));
@@ -117,10 +121,12 @@ StatementResult Statement_Short_Circuit(Statement& statement) {
 
   const uint16_t label = statement.CodeWord();
   if (Log_Wants(LogDetailFlags::Details)) {
-    Log_Append({LogItem::Plain(fmt::format("  [{}]({})", isAnd ? 'Y' : 'O', label)), LogItem::Bracketed(Truth_Words(truth))});
+    Log_Append({LogItem::Plain(fmt::format("  [{}]({})", isAnd ? 'Y' : 'O', label)),
+                LogItem::Bracketed(Truth_Words(truth))});
   }
   ProcFrame& frame = *Current_Frame();
-  const auto end = shortCircuitTargets.Find(frame.code, frame.next, isAnd ? Opcode::And : Opcode::Or, label);
+  const auto end =
+      shortCircuitTargets.Find(frame.code, frame.next, isAnd ? Opcode::And : Opcode::Or, label);
   if (!end) {
     Raise_Runtime_Error(RuntimeError::InvalidStatement);
     return ErrorAction::Error;
@@ -132,7 +138,8 @@ StatementResult Statement_Short_Circuit(Statement& statement) {
 
 StatementResult Statement_Conditional(Statement& statement) {
   const Value condition = statement.Item();
-  const bool truth = condition.bytes.substr(0, sizeof(int16_t)).find_first_not_of('\0') != std::string::npos;
+  const bool truth =
+      condition.bytes.substr(0, sizeof(int16_t)).find_first_not_of('\0') != std::string::npos;
   const CodeCursor first = statement.Take(statement.CodeWord());
   const CodeCursor second = statement.Take(statement.CodeWord());
   CodeCursor chosen = truth ? first : second;
@@ -141,7 +148,8 @@ StatementResult Statement_Conditional(Statement& statement) {
   ValueView value;
   Require(Get_Operand_Value(chosen, Allow::Literals, scope, value));
   if (Log_Wants(LogDetailFlags::Details)) {
-    Log_Append({LogItem::Integer(truth), LogItem::Bracketed("="), LogItem::Raw(Display_Text(value))});
+    Log_Append(
+        {LogItem::Integer(truth), LogItem::Bracketed("="), LogItem::Raw(Display_Text(value))});
   }
   return statement.Store(value);
 }

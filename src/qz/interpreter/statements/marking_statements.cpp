@@ -19,7 +19,8 @@ ItemDesc Read_Field(Statement& statement) {
 
 std::string Mark_For(const ItemDesc& field, const Value& mark) {
   std::string bytes(field.length, '\0');
-  if (Failed(Convert_Value(bytes, mark.bytes, field, mark.desc))) Require(RuntimeError::IncomparableTypes);
+  if (Failed(Convert_Value(bytes, mark.bytes, field, mark.desc)))
+    Require(RuntimeError::IncomparableTypes);
   return bytes;
 }
 
@@ -40,7 +41,8 @@ StatementResult Statement_DEMARCAR(Statement& statement) {
   const ItemDesc target = Read_Field(statement);
   const std::string firstMark = Mark_For(target, first);
   const std::string secondMark = Mark_For(target, second);
-  return Raise_Runtime_Error(Memory_Table_Mark(view.file, view.space, {source, target, firstMark, secondMark, option}));
+  return Raise_Runtime_Error(
+      Memory_Table_Mark(view.file, view.space, {source, target, firstMark, secondMark, option}));
 }
 
 }  // namespace

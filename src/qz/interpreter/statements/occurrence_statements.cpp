@@ -56,7 +56,9 @@ OperandRef Read_Searched(Statement& statement) {
   return reference;
 }
 
-bool Names_Key(OperandRef reference) { return reference.space >= kKeyBase && reference.space < kGroupBase; }
+bool Names_Key(OperandRef reference) {
+  return reference.space >= kKeyBase && reference.space < kGroupBase;
+}
 
 ViewNumber View_Of_Key(OperandRef key) {
   const KeyDef* definition = Get_Key_Def(key.file, key.space);
@@ -85,15 +87,18 @@ struct ScanRange {
 
 ScanRange Start_Scan(Statement& statement, const SearchedView& view) {
   if (!statement.CodeFlag()) return {!Failed(Read_First(view.File(), view.View()))};
-  const bool hasLast = !Failed(Position_And_Reread(statement)) || !Failed(Read_Last(view.File(), view.View()));
+  const bool hasLast =
+      !Failed(Position_And_Reread(statement)) || !Failed(Read_Last(view.File(), view.View()));
   const std::optional<RecordPosition> last = view.Position();
   const bool hasFirst = !Failed(Position_And_Reread(statement));
   return {hasLast && hasFirst, last};
 }
 
-bool Occurs_In_Field(Statement& statement, const Value& value, const SearchedView& view, bool wildcards) {
+bool Occurs_In_Field(Statement& statement, const Value& value, const SearchedView& view,
+                     bool wildcards) {
   const Operand field = statement.Field();
-  if (uint64_t{field.offset} + field.length > view.CurrentRecord().size()) Require(RuntimeError::FieldOfAnotherFile);
+  if (uint64_t{field.offset} + field.length > view.CurrentRecord().size())
+    Require(RuntimeError::FieldOfAnotherFile);
   const ScanRange range = Start_Scan(statement, view);
   for (bool more = range.hasRecords; more; more = !Failed(Read_Next(view.File(), view.View()))) {
     const ValueView candidate{view.CurrentRecord().substr(field.offset, field.length), field.desc};
@@ -110,7 +115,8 @@ StatementResult Statement_OCURRE(Statement& statement) {
 
   const Value value = statement.Item();
   const OperandRef searched = Read_Searched(statement);
-  const SearchedView view(searched.file, Names_Key(searched) ? View_Of_Key(searched) : searched.space);
+  const SearchedView view(searched.file,
+                          Names_Key(searched) ? View_Of_Key(searched) : searched.space);
   const bool found = Names_Key(searched) ? Occurs_In_Key(value, view, searched.space)
                                          : Occurs_In_Field(statement, value, view, wildcards);
   if (statement.CodeFlag()) view.Restore();
@@ -120,7 +126,8 @@ StatementResult Statement_OCURRE(Statement& statement) {
 }  // namespace
 
 void Install_Occurrence_Statements() {
-  for (const Opcode opcode : {Opcode::Occurs, Opcode::NotOccurs, Opcode::OccursLike, Opcode::NotOccursLike}) {
+  for (const Opcode opcode :
+       {Opcode::Occurs, Opcode::NotOccurs, Opcode::OccursLike, Opcode::NotOccursLike}) {
     Register_Statements({{opcode, "COMPARACION OCURRE", Statement_OCURRE}});
   }
 }
