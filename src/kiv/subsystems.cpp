@@ -5,6 +5,7 @@
 #include "db/sql/sql_files.h"
 #include "kiv/controls/button/install.h"
 #include "kiv/controls/chart_host/install.h"
+#include "kiv/controls/block/install.h"
 #include "kiv/controls/field/install.h"
 #include "kiv/controls/group_box/install.h"
 #include "kiv/controls/label/install.h"
@@ -60,6 +61,7 @@ void Install_Subsystems() {
   Install_Buttons();
   Install_Tabs();
   Install_Fields();
+  Install_Record_Blocks();
   Install_Group_Boxes();
   Install_Charts();
   Install_Spreadsheet_Export();

@@ -11,6 +11,14 @@
 
 namespace kiv {
 
+// The cell of a grid on which an effect plays.
+struct EffectCell {
+  int column = 0;   // of a statement's effect: the part of the target that is being told
+  int64_t row = 0;  // a record's number, or the negative row of a heading or a footer
+  FileNumber file = 0;
+  ViewNumber view = 0;
+};
+
 // The payload of VWM_EFECTO_APPLY, VWM_EFECTO_STEP and VWM_EFECTO_END_IMAGES is a RunningEffectPtr.
 class RunningEffect {
  public:
@@ -23,6 +31,10 @@ class RunningEffect {
   virtual CachedImage CurrentImage() const = 0;
   // A control calls this for each VWM_EFECTO_STEP.
   virtual void StepHandled() = 0;
+
+  virtual EffectCell Cell() const { return {}; }
+  // Puts back the program's values that were saved with it. False when it holds none.
+  virtual bool RestorePersistents() { return false; }
 };
 
 using RunningEffectPtr = std::shared_ptr<RunningEffect>;
@@ -39,6 +51,18 @@ struct EffectHooks {
   std::function<void(WindowHandle)> removeWindow;
   // Running effects resolve their colours again.
   std::function<void()> schemeChanged;
+
+  // The cells of grids. Scheduling answers false when there was nothing to do.
+  std::function<bool(const CodeRef& effects, WindowHandle, const EffectCell&, EffectStart)>
+      scheduleCell;
+  std::function<void(WindowHandle, const EffectCell&)> restartCell;
+  std::function<void(WindowHandle, FileNumber)> removeFile;
+  // The record was rewritten, or was only loaded again.
+  std::function<void(WindowHandle, FileNumber, uint32_t record)> reloadRecord;
+  std::function<void(WindowHandle, FileNumber, uint32_t record)> stepRecord;
+  // Answers whether they were suspended before.
+  std::function<bool(bool suspended)> suspend;
+  std::function<void(bool refreshing)> setRefreshing;
 };
 
 inline EffectHooks& Effect_Hooks() {

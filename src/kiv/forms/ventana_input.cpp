@@ -41,8 +41,9 @@ bool Dismisses_Tips(uint32_t message) {
          message == WM_MBUTTONDOWN || message == WM_MBUTTONUP;
 }
 
-// While a drop-down list is open, the keys are its own.
+// While a drop-down list is open, the keys are its own. A grid offers them to the form itself.
 bool Keeps_Keys(const MessageTarget& focus) {
+  if (Send_Message(focus.Handle(), VWM_KEEPS_ENTER) != 0) return true;
   const MessageTarget* parent = focus.ParentTarget();
   return parent && Send_Message(parent->Handle(), VWM_KEEPS_ENTER) != 0;
 }
