@@ -62,12 +62,13 @@ void Add_Summary(ProgramBuilder& program, const ReportHandle& report, const Figu
 
 ObjectHandle Closing_Report(Desk& desk, const Expr& destination) {
   ProgramBuilder& program = desk.program;
-  const Figures figures{.change = program.Variable(Decimal("variacion", 3, 3)),
-                        .currentYield = program.Variable(Decimal("rendimiento", 2, 2)),
-                        .count = program.Variable(Decimal("instrumentos", 5)),
-                        .risen = program.Variable(Decimal("alzas", 5)),
-                        .fallen = program.Variable(Decimal("bajas", 5)),
-                        .yieldSum = program.Variable(Decimal("suma_rendimientos", 5, 2))};
+  const Figures figures{
+      .change = program.Variable(Decimal("variacion", 3, 3)),
+      .currentYield = program.Variable(Decimal("rendimiento", 2, 2)),
+      .count = program.Variable(Decimal("instrumentos", 5)),
+      .risen = program.Variable(Decimal("alzas", 5).DisplayFlags(kDisplayZeroPlaceholder)),
+      .fallen = program.Variable(Decimal("bajas", 5).DisplayFlags(kDisplayZeroPlaceholder)),
+      .yieldSum = program.Variable(Decimal("suma_rendimientos", 5, 2))};
   const ReportHandle report = Report(program, "cierre").ToGenerator(destination);
   Add_Title(program, report, figures);
   Add_Bonds(desk.bonds, report, figures);

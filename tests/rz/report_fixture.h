@@ -55,7 +55,7 @@ class ReportFixture : public testing::Test {
   }
 
   ProgramBuilder program;
-  FileHandle trades = program.KeyedFile("operaciones",
+  FileHandle trades = program.KeyedFile("cruces",
                                         {UnsignedDecimal("numero", 3), UnsignedDecimal("mesa", 3),
                                          UnsignedDecimal("libro", 3), Text("nombre", 8)},
                                         Key("numero"));
