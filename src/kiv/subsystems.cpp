@@ -19,11 +19,13 @@
 #include "kiv/reports/install.h"
 #include "kiv/window_services/install.h"
 #include "mfix/fix_gateway.h"
+#include "net/messages/dispatcher.h"
 #include "net/messages/install.h"
 #include "net/messages/message_hooks.h"
 #include "net/transfer/install.h"
 #include "qz/builtins/builtins.h"
 #include "qz/builtins/processes/processes.h"
+#include "qz/builtins/system_details.h"
 #include "qz/interpreter/lifecycle.h"
 #include "qz/interpreter/record_files.h"
 #include "qz/interpreter/statements/core_statements.h"
@@ -39,6 +41,12 @@ void Join_Gateways_To_Messages() {
   hooks.sendFixMessage = [](std::string_view, std::string_view) { Fix_Report_No_Session(); };
   hooks.setFixSequence = Fix_Set_Last_Sent_Seq;
   hooks.signalSolver = Solver_Signal;
+  Register_Detail("FIX_IP_REMOTO", [](std::string_view node) {
+    DetailAnswer answer;
+    answer.code = Fix_Sessions_Query(
+        node.empty() ? Node_Code_Text(Mens_Sender_Code()) : std::string(node), answer.text);
+    return answer;
+  });
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include "qz/base/language.h"
 #include "qz/base/trace_log.h"
 #include "qz/interpreter/lifecycle.h"
+#include "qz/interpreter/statement_table.h"
+#include "solver/solver_builtin.h"
 
 namespace kiv {
 
 void Install_Solver() {
+  Register_Builtins({{BuiltinFunctionCode::Qsolver, "QSOLVER", Builtin_QSOLVER}});
   On_Shutdown(ShutdownStep::BeforeWindowsClose, [] { QSolver_Process_Option("end"); });
 }
 

@@ -36,7 +36,7 @@ struct QSolverRequest {
   std::vector<QSolverAttribute> attributes;
 };
 
-// Joins the shut-down sequence.
+// Registers "QSOLVER" and joins the shut-down sequence.
 void Install_Solver();
 
 // Writes one error line and answers that the module is missing.

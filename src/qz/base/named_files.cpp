@@ -92,9 +92,12 @@ std::optional<std::string> Read_Next_Block(FileCursor& cursor, std::size_t capac
   }
   const std::string countBytes = cursor.Read(kCountSize);
   if (countBytes.size() != kCountSize) return std::nullopt;
-  const std::size_t count = std::min<std::size_t>(ByteReader(countBytes).U32(), capacity);
-  std::string data = cursor.Read(count);
-  if (data.size() != count) return std::nullopt;
+  const std::size_t count = ByteReader(countBytes).U32();
+  std::string data = cursor.Read(std::min(count, capacity));
+  // What does not fit is passed, so that the next read starts after the block.
+  for (std::size_t passed = data.size(); passed < count; ++passed) {
+    if (!cursor.Next()) return std::nullopt;
+  }
   return data;
 }
 

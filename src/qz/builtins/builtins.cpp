@@ -13,6 +13,16 @@ void Install_Builtins() {
   Install_Cipher_Builtins();
   Install_List_Builtins();
   Install_Message_Text_Builtins();
+  Install_File_Builtins();
+  Install_Data_File_Builtins();
+  Install_Record_Builtins();
+  Install_Aggregate_Builtins();
+  Install_Transfer_Builtins();
+  Install_Calculations();
+  Install_Xml_Builtins();
+  Install_Process_Builtins();
+  Install_Detail_Builtins();
+  Install_Remote_Log_Builtins();
 }
 
 }  // namespace kiv

@@ -1,26 +1,11 @@
 // Functions on messages that need no network, and those that are kept only for old programs.
 #include "qz/builtins/builtins.h"
+#include "qz/builtins/view_access.h"
 #include "qz/interpreter/builtin_call.h"
 #include "qz/interpreter/message_fields/field_list.h"
 
 namespace kiv {
 namespace {
-
-// The field's descriptor at the place of the element that the operand names.
-ItemDesc Placed(const Operand& field) {
-  ItemDesc desc = field.desc;
-  desc.offset = field.offset;
-  return desc;
-}
-
-// The fields are written through one record buffer, so all must lie in it.
-ItemDesc Read_Field_Of(Statement& call, OperandRef view) {
-  const Operand field = call.Field();
-  if (field.reference.file != view.file || field.reference.space != view.space) {
-    Require(RuntimeError::GeneralFailure);
-  }
-  return Placed(field);
-}
 
 StatementResult Builtin_DESGLOSAR_CAMPOS(Statement& call) {
   const bool ofRecord = call.Short() != 0;
@@ -30,7 +15,7 @@ StatementResult Builtin_DESGLOSAR_CAMPOS(Statement& call) {
   const Operand name = call.Field();
 
   BreakdownTarget target{
-      .file = name.reference.file, .view = name.reference.space, .name = Placed(name)};
+      .file = name.reference.file, .view = name.reference.space, .name = Placed_Field(name)};
   target.value = Read_Field_Of(call, name.reference);
   if (call.HasOperand()) target.typeClass = Read_Field_Of(call, name.reference);
   if (width > 0) target.typeClassWidth = width;

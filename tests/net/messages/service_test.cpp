@@ -27,7 +27,10 @@ using testing::ElementsAre;
 
 class Services : public testing::Test {
  protected:
-  Services() { program.Header().networkFlags = kDirectNode; }
+  Services() {
+    program.Header().networkFlags = kDirectNode;
+    Install_Network();  // first, so that a test can replace its hooks
+  }
 
   void Start() {
     program.WriteTo(installation.Directory());
@@ -36,7 +39,6 @@ class Services : public testing::Test {
     Install_Record_Files();
     Install_Memory_Files();
     Install_Builtins();
-    Install_Network();
     Apply_Command_Line({program.Name()});
     ASSERT_TRUE(Runtime_Startup());
   }

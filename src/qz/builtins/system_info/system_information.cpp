@@ -13,6 +13,7 @@
 #include "qz/builtins/system_info/performance_monitor.h"
 #include "qz/builtins/system_info/performance_section.h"
 #include "qz/builtins/system_info/printers.h"
+#include "qz/builtins/system_info/remote_log.h"
 #include "qz/interpreter/builtin_call.h"
 #include "qz/interpreter/lifecycle.h"
 #include "qz/interpreter/result_columns.h"
@@ -127,6 +128,10 @@ void Install_System_Information() {
   Add_SysInfo_Section({"printers", "pr", "printer", SysInfo_Printers});
   Add_SysInfo_Section({"internetexplorer", "ie", "internet explorer", SysInfo_Browser_Version});
   Add_SysInfo_Section({"pcm", "pcm", "pcm", SysInfo_Performance});
+  Add_SysInfo_Section({"qlog", "qlog", "qlog", [](SysInfoTable& table) {
+                         return Failed(SysInfo_Remote_Log(table)) ? Collected::Nothing
+                                                                  : Collected::Whole;
+                       }});
   Add_SysInfo_Section({"tcpip", "tcp", "tcpip", SysInfo_TcpIp});
   Add_SysInfo_Section({"datetime", "dt", "datetime", SysInfo_DateTime});
   On_Shutdown(ShutdownStep::AfterProgramFreed, PerfMon_Stop);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/paths.h"
-#include "platform/shared_library.h"
+#include "qz/base/library_call.h"
 #include "qz/base/start_configuration.h"
 #include "qz/base/text.h"
 #include "qz/base/trace_log.h"
@@ -13,8 +13,6 @@
 
 namespace kiv {
 namespace {
-
-using ObtainFunction = int(FpmlArguments*);
 
 struct MessageValues {
   std::vector<ItemDesc> items;
@@ -50,14 +48,6 @@ MessageValues Values_Of(int number) {
   return {Message_Items(*message), {area.data(), area.size()}};
 }
 
-// The module stays loaded.
-ObtainFunction* Find_Export(const std::string& folder) {
-  static SharedLibrary module;
-  if (!module.IsLoaded() && module.Load(folder + "\\tradexml.dll") != WinError::None)
-    return nullptr;
-  return module.Find<ObtainFunction>("TRADEXML_Obtain_FpML");
-}
-
 }  // namespace
 
 uint32_t Mens_Obtain_FpML(int number, std::string_view document, std::span<char> output,
@@ -71,8 +61,9 @@ uint32_t Mens_Obtain_FpML(int number, std::string_view document, std::span<char>
   FpmlArguments arguments{&values, documentText.c_str(), nativeFolder.c_str(), output.data(),
                           &length, On_Field_Request};
 
-  ObtainFunction* obtain = Find_Export(folder);
-  if (obtain != nullptr && static_cast<uint16_t>(obtain(&arguments)) == 0) {
+  const std::optional<int> status =
+      Call_Library_Proc_Cached(folder + "\\tradexml.dll", "TRADEXML_Obtain_FpML", &arguments);
+  if (status && static_cast<uint16_t>(*status) == 0) {
     length = std::min(length, room);
     return 1;
   }
@@ -80,7 +71,7 @@ uint32_t Mens_Obtain_FpML(int number, std::string_view document, std::span<char>
   Trace(LogDetailFlags::Fix, "FpML Error:");
   Trace(LogDetailFlags::Messages, "{} {} {}", document, folder,
         Until_Nul({output.data(), output.size()}));
-  if (obtain == nullptr) Raise_Runtime_Error(RuntimeError::LibraryFunctionNotFound);
+  if (!status) Raise_Runtime_Error(RuntimeError::LibraryFunctionNotFound);
   return 1;
 }
 
