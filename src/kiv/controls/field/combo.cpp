@@ -7,6 +7,7 @@
 #include "kiv/controls/list/list_box.h"
 #include "kiv/look/named_font.h"
 #include "platform/code_page.h"
+#include "qz/base/oem_text.h"
 #include "qz/base/text.h"
 #include "qz/base/text_tokens.h"
 
@@ -88,7 +89,7 @@ bool Our_CCombo::ListFollowsText() const {
 }
 
 std::string Our_CCombo::ToAnsi(std::string_view text) const {
-  return Edit().Options().oemText ? Oem_To_Ansi_Unless_Ansi(text) : std::string(text);
+  return Edit().Options().oemText ? Oem_To_Ansi_If_Needed(text) : std::string(text);
 }
 
 std::string Our_CCombo::ToProgram(std::string_view text) const {

@@ -1,6 +1,7 @@
 #include "kiv/controls/field/field_list.h"
 
 #include "kiv/controls/field/field_flags.h"
+#include "qz/base/oem_text.h"
 #include "qz/base/text.h"
 
 namespace kiv {
@@ -9,10 +10,10 @@ namespace {
 using field::Has;
 
 void Convert_For_Combo(ListItem& entry, const ObjectItem& item, const ListRules& rules, bool oem) {
-  if (oem) entry.value = Oem_To_Ansi_Unless_Ansi(entry.value);
-  if (oem && entry.storedValue) entry.storedValue = Oem_To_Ansi_Unless_Ansi(*entry.storedValue);
+  if (oem) entry.value = Oem_To_Ansi_If_Needed(entry.value);
+  if (oem && entry.storedValue) entry.storedValue = Oem_To_Ansi_If_Needed(*entry.storedValue);
   if (rules.byDisplay && Has(item.displayFlags, field::kOemListText)) {
-    entry.displayText = Oem_To_Ansi_Unless_Ansi(*entry.displayText);
+    entry.displayText = Oem_To_Ansi_If_Needed(*entry.displayText);
   }
   std::string& shown = rules.byDisplay ? *entry.displayText : entry.value;
   if (rules.matchesAsNumbers) shown = Squeeze_Blanks(shown);

@@ -26,11 +26,6 @@ char With_Case(char c, LetterCase letterCase) {
   return c;
 }
 
-std::string Oem_To_Ansi_Unless_Ansi(std::string_view text) {
-  static const std::string kAnsiSigns = "áéíóúñÑêçàãâõôÁÉÍÓÚ°"_ansi;
-  return text.find_first_of(kAnsiSigns) == text.npos ? Oem_To_Ansi(text) : std::string(text);
-}
-
 std::string StripControlChars(std::string_view text) {
   std::string stripped(text);
   std::erase_if(stripped, [](char c) { return c == '\r' || c == '\n' || (c >= 1 && c <= 8); });

@@ -14,9 +14,6 @@ bool Is_Edit_Letter(char c);
 // Capitals lose the acute accent: á becomes A.
 char With_Case(char c, LetterCase letterCase);
 
-// From OEM to ANSI, unless the text holds a letter that shows it to be ANSI already.
-std::string Oem_To_Ansi_Unless_Ansi(std::string_view text);
-
 // Without line breaks and the control characters 1 to 8.
 std::string StripControlChars(std::string_view text);
 

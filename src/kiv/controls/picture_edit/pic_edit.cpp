@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/code_page.h"
+#include "qz/base/oem_text.h"
 #include "qz/base/text.h"
 
 namespace kiv {
@@ -47,7 +48,7 @@ void CPicEdit::InsertText(std::string_view text) {
 }
 
 std::string CPicEdit::AsAnsi(std::string_view text) const {
-  return options_.oemText ? Oem_To_Ansi_Unless_Ansi(text) : std::string(text);
+  return options_.oemText ? Oem_To_Ansi_If_Needed(text) : std::string(text);
 }
 
 bool CPicEdit::EnterText(std::string_view text) {
