@@ -78,6 +78,13 @@ double Local_Midnight() {
   return static_cast<double>(std::mktime(&today));
 }
 
+// Timers set during a tick wait for the next one. A procedure that sets its own timer for a time
+// already past would never let the tick end, and a long one leaves the tick's time out of date.
+TimerQueue::iterator Earliest_Inserted_By(uint64_t sequence) {
+  return std::ranges::find_if(
+      timers.queue, [sequence](const auto& entry) { return entry.first.sequence <= sequence; });
+}
+
 bool Is_Due(const Timer& timer, double due, double now) {
   // An earlier timer's procedure may have set the clock back since `now` was read.
   if (now >= due) return Clock_Time_Seconds() >= std::floor(now);
@@ -121,10 +128,12 @@ void Cancel_Timers(EventNumber event, const std::optional<std::string>& key) {
 void Fire_Due_Timers(double now) {
   if (timers.firing) return;
   timers.firing = true;
-  while (!timers.queue.empty()) {
-    const double due = timers.queue.begin()->first.due;
-    if (!Is_Due(timers.queue.begin()->second, due, now)) break;
-    const Timer timer = Remove(timers.queue.begin());
+  const uint64_t lastBeforeTick = timers.insertions;
+  while (true) {
+    const auto next = Earliest_Inserted_By(lastBeforeTick);
+    if (next == timers.queue.end() || !Is_Due(next->second, next->first.due, now)) break;
+    const double due = next->first.due;
+    const Timer timer = Remove(next);
     if (Log_Wants(LogDetailFlags::Details)) Trace_Occurrence(timer, due);
     if (timer.period) Insert(timer, Next_Due(due, *timer.period, now));
     if (!timer.snapshot.empty()) Restore_Persistents_From(timer.request.variables, timer.snapshot);

@@ -3,8 +3,10 @@
 #include <chrono>
 
 #include "interpreter_fixture.h"
+#include "qz/base/local_time.h"
 #include "qz/base/manual_clock.h"
 #include "qz/interpreter/hooks.h"
+#include "qz/interpreter/resources.h"
 #include "qz/interpreter/timers.h"
 
 namespace kiv::builder {
@@ -133,6 +135,81 @@ TEST_F(Events, DeletingTheStopFileEndsAWaitingProgram) {
   EXPECT_THAT(printed, IsEmpty());
   EXPECT_THAT(tips, ElementsAre(HasSubstr("must be CLOSED")));
   EXPECT_TRUE(Is_Finishing());
+}
+
+TEST_F(Events, AProcedureThatSetsItsOwnTimerForAPastTimeLetsTheTickEnd) {
+  Printed([&](Code& code) {
+    const uint16_t daily = program_.Event();
+    code.OnEvent(daily, [&] {
+      code.Print("diario");
+      code.StartTimer(daily, Timing::At, TimeValue("000001"));
+    });
+    code.StartTimer(daily, Timing::After, 1);
+    code.StartTimer(PrintingEvent(code, "otro"), Timing::After, 2);
+  });
+  EXPECT_THAT(After(3s), ElementsAre("diario", "otro"));
+  EXPECT_THAT(After(50ms), ElementsAre("diario"));
+}
+
+TEST_F(Events, APeriodicTimerSetAtTheEndOfALongProcedureWaitsItsPeriod) {
+  const uint16_t login = program_.Event();
+  Printed([&](Code& code) {
+    const uint16_t expiry = PrintingEvent(code, "expira");
+    code.OnEvent(login, [&] { code.StartTimer(expiry, Timing::Every, 600); });
+    code.StartTimer(login, Timing::After, 1);
+  });
+  Add_Event_Callback(login, [&] { clock_.Advance(1min); });
+  EXPECT_THAT(After(2s), IsEmpty());
+  EXPECT_THAT(After(599s), IsEmpty());
+  EXPECT_THAT(After(2s), ElementsAre("expira"));
+}
+
+TEST_F(Events, OnlyMarkedEventsThatOccurHereAreBroadcast) {
+  std::vector<uint16_t> sent;
+  Network_Hooks().broadcastEvent = [&](uint16_t index) { sent.push_back(index); };
+  const uint16_t local = program_.Event();
+  const uint16_t shared = program_.Event(true);
+  Printed([&](Code& code) {
+    code.Raise(local);
+    code.Raise(shared);
+  });
+  Fire_Event(Event_Index(shared), Broadcast::No);
+  EXPECT_THAT(sent, ElementsAre(static_cast<uint16_t>(Event_Index(shared))));
+  EXPECT_EQ(Event_Count(Event_Index(shared)), 2U);
+}
+
+TEST_F(Events, QueuedMessagesAndProceduresAreServedInOrderByTheNextTick) {
+  program_.Resource();
+  const auto printing = [&](const char* line, bool reserves) {
+    return program_.Compile([&](Code& code) {
+      if (reserves) code.Reserve(0);
+      code.Print(line);
+    });
+  };
+  const CodeRef message = printing("mensaje", false);
+  const CodeRef waiter = printing("espera", true);
+  Start();
+  ASSERT_TRUE(Reserve_Resource(0));
+  Queue_Message(0, [&] { Run_Code(message); });
+  Run_Code(waiter);
+  Queue_Message(0, [&] { Run_Code(message); });
+  EXPECT_THAT(After(1s), IsEmpty());
+  Request_Resource_Release();
+  EXPECT_THAT(After(1s), ElementsAre("mensaje", "espera", "mensaje"));
+  EXPECT_EQ(Queued_Message_Count(), 0U);
+  EXPECT_TRUE(Reserve_Resource(0));
+}
+
+TEST_F(Events, TheTimeStatementSetsTheClockOrFails) {
+  const Lines printed = Printed([](Code& code) {
+    code.EmitBranching(Opcode::SetTime, {TimeValue("101530")}, [&] { code.Print("rechazada"); });
+    code.EmitBranching(Opcode::SetTime, {TimeValue("107030")}, [&] { code.Print("no existe"); });
+  });
+  EXPECT_THAT(printed, ElementsAre("no existe"));
+  // A difference of whole hours is taken for another time zone's.
+  const std::tm now = Local_Time_Parts(Clock_Time_Seconds());
+  EXPECT_EQ(now.tm_min, 15);
+  EXPECT_EQ(now.tm_sec, 30);
 }
 
 TEST_F(Events, TheDateStatementSetsTheClock) {

@@ -114,6 +114,59 @@ TEST(Kiv, TracesStatementsExceptInAnUntracedProcedure) {
                        R"(inicio\(2\).*OPERACION ARITMETICA +"2" \[\*\] +"1.25" \[=\] +"2.5")"));
 }
 
+TEST(Kiv, TheLogFollowsItsSwitchAndAPauseIsSplitIntoMicroseconds) {
+  ProgramBuilder program;
+  program.Start([&](Code& code) {
+    const auto switchLog = [&](Opcode opcode, bool quiet) {
+      code.Emit(opcode, {U8(static_cast<int>(Switch::Log)), U8(quiet)});
+    };
+    code.Pause(Number("0.03125"));
+    switchLog(Opcode::Activate, false);
+    code.Pause(Number("0.0625"));
+    switchLog(Opcode::Deactivate, true);
+    code.Pause(Number("0.125"));
+  });
+  const test::RunResult result = test::Run(program, {.arguments = {"QZ_LOG_DETAIL=id"}});
+  EXPECT_THAT(result.log, testing::ContainsRegex("PAUSA.*microsegundos= .*62500"));
+  EXPECT_THAT(result.log, testing::AllOf(Not(HasSubstr("31250")), Not(HasSubstr("125000"))));
+  EXPECT_THAT(result.errors,
+              testing::AllOf(HasSubstr("Log has been enabled"), Not(HasSubstr("disabled"))));
+}
+
+TEST(Kiv, WhatTheSystemCannotDoIsAnError) {
+  ProgramBuilder program;
+  program.Start([&](Code& code) {
+    code.System("no_existe.exe", [&] { code.Print("no parte"); });
+    code.Emit(Opcode::Sound, {Flagged("no_existe.wav")});
+    code.Print("suena");
+  });
+  const test::RunResult result = test::Run(program);
+  EXPECT_THAT(result.printed, ElementsAre("no parte"));
+  EXPECT_THAT(result.loggedErrors, testing::Contains(HasSubstr("sound")));
+}
+
+// Slow by nature: the stop file is looked at every 27 seconds.
+TEST(Kiv, TouchingTheStopFileEndsAWaitingProgramInOrder) {
+  ProgramBuilder program;
+  const uint16_t never = program.Event();
+  program.StartObject().On(Phase::Process, [&](Code& code) {
+    code.AllowDispatch();
+    code.Print("espera");
+    code.WaitFor(never);
+    code.Print("nunca");
+  });
+  program.StartObject().On(Phase::EndSession, [](Code& code) { code.Print("cierra"); });
+  test::Installation installation;
+  const auto running = installation.Start(program);
+  ASSERT_TRUE(running->WaitForPrinted("espera"));
+  const fs::path stopFile = installation / "TERMINAR";
+  fs::last_write_time(stopFile, fs::last_write_time(stopFile) + std::chrono::minutes(1));
+  const test::RunResult result = running->Finish();
+  EXPECT_THAT(result.printed, ElementsAre("espera", "cierra"));
+  EXPECT_THAT(result.errors, HasSubstr("must be CLOSED by a primary user"));
+  EXPECT_EQ(result.exitCode, 0);
+}
+
 using Lifecycle = Interpreter;
 
 TEST_F(Lifecycle, WordsBecomeSettingsAndSomeAreRemoved) {

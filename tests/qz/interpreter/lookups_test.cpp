@@ -39,6 +39,24 @@ TEST_F(Lookups, FetchAndStoreAFieldOfAnotherRecord) {
   EXPECT_THAT(printed, ElementsAre("103", "CL02", "110", "-1"));
 }
 
+TEST_F(Lookups, AChainedLookupTakesItsKeyFromTheRecordBeforeIt) {
+  const FileHandle series =
+      program_.KeyedFile("series", {Text("serie", 2), Text("emisor", 6)}, Key("serie"));
+  const Lines printed = Printed([&](Code& code) {
+    code.Open(series);
+    code.Write(series, {"C?", "Tesoro"});
+    code.Write(series, {"BB", "Banco"});
+    const LookupFlags lastBond{.restore = true, .chained = true, .mode = LookupMode::Last};
+    const Piece itsSeries = Lookup(series.Ref(), series.Key().Equal({bonds_["serie"]}).Restoring());
+    code.Emit(Opcode::Log,
+              {U8(kOperandReference | kOperandLookup), series["emisor"].Ref(), bonds_.Ref(), U8(0),
+               Sized({U8(lastBond.Byte()), bonds_.Ref(), itsSeries})});
+    code.Print(bonds_["isin"]);
+    code.Print(series["emisor"]);
+  });
+  EXPECT_THAT(printed, ElementsAre("Tesoro", "CL02", "Banco"));
+}
+
 TEST_F(Lookups, AValueOccursByKeyOrInAField) {
   const Expr found = program_.Variable(Int16("ocurre"));
   const Lines printed = Printed([&](Code& code) {
@@ -151,6 +169,30 @@ TEST(Kiv, NumbersTheRecordsOfAMemoryFileByStepFromAStart) {
 }
 
 using RecordEntry = Interpreter;
+
+TEST_F(RecordEntry, AppendingClearsTheRecordAndCancellingGoesBackToTheLast) {
+  const FileHandle notes = program_.SequentialFile("notas", {Text("texto", 4)});
+  notes.OpenAtStart();
+  const ObjectDef& form =
+      program_.Object("ficha", ObjectClass::Container, ObjectKind::Window).BoundTo(notes).Def();
+  const CodeRef type = program_.Compile([&](Code& code) { code.Set(notes["texto"], "hola"); });
+  const CodeRef show = program_.Compile([&](Code& code) { code.Print(notes["texto"]); });
+  Start();
+  EntryCallback complete;
+  Window_Hooks().setEntryCallback = [&](const ObjectDef&, EntryCallback callback) {
+    complete = callback;
+  };
+  Window_Hooks().runWindow = [&](const ObjectDef& object, WindowMode mode) {
+    EXPECT_EQ(mode, WindowMode::AcceptAtEnd);
+    for (const bool cancelled : {false, true}) {
+      if (!cancelled) Run_Code(type);
+      complete(object, cancelled);
+      Run_Code(show);
+    }
+  };
+  EXPECT_EQ(Call_Phase_Action(Phase::Append, form), ControlCode::None);
+  EXPECT_THAT(Taken(), ElementsAre("", "hola"));
+}
 
 TEST_F(RecordEntry, DefaultActionsInsertModifyAndDeleteTheBoundRecord) {
   const FileHandle clients =
