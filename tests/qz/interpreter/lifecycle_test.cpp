@@ -145,6 +145,23 @@ TEST(Kiv, WhatTheSystemCannotDoIsAnError) {
   EXPECT_THAT(result.loggedErrors, testing::Contains(HasSubstr("sound")));
 }
 
+TEST(Kiv, CallsBuiltinsAndWritesAFileWithoutADisplay) {
+  ProgramBuilder program;
+  program.Start([](Code& code) {
+    code.Do(Builtin(Fn::ListaAumenta, {"papeles", Builtin(Fn::Mayuscula, {"bono"})}));
+    const Expr line = Join({Builtin(Fn::ListaValorPos, {"papeles", 1}), " ",
+                            Builtin(Fn::SumaMesesAFecha, {"20240131", 1})});
+    code.Do(Builtin(Fn::EscribirArchivo, {"vence.txt", line}));
+  });
+  test::Installation installation;
+  const test::RunResult result =
+      installation.Run(program, {.arguments = {"QZLOG=1", "QZ_LOG_DETAIL=ID"}});
+  EXPECT_EQ(test::Read_File(installation / "vence.txt"), "BONO 20240229\r\n");
+  EXPECT_THAT(result.log, testing::ContainsRegex("FUNCION.*ESCRIBIR_ARCHIVO"));
+  EXPECT_THAT(result.loggedErrors, IsEmpty());
+  EXPECT_EQ(result.exitCode, 0);
+}
+
 // Slow by nature: the stop file is looked at every 27 seconds.
 TEST(Kiv, TouchingTheStopFileEndsAWaitingProgramInOrder) {
   ProgramBuilder program;
