@@ -85,6 +85,7 @@ function(kiv_sample name)
                      COMMAND ${CMAKE_COMMAND} -E touch written.stamp
                      DEPENDS write_${name} COMMENT "Writing the sample ${name}")
   add_custom_target(sample_${name} ALL DEPENDS written.stamp)
+  add_dependencies(system sample_${name})
 endfunction()
 
 # kiv_test(name LABEL label [QT] [TIMEOUT s] [SOURCES ...] [DEPENDS ...] [RUNS targets]).

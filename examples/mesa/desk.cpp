@@ -55,12 +55,13 @@ Desk Open_Desk(ProgramBuilder& program) {
       Text("codigo", 8),      Text("nombre", 32),      Date("vence").Picture("DD/MM/YYYY"),
       Decimal("cupon", 2, 2), Decimal("cierre", 3, 3), Decimal("precio", 3, 3)};
   const Items trade{Int32("numero"),
-                    Date("fecha"),
+                    Date("fecha").Picture("DD/MM/YYYY"),
                     Text("bono", 8),
                     Text("lado", 1),
-                    UnsignedDecimal("nominal", 9),
+                    UnsignedDecimal("nominal", 9).Picture("999,999,999"),
                     UnsignedDecimal("precio", 3, 3),
-                    UInt16("plazo"),
+                    Decimal("tir", 3, 3),
+ UInt16("plazo"),
                     Text("cliente", 24),
                     Text("notas", 120)};
   const Desk desk{.program = program,

@@ -34,7 +34,7 @@ inline constexpr std::string_view kHeadingStyle = "bloque-encabezado";
 struct Desk {
   ProgramBuilder& program;
   FileHandle bonds;      // codigo, nombre, vence, cupon, cierre, precio
-  FileHandle trades;     // numero, fecha, bono, lado, nominal, precio, plazo, cliente, notas
+  FileHandle trades;     // numero, fecha, bono, lado, nominal, precio, tir, plazo, cliente, notas
   Expr marketIsOpen;     // while it is, the prices move every second
   uint16_t pricesMoved;  // an event
 };
@@ -43,6 +43,8 @@ struct Desk {
 Desk Open_Desk(ProgramBuilder& program);
 
 FormHandle About_Window(Desk& desk);
+FormHandle Blotter_Window(Desk& desk);
+Body Export_Trades(Desk& desk);
 FormHandle Chart_Window(Desk& desk);
 // The day's closing prices. `destination` tells the report generator what to do with them.
 ObjectHandle Closing_Report(Desk& desk, const Expr& destination);

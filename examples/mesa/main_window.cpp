@@ -56,10 +56,12 @@ Body Toggle_Market(const Desk& desk) {
 
 MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade) {
   const FormHandle about = About_Window(desk);
+  const FormHandle blotter = Blotter_Window(desk);
   const FormHandle chart = Chart_Window(desk);
   MenuHandle menu = Menu(desk.program, "menu");
   menu.SubMenu("&Mesa", [&] {
     menu.Item("&Nueva operación...\tF2", newTrade);
+    menu.Item("&Libro de operaciones", [&](Code& code) { Display(code, blotter); });
     menu.Item("&Gráfico del futuro", [&](Code& code) { Display(code, chart); });
     menu.Item("Mercado &abierto\tF5", Toggle_Market(desk)).checkCondition =
         desk.program.Expression(desk.marketIsOpen);
@@ -69,6 +71,7 @@ MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade)
   menu.SubMenu("&Informes", [&] {
     const ObjectHandle closing = Closing_Report(desk, "PANTALLA");
     menu.Item("&Cierre del día...", [&](Code& code) { ProcessObject(code, closing); });
+    menu.Item("&Operaciones a planilla", Export_Trades(desk));
   });
   menu.SubMenu("A&yuda", [&] {
     menu.Item("&Acerca de...", [&](Code& code) {

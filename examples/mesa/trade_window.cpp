@@ -1,4 +1,5 @@
 // The ticket on which a trade is entered. Its fields are those of the record that it writes.
+#include "builder/builtins.h"
 #include "builder/buttons.h"
 #include "builder/fields.h"
 #include "builder/window_statements.h"
@@ -44,11 +45,30 @@ void Add_Fields(const Desk& desk, const FormHandle& ticket) {
   entry("Notas", "notas").Lines(2, 32);
 }
 
+// The yield of the trade's clean price, by the financial library. Coupons are yearly.
+void Set_Yield(Code& code, const Desk& desk, const Expr& days) {
+  constexpr int kYear = 360;
+  constexpr int kPar = 100;
+  const FileHandle& trades = desk.trades;
+  const Expr coupon = desk.bonds["cupon"];
+  code.Read(desk.bonds, desk.bonds.Key().Equal({trades["bono"]}));
+  code.Set(days, Builtin(Fn::Dias360, {trades["fecha"], desk.bonds["vence"]}));
+  code.Do(Builtin(Fn::Funcion, {"BORRAR_TABLA_DESARROLLO", 0}));
+  code.Do(Builtin(Fn::Funcion, {"ACTUALIZAR_TABLA_DESARROLLO", 1, coupon + kPar, days}));
+  code.While(days > kYear, [&] {
+    code.Set(days, days - kYear);
+    code.Do(Builtin(Fn::Funcion, {"ACTUALIZAR_TABLA_DESARROLLO", 1, coupon, days}));
+  });
+  const Expr accrued = coupon * (Expr(kYear) - days) / kYear;
+  code.Set(trades["tir"], Builtin(Fn::Funcion, {"ENCONTRAR_TIR_PARA_PRECIO", 1, trades["precio"], kPar, accrued, kYear}));
+}
+
 }  // namespace
 
 FormHandle Trade_Window(Desk& desk) {
   const FileHandle& trades = desk.trades;
   const Expr number = desk.program.Variable(Int32("operacion"));
+  const Expr days = desk.program.Variable(Int32("dias"));
   const FormHandle ticket = Form(desk.program, "operacion", "Nueva operación", 14, 52);
   WithFont(ticket.Label(1, kLabelColumn, "Operación"), kFormat, kTitleStyle);
   WithFont(ticket.Value(1, kFieldColumn + 2, number), kFormat, kTitleStyle);
@@ -65,6 +85,7 @@ FormHandle Trade_Window(Desk& desk) {
   });
   After(ticket, Phase::Capture, [&](Code& code) {
     code.Set(trades["numero"], number);
+    Set_Yield(code, desk, days);
     code.Write(trades);
   });
   return ticket;

@@ -75,41 +75,5 @@ TEST(FieldsOnADesktop, WhatIsTypedAndPastedEndsUpInTheRecord) {
               ::testing::ElementsAre("José ñ", "1234.5", "20240229", "093015", "Venta", "fin"));
 }
 
-TEST(FieldsOnADesktop, TheSampleWritesTheTradesThatAreEntered) {
-  const test::XDesktop desktop;
-  test::Installation installation;
-  fs::copy(test::System_Directory() / "mesa", installation / "mesa");
-  const auto desk = installation.Start("mesa", {.environment = {desktop.Setting()}});
-  for (const char* ticket :
-       {"Hid\tV\t1500000\t97.5\t02032026\t\tfondo a\r", "Ban\t\t200\t101\t03032026\t\tfondo b\r"}) {
-    ASSERT_TRUE(Becomes_Active(desktop, "Mesa de renta fija"));
-    desktop.Run("xdotool", {"key", "F2"});
-    ASSERT_TRUE(Becomes_Active(desktop, "Nueva operaci.*"));
-    desktop.Run("xdotool", {"type", ticket});
-  }
-  ASSERT_TRUE(Becomes_Active(desktop, "Mesa de renta fija"));
-  desktop.Run("xdotool", {"key", "alt+m", "s"});
-  EXPECT_THAT(desk->Finish().loggedErrors, ::testing::IsEmpty());
-
-  ProgramBuilder reader("mesa");
-  const FileHandle trades =
-      reader.KeyedFile("operaciones",
-                       {Int32("numero"), Date("fecha"), Text("bono", 8), Text("lado", 1),
-                        UnsignedDecimal("nominal", 9), UnsignedDecimal("precio", 3, 3),
-                        UInt16("plazo"), Text("cliente", 24), Text("notas", 120)},
-                       Key("numero"));
-  reader.Start([&](Code& code) {
-    code.Open(trades);
-    code.ForEachRecord(trades, [&] {
-      for (const char* field : {"numero", "bono", "lado", "nominal", "precio", "cliente"}) {
-        code.Print(trades[field]);
-      }
-    });
-  });
-  EXPECT_THAT(installation.Run(reader).printed,
-              ::testing::ElementsAre("1", "BHID-K", "V", "1500000", "97.5", "FONDO A",  //
-                                     "2", "BCP0631", "C", "200", "101", "FONDO B"));
-}
-
 }  // namespace
 }  // namespace kiv::builder

@@ -1,0 +1,55 @@
+// The sample bond desk under an X server, used as a trader would use it.
+#include <gmock/gmock.h>
+
+#include "support/locations.h"
+#include "support/servers/x_desktop.h"
+#include "support/workbooks/workbooks.h"
+
+namespace kiv {
+namespace {
+
+TEST(BondDesk, ATradeThatIsTypedIsPricedAndReachesTheWorkbook) {
+  const test::XDesktop desktop;
+  const auto typeInto = [&](const std::string& title, std::vector<std::string> keys) {
+    const std::string window = desktop.AwaitWindow(title);
+    ASSERT_TRUE(test::Wait_Until([&] { return desktop.ActiveWindow() == window; }));
+    desktop.Run("xdotool", std::move(keys));
+  };
+  test::Installation installation;
+  fs::copy(test::System_Directory() / "mesa", installation / "mesa");
+  test::RunOptions options = test::Hidden_Export("libro.xls");
+  options.environment.push_back(desktop.Setting());
+  const auto desk = installation.Start("mesa", options);
+
+  // The second is bought at par on a coupon date, so it yields its coupon.
+  for (const char* ticket : {"Hid\tV\t1500000\t97.5\t02032026\t\tfondo a\r", "Ban\t\t200\t100\t01062026\t\tfondo b\r"}) {
+    typeInto("Mesa de renta fija", {"key", "F2"});
+    typeInto("Nueva operaci.*", {"type", ticket});
+  }
+  typeInto("Mesa de renta fija", {"key", "alt+i", "o"});
+  const fs::path workbook = installation / "libro.xlsx";
+  ASSERT_TRUE(test::Wait_Until([&] { return fs::exists(workbook); }));
+  typeInto("Mesa de renta fija", {"key", "alt+m", "s"});
+  const test::RunResult result = desk->Finish();
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
+
+  EXPECT_THAT(test::Read_Workbook(workbook),
+              testing::IsSupersetOf(test::SheetFacts{{"A2", "n 1"}, {"C2", "s BHID-K"}, {"D2", "s V"}, {"E2", "n 1500000"}, {"F2", "n 97.5"},
+                                                     {"H2", "s FONDO A"}, {"A3", "n 2"}, {"C3", "s BCP0631"}, {"D3", "s C"}, {"G3", "n 5.25"}}));
+}
+
+TEST(BondDesk, WithoutADisplayItsEndOfDayJobWritesTheReport) {
+  test::Installation installation;
+  for (const char* folder : {"cierre", "reportes"}) {
+    fs::copy(test::System_Directory() / folder, installation / folder, fs::copy_options::recursive | fs::copy_options::skip_existing);
+  }
+  test::Set_Variable("DDIR", installation.Directory().native());
+  const test::Outcome outcome = test::Run_Command({test::Source_Directory() / "tools/run-sample", {installation.Directory()}});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+  const fs::path report = installation / "../datos/hoy/reportes/exportaciones/cierre.pdf";
+  EXPECT_THAT(test::Run_Command({"pdftotext", {report, "-"}}).output, testing::HasSubstr("99.350"));
+}
+
+}  // namespace
+}  // namespace kiv
