@@ -12,16 +12,18 @@ struct BlotterColumn {
   int width;
 };
 
-constexpr BlotterColumn kColumns[] = {{"N.º", "numero", 5},       {"Fecha", "fecha", 11},   {"Instrumento", "bono", 11},
-                                      {"Lado", "lado", 5},        {"Nominal", "nominal", 12}, {"Precio", "precio", 9},
-                                      {"TIR %", "tir", 7},        {"Cliente", "cliente", 20}};
+constexpr BlotterColumn kColumns[] = {{"N.º", "numero", 5},        {"Fecha", "fecha", 11},
+                                      {"Instrumento", "bono", 11}, {"Lado", "lado", 5},
+                                      {"Nominal", "nominal", 12},  {"Precio", "precio", 9},
+                                      {"TIR %", "tir", 7},         {"Cliente", "cliente", 20}};
 
 }  // namespace
 
 FormHandle Blotter_Window(Desk& desk) {
   constexpr int kStripe = RgbValue(238, 243, 250);
   const FormHandle window = Form(desk.program, "libro", "Libro de operaciones", 12, 86);
-  const TableHandle table = Table(window, desk.trades, 1, 1, 12, 85).Striped(RgbValue(255, 255, 255), kStripe);
+  const TableHandle table =
+      Table(window, desk.trades, 1, 1, 12, 85).Striped(RgbValue(255, 255, 255), kStripe);
   std::vector<TableOrder> orders;
   for (const BlotterColumn& column : kColumns) {
     table.Column(column.heading, desk.trades[column.field], column.width);
@@ -36,12 +38,15 @@ Body Export_Trades(Desk& desk) {
     const auto putRow = [&](const std::function<Expr(const BlotterColumn&)>& valueOf) {
       code.Increment(row);
       int number = 0;
-      for (const BlotterColumn& column : kColumns) code.Do(Builtin(Fn::XlCelda, {"", row, "", ++number, valueOf(column)}));
+      for (const BlotterColumn& column : kColumns)
+        code.Do(Builtin(Fn::XlCelda, {"", row, "", ++number, valueOf(column)}));
     };
     code.Do(Builtin(Fn::XlInicio, {"Operaciones"}));
     code.Set(row, 0);
     putRow([](const BlotterColumn& column) { return Expr(column.heading); });
-    code.ForEachRecord(desk.trades, [&] { putRow([&](const BlotterColumn& column) { return desk.trades[column.field]; }); });
+    code.ForEachRecord(desk.trades, [&] {
+      putRow([&](const BlotterColumn& column) { return desk.trades[column.field]; });
+    });
     code.Do(Builtin(Fn::XlFin));
   };
 }

@@ -61,7 +61,7 @@ Desk Open_Desk(ProgramBuilder& program) {
                     UnsignedDecimal("nominal", 9).Picture("999,999,999"),
                     UnsignedDecimal("precio", 3, 3),
                     Decimal("tir", 3, 3),
- UInt16("plazo"),
+                    UInt16("plazo"),
                     Text("cliente", 24),
                     Text("notas", 120)};
   const Desk desk{.program = program,

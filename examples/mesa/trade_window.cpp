@@ -60,7 +60,8 @@ void Set_Yield(Code& code, const Desk& desk, const Expr& days) {
     code.Do(Builtin(Fn::Funcion, {"ACTUALIZAR_TABLA_DESARROLLO", 1, coupon, days}));
   });
   const Expr accrued = coupon * (Expr(kYear) - days) / kYear;
-  code.Set(trades["tir"], Builtin(Fn::Funcion, {"ENCONTRAR_TIR_PARA_PRECIO", 1, trades["precio"], kPar, accrued, kYear}));
+  code.Set(trades["tir"], Builtin(Fn::Funcion, {"ENCONTRAR_TIR_PARA_PRECIO", 1, trades["precio"],
+                                                kPar, accrued, kYear}));
 }
 
 }  // namespace

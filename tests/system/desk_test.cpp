@@ -22,7 +22,8 @@ TEST(BondDesk, ATradeThatIsTypedIsPricedAndReachesTheWorkbook) {
   const auto desk = installation.Start("mesa", options);
 
   // The second is bought at par on a coupon date, so it yields its coupon.
-  for (const char* ticket : {"Hid\tV\t1500000\t97.5\t02032026\t\tfondo a\r", "Ban\t\t200\t100\t01062026\t\tfondo b\r"}) {
+  for (const char* ticket :
+       {"Hid\tV\t1500000\t97.5\t02032026\t\tfondo a\r", "Ban\t\t200\t100\t01062026\t\tfondo b\r"}) {
     typeInto("Mesa de renta fija", {"key", "F2"});
     typeInto("Nueva operaci.*", {"type", ticket});
   }
@@ -35,17 +36,27 @@ TEST(BondDesk, ATradeThatIsTypedIsPricedAndReachesTheWorkbook) {
   EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
 
   EXPECT_THAT(test::Read_Workbook(workbook),
-              testing::IsSupersetOf(test::SheetFacts{{"A2", "n 1"}, {"C2", "s BHID-K"}, {"D2", "s V"}, {"E2", "n 1500000"}, {"F2", "n 97.5"},
-                                                     {"H2", "s FONDO A"}, {"A3", "n 2"}, {"C3", "s BCP0631"}, {"D3", "s C"}, {"G3", "n 5.25"}}));
+              testing::IsSupersetOf(test::SheetFacts{{"A2", "n 1"},
+                                                     {"C2", "s BHID-K"},
+                                                     {"D2", "s V"},
+                                                     {"E2", "n 1500000"},
+                                                     {"F2", "n 97.5"},
+                                                     {"H2", "s FONDO A"},
+                                                     {"A3", "n 2"},
+                                                     {"C3", "s BCP0631"},
+                                                     {"D3", "s C"},
+                                                     {"G3", "n 5.25"}}));
 }
 
 TEST(BondDesk, WithoutADisplayItsEndOfDayJobWritesTheReport) {
   test::Installation installation;
   for (const char* folder : {"cierre", "reportes"}) {
-    fs::copy(test::System_Directory() / folder, installation / folder, fs::copy_options::recursive | fs::copy_options::skip_existing);
+    fs::copy(test::System_Directory() / folder, installation / folder,
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
   }
   test::Set_Variable("DDIR", installation.Directory().native());
-  const test::Outcome outcome = test::Run_Command({test::Source_Directory() / "tools/run-sample", {installation.Directory()}});
+  const test::Outcome outcome = test::Run_Command(
+      {test::Source_Directory() / "tools/run-sample", {installation.Directory()}});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
   const fs::path report = installation / "../datos/hoy/reportes/exportaciones/cierre.pdf";
   EXPECT_THAT(test::Run_Command({"pdftotext", {report, "-"}}).output, testing::HasSubstr("99.350"));
