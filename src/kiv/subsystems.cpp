@@ -3,9 +3,9 @@
 #include "db/memory/memory_storage.h"
 #include "db/sql/sql_base.h"
 #include "db/sql/sql_files.h"
+#include "kiv/controls/block/install.h"
 #include "kiv/controls/button/install.h"
 #include "kiv/controls/chart_host/install.h"
-#include "kiv/controls/block/install.h"
 #include "kiv/controls/field/install.h"
 #include "kiv/controls/group_box/install.h"
 #include "kiv/controls/label/install.h"
@@ -22,6 +22,7 @@
 #include "net/messages/dispatcher.h"
 #include "net/messages/install.h"
 #include "net/messages/message_hooks.h"
+#include "net/remote/install.h"
 #include "net/transfer/install.h"
 #include "qz/builtins/builtins.h"
 #include "qz/builtins/processes/processes.h"
@@ -75,6 +76,7 @@ void Install_Subsystems() {
   Install_Spreadsheet_Export();
   Install_Network();
   Install_File_Transfer();
+  Install_Remote_Records();
   Install_Network_Windows();
   rz::Install_Reports();
   Install_Report_Windows();

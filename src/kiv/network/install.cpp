@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <atomic>
 
+#include "kiv/controls/block/block_hooks.h"
+#include "kiv/controls/block/block_list.h"
+#include "kiv/controls/block/bloque.h"
 #include "kiv/forms/form_hooks.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/forms/window_list.h"
@@ -10,6 +13,7 @@
 #include "kiv/toolkit/toolkit.h"
 #include "net/messages/dispatcher.h"
 #include "net/messages/message_hooks.h"
+#include "net/remote/remote_request.h"
 #include "net/transport/packet_queue.h"
 #include "qz/base/message_box.h"
 
@@ -39,6 +43,11 @@ std::optional<int> Pending_Packet_Count() {
   return NET_Has_Pending() ? PacketQueue::Get().PendingCount() : 0;
 }
 
+std::optional<int> Visible_Rows_Of(FileNumber file, ViewNumber view) {
+  const CVentanaControlBloque* block = Find_Bloque_By_File_Key(file, view);
+  return block != nullptr ? std::optional(block->GetVisibleRowCount()) : std::nullopt;
+}
+
 class WindowProxyPrompt : public ProxyPrompt {
   void AskLogin(std::string proxyAddress, Answer answer) override {
     const bool queued = Run_On_Gui_Thread([proxyAddress, answer] {
@@ -63,6 +72,8 @@ void Install_Network_Windows() {
   Form_Hooks().pendingPackets = Pending_Packet_Count;
   Form_Hooks().processedMessages = Mens_Processed_Count;
   Form_Hooks().handleCloseRequest = [] { return NET_Close_Request("F"); };
+  Block_Hooks().setRemotePaging = RF_Set_Paging;
+  RF_Set_Visible_Rows(Visible_Rows_Of);
   When_Toolkit_Starts([] { toolkitRuns = true; });
 }
 

@@ -43,16 +43,8 @@ NetPacket NetPacket::InitSealed(NodeCode destination, std::string body, const Se
   return InitRouted({&destination, 1}, body, priority, extra);
 }
 
-NetPacket NetPacket::InitTableEvent(PacketClass packetClass, const TableEvent& event,
+NetPacket NetPacket::InitTableEvent(PacketClass packetClass, std::string_view event,
                                     Priority priority) {
-  ByteWriter body;
-  body.Bytes(kTableEventNumber).Write(event.operation);
-  body.U16(event.first).U16(event.second).U16(event.third).U32(event.value32).U64(event.value64);
-  return {packetClass, priority, {}, body.Bytes(event.data).View()};
-}
-
-NetPacket NetPacket::InitTableEventCopy(PacketClass packetClass, std::string_view event,
-                                        Priority priority) {
   return {packetClass, priority, {}, std::string(kTableEventNumber).append(event)};
 }
 

@@ -16,19 +16,6 @@ namespace kiv {
 // Which links a broadcast takes.
 enum class PacketClass { ToServer = 0, ToLocals = 1 };
 
-// What follows "888" in the body of a table event.
-struct TableEvent {
-  static constexpr size_t kHeaderSize = 19;
-
-  char operation = 0;
-  uint16_t first = 0;
-  uint16_t second = 0;
-  uint16_t third = 0;
-  uint32_t value32 = 0;
-  uint64_t value64 = 0;
-  std::string_view data;
-};
-
 struct Sealing {
   EnvelopeType envelope = EnvelopeType::Keyed;
   size_t clearLength = 0;  // of the body's start
@@ -43,11 +30,9 @@ class NetPacket {
                               Priority priority, std::string_view extra = {});
   static NetPacket InitSealed(NodeCode destination, std::string body, const Sealing& sealing,
                               Priority priority, std::string_view extra = {});
-  static NetPacket InitTableEvent(PacketClass packetClass, const TableEvent& event,
+  // `event` is its bytes from the operation letter on.
+  static NetPacket InitTableEvent(PacketClass packetClass, std::string_view event,
                                   Priority priority);
-  // From a received event: its bytes from the operation letter on.
-  static NetPacket InitTableEventCopy(PacketClass packetClass, std::string_view event,
-                                      Priority priority);
 
   PacketClass Class() const { return class_; }
   Priority GetPriority() const { return priority_; }

@@ -112,10 +112,8 @@ TEST_F(Network, BroadcastsReachLocalNodesButNoGatewayOrServer) {
   EXPECT_FALSE(NET_Has_Subscribers(PacketClass::ToLocals));
   const NodePeer first = Client("0001"), second = Client("0002"), gateway = Client("9123");
   EXPECT_TRUE(NET_Has_Subscribers(PacketClass::ToLocals));
-  const auto event =
-      NetPacket::InitTableEvent(PacketClass::ToLocals, {'a', 1, 2, 3, 4, 5, "xy"}, 9);
-  EXPECT_EQ(event.Body(),
-            ByteWriter().U8('a').U16(1).U16(2).U16(3).U32(4).U64(5).Bytes("xy").View());
+  const auto event = NetPacket::InitTableEvent(PacketClass::ToLocals, "axy", 9);
+  EXPECT_EQ(event.Body(), "axy");
 
   NodeQueue::Get().BroadcastOthers(event, Node_Code_From_Text("0001"));
   EXPECT_EQ(NodeQueue::Get().Broadcast(NetPacket::InitPlain("todos", 0)), 2);

@@ -1,0 +1,37 @@
+// Walks the records that a page request's key conditions leave of a view or group.
+#pragma once
+
+#include <string_view>
+
+#include "net/remote/borrowed_view.h"
+#include "net/remote/remote_message.h"
+
+namespace kiv {
+
+// The first condition chooses where to start, and reading goes forward from there; the second
+// says where to stop. Each move answers whether it found a record.
+class KeyRange {
+ public:
+  // All three must outlive it.
+  KeyRange(BorrowedView& source, const RemoteSelection& selection, const RemotePageData& page);
+
+  bool First();
+  bool Next();
+  // False when that record is gone.
+  bool ResumeAt(RecordPosition position);
+
+ private:
+  bool ReadByKey(ReadMode mode);
+  bool ReadInSet(ReadMode mode);
+  bool ReadFirstByKey();
+  bool PassEqualKeys(ReadMode direction);
+  bool IsWithinBound() const;
+
+  BorrowedView& source_;
+  const RemoteSelection& selection_;
+  const KeyDef* const key_;
+  const std::string_view start_;
+  const std::string_view bound_;
+};
+
+}  // namespace kiv

@@ -1,0 +1,65 @@
+#include "net/remote/remote_service.h"
+
+#include "net/nodes/net_packet.h"
+#include "net/remote/remote_cursor.h"
+#include "net/remote/remote_replies.h"
+#include "net/remote/remote_routes.h"
+#include "net/remote/remote_server.h"
+#include "net/remote/remote_trace.h"
+#include "qz/base/env.h"
+
+namespace kiv {
+namespace {
+
+// For trying out what programs do when they are refused.
+bool Refuses_Everything() {
+  static const bool refuses = Get_Env("QZ_RF_FAIL").has_value();
+  return refuses;
+}
+
+RuntimeError Serve_Or_Relay(const RemoteFileMessage& request, std::string_view body,
+                            NodeCode sender) {
+  RecordFile* file = RF_Find_Served_File(request.address);
+  if (Is_Local_Node(sender) && (file == nullptr || file->IsRemote())) {
+    RF_Send_Up(Forwarded_Body(body, false), RF_Relay_Block());
+    return RuntimeError::None;
+  }
+  if (file != nullptr) return RF_Serve_Request(request, *file, sender == kOwnPostSender);
+  Trace_Remote_Message("Requerimiento de usuario", request);
+  Trace_Remote({}, {{"~Archivo NO RECONOCIDO !!!", ""}});
+  return RuntimeError::SharedFileUnavailable;
+}
+
+void Refuse(const RemoteFileMessage& message, std::string_view body, NodeCode sender) {
+  if (sender == kOwnPostSender) {
+    RF_Post_Local(Failure_Notice_Body(body));
+  } else {
+    RF_Send_To(message.address.user, Failure_Notice_Body(body));
+  }
+}
+
+}  // namespace
+
+void RF_Receive(std::string_view body, NodeCode sender, bool isFailureNotice) {
+  const std::optional<RemoteFileMessage> message = RemoteFileMessage::From(body);
+  if (!message) return Trace_Malformed("message");
+
+  if (Refuses_Everything()) {
+    // Refusing a refusal would never end.
+    if (!isFailureNotice) Refuse(*message, body, sender);
+  } else if (message->IsRequest() && !isFailureNotice) {
+    if (Failed(Serve_Or_Relay(*message, body, sender))) Refuse(*message, body, sender);
+  } else if (message->address.user == Local_Node_Code()) {
+    RF_Client_Receive(*message, isFailureNotice);
+  } else {
+    RF_Send_To(message->address.user, Forwarded_Body(body, isFailureNotice));
+  }
+}
+
+void RF_Shutdown() {
+  RF_Free_Served_Requests();
+  RF_Free_Requests();
+  RemoteCursor::FreeAll();
+}
+
+}  // namespace kiv
