@@ -1,5 +1,7 @@
 // The board of prices, with the menu that leads to everything else.
-#include "builder/menus.h"
+#include <fmt/core.h>
+
+#include "builder/desktop.h"
 #include "builder/window_statements.h"
 #include "desk.h"
 
@@ -28,6 +30,25 @@ void Add_Headings(const FormHandle& board, int row) {
   }
 }
 
+// A small table with the bond's change since the close.
+Exprs Quote_Tip(const Bond& bond, const Expr& close, const Expr& price) {
+  auto row = [](std::string_view name, const Expr& value) {
+    return Exprs{fmt::format("<row><col value='{}'/><col align='right' value='", name), value,
+                 "'/></row>"};
+  };
+  Exprs tip{
+      fmt::format("<tooltip width='230' colpos='0,110' prefer='left'><rows>"
+                  "<row style='B' fgcolor='{}'><col colspan='2' value='{}'/></row>"
+                  "<row type='line' rowheight='7'/>",
+                  kBlue, bond.name)};
+  const Expr change = (price - close).As(Decimal("variacion", 3, 3));
+  for (const Exprs& line : {row("Cierre", close), row("Precio", price), row("Variación", change)}) {
+    tip.insert(tip.end(), line.begin(), line.end());
+  }
+  tip.emplace_back("</rows></tooltip>");
+  return tip;
+}
+
 void Add_Quote(const Desk& desk, const FormHandle& board, int row, const Bond& bond) {
   auto field = [&](std::string_view name) {
     return desk.bonds[name].In(desk.bonds.Key().Equal({bond.code}).Restoring());
@@ -41,6 +62,7 @@ void Add_Quote(const Desk& desk, const FormHandle& board, int row, const Bond& b
   const ObjectHandle price = board.Value(row, kPrice, field("precio"));
   Coloured(price,
            {ColoursIf(field("precio") < field("cierre"), {RawColour(kRed)}, {RawColour(kGreen)})});
+  WithCustomTip(price, Quote_Tip(bond, field("cierre"), field("precio")));
   price.Item().displayFlags |= kFramed;
   price.Item().stepFlags |= kHighlightsChanges;
   price.Item().highlightStyle = Style(
@@ -52,6 +74,34 @@ Body Toggle_Market(const Desk& desk) {
     code.Set(desk.marketIsOpen, !desk.marketIsOpen);
     code.Raise(desk.pricesMoved);
   };
+}
+
+void Add_Tool_Bar(const Desk& desk, const FormHandle& window, const Body& newTrade) {
+  MenuHandle buttons = ToolBarMenu(desk.program, "herramientas");
+  buttons.Item("Operar", newTrade).tip = "Registra una compra o una venta (F2)";
+  MenuEntry& market = buttons.Item("Mercado", Toggle_Market(desk));
+  market.tip = "Detiene o reanuda los precios (F5)";
+  market.checkCondition = desk.program.Expression(desk.marketIsOpen);
+  buttons.Separator();
+  buttons.Item("Terminar", [](Code& code) { code.Finish(); }).tip = "Cierra la mesa";
+  DockedToolBar(window, buttons);
+}
+
+void Add_Ticker(const Desk& desk, const FormHandle& window, int row) {
+  constexpr int kNight = RgbValue(16, 32, 56);
+  constexpr int kRise = RgbValue(96, 224, 128);
+  constexpr int kFall = RgbValue(255, 112, 112);
+  const FormHandle ticker = TickerBand(window, row, 2, 71, 60);
+  Coloured(ticker, {RawColour(kWhite), RawColour(kNight)});
+
+  const FormHandle quote = ForEachOf(ticker, desk.bonds);
+  const Operands plain{RawColour(kWhite), RawColour(kNight)};
+  const Piece trend = ColoursIf(desk.bonds["precio"] < desk.bonds["cierre"], {RawColour(kFall)},
+                                {RawColour(kRise)});
+  Coloured(quote.Value(1, 1, desk.bonds["codigo"]), plain);
+  Coloured(quote.Label(1, 1, " "), plain);
+  Coloured(quote.Value(1, 1, desk.bonds["precio"]), {trend, RawColour(kNight)});
+  Coloured(quote.Label(1, 1, "      "), plain);
 }
 
 MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade) {
@@ -97,6 +147,7 @@ FormHandle Main_Window(Desk& desk) {
   window.WithMenu(Main_Menu(desk, window, newTrade));
   window.OnKey(kKeyF2, newTrade).OnKey(kKeyF5, Toggle_Market(desk));
   RedisplayedOn(window, desk.pricesMoved);
+  Add_Tool_Bar(desk, window, newTrade);
   Coloured(WithFont(window.Label(2, 3, "Renta fija"), kFormat, kTitleStyle), {RawColour(kBlue)});
 
   const FormHandle board = window.GroupBox(kBoardRow, 2, kBoardHeight, 71, "Pizarra");
@@ -107,6 +158,7 @@ FormHandle Main_Window(Desk& desk) {
   window.Value(kBoardRow + kBoardHeight, 3,
                Choose(desk.marketIsOpen, "Mercado abierto. F5 lo detiene.",
                       "Mercado detenido. F5 lo reanuda."));
+  Add_Ticker(desk, window, kBoardRow + kBoardHeight + 1);
   return window;
 }
 

@@ -10,14 +10,20 @@
 #include "kiv/controls/group_box/install.h"
 #include "kiv/controls/label/install.h"
 #include "kiv/controls/tabs/install.h"
+#include "kiv/controls/ticker/install.h"
 #include "kiv/dialogs/install.h"
 #include "kiv/effects/install.h"
+#include "kiv/file_dialog/install.h"
 #include "kiv/forms/install.h"
 #include "kiv/look/install.h"
 #include "kiv/menus/install.h"
 #include "kiv/network/install.h"
 #include "kiv/reports/install.h"
+#include "kiv/shadow/install.h"
+#include "kiv/tool_bars/install.h"
+#include "kiv/tool_tips/install.h"
 #include "kiv/window_services/install.h"
+#include "kiv/window_state/install.h"
 #include "mfix/fix_gateway.h"
 #include "net/messages/dispatcher.h"
 #include "net/messages/install.h"
@@ -65,6 +71,12 @@ void Install_Subsystems() {
   Install_Dialogs();
   Install_Menus();
   Install_Effects();
+  Install_Tool_Tips();
+  Install_Tool_Bars();
+  Install_Tickers();
+  Install_Shadows();
+  Install_Window_State();
+  Install_File_Dialog();
   Install_Window_Services();
   Install_Labels();
   Install_Buttons();

@@ -209,6 +209,8 @@ void WindowObject::Close(CloseTiming timing) {
     } else {
       Post_Message(form_->Handle(), WM_CLOSE);
     }
+  } else if (Is_Alive(toolBarWindow_)) {
+    Post_Message(toolBarWindow_, WM_CLOSE);
   } else if (!IsMenu() && !(form_ && form_->IsBeingCreated())) {
     Destroy_Window_Object(*this);
   }

@@ -34,13 +34,6 @@ std::string_view Text_In_Language(std::string_view texts, Language language) {
   return Copy_Until_Char(texts, ';');
 }
 
-std::string Dynamic_Caption(const CodeRef& caption) {
-  if (caption.Reader().Peek() != kTextPiece) return Eval_Expr_Text(caption).value;
-  const std::string_view texts = caption.From(1).Text();
-  const std::string_view text = Text_In_Language(texts, Get_Language());
-  return std::string(text.empty() ? Text_In_Language(texts, Language::English) : text);
-}
-
 QString Format_Menu_Text(std::string_view caption, const MenuEntry& entry, int indent) {
   std::string text(kBlanksPerIndent * indent, ' ');
   text += entry.flags & MenuObject::kPlainAmpersands ? Escape_Ampersands(caption)
@@ -55,6 +48,13 @@ void Show_As_Header(QAction& action) {
 }
 
 }  // namespace
+
+std::string Dynamic_Caption(const CodeRef& caption) {
+  if (caption.Reader().Peek() != kTextPiece) return Eval_Expr_Text(caption).value;
+  const std::string_view texts = caption.From(1).Text();
+  const std::string_view text = Text_In_Language(texts, Get_Language());
+  return std::string(text.empty() ? Text_In_Language(texts, Language::English) : text);
+}
 
 struct MenuObject::BuildState {
   std::span<const MenuEntry> remaining;

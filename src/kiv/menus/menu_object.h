@@ -14,6 +14,9 @@
 
 namespace kiv {
 
+// The text of MenuEntry::dynamicCaption in the current language. Can run program code.
+std::string Dynamic_Caption(const CodeRef& caption);
+
 class MenuObject : public FormMenu {
  public:
   // Bits of MenuEntry::flags.

@@ -262,6 +262,10 @@ std::string Persistents_To_Buffer(CodeRef list) {
 
 bool Restore_Persistents_From(CodeRef list, std::string_view snapshot, RestoreMode mode) {
   ByteReader stream(snapshot);
+  return Restore_Persistent_Values(std::move(list), stream, mode);
+}
+
+bool Restore_Persistent_Values(CodeRef list, ByteReader& stream, RestoreMode mode) {
   switch (Read_Letter(stream)) {
     case kNamedFormat: return Restore_By_Name(stream, CodeCursor(list), mode);
     case kPositionalFormat: return Restore_By_Position(stream, CodeCursor(list), mode);

@@ -31,5 +31,7 @@ enum class RestoreMode { Assign, CheckOnly };
 // Gives the list's variables the values of a snapshot. Answers whether it matched the list.
 bool Restore_Persistents_From(CodeRef list, std::string_view snapshot,
                               RestoreMode mode = RestoreMode::Assign);
+// The same for a snapshot inside a longer stream, which passes it.
+bool Restore_Persistent_Values(CodeRef list, ByteReader& stream, RestoreMode mode);
 
 }  // namespace kiv

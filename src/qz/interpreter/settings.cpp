@@ -86,9 +86,17 @@ void Read_Display_Settings(RuntimeSettings& settings) {
   if (const auto value = Get_Env("QZRCT_COLOR_RADIUS")) Set_Color_Radius(*value);
 }
 
+std::string Library_Path(std::string_view name) {
+  return System_Path_File(Find_Path_Alias(name).value_or(std::string(name)));
+}
+
+std::string Folder_Of_Library(const std::string& library) {
+  return library.substr(0, library.size() - Find_Extension(library).size());
+}
+
 std::optional<std::string> Find_Library_Folder(std::string_view name) {
-  const std::string library = System_Path_File(Find_Path_Alias(name).value_or(std::string(name)));
-  const std::string folder = library.substr(0, library.size() - Find_Extension(library).size());
+  const std::string library = Library_Path(name);
+  const std::string folder = Folder_Of_Library(library);
   if (Is_Directory(folder)) return folder;
   Log_Error_Value(Localized_Format({"Error: Libreria \"{}\" no se pudo cargar",
                                     "Error: Library \"{}\" could not be loaded"},
@@ -153,6 +161,10 @@ int Setting_Integer(std::string_view text) {
 std::optional<std::string> Load_User_Library() {
   if (!state.libraryFolder) state.libraryFolder = Find_Library_Folder(state.libraryName);
   return state.libraryFolder;
+}
+
+bool Has_User_Library() {
+  return state.libraryFolder || Is_Directory(Folder_Of_Library(Library_Path(state.libraryName)));
 }
 
 void Free_User_Library() { state.libraryFolder.reset(); }

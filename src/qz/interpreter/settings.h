@@ -46,6 +46,8 @@ int Setting_Integer(std::string_view text);
 // The user library is a folder of images and icons. Answers its program path, or logs a failure,
 // answers none and tries again next time.
 std::optional<std::string> Load_User_Library();
+// Logs nothing, for a caller that can do without it.
+bool Has_User_Library();
 void Free_User_Library();
 
 }  // namespace kiv

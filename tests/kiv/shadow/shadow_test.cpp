@@ -1,0 +1,62 @@
+#include <gmock/gmock.h>
+
+#include "builder/styles.h"
+#include "builder/window_statements.h"
+#include "kiv/shadow/window_shadow.h"
+#include "kiv/toolkit/qt_conversions.h"
+#include "support/forms/live_program.h"
+
+namespace kiv::builder {
+namespace {
+
+TEST(Shadow, FadesOutwardsAndLeavesTheWindowClear) {
+  const ShadowLook look{.darkness = 100, .sharpness = 7, .size = 5, .offset = {}};
+  const QImage image = Make_Shadow_Image({100, 50}, look);
+  ASSERT_EQ(image.size(), QSize(110, 60));
+  std::vector<int> left, right;
+  for (int x = 0; x < 6; ++x) {
+    left.push_back(qAlpha(image.pixel(x, 30)));
+    right.push_back(qAlpha(image.pixel(109 - x, 30)));
+  }
+  EXPECT_THAT(left, testing::ElementsAre(12, 25, 37, 50, 62, 0));
+  EXPECT_EQ(right, left);
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+TEST(Shadow, ComesWithTheSchemesColourAndFollowsItsForm) {
+  ProgramBuilder program;
+  const FileHandle schemes = SchemeFile(program);
+  const FormHandle form = Form(program, "principal", "Sombra").OpenAtStart();
+  const FormHandle other = Form(program, "otra", "Otra");
+  form.OnKey(VK_F2, [&](Code& code) {
+    code.Open(schemes);
+    WriteSchemeColours(code, schemes, "NOCHE", scheme::kWindowShadow, RgbValue(0, 0, 80), 0);
+    UseScheme(code, "NOCHE");
+  });
+  form.OnKey(VK_F3, [&](Code& code) { Display(code, other); });
+  test::LiveProgram app(program);
+  Ventana& window = app.Form(form);
+  EXPECT_EQ(CWndShadow::Of(window), nullptr);
+
+  app.Press(VK_F2);
+  CWndShadow* shadow = CWndShadow::Of(window);
+  ASSERT_NE(shadow, nullptr);
+  auto surroundsForm = [&] {
+    const QRect around = To_QRect(window.WindowRect()).adjusted(-5, -5, 5, 5);
+    return shadow->Window().isVisible() && shadow->Window().geometry() == around;
+  };
+  EXPECT_TRUE(app.WaitUntil(surroundsForm));
+  EXPECT_FALSE(shadow->SetLook({.size = 21}) || shadow->SetLook({.darkness = 256}));
+  app.Do([&] { window.move(200, 150); });
+  EXPECT_TRUE(app.WaitUntil(surroundsForm));
+
+  app.Press(VK_F3);
+  EXPECT_FALSE(shadow->Window().isVisible());
+  app.Close(other);
+  EXPECT_TRUE(app.WaitUntil(surroundsForm));
+  app.Do([&] { window.ShowWindow(ShowCommand::Minimize); });
+  EXPECT_FALSE(shadow->Window().isVisible());
+}
+
+}  // namespace
+}  // namespace kiv::builder
