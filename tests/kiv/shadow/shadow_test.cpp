@@ -4,7 +4,9 @@
 #include "builder/window_statements.h"
 #include "kiv/shadow/window_shadow.h"
 #include "kiv/toolkit/qt_conversions.h"
+#include "qz/base/text.h"
 #include "support/forms/live_program.h"
+#include "support/servers/x_desktop.h"
 
 namespace kiv::builder {
 namespace {
@@ -56,6 +58,27 @@ TEST(Shadow, ComesWithTheSchemesColourAndFollowsItsForm) {
   EXPECT_TRUE(app.WaitUntil(surroundsForm));
   app.Do([&] { window.ShowWindow(ShowCommand::Minimize); });
   EXPECT_FALSE(shadow->Window().isVisible());
+}
+
+TEST(Shadow, ShowsOnADesktopWithoutACompositorAndLeavesTheFormActive) {
+  ProgramBuilder program;
+  const FileHandle schemes = SchemeFile(program);
+  program.Start([&](Code& code) {
+    code.Open(schemes);
+    WriteSchemeColours(code, schemes, "NOCHE", scheme::kWindowShadow, RgbValue(255, 0, 0), 0);
+    UseScheme(code, "NOCHE");
+  });
+  Form(program, "principal", "Sombra").OpenAtStart();
+
+  const test::XDesktop desktop;
+  test::Installation installation;
+  const auto running = installation.Start(program, {.environment = {desktop.Setting()}});
+  const std::string form = desktop.AwaitWindow("Sombra");
+  EXPECT_TRUE(test::Wait_Until([&] {
+    const std::string shown = desktop.Run("xdotool", {"search", "--onlyvisible", "--class", "kiv"});
+    return Trim_White(shown).find('\n') != std::string_view::npos;
+  }));
+  EXPECT_EQ(desktop.ActiveWindow(), form);
 }
 
 }  // namespace
