@@ -6,6 +6,7 @@
 #include "platform/command_line.h"
 #include "qz/base/fatal.h"
 #include "qz/interpreter/lifecycle.h"
+#include "hidevice/install.h"
 #include "solver/output_lines.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   kiv::Exit_When_Out_Of_Memory();
   const kiv::kiv_streambuf solverOutput(std::cout);
   kiv::Install_Subsystems();
+  kiv::Install_Input_Devices();
   return kiv::Run_Application(kiv::Program_Arguments(argc, argv));
 }

@@ -38,6 +38,7 @@
 #include "qz/interpreter/statements/core_statements.h"
 #include "rz/export_queue/install.h"
 #include "rz/reports.h"
+#include "kiv/services/install.h"
 #include "solver/solver.h"
 
 namespace kiv {
@@ -78,6 +79,7 @@ void Install_Subsystems() {
   Install_Window_State();
   Install_File_Dialog();
   Install_Window_Services();
+  Install_Desktop_Services();
   Install_Labels();
   Install_Buttons();
   Install_Tabs();

@@ -154,7 +154,8 @@ void Ventana::Create(const Ventana* owner) {
     UpdateSizeLimits();
     UpdateShadow();
     RunPhase(Phase::OpenFiles, PhasePart::After);
-    if (IsAlive() && !ending_ && !state.restoring && !resident_) ShowFirstTime();
+    const bool inTray = resident_ && IsTrayWindow();
+    if (IsAlive() && !ending_ && !state.restoring && !inTray) ShowFirstTime();
   }
   beingCreated_ = false;
 }

@@ -134,9 +134,10 @@ int Control_Set_Position_Size(int32_t label, Point position, Size size) {
   return static_cast<int16_t>(moved != 0 ? moved : sized);
 }
 
-Point Last_Click_Position() {
+std::optional<Point> Last_Click_Position() {
   Message query{.number = VWM_LAST_CLICK, .payload = Point{}};
-  return Send_Message(Focus_Window(), query) != 0 ? *query.Payload<Point>() : Point{};
+  if (Send_Message(Focus_Window(), query) == 0) return std::nullopt;
+  return *query.Payload<Point>();
 }
 
 int64_t Send_Window_Message(WindowTarget target, Message& message) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "kiv/toolkit/geometry.h"
@@ -37,8 +38,8 @@ RuntimeError Control_Query_Selected(int32_t label, int code, int32_t& value);
 // In pixels, where -1 keeps what it has. Answers as Control_Send_Guarded.
 int Control_Set_Position_Size(int32_t label, Point position, Size size);
 
-// Of the focus window, or the origin when it does not know.
-Point Last_Click_Position();
+// Of the focus window, or none when it does not know.
+std::optional<Point> Last_Click_Position();
 
 // 0 when there is no such window.
 int64_t Send_Window_Message(WindowTarget target, Message& message);

@@ -85,30 +85,58 @@ Identity Parse_Identity(std::string_view file) {
   return identity;
 }
 
-bool Is_Named(X509* certificate, std::string_view name) {
+// Both in UTF-8, and empty when there is none.
+std::string Alias_Of(X509* certificate) {
   int size = 0;
-  if (const unsigned char* alias = X509_alias_get0(certificate, &size);
-      alias != nullptr && std::string_view(reinterpret_cast<const char*>(alias), size) == name) {
-    return true;
-  }
-  const X509_NAME* subject = X509_get_subject_name(certificate);
-  const int index = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
-  if (index < 0) return false;
+  const unsigned char* alias = X509_alias_get0(certificate, &size);
+  return alias != nullptr ? std::string(alias, alias + size) : std::string();
+}
+
+std::string Common_Name_Of(const X509_NAME* name) {
+  const int index = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
+  if (index < 0) return {};
   unsigned char* text = nullptr;
-  size = ASN1_STRING_to_UTF8(&text, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)));
-  const bool equal = size >= 0 && std::string_view(reinterpret_cast<char*>(text), size) == name;
+  const int size = ASN1_STRING_to_UTF8(&text, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+  std::string common = size > 0 ? std::string(text, text + size) : std::string();
   OPENSSL_free(text);
-  return equal;
+  return common;
+}
+
+bool Is_Named(X509* certificate, std::string_view name) {
+  return !name.empty() && (Alias_Of(certificate) == name || Common_Name_Of(X509_get_subject_name(certificate)) == name);
+}
+
+std::string Local_Date_Of(const ASN1_TIME* time) {
+  std::tm fields{};
+  if (ASN1_TIME_to_tm(time, &fields) == 0) return {};
+  const std::time_t moment = timegm(&fields);
+  localtime_r(&moment, &fields);
+  return fmt::format("{:02}/{:02}/{}", fields.tm_mday, fields.tm_mon + 1, fields.tm_year + 1900);
+}
+
+CertificateSummary Summary_Of(X509* certificate) {
+  const std::string subject = Common_Name_Of(X509_get_subject_name(certificate));
+  const std::string alias = Alias_Of(certificate);
+  return {.subject = From_Utf8(subject),
+          .friendlyName = From_Utf8(alias.empty() ? subject : alias),
+          .issuer = From_Utf8(Common_Name_Of(X509_get_issuer_name(certificate))),
+          .validFrom = Local_Date_Of(X509_get0_notBefore(certificate)),
+          .validTo = Local_Date_Of(X509_get0_notAfter(certificate))};
+}
+
+// A store that has not been made yet is an empty one.
+std::optional<std::set<fs::path>> Personal_Store_Files() {
+  std::error_code error;
+  std::set<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(Config_Directory() / "kiv/certificates", error)) {
+    files.insert(entry.path());
+  }
+  if (error && error != std::errc::no_such_file_or_directory) return std::nullopt;
+  return files;
 }
 
 Identity Find_Personal_Identity(std::string_view name) {
-  std::error_code ignored;
-  std::set<fs::path> files;
-  for (const auto& entry :
-       fs::directory_iterator(Config_Directory() / "kiv/certificates", ignored)) {
-    files.insert(entry.path());
-  }
-  for (const fs::path& file : files) {
+  for (const fs::path& file : Personal_Store_Files().value_or(std::set<fs::path>())) {
     Identity identity = Parse_Identity(Read_Whole_File(file).value_or(""));
     if (identity.IsComplete() && Is_Named(identity.chain.front().get(), To_Utf8(name))) {
       return identity;
@@ -217,6 +245,18 @@ std::shared_ptr<const TlsCredentials> Tls_Client_Certificate() {
   Tls_Client_Setup();
   std::lock_guard lock(tls.mutex);
   return tls.credentials;
+}
+
+std::optional<std::vector<CertificateSummary>> Personal_Certificates() {
+  const auto files = Personal_Store_Files();
+  if (!files) return std::nullopt;
+  std::vector<CertificateSummary> summaries;
+  for (const fs::path& file : *files) {
+    const Identity identity = Parse_Identity(Read_Whole_File(file).value_or(""));
+    if (!identity.chain.empty()) summaries.push_back(Summary_Of(identity.chain.front().get()));
+  }
+  ERR_clear_error();
+  return summaries;
 }
 
 void Tls_Log_Error(std::string_view text) {

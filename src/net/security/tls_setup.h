@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 struct ssl_ctx_st;
 
@@ -28,6 +30,18 @@ struct TlsCredentials {
 
 // Sets up first when needed; null when that fails.
 std::shared_ptr<const TlsCredentials> Tls_Client_Certificate();
+
+// In Windows-1252. The dates are local, as "dd/mm/yyyy".
+struct CertificateSummary {
+  std::string subject;
+  std::string friendlyName;
+  std::string issuer;
+  std::string validFrom;
+  std::string validTo;
+};
+
+// The first certificate of each file in the user's store; none when its folder cannot be read.
+std::optional<std::vector<CertificateSummary>> Personal_Certificates();
 
 // Logs the text and the library's last error behind "SSL:", whether logging is on or not.
 void Tls_Log_Error(std::string_view text);

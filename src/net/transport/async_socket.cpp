@@ -10,11 +10,14 @@
 #include "net/transport/ip_registry.h"
 #include "net/transport/link_event.h"
 #include "net/transport/settings.h"
+#include "net/transport/socket_manager.h"
 #include "net/transport/tcp.h"
 #include "qz/base/trace_log.h"
 
 namespace kiv {
 namespace {
+
+std::atomic<uint32_t> latestLocalAddress = 0;
 
 bool Bind_Source_Port(const Descriptor& socket) {
   const std::optional<int> port = Number_Setting("QZ_SRC_PORT");
@@ -25,6 +28,8 @@ bool Bind_Source_Port(const Descriptor& socket) {
 }
 
 }  // namespace
+
+uint32_t Socket_Local_Address() { return latestLocalAddress; }
 
 QAsyncSocket::QAsyncSocket(NetConnection connection) : connection_(std::move(connection)) {}
 QAsyncSocket::~QAsyncSocket() = default;
@@ -61,6 +66,7 @@ bool QAsyncSocket::ConnectHandle() {
 void QAsyncSocket::Adopt(Descriptor accepted) {
   handle_ = std::move(accepted);
   peerAddress_ = Tcp_Peer_Address(handle_);
+  latestLocalAddress = Tcp_Local_Address(handle_);
   phase_ = Phase::Open;
   if (UsesTls()) {
     tls_ = TlsSession::StartServer(Handle());
@@ -103,6 +109,7 @@ void QAsyncSocket::PollProxy() {
 }
 
 void QAsyncSocket::BeginSession() {
+  latestLocalAddress = Tcp_Local_Address(handle_);
   phase_ = Phase::Open;
   if (!UsesTls()) return;
   tls_ = TlsSession::StartClient(Handle(), connection_.Host());

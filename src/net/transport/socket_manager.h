@@ -50,6 +50,8 @@ bool Socket_Set_Timeouts(ConnectionId id, int seconds);
 bool Socket_Is_Blocked(ConnectionId id);
 bool Socket_Exists(ConnectionId id);
 uint32_t Socket_Peer_Address(ConnectionId id);
+// This machine's address on the link that was established last; 0 before the first.
+uint32_t Socket_Local_Address();
 void Socket_Restart_All_Timers();
 
 }  // namespace kiv

@@ -73,6 +73,13 @@ uint32_t Tcp_Peer_Address(const Descriptor& socket) {
   return peer.sin_addr.s_addr;
 }
 
+uint32_t Tcp_Local_Address(const Descriptor& socket) {
+  sockaddr_in own{};
+  socklen_t size = sizeof own;
+  getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&own), &size);
+  return own.sin_addr.s_addr;
+}
+
 Descriptor Listen_On_Port(uint16_t port) {
   Descriptor listener = Create_Tcp_Socket();
   if (!listener.IsOpen()) return listener;

@@ -23,6 +23,7 @@ int Pending_Socket_Error(const Descriptor& socket);
 void Enable_Tcp_Keep_Alive(const Descriptor& socket);
 
 uint32_t Tcp_Peer_Address(const Descriptor& socket);
+uint32_t Tcp_Local_Address(const Descriptor& socket);
 
 // A listening socket; not open when the port stayed busy for five seconds.
 Descriptor Listen_On_Port(uint16_t port);

@@ -6,6 +6,7 @@
 #include "qz/program/format/module_file.h"
 #include "qz/program/format/records.h"
 #include "qz/program/program.h"
+#include "qz/base/running_files.h"
 #include "qz/program/program_host.h"
 
 namespace kiv {
@@ -21,7 +22,7 @@ void Report_Bad_Module(ModuleNumber module) {
 
 const ModuleFile* Open_Module(ModuleNumber number) {
   if (const auto known = modules.find(number); known != modules.end()) return &known->second;
-  auto bytes = Read_Application_File(Module_Path(number));
+  auto bytes = Read_And_Hold(Module_Path(number));
   auto module = bytes ? ModuleFile::Parse(std::move(*bytes)) : std::nullopt;
   if (!module) {
     Report_Bad_Module(number);
@@ -67,7 +68,15 @@ std::optional<ProcedureDef> Load_Procedure_Record(ObjectId id) {
 
 void Forget_Module(ModuleNumber module) { modules.erase(module); }
 
-void Forget_Modules() { modules.clear(); }
+void Forget_Modules() {
+  modules.clear();
+  Release_Running_Files();
+}
+
+std::optional<std::string> Read_And_Hold(std::string_view path) {
+  Hold_Running_File(Native_Path(path));
+  return Read_Application_File(path);
+}
 
 std::optional<std::string> Read_Application_File(std::string_view path) {
   std::string bytes;

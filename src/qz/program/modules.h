@@ -22,5 +22,7 @@ void Forget_Modules();
 
 // The file at a program path. A lost server is told to the host.
 std::optional<std::string> Read_Application_File(std::string_view path);
+// The same for the program file and the modules, which stay locked until Forget_Modules.
+std::optional<std::string> Read_And_Hold(std::string_view path);
 
 }  // namespace kiv

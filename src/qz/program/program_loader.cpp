@@ -116,7 +116,7 @@ bool Items_Lie_In_Message(const MessageDef& message) {
 }  // namespace
 
 bool Open_Program_File(std::string_view directory, std::string_view fileName) {
-  auto bytes = Read_Application_File(std::string(directory).append(fileName));
+  auto bytes = Read_And_Hold(std::string(directory).append(fileName));
   if (bytes) Open_Program_Image(directory, std::move(*bytes));
   return bytes.has_value();
 }

@@ -1,0 +1,184 @@
+// The main program with its second self, the launcher and the scheduler, all of them real.
+#include <gmock/gmock.h>
+
+#include <set>
+
+#include "builder/forms.h"
+#include "kiv/toolkit/message_numbers.h"
+#include "platform/window_channel.h"
+#include "qz/base/file_operations.h"
+#include "support/locations.h"
+#include "support/programs/run.h"
+#include "support/servers/x_desktop.h"
+
+namespace kiv::builder {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+void Open_Main_Window(ProgramBuilder& program, const std::string& title) {
+  const FormHandle form = Form(program, "principal", title);
+  program.Start([&](Code& code) {
+    Display(code, form);
+    code.Print("abierta");
+  });
+}
+
+TEST(SingleInstance, ASecondStartRaisesTheFirstAndEndsUntilThatIsKilled) {
+  ProgramBuilder program("mesa");
+  program.Header().singleInstance = true;
+  Open_Main_Window(program, "Compras/Ventas");
+  const test::XDesktop desktop;
+  const test::RunOptions options{.environment = {desktop.Setting()}};
+  test::Installation installation;
+  const auto first = installation.Start(program, options);
+  const std::string window = desktop.AwaitWindow("Compras/Ventas");
+  ASSERT_TRUE(first->WaitForPrinted("abierta"));
+  desktop.Run("xdotool", {"windowminimize", "--sync", window});
+
+  const test::RunResult second = installation.Start("mesa", options)->Finish();
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_THAT(second.printed, ElementsAre());
+  EXPECT_TRUE(test::Wait_Until([&] { return desktop.ActiveWindow() == window; }));
+
+  const auto other = installation.Start("mesa", {.arguments = {"QZNAME=otra"}, .windows = true});
+  EXPECT_TRUE(other->WaitForPrinted("abierta"));
+  EXPECT_TRUE(Instance_Exists("otraCompras/Ventas"));
+
+  first->Handle().Signal(SIGKILL);
+  first->Handle().Wait();
+  EXPECT_TRUE(installation.Start("mesa", options)->WaitForPrinted("abierta"));
+}
+
+TEST(SingleInstance, OtherProcessesMayOnlyCloseItAndCannotReplaceItsFilesMeanwhile) {
+  ProgramBuilder program("mesa");
+  Open_Main_Window(program, "Mesa");
+  test::Installation installation;
+  test::Write_File(installation / "nombre.app", "norte \r\n");
+  const auto running = installation.Start(program, {.windows = true});
+  ASSERT_TRUE(running->WaitForPrinted("abierta"));
+
+  const auto errorsOfDeleting = [&] {
+    std::set<int> errors;
+    for (const auto& [name, bytes] : program.Files()) {
+      errors.insert(Delete_Files(Program_Path(installation / "mesa" / name), true, false));
+    }
+    return errors;
+  };
+  EXPECT_THAT(errorsOfDeleting(), testing::Not(testing::Contains(0)));
+
+  const auto address = Instance_Address("mesa_norteMesa");
+  ASSERT_TRUE(address);
+  EXPECT_EQ(Send_To_Window(*address, VWM_MODAL_STATE), 0);
+  EXPECT_EQ(Send_To_Window(*address, VWM_CLOSE_REQUEST), 2);
+  EXPECT_EQ(running->Finish().exitCode, 0);
+  EXPECT_FALSE(Instance_Exists("mesa_norteMesa"));
+  EXPECT_THAT(errorsOfDeleting(), ElementsAre(0));
+}
+
+TEST(Restart, GoesThroughTheLauncherWithTheSameArguments) {
+  ProgramBuilder program("mesa");
+  const auto runs = program.KeyedFile("vueltas", {Text("clave", 4)}, Key("clave"));
+  program.Start([&](Code& code) {
+    code.Open(runs);
+    code.Write(runs, {"una"}, [&] {
+      code.Print("segunda vuelta");
+      code.Finish();
+    });
+    code.Emit(Opcode::Restart);
+  });
+  test::Installation installation;
+  const auto first = installation.Start(
+      program, {.arguments = {"ddir=" + installation.Directory().string(), "QZLOGFILE=vueltas.log"}});
+  EXPECT_EQ(first->Handle().Wait(), 0);
+  EXPECT_TRUE(test::Wait_Until([&] {
+    return test::Read_File(installation / "vueltas.log").find("segunda vuelta") != std::string::npos;
+  }));
+  EXPECT_THAT(test::Read_File(installation / "../maestros/hoy/qz.log"), HasSubstr("Ejecutando aplicacion"));
+}
+
+class Schedule : public testing::Test {
+ protected:
+  // The daemon writes its log beside its real file.
+  Schedule() {
+    fs::remove(installation / "kivd");
+    fs::copy_file(test::System_Directory() / "kivd", installation / "kivd");
+  }
+  ~Schedule() override { KillDaemons(); }
+
+  std::vector<pid_t> Daemons() const {
+    std::vector<pid_t> daemons;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const pid_t id = std::atoi(entry.path().filename().c_str());
+      if (id != 0 && Executable_Of(id) == installation / "kivd") daemons.push_back(id);
+    }
+    return daemons;
+  }
+
+  void KillDaemons() const {
+    for (const pid_t id : Daemons()) kill(id, SIGKILL);
+    test::Wait_Until([&] { return Daemons().empty(); });
+  }
+
+  // Takes the waiting daemon's place a day later, when the next event has fallen due.
+  void LetADayPass(const std::string& name) const {
+    ASSERT_TRUE(test::Wait_Until([&] { return Instance_Exists(name + "D"); }));
+    KillDaemons();
+    ASSERT_TRUE(test::Wait_Until([&] { return !Instance_Exists(name + "D"); }));
+    test::Run_Command({.program = installation / "kivd",
+                       .arguments = {"R", "0", name},
+                       .environment = {"TZ=UTC-12", "QT_QPA_PLATFORM=offscreen"}});
+  }
+
+  test::Installation installation;
+  const std::string today = "TZ=UTC+12";
+};
+
+TEST_F(Schedule, TheDaemonStopsTheProgramThatRegisteredItself) {
+  ProgramBuilder program("mesa");
+  const std::string title = "Mesa \"A\" de 'renta'";
+  const auto schedule = Builtin(Fn::HoraArranque, {"down=03:00", "AO"});
+  program.Start([&](Code& code) { code.Print(schedule); });
+  Open_Main_Window(program, title);
+  program.Start([&](Code& code) { code.Print(schedule); });
+  const auto running =
+      installation.Start(program, {.arguments = {"QZNAME=sur"}, .environment = {today}, .windows = true});
+
+  LetADayPass("sur" + title);
+  const test::RunResult result = running->Finish();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.printed, ElementsAre("1", "abierta", "0"));
+}
+
+TEST_F(Schedule, TheDaemonStartsTheProgramThroughTheLauncher) {
+  ProgramBuilder program("mesa");
+  const auto runs = program.KeyedFile("vueltas", {Text("clave", 4)}, Key("clave"));
+  program.Start([&](Code& code) {
+    code.Open(runs);
+    code.Write(runs, {"una"}, [&] {
+      code.Print("a su hora");
+      code.Finish();
+    });
+    code.Do(Builtin(Fn::HoraArranque, {"03:00", "AO", "cierre"}));
+  });
+  const auto first = installation.Start(
+      program, {.arguments = {"ddir=" + installation.Directory().string(), "QZLOGFILE=dos vueltas.log"},
+                .environment = {today}});
+  EXPECT_EQ(first->Handle().Wait(), 0);
+
+  LetADayPass("cierre");
+  EXPECT_TRUE(test::Wait_Until([&] {
+    return test::Read_File(installation / "dos vueltas.log").find("a su hora") != std::string::npos;
+  }));
+}
+
+TEST_F(Schedule, AMissingDaemonIsAnswered) {
+  fs::remove(installation / "kivd");
+  ProgramBuilder program;
+  program.Start([](Code& code) { code.Print(Builtin(Fn::HoraArranque, {"03:00", "", "cierre"})); });
+  EXPECT_THAT(installation.Run(program).printed, ElementsAre("2"));
+}
+
+}  // namespace
+}  // namespace kiv::builder

@@ -1,0 +1,80 @@
+#include <gmock/gmock.h>
+
+#include <QImageReader>
+
+#include "kiv/forms/window_flags.h"
+#include "support/calls/calls.h"
+#include "support/forms/live_program.h"
+
+namespace kiv::builder {
+namespace {
+
+using testing::ElementsAre;
+
+TEST(WindowBuiltins, AnswerForOpenAndClosedWindows) {
+  ProgramBuilder program;
+  const FormHandle main = Form(program, "principal", "Principal");
+  const FormHandle other = Form(program, "otra", "Otra");
+  const Expr x = program.Variable(Decimal("x", 4, 0));
+  const auto windows = program.MemoryFile("ventanas", {Text("titulo", 6), Text("id", 12)}, Key("titulo"));
+  const auto order = [](int target, const Operands& which, int message) {
+    return Builtin(Fn::OrdenObjeto, {U8(0), U8(target), which, 0, 0, message});
+  };
+  const Expr narrow = Builtin(Fn::LongitudPixels, {"iii"});
+
+  test::Installation installation;
+  test::Expect_Calls(
+      installation, program,
+      {
+          {narrow, "0"},
+          {Body([&](Code& code) { Display(code, main); }), ""},
+          {narrow > 0 && narrow < Builtin(Fn::LongitudPixels, {"WWW"}), "1"},
+          {{Builtin(Fn::EsVisible, {main}), Builtin(Fn::EsVisible, {other})}, "1|0"},
+          {{Builtin(Fn::TiempoUltimaTecla, {other}), Builtin(Fn::Columna, {other})}, "86400|-1"},
+          {Builtin(Fn::Celda, {main}), "empt"},
+          {Builtin(Fn::Seleccionados, {U16(9)}), "0"},
+          {Builtin(Fn::PosDimObjeto, {U16(9), 1, 2, 3, 4}), "6511"},
+          Given(x, 77),
+          {{Builtin(Fn::PosicionClic, {x, x}), x}, "1|77"},
+          {Builtin(Fn::EnviarVentana, {"otra", "otra.png"}), "3000"},
+          {Builtin(Fn::EnviarVentana, {"principal", "foto.PNG"}), "0"},
+          {Builtin(Fn::EnviarVentana, {"principal", "foto.xyz"}), "0"},
+          {Builtin(Fn::EnviarVentana, {"principal", "no\\foto.png"}), "3"},
+          {Body([&](Code& code) { Display(code, other); }), ""},
+          {{Builtin(Fn::EsActiva, {main}), Builtin(Fn::EsActiva, {other})}, "0|1"},
+          {Body([&](Code& code) { code.Open(windows); }), ""},
+          {Builtin(Fn::ListaVentanas, {windows["titulo"], windows["id"]}), "2"},
+          {Body([&](Code& code) { code.ForEachRecord(windows, [&] { code.Print(windows["titulo"]); }); }),
+           "Otra|Princi"},
+          {order(3, {}, VWM_MODAL_STATE), "4"},
+          {Builtin(Fn::OrdenObjeto, {U8(0), U8(1), other, 0, Expr::Reference({0, 0, 999}, kTruthType), WM_CLOSE + 0}),
+           Raises(526)},
+          {Builtin(Fn::EsVisible, {other}), "1"},
+          {{order(1, {other}, WM_CLOSE), Builtin(Fn::EsVisible, {other})}, "0|0"},
+          {{Builtin(Fn::RtfAyuda, {"ma", "nual"}), Builtin(Fn::TopicoAyuda, {"alta"}), Builtin(Fn::RtfAyuda, {""})},
+           "manual|alta|manual"},
+          {Body([&](Code& code) { CloseForm(code, main); }), ""},
+      },
+      {.windows = true});
+  EXPECT_EQ(QImageReader::imageFormat((installation / "foto.PNG").c_str()), "png");
+  EXPECT_EQ(QImageReader::imageFormat((installation / "foto.xyz").c_str()), "bmp");
+}
+
+TEST(WindowBuiltins, AFramelessFormChangesItsOwnBorder) {
+  ProgramBuilder program;
+  Form(program, "principal", "Principal").OpenAtStart();
+  const FormHandle note = Form(program, "nota", "Nota").OpenAtStart();
+  note.Attr().lookFlags |= window_flags::kFrameless;
+  Before(note, Phase::OpenFiles, [](Code& code) {
+    for (const char* attribute : {"RADIO_VOLATIL", "BORDE_VOLATIL", "radio_volatil", "EXCEL"}) {
+      code.Print(Builtin(Fn::CambiarAtributo, {attribute, 12}));
+    }
+  });
+  test::LiveProgram app(program);
+  EXPECT_THAT(app.Printed(), ElementsAre("0", "0", "1", "1"));
+  EXPECT_EQ(app.Form(note).GetFramelessLook().cornerRadius, 12);
+  EXPECT_EQ(app.Form(note).GetFramelessLook().border, Colour{12});
+}
+
+}  // namespace
+}  // namespace kiv::builder
