@@ -19,28 +19,34 @@ Body Assign_Button(int button, const char* key, int shifted) {
   return [=](Code& code) { code.EmitBranching(Opcode::DefineKeyByCode, {shifted, button, key}); };
 }
 
-TEST(DeviceKeys, ASlotIsAssignedOnceUntilItsDeviceStops) {
+TEST(DeviceKeys, BadAssignmentsAndMissingDevicesAreReported) {
   ProgramBuilder program;
   test::Installation installation;
-  const test::RunResult result = test::Expect_Calls(
-      installation, program,
-      {
-          {Assign(11, 1, "A"), Raises(3067)},
-          {Assign(1, 1, "enter"), Raises(3068)},
-          {Assign(10, 8, "K353"), ""},
-          {Assign_Button(2, "F24", 0), ""},
-          {Assign_Button(2, "A", 1), ""},
-          {Builtin(Fn::DesactivarKeypad), "0"},
-          {Assign(10, 8, "B"), ""},
-          {Assign_Button(2, "B", 1), Raises(3068)},
-          {Builtin(Fn::IniciarKeypad, {"usb"}), "3058"},
-          {Builtin(Fn::IniciarKeypad, {"SERIAL", "errata"}), "0"},
-          {Assign(10, 8, "C"), ""},
-          {Builtin(Fn::IniciarKeypad, {"USB"}), "0"},
-          {Builtin(Fn::IniciarGamepad), "0"},
-      },
-      {.windows = true});
+  test::Expect_Calls(installation, program,
+                     {
+                         {Assign(11, 1, "A"), Raises(3067)},
+                         {Assign(1, 1, "enter"), Raises(3068)},
+                         {Assign(10, 8, "K353"), ""},
+                         {Assign_Button(2, "F24", 0), ""},
+                         {Assign_Button(2, "A", 1), ""},
+                         {Builtin(Fn::DesactivarKeypad), "0"},
+                         {Assign(10, 8, "B"), ""},
+                         {Builtin(Fn::IniciarKeypad, {"usb"}), "3058"},
+                         {Builtin(Fn::IniciarKeypad, {"SERIAL", "errata"}), Raises(3060) + "|0"},
+                         {Assign(10, 8, "C"), ""},
+                         {Builtin(Fn::IniciarKeypad, {"USB"}), Raises(3061) + "|0"},
+                         {Builtin(Fn::IniciarGamepad), Raises(3062) + "|0"},
+                     },
+                     {.windows = true});
   EXPECT_FALSE(fs::exists(installation / "errata"));
+}
+
+TEST(DeviceKeys, ASlotKeepsItsFirstKeyUntilItsOwnKindIsRemoved) {
+  EXPECT_TRUE(Input_Assign_Key(3, "A", DeviceKind::GamePad, false));
+  EXPECT_FALSE(Input_Assign_Key(3, "B", DeviceKind::GamePad, false));
+  Remove_Device_Keys(DeviceKind::Keypad);
+  EXPECT_EQ(Lookup_Device_Key(3, false), 'A');
+  EXPECT_EQ(Lookup_Device_Key(3, true), std::nullopt);
 }
 
 TEST(SerialKeypad, APressAndItsReleaseRunTheKeysProcedureOnce) {
@@ -82,7 +88,8 @@ TEST(UsbKeypad, AReportEndsAtItsCountOrAtAnUnknownCode) {
 }
 
 TEST(GamePad, ButtonsAndTheStickGiveTheirKeys) {
-  for (const auto& [code, key] : {std::pair{1, "GPSHIFT"}, {2, "A"}, {12, "B"}, {20, "ARRIBA"}, {22, "IZQUIERDA"}}) {
+  for (const auto& [code, key] :
+       {std::pair{1, "GPSHIFT"}, {2, "A"}, {12, "B"}, {20, "ARRIBA"}, {22, "IZQUIERDA"}}) {
     Input_Assign_Key(code, key, DeviceKind::GamePad, false);
   }
   Input_Assign_Key(2, "Z", DeviceKind::GamePad, true);

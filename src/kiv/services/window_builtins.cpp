@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kiv/effects/effects.h"
 #include "kiv/forms/events.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/forms/window_flags.h"
@@ -32,16 +33,27 @@ struct {
   std::string topic;
 } help;
 
-StatementResult Builtin_ES_VISIBLE(Statement& call) { return call.ReturnShort(Ventana_Is_Open(call.Object())); }
+StatementResult Builtin_ES_VISIBLE(Statement& call) {
+  return call.ReturnShort(Ventana_Is_Open(call.Object()));
+}
 
-StatementResult Builtin_ES_ACTIVA(Statement& call) { return call.ReturnShort(Ventana_Has_Focus(call.Object())); }
+StatementResult Builtin_ES_ACTIVA(Statement& call) {
+  return call.ReturnShort(Ventana_Has_Focus(call.Object()));
+}
 
-StatementResult Builtin_ACCION_OBJETO(Statement& call) { return call.ReturnShort(Last_Modal_Was_Accepted()); }
+StatementResult Builtin_ACCION_OBJETO(Statement& call) {
+  return call.ReturnShort(Last_Modal_Was_Accepted());
+}
 
-StatementResult Builtin_SI_CAMBIA(Statement& call) { return call.ReturnWord(Field_Value_Changed()); }
+StatementResult Builtin_ES_REFRESCO(Statement& call) { return call.ReturnShort(Is_Refreshing()); }
+
+StatementResult Builtin_SI_CAMBIA(Statement& call) {
+  return call.ReturnWord(Field_Value_Changed());
+}
 
 StatementResult Builtin_TIEMPO_ULTIMA_TECLA(Statement& call) {
-  return call.ReturnUnsigned(Ventana_Seconds_Since_Key(call.Object()).value_or(Ventana::kLongIdleSeconds));
+  return call.ReturnUnsigned(
+      Ventana_Seconds_Since_Key(call.Object()).value_or(Ventana::kLongIdleSeconds));
 }
 
 StatementResult Builtin_COLUMNA(Statement& call) {
@@ -71,8 +83,10 @@ StatementResult Builtin_POSICION_CLIC(Statement& call) {
   const InOut y(call, Allow::ItemsOnly);
   const std::optional<Point> click = Last_Click_Position();
   if (!click) return call.ReturnWord(1);
-  if (const StatementResult stored = x.StoreUnsigned(Low_Word(click->x)); Stops(stored)) return stored;
-  if (const StatementResult stored = y.StoreUnsigned(Low_Word(click->y)); Stops(stored)) return stored;
+  if (const StatementResult stored = x.StoreUnsigned(Low_Word(click->x)); Stops(stored))
+    return stored;
+  if (const StatementResult stored = y.StoreUnsigned(Low_Word(click->y)); Stops(stored))
+    return stored;
   return call.ReturnWord(0);
 }
 
@@ -89,7 +103,8 @@ StatementResult Builtin_POS_DIM_OBJETO(Statement& call) {
 }
 
 bool Change_Frameless_Look(const ObjectDef& object, std::string_view attribute, int value) {
-  const bool frameless = object.kind == ObjectKind::Window && object.objectClass != ObjectClass::Menu &&
+  const bool frameless = object.kind == ObjectKind::Window &&
+                         object.objectClass != ObjectClass::Menu &&
                          object.attr.lookFlags & window_flags::kFrameless;
   const WindowObjectPtr window = frameless ? Find_Window_Object(object.id) : nullptr;
   if (window == nullptr || window->Form() == nullptr) return false;
@@ -180,7 +195,8 @@ StatementResult Builtin_ORDEN_OBJETO(Statement& call) {
   message.number = call.Unsigned();
   std::vector<uint8_t> bytes = given;
   if (passesVariable) message.payload = ProgramBytes(bytes);
-  Trace_Details({LogItem::Integer(message.number), LogItem::Integer(message.wParam), LogItem::Integer(message.lParam)});
+  Trace_Details({LogItem::Integer(message.number), LogItem::Integer(message.wParam),
+                 LogItem::Integer(message.lParam)});
 
   const int64_t answer = Send_Order(target, number, message);
   if (bytes != given) {
@@ -197,8 +213,8 @@ StatementResult Builtin_LISTA_VENTANAS(Statement& call) {
   int listed = 0;
   for (const WindowObjectPtr& window : Window_List()) {
     if (window->IsMenu() || !window->Form() || window->Form()->GetTitleText().empty()) continue;
-    const RuntimeError error =
-        columns.AppendRow({window->Form()->GetTitleText(), std::to_string(window->Definition().id)});
+    const RuntimeError error = columns.AppendRow(
+        {window->Form()->GetTitleText(), std::to_string(window->Definition().id)});
     if (error == RuntimeError::DuplicateKeyOrBadPosition) continue;
     if (Failed(error)) return call.ReturnShort(-Number_Of(WinError::WriteFault));
     ++listed;
@@ -230,6 +246,7 @@ void Install_Window_Builtins() {
       {EsVisible, "ES_VISIBLE", Builtin_ES_VISIBLE},
       {EsActiva, "ES_ACTIVA", Builtin_ES_ACTIVA},
       {AccionObjeto, "ACCION_OBJETO", Builtin_ACCION_OBJETO},
+      {EsRefresco, "ES_REFRESCO", Builtin_ES_REFRESCO},
       {SiCambia, "SI_CAMBIA", Builtin_SI_CAMBIA},
       {TiempoUltimaTecla, "TIEMPO_ULTIMA_TECLA", Builtin_TIEMPO_ULTIMA_TECLA},
       {Columna, "COLUMNA", Builtin_COLUMNA},

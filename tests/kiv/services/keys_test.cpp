@@ -13,12 +13,14 @@ namespace {
 using testing::ElementsAre;
 
 constexpr int kLabelFollows = 3;
+constexpr int kLong = 600;  // seconds
 
 Piece Window_Operand(const std::optional<ObjectHandle>& form) {
   return form ? Operands{U8(1), *form} : Operands{U8(0)};
 }
 
-void Type(Code& code, const Expr& text, const std::optional<ObjectHandle>& form = {}, int label = 0) {
+void Type(Code& code, const Expr& text, const std::optional<ObjectHandle>& form = {},
+          int label = 0) {
   code.Emit(Opcode::SendKeys, {Window_Operand(form), U8(1), text, U8(kLabelFollows), U16(label)});
 }
 
@@ -31,8 +33,8 @@ FormHandle Entry_Form(ProgramBuilder& program, const std::string& title) {
   const Expr first = program.Variable(Text("primero", 20));
   const Expr second = program.Variable(Text("segundo", 20));
   const FormHandle form = Form(program, "ficha", title);
-  form.Field(1, 2, first);
-  Labelled(form.Field(2, 2, second), 7);
+  Entry(form, 1, 2, first);
+  Labelled(Entry(form, 2, 2, second), 7);
   form.OnKey(VK_F3 | kControlBit | kShiftBit, [=](Code& code) {
     Verify(code, form);
     code.Print(Join({first, "/", second}));
@@ -57,11 +59,12 @@ TEST(Tecla, TypesAnyCharacterAtALabelAndPressesKeysWithModifiers) {
 TEST(Tecla, OnlyTypingFailsForWhatIsNotThere) {
   ProgramBuilder program;
   const FormHandle closed = Form(program, "cerrada", "Cerrada");
-  test::Expect_Calls(program, {
-                                  {Body([&](Code& code) { Type(code, "a", closed); }), Raises(3000)},
-                                  {Body([&](Code& code) { Type(code, "a", {}, 9); }), Raises(3141)},
-                                  {Body([&](Code& code) { Press(code, VK_F2, closed); }), ""},
-                              });
+  test::Expect_Calls(program,
+                     {
+                         {Body([&](Code& code) { Type(code, "a", closed); }), Raises(3000)},
+                         {Body([&](Code& code) { Type(code, "a", {}, 9); }), Raises(3141)},
+                         {Body([&](Code& code) { Press(code, VK_F2, closed); }), ""},
+                     });
 }
 
 TEST(Tecla, ReachesAnotherProgramThatIsInFront) {
@@ -86,7 +89,6 @@ TEST(Tecla, ReachesAnotherProgramThatIsInFront) {
 }
 
 TEST(RecibirTeclado, TheFirstKeyChoosesTheCondition) {
-  constexpr int kLong = 600;
   ProgramBuilder program;
   const FormHandle form = Form(program, "principal", "Principal").OpenAtStart();
   form.OnKey(VK_F2, [](Code& code) {

@@ -90,12 +90,15 @@ TEST(Restart, GoesThroughTheLauncherWithTheSameArguments) {
   });
   test::Installation installation;
   const auto first = installation.Start(
-      program, {.arguments = {"ddir=" + installation.Directory().string(), "QZLOGFILE=vueltas.log"}});
+      program,
+      {.arguments = {"ddir=" + installation.Directory().string(), "QZLOGFILE=vueltas.log"}});
   EXPECT_EQ(first->Handle().Wait(), 0);
   EXPECT_TRUE(test::Wait_Until([&] {
-    return test::Read_File(installation / "vueltas.log").find("segunda vuelta") != std::string::npos;
+    return test::Read_File(installation / "vueltas.log").find("segunda vuelta") !=
+           std::string::npos;
   }));
-  EXPECT_THAT(test::Read_File(installation / "../maestros/hoy/qz.log"), HasSubstr("Ejecutando aplicacion"));
+  EXPECT_THAT(test::Read_File(installation / "../maestros/hoy/qz.log"),
+              HasSubstr("Ejecutando aplicacion"));
 }
 
 class Schedule : public testing::Test {
@@ -138,12 +141,17 @@ class Schedule : public testing::Test {
 TEST_F(Schedule, TheDaemonStopsTheProgramThatRegisteredItself) {
   ProgramBuilder program("mesa");
   const std::string title = "Mesa \"A\" de 'renta'";
-  const auto schedule = Builtin(Fn::HoraArranque, {"down=03:00", "AO"});
+  std::string everyDay;
+  for (const char* day :
+       {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"}) {
+    everyDay += fmt::format("down={}/03:00 ", day);
+  }
+  const auto schedule = Builtin(Fn::HoraArranque, {everyDay, "O"});
   program.Start([&](Code& code) { code.Print(schedule); });
   Open_Main_Window(program, title);
   program.Start([&](Code& code) { code.Print(schedule); });
-  const auto running =
-      installation.Start(program, {.arguments = {"QZNAME=sur"}, .environment = {today}, .windows = true});
+  const auto running = installation.Start(
+      program, {.arguments = {"QZNAME=sur"}, .environment = {today}, .windows = true});
 
   LetADayPass("sur" + title);
   const test::RunResult result = running->Finish();
@@ -163,8 +171,9 @@ TEST_F(Schedule, TheDaemonStartsTheProgramThroughTheLauncher) {
     code.Do(Builtin(Fn::HoraArranque, {"03:00", "AO", "cierre"}));
   });
   const auto first = installation.Start(
-      program, {.arguments = {"ddir=" + installation.Directory().string(), "QZLOGFILE=dos vueltas.log"},
-                .environment = {today}});
+      program,
+      {.arguments = {"ddir=" + installation.Directory().string(), "QZLOGFILE=dos vueltas.log"},
+       .environment = {today}});
   EXPECT_EQ(first->Handle().Wait(), 0);
 
   LetADayPass("cierre");

@@ -15,7 +15,8 @@ using testing::HasSubstr;
 
 std::string Section(std::string_view id, std::initializer_list<std::string_view> names) {
   std::string xml = fmt::format("<information-element name='{}'>", id);
-  for (const std::string_view name : names) xml += fmt::format("<field><code>{}</code></field>", name);
+  for (const std::string_view name : names)
+    xml += fmt::format("<field><code>{}</code></field>", name);
   return xml + "</information-element>";
 }
 
@@ -24,42 +25,53 @@ test::RunResult Ask(const char* request, test::RunOptions options = {}) {
   test::Installation installation;
   test::Write_File(
       installation / "info.xml",
-      "<information>" + Section("datetime", {"dt_gtm_in_seconds", "dt_gtm_hour", "dt_cur_time_zone_name"}) +
+      "<information>" +
+          Section("datetime", {"dt_gtm_in_seconds", "dt_gtm_hour", "dt_cur_time_zone_name"}) +
           Section("monitor", {"mon_number_monitors"}) + Section("mouse", {"mou_mouse_present"}) +
-          Section("keyboard", {"kb_menu_keys_underlined"}) + Section("display", {"dp_fade_effect"}) +
+          Section("keyboard", {"kb_menu_keys_underlined"}) +
+          Section("display", {"dp_fade_effect"}) +
           Section("systeminformation", {"si_page_size", "si_language_current_user"}) +
           Section("tcpip", {"tcp_ip_addr1", "tcp_subnet_mask1", "tcp_adapter_dhcp_server1"}) +
           Section("memory", {"mem_free_extended_mem", "mem_exe_process_running_now"}) +
-          Section("harddisk", {"hd_drive1"}) + Section("environmentvariables", {"ev_environment_variables"}) +
+          Section("harddisk", {"hd_drive1"}) +
+          Section("environmentvariables", {"ev_environment_variables"}) +
           Section("internetexplorer", {"ie_version"}) + Section("qlog", {"qlog_status"}) +
           Section("pcm", {"pcm_percentage_cpu_currently_use_by_process"}) + "</information>");
   ProgramBuilder program;
-  const auto rows = program.MemoryFile("datos", {Text("nombre", 50), Text("valor", 900), Text("tipo", 1)}, Key("nombre"));
+  const auto rows = program.MemoryFile(
+      "datos", {Text("nombre", 50), Text("valor", 900), Text("tipo", 1)}, Key("nombre"));
   program.Start([&](Code& code) {
     code.Open(rows);
-    code.Print(Builtin(Fn::PedirInformacion, {"info.xml", request, rows["nombre"], rows["valor"], rows["tipo"]}));
-    code.ForEachRecord(rows, [&] { code.Print(Join({rows["nombre"], ":", rows["tipo"], "=", rows["valor"]})); });
+    code.Print(Builtin(Fn::PedirInformacion,
+                       {"info.xml", request, rows["nombre"], rows["valor"], rows["tipo"]}));
+    code.ForEachRecord(rows, [&] {
+      code.Print(Join({rows["nombre"], ":", rows["tipo"], "=", rows["valor"]}));
+    });
   });
   options.environment.insert(options.environment.end(), {"TZ=CLT4", "LC_ALL=pt_BR.UTF-8"});
   return installation.Run(program, options);
 }
 
 TEST(SystemInformation, OneSectionGivesTheValuesAskedFor) {
-  EXPECT_THAT(Ask("datetime:dt_gtm_hour;otro").printed, testing::ElementsAre("1", "dt_gtm_hour:n=4"));
+  EXPECT_THAT(Ask("datetime:dt_gtm_hour;otro").printed,
+              testing::ElementsAre("1", "dt_gtm_hour:n=4"));
   EXPECT_THAT(Ask("qlog").printed, testing::ElementsAre("0"));
   EXPECT_THAT(Ask("desconocida").printed, testing::ElementsAre("0"));
-  EXPECT_THAT(Ask("monitor", {.windows = true}).printed, testing::ElementsAre("1", "mon_number_monitors:n=1"));
+  EXPECT_THAT(Ask("monitor", {.windows = true}).printed,
+              testing::ElementsAre("1", "mon_number_monitors:n=1"));
   EXPECT_THAT(Ask("*", {.windows = true}).printed, Contains("dp_fade_effect:a=Disabled"));
 }
 
 TEST(SystemInformation, ASectionThatFailsCostsNoOther) {
-  const test::RunResult result = Ask("*", {.trace = "D"});
-  EXPECT_THAT(result.printed,
+  EXPECT_THAT(Ask("*").printed,
               testing::IsSupersetOf<std::string>(
-                  {"13", "dt_gtm_in_seconds:n=14400", "dt_cur_time_zone_name:a=CLT", "tcp_ip_addr1:a=127.0.0.1",
-                   "tcp_subnet_mask1:a=255.0.0.0", "si_language_current_user:a=Portuguese",
+                  {"12", "dt_gtm_in_seconds:n=14400", "dt_cur_time_zone_name:a=CLT",
+                   "tcp_ip_addr1:a=127.0.0.1", "tcp_subnet_mask1:a=255.0.0.0",
+                   "si_language_current_user:a=Portuguese",
                    fmt::format("si_page_size:n={}", getpagesize()), "hd_drive1:a=\\"}));
-  EXPECT_THAT(result.log, HasSubstr("PI-mon. It is possible that some sub-id of monitor id has errors."));
+  const test::RunResult result = Ask("*", {.trace = "D"});
+  EXPECT_THAT(result.log,
+              HasSubstr("PI-mon. It is possible that some sub-id of monitor id has errors."));
   EXPECT_THAT(result.log, HasSubstr("PI-all. It is possible that some id has errors."));
 }
 
@@ -89,9 +101,12 @@ TEST(PerformanceMonitor, ReportsTheRoundsSinceTheLastReportOverAWindowOfTwenty) 
   const auto send = [&](int64_t bytesASecond) {
     sent += 2 * bytesASecond;
     ++round;
-    test::Write_File(root / "proc/stat", fmt::format("cpu  {} 0 0 {} 0 0 0 0 99 99\n", round, 3 * round));
-    test::Write_File(root / "proc/net/dev",
-                     fmt::format("Inter-| Receive\n lo: 1 1 0 0 0 0 0 0 {0} 1\neth0:0 0 0 0 0 0 0 0 {0} 0\n", sent));
+    test::Write_File(root / "proc/stat",
+                     fmt::format("cpu  {} 0 0 {} 0 0 0 0 99 99\n", round, 3 * round));
+    test::Write_File(
+        root / "proc/net/dev",
+        fmt::format("Inter-| Receive\n lo: 1 1 0 0 0 0 0 0 {0} 1\neth0:0 0 0 0 0 0 0 0 {0} 0\n",
+                    sent));
     EXPECT_TRUE(monitor.Collect(std::chrono::seconds(2 * round)));
   };
   const auto report = [&] {
@@ -120,28 +135,34 @@ TEST(PerformanceMonitor, ReportsTheRoundsSinceTheLastReportOverAWindowOfTwenty) 
 TEST(SystemLists, EachCertificateHasItsOwnDates) {
   test::CertificateAuthority authority("Banco");
   const fs::path store = Config_Directory() / "kiv/certificates";
-  test::Write_File(store / "a.pem", test::Read_File(authority.Issue("mesa norte", "DNS:a", 2).certificate));
-  test::Write_File(store / "b.pem", test::Read_File(authority.Issue("mesa", "DNS:b", 400).certificate));
+  test::Write_File(store / "a.pem",
+                   test::Read_File(authority.Issue("mesa norte", "DNS:a", 2).certificate));
+  test::Write_File(store / "b.pem",
+                   test::Read_File(authority.Issue("mesa", "DNS:b", 400).certificate));
   test::Write_File(store / "c.txt", "no es uno");
 
   ProgramBuilder program;
-  const auto list = program.MemoryFile(
-      "lista", {Text("sujeto", 20), Text("alias", 20), Text("emisor", 20), Text("desde", 20), Text("hasta", 20)},
-      Key("hasta"));
-  const Expr certificates = Builtin(Fn::SistemaListaCertificados,
-                                    {list["sujeto"], list["alias"], list["emisor"], list["desde"], list["hasta"]});
+  const auto list = program.MemoryFile("lista",
+                                       {Text("sujeto", 20), Text("alias", 20), Text("emisor", 20),
+                                        Text("desde", 20), Text("hasta", 20)},
+                                       Key("hasta"));
+  const Expr certificates =
+      Builtin(Fn::SistemaListaCertificados,
+              {list["sujeto"], list["alias"], list["emisor"], list["desde"], list["hasta"]});
   const Expr variable = program.Variable(Text("suelta", 20));
-  test::Expect_Calls(program, {
-                                  {Body([&](Code& code) { code.Open(list); }), ""},
-                                  {{Join({"<", certificates, ">"}), list["sujeto"], list["emisor"]}, "<>|mesa|Banco"},
-                                  {certificates, "Error (Codigo=519): Could not insert a record."},
-                                  {Builtin(Fn::UnidadesLocales, {list["hasta"]}) > 0, "1"},
-                                  {Builtin(Fn::UnidadesLocales, {variable}), Raises(514)},
-                                  {Builtin(Fn::ImpresorasConfiguradasLocalmente, {list["hasta"]}), "0"},
-                                  {Builtin(Fn::SistemaListaConexiones, {list["sujeto"]}), "-1114"},
-                                  {Builtin(Fn::CodigoMacTarjeta), "999999999999"},
-                              },
-                     {.environment = {"CUPS_SERVER=/nonexistent"}});
+  test::Expect_Calls(
+      program,
+      {
+          {Body([&](Code& code) { code.Open(list); }), ""},
+          {{Join({"<", certificates, ">"}), list["sujeto"], list["emisor"]}, "<>|mesa|Banco"},
+          {certificates, "Error (Codigo=519): Could not insert a record."},
+          {Builtin(Fn::UnidadesLocales, {list["hasta"]}) > 0, "1"},
+          {Builtin(Fn::UnidadesLocales, {variable}), Raises(514)},
+          {Builtin(Fn::ImpresorasConfiguradasLocalmente, {list["hasta"]}), "0"},
+          {Builtin(Fn::SistemaListaConexiones, {list["sujeto"]}), "-1114"},
+          {Builtin(Fn::CodigoMacTarjeta), "999999999999"},
+      },
+      {.environment = {"CUPS_SERVER=/nonexistent"}});
 }
 
 }  // namespace

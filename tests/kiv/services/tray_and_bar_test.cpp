@@ -79,17 +79,20 @@ TEST(Tray, OnADesktopTheWindowWaitsBehindItsIcon) {
   ProgramBuilder program;
   Tray_Form(program).OnKey(WM_LBUTTONUP | kTrayBit, [](Code& code) { code.Print("clic"); });
   const test::XDesktop desktop;
-  const test::Child tray({.program = "trayer",
-                          .arguments = {"--edge", "top", "--align", "left", "--widthtype", "request"},
-                          .environment = {desktop.Setting()}});
+  const test::Child tray(
+      {.program = "trayer",
+       .arguments = {"--edge", "top", "--align", "left", "--widthtype", "request"},
+       .environment = {desktop.Setting()}});
   desktop.AwaitWindow("panel");
   test::Installation installation;
   const auto running = installation.Start(program, {.environment = {desktop.Setting()}});
-  ASSERT_TRUE(test::Wait_Until([] { return Instance_Address("Avisos").value_or(WindowAddress{}).process != 0; }));
+  ASSERT_TRUE(test::Wait_Until(
+      [] { return Instance_Address("Avisos").value_or(WindowAddress{}).process != 0; }));
   EXPECT_EQ(desktop.FindWindow("Avisos"), "");
 
   EXPECT_TRUE(test::Wait_Until([&] {
-    desktop.Run("xdotool", {"mousemove", "12", "12", "click", "--repeat", "2", "--delay", "30", "1"});
+    desktop.Run("xdotool",
+                {"mousemove", "12", "12", "click", "--repeat", "2", "--delay", "30", "1"});
     return !desktop.FindWindow("Avisos").empty();
   }));
   EXPECT_TRUE(running->WaitForPrinted("clic"));
@@ -121,12 +124,14 @@ TEST(AppBar, TakesItsBandFromTheWorkAreaUntilItFloats) {
   test::Installation installation;
   const auto running = installation.Start(program, {.environment = {desktop.Setting()}});
   const auto nextEdge = [&] {
-    desktop.Run("xdotool", {"windowactivate", "--sync", desktop.AwaitWindow("Principal"), "key", "F2"});
+    desktop.Run("xdotool",
+                {"windowactivate", "--sync", desktop.AwaitWindow("Principal"), "key", "F2"});
   };
 
   ASSERT_TRUE(becomes(0, height - 40)) << workArea();
   EXPECT_THAT(desktop.Run("xwininfo", {"-id", desktop.AwaitWindow("Barra")}),
-              testing::HasSubstr(fmt::format("{}x40+0-0", width)));
+              testing::ContainsRegex(
+                  fmt::format("Absolute upper-left Y: +{}\n.*Width: {}\n", height - 40, width)));
   nextEdge();
   ASSERT_TRUE(becomes(40, height - 40)) << workArea();
   nextEdge();
