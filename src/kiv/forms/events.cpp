@@ -2,6 +2,7 @@
 
 #include "kiv/forms/form_hooks.h"
 #include "kiv/forms/help.h"
+#include "kiv/forms/ventana.h"
 #include "kiv/forms/window_flags.h"
 #include "kiv/forms/window_list.h"
 #include "kiv/toolkit/keyboard.h"
@@ -91,9 +92,14 @@ KeyCode Compose_Key_Code(KeyCode key) {
 int Dispatch_Object_Event(WindowHandle window, const ObjectDef& definition, KeyCode code,
                           GlobalKeys globalKeys) {
   if (Is_Finishing()) return kKeyTaken;
+  const bool hasHandler = Has_Event_Handler(definition, code);
   const DispatchedEvent outer = std::exchange(state.current, {window, code});
   const int answer = Search_Key_Tables(definition, code, globalKeys);
   state.current = outer;
+  const bool mayHaveChangedData = answer != kKeyNotFound || code == kEventFocusOut || hasHandler;
+  if (Ventana* form = mayHaveChangedData && !Is_Finishing() ? Ventana_Of(window) : nullptr) {
+    Call_If_Set(Form_Hooks().updateChecks, *form);
+  }
   return answer;
 }
 

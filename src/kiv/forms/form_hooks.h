@@ -33,6 +33,9 @@ struct FormHooks {
   std::function<MessageTarget*(WindowObject&)> openToolBarWindow;
   std::function<void(const ObjectDef& report)> runReport;
 
+  // A handler has run, or a field was left, so what the form's check boxes read may have changed.
+  std::function<void(Ventana&)> updateChecks;
+
   // The two tip windows of messages, and each form's own tips.
   std::function<void()> hideTips;
   std::function<std::unique_ptr<ToolTip>(Ventana&)> makeToolTip;

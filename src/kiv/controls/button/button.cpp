@@ -6,6 +6,7 @@
 #include "kiv/forms/captions.h"
 #include "kiv/forms/control_effects.h"
 #include "kiv/forms/control_factory.h"
+#include "kiv/forms/form_hooks.h"
 #include "kiv/forms/live_controls.h"
 #include "kiv/forms/tool_tips.h"
 #include "kiv/forms/ventana.h"
@@ -24,20 +25,29 @@ using namespace button_flags;
 // Lets the program prepare what the tip shows.
 constexpr KeyCode kEventBeforeTip = 0x60A;
 
+void Update_Checks_Of(Ventana& form) {
+  if (!form.IsCreated() || form.IsEnding()) return;
+  form.ForEachControl([](CVentanaControl& control) {
+    if (auto* button = dynamic_cast<CVentanaControlBoton*>(&control)) button->UpdateCheckState();
+  });
+}
+
 }  // namespace
 
 void Install_Buttons() {
+  Form_Hooks().updateChecks = Update_Checks_Of;
   Register_Control<CVentanaControlBoton>(ControlKind::PushButton, ButtonVariant::Push);
   Register_Control<CVentanaControlBoton>(ControlKind::RadioButton, ButtonVariant::Radio);
   Register_Control<CVentanaControlBoton>(ControlKind::CheckBox, ButtonVariant::Check);
 }
 
 ButtonRole CVentanaControlBoton::Role() const {
-  return static_cast<ButtonRole>(Item().modeFlags >> kRoleShift & 3);
+  return static_cast<ButtonRole>(Item().modeFlags >> kRoleShift & kRoleMask);
 }
 
 BackgroundMode CVentanaControlBoton::GetBackgroundMode() const {
-  return static_cast<BackgroundMode>(Attr().modeFlags >> kBackgroundModeShift & 3);
+  return static_cast<BackgroundMode>(Attr().modeFlags >> kBackgroundModeShift &
+                                     kBackgroundModeMask);
 }
 
 bool CVentanaControlBoton::IsCancelLike() const {
@@ -169,6 +179,13 @@ void CVentanaControlBoton::SetEnabled(bool enabled) {
   LoadImages();
 }
 
+// The form's mode decides whether a radio button or check box takes input.
+void CVentanaControlBoton::SetPickMode(FormMode) {
+  if (button_ == nullptr || IsPush()) return;
+  UpdateEnabled();
+  button_->update();
+}
+
 void CVentanaControlBoton::MakeDefault() {
   if (std::exchange(default_, true)) return;
   GetVentana().SetDefaultButton(Handle());
@@ -183,13 +200,6 @@ void CVentanaControlBoton::UpdateCheckState() {
   if (std::exchange(checked_, checked) == checked || !IsAlive()) return;
   ApplyStyle();
   GetVentana().UpdateDependentButtons(*this);
-}
-
-// One radio button's handler unchecks the others.
-void CVentanaControlBoton::UpdateCheckStatesOfForm() {
-  GetVentana().ForEachControl([](CVentanaControl& control) {
-    if (auto* button = dynamic_cast<CVentanaControlBoton*>(&control)) button->UpdateCheckState();
-  });
 }
 
 bool CVentanaControlBoton::IsIncomplete(bool& changed) {
@@ -239,7 +249,6 @@ void CVentanaControlBoton::AttachTip(bool on) {
 int CVentanaControlBoton::FireEvent(KeyCode code) {
   const int answer = code == VK_RETURN || code == VK_SPACE ? FireSpaceOrEnter(code)
                                                            : CVentanaControl::FireEvent(code);
-  if (answer != kKeyNotFound && IsAlive()) UpdateCheckStatesOfForm();
   return IsAlive() ? answer : kWindowGone;
 }
 

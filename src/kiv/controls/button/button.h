@@ -30,6 +30,7 @@ class CVentanaControlBoton : public DependentButton {
   void Layout() override;
   void AttachTip(bool on) override;
   bool IsIncomplete(bool& changed) override;
+  void SetPickMode(FormMode mode) override;
   void SetEnabled(bool enabled) override;
   void MakeDefault() override;
   bool WantsInitList() const override;
@@ -81,7 +82,6 @@ class CVentanaControlBoton : public DependentButton {
   bool IsEnabledByDefinition() const;
   void UpdateTip();
   void UpdateEffects(bool wasEnabled, EffectStart start);
-  void UpdateCheckStatesOfForm();
   int FireSpaceOrEnter(KeyCode code);
 
   Size NaturalSize() const;

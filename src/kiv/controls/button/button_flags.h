@@ -17,6 +17,7 @@ inline constexpr uint16_t kAlignmentMask = 0x0007;
 inline constexpr uint16_t kAlignLeft = 1;
 inline constexpr uint16_t kAlignRight = 2;
 inline constexpr int kRoleShift = 9;
+inline constexpr uint16_t kRoleMask = 0x0003;
 
 // ObjectItem::displayFlags
 inline constexpr uint16_t kHasCheckCondition = 0x0002;
@@ -51,6 +52,7 @@ inline constexpr uint16_t kCentresImage = 0x1000;
 inline constexpr uint16_t kDefault = 0x0002;
 inline constexpr uint16_t kTransparentImage = 0x0004;
 inline constexpr int kBackgroundModeShift = 3;
+inline constexpr uint16_t kBackgroundModeMask = 0x0003;
 inline constexpr uint16_t kImageOnWindowColour = 0x1000;
 
 }  // namespace kiv::button_flags

@@ -17,13 +17,17 @@ using namespace button_flags;
 constexpr int kGlyphRoom = 13;
 // A radio button or check box is drawn this much below its row, in line with a field's text.
 constexpr int kGlyphDrop = 2;
+constexpr int kCaptionExtraWidth = 9;
+constexpr int kOneLineExtraHeight = 3;
+constexpr int kPushExtraHeight = 2;
+constexpr int kGlyphExtraHeight = -6;
 
 // A caption that begins with a line break is one line.
 int Line_Breaks(std::string_view caption) {
   return caption.starts_with('\n') ? 0 : static_cast<int>(std::ranges::count(caption, '\n'));
 }
 
-int Height_Adjustment(bool isPush) { return isPush ? 2 : -6; }
+int Height_Adjustment(bool isPush) { return isPush ? kPushExtraHeight : kGlyphExtraHeight; }
 
 }  // namespace
 
@@ -32,10 +36,11 @@ Size CVentanaControlBoton::NaturalSize() const {
   const int breaks = Line_Breaks(caption_);
   const int width = metrics.size(0, To_QString(Strip_Mnemonic(caption_))).width() +
                     Ventana::GetFrameExtent().width;
-  const int height = breaks > 0 ? (breaks + 1) * metrics.height() : metrics.height() + 3;
+  const int height =
+      breaks > 0 ? (breaks + 1) * metrics.height() : metrics.height() + kOneLineExtraHeight;
   if (IsImageButton()) return {width, height};
   const int leading = metrics.leading() + (metrics.leading() <= 1 ? kEdgeSize : 0);
-  return {width + (IsPush() ? 0 : kGlyphRoom) + 2 * kEdgeSize + 9,
+  return {width + (IsPush() ? 0 : kGlyphRoom) + 2 * kEdgeSize + kCaptionExtraWidth,
           height + Height_Adjustment(IsPush()) + kEdgeSize * (breaks + 2) + leading};
 }
 

@@ -18,6 +18,8 @@ using namespace button_flags;
 constexpr int kGlyphSize = 13;
 constexpr int kGlyphToCaption = 4;
 constexpr int kFocusInset = 4;
+constexpr int kTooLowForFocusFrame = 10;
+constexpr double kDisabledOpacity = 0.4;
 
 // By state (resting, pressed, disabled), off and then on.
 constexpr OwnPicture kCheckPictures[3][2] = {
@@ -87,7 +89,7 @@ void Our_CButton::paintEvent(QPaintEvent*) {
 
   const bool showsFocus =
       !(owner_.Item().stepFlags & kNoFocusFrame) && !(owner_.Item().optionFlags & kNoTabStop);
-  if (HasOwnFocus() && showsFocus && !DrawsItself() && height() > 10)
+  if (HasOwnFocus() && showsFocus && !DrawsItself() && height() > kTooLowForFocusFrame)
     DrawFocusFrame(painter, Inset(rect(), kFocusInset));
 }
 
@@ -118,7 +120,7 @@ void Our_CButton::PaintPicture(QPainter& painter) const {
   const QRect area = rect().translated(isDown(), isDown());
   if (!DrawsItself()) {
     if (State() == ButtonState::Disabled && owner_.Images().OwnImage(State()) == nullptr)
-      painter.setOpacity(0.4);
+      painter.setOpacity(kDisabledOpacity);
     image.DrawAt(painter, Centred(image.Extent(), area), ColourKey::FirstPixel);
     return;
   }

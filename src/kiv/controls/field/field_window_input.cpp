@@ -66,7 +66,7 @@ bool Is_Typing(const KeyStroke& stroke) {
 
 bool Is_Printable(char c) { return static_cast<unsigned char>(c) >= ' ' && c != kDeleteCharacter; }
 
-bool Is_Clear(const KeyStroke& stroke) {
+bool Lacks_Control_And_Alt(const KeyStroke& stroke) {
   return !stroke.modifiers.control && !stroke.modifiers.alt;
 }
 
@@ -123,7 +123,7 @@ bool FieldWindow::OnKey(const KeyStroke& stroke) {
     if (togglesList) field_.GetCombo()->ToggleDropDown();
     return true;
   }
-  const bool types = key == EditKey::Other && Is_Clear(stroke);
+  const bool types = key == EditKey::Other && Lacks_Control_And_Alt(stroke);
   // Without a character of ours it may still have typed one, which keyPressEvent refuses.
   if (types && stroke.character == 0) return false;
 
@@ -227,10 +227,17 @@ void FieldWindow::wheelEvent(QWheelEvent* event) {
   wheelAngle_ %= QWheelEvent::DefaultDeltasPerStep;
   if (notches == 0) return;
 
-  if (Our_CCombo* combo = field_.GetCombo()) {
+  Our_CCombo* combo = field_.GetCombo();
+  const bool spins = field_.GetSpin() && Has_Numeric_Class(Edit().Options().type);
+  if (combo || spins) {
+    // The field that is being left may refuse, which clears the last key.
     if (field_.GetLastKey() != 0) Set_Focus(Handle());
     if (!IsAlive() || field_.GetLastKey() == 0) return;
-    combo->OnListKey(notches > 0 ? EditKey::Up : EditKey::Down);
+    if (spins) {
+      field_.StepValue(notches > 0 ? 1 : -1);
+    } else {
+      combo->OnListKey(notches > 0 ? EditKey::Up : EditKey::Down);
+    }
   } else if (view_.Wraps()) {
     view_.SetTopLine(view_.TopLine() - notches * kLinesPerNotch);
     if (scrollBar_) scrollBar_->setValue(view_.TopLine());

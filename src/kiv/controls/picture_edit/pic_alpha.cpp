@@ -33,7 +33,8 @@ EditMask CPicAlpha::CompilePicture(std::string_view picture, bool isDefault) {
   EditMask mask;
   for (const auto [c, quoted] : Unquote_Picture(picture)) {
     if (c == '\0') continue;
-    !quoted&& kCodes.find(c) != kCodes.npos ? mask.AddCode(c) : mask.AddLiteral(c);
+    const bool isCode = !quoted && kCodes.find(c) != kCodes.npos;
+    isCode ? mask.AddCode(c) : mask.AddLiteral(c);
   }
   return mask;
 }

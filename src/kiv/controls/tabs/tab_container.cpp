@@ -121,13 +121,25 @@ void CVentanaControlFichero::Create() {
 
   for (size_t index = 0; index < pages_.size(); ++index) {
     const TabPage& page = pages_[index];
-    BindData(page.definition->attr.label, static_cast<int64_t>(index) + kFirstPageContext);
+    BindPage(index);
     form.AssignControlRange(page.firstControl, page.lastControl, index == current_, window_,
                             window_->Header().Height());
   }
   BindData(strip_->attr.label);
   if (GetDefinition().container.flags2 & kLive) Add_Live_Control(*this);
   SetPageActive(true);
+}
+
+// Each page has a binding of its own, beside the control's.
+void CVentanaControlFichero::BindPage(size_t index) {
+  TabPage& page = pages_[index];
+  BindData(page.definition->attr.label, static_cast<int64_t>(index) + kFirstPageContext);
+  page.binding = std::exchange(binding_, nullptr);
+}
+
+void CVentanaControlFichero::Destroy() {
+  for (TabPage& page : pages_) Unbind_Display(std::exchange(page.binding, nullptr));
+  TabContainer::Destroy();
 }
 
 void CVentanaControlFichero::Unload() {

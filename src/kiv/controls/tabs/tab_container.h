@@ -26,6 +26,7 @@ class CVentanaControlFichero : public TabContainer {
   bool SetPageActive(bool active) override;
 
   void Create() override;
+  void Destroy() override;
   void Unload() override;
   void ApplyStyle() override;
   void Layout() override;
@@ -46,6 +47,7 @@ class CVentanaControlFichero : public TabContainer {
     ObjectPtr definition;
     int firstControl = 0;
     int lastControl = 0;
+    DisplayBindingPtr binding;
     std::string imageName;
     char accelerator = 0;
     // Entered, and not left since.
@@ -53,6 +55,7 @@ class CVentanaControlFichero : public TabContainer {
   };
 
   void CreateWindow();
+  void BindPage(size_t index);
   TabHeaderStyle HeaderStyle() const;
   QImage ImageOf(const TabPage& page) const;
   void Enter(TabPage& page);

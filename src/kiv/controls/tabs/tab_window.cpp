@@ -90,15 +90,35 @@ bool Our_CTabCtrl::OfferKey(const KeyStroke& stroke, MessageTarget& focus) {
   return Is_Handled(owner_.GetVentana().DispatchKey(code, stroke.source));
 }
 
-void Our_CTabCtrl::OnFocusGained(WindowHandle) {
+void Our_CTabCtrl::OnFocusGained(WindowHandle previous) {
   update();
-  if (firstFocusPending_) FocusPage();
+  Ventana& form = owner_.GetVentana();
+  const bool cameBackwards = form.IsBackTab();
+  form.SetBackTab(false);
+  if (cameBackwards) {
+    PassFocusBackwards(previous);
+  } else if (firstFocusPending_) {
+    FocusPage();
+  }
+}
+
+// Shift+Tab does not stop at the header: from the page it leaves, and from outside it enters the
+// page at its end.
+void Our_CTabCtrl::PassFocusBackwards(WindowHandle previous) {
+  firstFocusPending_ = false;
+  const MessageTarget* next = nullptr;
+  if (Is_Within(previous, Handle())) {
+    next = Next_Tab_Stop(owner_.GetVentana(), this, Direction::Backward);
+  }
+  if (next == nullptr || next == this) next = Next_Tab_Stop(*this, nullptr, Direction::Backward);
+  if (next != nullptr) Set_Focus(next->Handle());
 }
 
 void Our_CTabCtrl::mousePressEvent(QMouseEvent* event) {
   const auto tab = header_.TabAt(event->pos());
   if (!tab || event->button() != Qt::LeftButton) return event->ignore();
   firstFocusPending_ = false;
+  owner_.GetVentana().SetBackTab(false);
   if (*tab == owner_.CurrentPage()) Set_Focus(Handle());
   owner_.SelectPageIndex(static_cast<int64_t>(*tab));
 }

@@ -32,6 +32,7 @@ class Our_CTabCtrl : public QWidget, public MessageTarget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void PassFocusBackwards(WindowHandle previous);
   bool OfferKey(const KeyStroke& stroke, MessageTarget& focus);
 
   CVentanaControlFichero& owner_;

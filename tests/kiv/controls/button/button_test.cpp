@@ -3,6 +3,8 @@
 
 #include "../field/entry_form.h"
 #include "builder/buttons.h"
+#include "builder/styles.h"
+#include "kiv/controls/button/button_flags.h"
 #include "kiv/controls/button/button_window.h"
 
 namespace kiv::builder {
@@ -89,7 +91,7 @@ TEST_F(Buttons, ChecksFollowWhatTheirHandlersSet) {
   sell.OnKey(kEventClick, [&](Code& code) { code.Set(side, 2); });
   box.OnKey(kEventClick, [&](Code& code) { code.Set(urgent, !urgent); });
   rows = 4;
-  Button("Enviar").Def().attr.modeFlags |= 0x0002;  // the default button
+  Button("Enviar").Def().attr.modeFlags |= button_flags::kDefault;
   Open();
   EXPECT_TRUE(IsChecked(buy));
 
@@ -117,7 +119,7 @@ TEST_F(Buttons, ConditionsAreReadAgainOnRedisplayAndAPlainAmpersandStaysPlain) {
   const auto disabled = EnabledIf(Button("Enviar"), !locked);
   const auto hidden = HiddenIf(Button("Borrar"), locked);
   const auto plain = Button("S&P");
-  plain.Def().item.listFlags |= 0x2000;
+  plain.Def().item.listFlags |= button_flags::kPlainAmpersands;
   Open();
   app->Press(VK_F5);
   EXPECT_FALSE(app->Widget(disabled).isEnabled());
@@ -126,14 +128,8 @@ TEST_F(Buttons, ConditionsAreReadAgainOnRedisplayAndAPlainAmpersandStaysPlain) {
 }
 
 TEST_F(Buttons, AnImageButtonShowsThePictureOfItsState) {
-  const auto save = [&](const char* name, QColor colour) {
-    QImage image(24, 24, QImage::Format_RGB32);
-    image.fill(colour);
-    ASSERT_TRUE(image.save((installation / "libreria" / name).c_str()));
-  };
-  fs::create_directory(installation / "libreria");
-  save("okU.bmp", Qt::green);
-  save("okX.bmp", Qt::red);
+  SaveImage("okU.bmp", Qt::green);
+  SaveImage("okX.bmp", Qt::red);
   const Expr locked = Variable(Int32("bloqueado"), 0);
   form.OnKey(VK_F5, [&](Code& code) {
     code.Set(locked, 1);
@@ -141,13 +137,112 @@ TEST_F(Buttons, AnImageButtonShowsThePictureOfItsState) {
   });
   Button("Otro");
   const auto button = EnabledIf(Button(""), !locked);
-  button.Def().attr.lookFlags |= 0x0010;
-  button.Def().item.displayFlags |= 0x0080;
+  button.Def().attr.lookFlags |= button_flags::kHasImage;
+  button.Def().item.displayFlags |= button_flags::kOwnImages;
   button.Def().attr.image = program.Expression("ok");
   Open();
   EXPECT_EQ(app->Screenshot(app->Widget(button)).pixelColor(8, 8), Qt::green);
   app->Press(VK_F5);
   EXPECT_EQ(app->Screenshot(app->Widget(button)).pixelColor(8, 8), Qt::red);
+}
+
+TEST_F(Buttons, ChecksAlsoFollowTheFormsHandlersAndWhatAFieldStores) {
+  const Expr term = Variable(Int16("plazo"), 0);
+  Field(term);
+  const auto box = form.CheckBox(2, 2, "A plazo", term > 0);
+  form.OnKey(VK_F5, [&](Code& code) { code.Set(term, 0); });
+  Open();
+  app->Type("3");
+  app->Press(VK_TAB);
+  EXPECT_TRUE(IsChecked(box));
+  app->Press(VK_F5);
+  EXPECT_FALSE(IsChecked(box));
+}
+
+TEST_F(Buttons, FieldsAndChecksTakeInputOnlyOnceADisplayedFormIsModified) {
+  const auto name = Field(Text("nombre", 8), "Ana");
+  const auto box = form.CheckBox(2, 2, "Urgente", 0);
+  box.OnKey(kEventClick, Printing("marca"));
+  form.OnKey(VK_F5, [&](Code& code) { Modify(code, form); });
+  Open(kDisplay);
+  Click(box);
+  EXPECT_THAT(app->TakePrinted(), IsEmpty());
+  EXPECT_FALSE(app->Widget(name).isEnabled());
+
+  app->Press(VK_F5);
+  Focus(name);
+  app->Type("Eva");
+  app->Press(VK_TAB);
+  app->Press(VK_SPACE);
+  EXPECT_EQ(Stored(name), "Eva");
+  EXPECT_THAT(app->TakePrinted(), ElementsAre("marca"));
+}
+
+TEST_F(Buttons, ABackgroundButtonIsPaintedOnTheFormAndHearsPressesThere) {
+  SaveImage("fondo.bmp", Qt::green);
+  const Expr gone = Variable(Int32("oculto"), 0);
+  const auto button = HiddenIf(Button("Fondo"), gone);
+  button.Def().attr.lookFlags |= button_flags::kHasImage;
+  button.Def().attr.modeFlags |= static_cast<int>(BackgroundMode::AtItsPlace)
+                                 << button_flags::kBackgroundModeShift;
+  button.Def().attr.image = program.Expression("fondo");
+  button.OnKey(WM_LBUTTONDOWN, [&](Code& code) {
+    code.Set(gone, 1);
+    Refresh(code, form);
+  });
+  Open();
+  const Rect place = app->Control(button).Bounds().MovedBy(4, 4);
+  const auto colour = [&] {
+    return app->Screenshot(app->Form(form)).pixelColor(place.left, place.top);
+  };
+  EXPECT_FALSE(app->Widget(button).isVisible());
+  EXPECT_EQ(colour(), Qt::green);
+  app->Click(app->Form(form), place.TopLeft());
+  EXPECT_NE(colour(), Qt::green);
+}
+
+TEST_F(Buttons, AChangedCaptionIsHighlightedAndARedisplayFlashes) {
+  constexpr int kRed = RgbValue(255, 0, 0);
+  const Expr price = Variable(Int16("precio"), 1);
+  const auto quote = form.Field(1, 2, price);
+  quote.Def().kind = ObjectKind::PushButton;
+  quote.Item().stepFlags |= button_flags::kHighlightsChanges;
+  quote.Item().highlightStyle = Style(program, {RawColour(0), RawColour(kRed)});
+  const auto flashing = form.Button(3, 2, "Aviso");
+  flashing.Item().stepFlags |= button_flags::kFlashesOnRedisplay;
+  flashing.Item().flashStyle = Style(program, {RawColour(kRed)});
+  form.OnKey(VK_F5, [&](Code& code) {
+    code.Increment(price);
+    Refresh(code, form);
+  });
+  Open();
+  const auto back = [&](const ObjectHandle& button) {
+    return app->Widget<Our_CButton>(button).ShownColours().back;
+  };
+  const Colour face = System_Colour(SystemColour::ButtonFace);
+  EXPECT_EQ(back(quote), face);
+  app->Press(VK_F5);
+  bool highlighted = false;
+  bool flashed = false;
+  EXPECT_TRUE(app->WaitUntil([&] {
+    highlighted |= back(quote) == kRed;
+    flashed |= back(flashing) != face;
+    return highlighted && flashed && back(quote) == face && back(flashing) == face;
+  }));
+}
+
+TEST_F(Buttons, MessagesMoveAndSizeThemButAnswerNoPayloadThatIsMissing) {
+  const auto button = Button("Uno");
+  Open();
+  app->Do([window = app->Control(button).Handle()] {
+    Send_Message(window, VWM_SET_POSITION, 41, 21);
+    Send_Message(window, VWM_SET_SIZE, 90, -1);
+    for (const uint32_t number : {VWM_EFECTO_APPLY, VWM_EFECTO_STEP, VWM_ANIM_STEP}) {
+      EXPECT_EQ(Send_Message(window, number, 4096, 4096), 0) << number;
+    }
+  });
+  EXPECT_EQ(app->Widget(button).pos(), QPoint(40, 20));
+  EXPECT_EQ(app->Widget(button).width(), 90);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A program whose main window opens a form for entry on F2, and to capture on F3.
+// A program whose main window opens a form for entry on F2, to capture on F3, to display on F4.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -28,6 +28,7 @@ class EntryForm : public ::testing::Test {
  protected:
   static constexpr uint16_t kModify = VK_F2;
   static constexpr uint16_t kCapture = VK_F3;
+  static constexpr uint16_t kDisplay = VK_F4;
 
   FieldHandle Field(const Expr& variable) { return Entry(form, ++rows, 14, variable); }
   FieldHandle Field(const Item& item) { return Field(program.Variable(item)); }
@@ -45,6 +46,7 @@ class EntryForm : public ::testing::Test {
     const FormHandle main = Form(program, "principal", "Principal").OpenAtStart();
     main.OnKey(kModify, [&](Code& code) { Modify(code, form); });
     main.OnKey(kCapture, [&](Code& code) { Accept(code, form); });
+    main.OnKey(kDisplay, [&](Code& code) { Display(code, form); });
     app.emplace(installation, program);
     Set_Language(Language::Spanish);
     app->Press(key);
@@ -62,6 +64,14 @@ class EntryForm : public ::testing::Test {
     int64_t answer = 0;
     app->Do([&] { answer = Send_Message(Campo(field).Handle(), message); });
     return answer;
+  }
+
+  // A square of one colour, in the user library.
+  void SaveImage(const char* name, QColor colour) {
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(colour);
+    fs::create_directories(installation / "libreria");
+    ASSERT_TRUE(image.save((installation / "libreria" / name).c_str()));
   }
 
   // These three are in UTF-8, without blanks around.

@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QMenu>
 
 #include "builder/styles.h"
 #include "entry_form.h"
@@ -371,6 +372,56 @@ TEST_F(Fields, AColumnEditorStoresACellsTextWithoutShowing) {
     editor.Destroy();
   });
   EXPECT_EQ(Stored(price), "12.50");
+}
+
+TEST_F(Fields, TheWheelStepsANumberWithASpinAndWalksAList) {
+  const auto plain = Field(Int16("fijo"), 5);
+  const auto lots = Field(Int16("lotes"), 5).Spin();
+  const auto side = Field(Text("lado", 6), "Compra").List({{"Compra"}, {"Venta"}});
+  Open();
+  const auto turn = [&](const ObjectHandle& field, int notches) {
+    app->Do([&] {
+      QWheelEvent wheel({}, {}, {}, {0, notches * QWheelEvent::DefaultDeltasPerStep}, {}, {},
+                        Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(&app->Widget(field), &wheel);
+    });
+  };
+  turn(plain, 1);
+  EXPECT_EQ(Shown(plain), "5");
+  for (const int notches : {1, 1, -1}) turn(lots, notches);
+  EXPECT_EQ(Stored(lots), "6");
+  turn(side, -1);
+  EXPECT_EQ(Shown(side), "Venta");
+}
+
+TEST_F(Fields, AStoredNumberComesBackWholeThroughACurrencyAndASign) {
+  const auto amount = Field(Decimal("monto", 7, 2), -1234).Picture("$9(3),999.00CR");
+  Open();
+  EXPECT_EQ(Shown(amount), "S/.  1,234.00-");
+}
+
+TEST_F(Fields, TheContextMenuPastes) {
+  const auto name = Field(Text("nombre", 8)).With(&ObjectItem::stepFlags, field::kHasContextMenu);
+  Open();
+  QGuiApplication::clipboard()->setText("Ana");
+  app->Click(app->Widget(name), {}, Qt::RightButton);
+  ASSERT_NE(app->Widget(name).findChild<QMenu*>(), nullptr);
+  app->Press(VK_UP);
+  app->Press(VK_RETURN);
+  EXPECT_EQ(Shown(name), "Ana");
+}
+
+TEST_F(Fields, APictureThatIsAnArrayBringsItsPatterns) {
+  const Expr table = program.Variable(Text("patrones", 6).Array(3));
+  program.Start([&](Code& code) {
+    code.Set(table[1], "XXX");
+    code.Set(table[2], "<a2#");
+    code.Set(table[3], "<b2@");
+  });
+  const auto key = Field(Text("clave", 3)).Picture(table);
+  Open(kCapture);
+  app->Type("cb1xy");
+  EXPECT_EQ(Shown(key), "bxy");
 }
 
 }  // namespace

@@ -293,5 +293,43 @@ TEST_F(Lists, TheTypeFilterGivesTheProgramWhatIsTyped) {
   EXPECT_THAT(app->Printed(), ElementsAre("ab"));
 }
 
+TEST_F(Lists, OemEntriesShowInAnsiAndAreStoredAsTheyCame) {
+  // The byte of '¤' is the OEM 'ñ'.
+  const auto period = Field(Text("periodo", 6)).List({{"a¤o"}, {"mes"}});
+  period.With(&ObjectItem::displayFlags, field::kOemText);
+  Open();
+  app->Type("añ");
+  EXPECT_THAT(Rows(period), ElementsAre("año", "mes"));
+  Send(period, {VWM_VERIFY_LABEL});
+  EXPECT_EQ(Shown(period), "año");
+  EXPECT_EQ(Stored(period), "a¤o");
+}
+
+TEST_F(Lists, AFilteringListFindsTheEntryOfAStoredValueWhenItLoads) {
+  const auto town = Field(Text("ciudad", 8), "2").With(&ObjectItem::listFlags, field::kListFilters);
+  town.List({{"ARICA", {}, "1"}, {"TALCA", {}, "2"}});
+  Open();
+  EXPECT_EQ(Shown(town), "TALCA");
+}
+
+TEST_F(Lists, AChoiceHandsTheFocusBackWhenTheItemAsks) {
+  const auto name = Field(Text("nombre", 8));
+  const auto town = Field(Text("ciudad", 12)).List(kTowns);
+  town.With(&ObjectItem::optionFlags, field::kReturnsFocus);
+  Open();
+  ClickArrow(town);
+  ClickRow(town, 0);
+  EXPECT_EQ(Stored(town), "ARICA");
+  EXPECT_TRUE(HasFocus(name));
+}
+
+TEST_F(Lists, AProgramSetsTheWidthInPixels) {
+  constexpr int kInPixels = 2;
+  const auto town = Field(Text("ciudad", 12)).List(kTowns);
+  Open();
+  Send(town, {VWM_SET_WIDTH, kInPixels, 50});
+  EXPECT_EQ(app->Widget(town).width(), 50 + kScrollBarSize);
+}
+
 }  // namespace
 }  // namespace kiv::builder

@@ -92,5 +92,54 @@ TEST_F(Tabs, TabPassesThroughTheHeaderAndTheCurrentPage) {
   EXPECT_TRUE(HasFocus(note));
 }
 
+TEST_F(Tabs, ShiftTabLeavesFromThePagesStartAndComesBackToItsEnd) {
+  const FieldHandle last = Entry(first, 3, 12, program.Variable(Text("otro", 4)));
+  Open();
+  app->Press(VK_TAB, test::kShift);
+  EXPECT_TRUE(app->Control(close).HasFocus());
+  app->Press(VK_TAB, test::kShift);
+  EXPECT_TRUE(HasFocus(last));
+}
+
+TEST_F(Tabs, EveryPageCanBeNamedByItsLabel) {
+  Labelled(first, 1);
+  Labelled(second, 2);
+  Labelled(tabs.TabStrip(), 3);
+  form.OnKey(VK_F6, [](Code& code) { FocusLabel(code, 1); });
+  form.OnKey(VK_F7, [](Code& code) { FocusLabel(code, 2); });
+  Open();
+  app->Press(VK_F7);
+  EXPECT_EQ(Page(), 1);
+  app->Press(VK_F6);
+  EXPECT_EQ(Page(), 0);
+}
+
+TEST_F(Tabs, PagesDrawTheirSequenceNumbersFromTheForm) {
+  Open();
+  const auto next = [&] { return Send_Message(app->Control(tabs).Handle(), VWM_NEXT_SEQUENCE); };
+  EXPECT_NE(next(), next());
+}
+
+TEST_F(Tabs, TabsWithImagesWrapIntoRowsAboveThePage) {
+  constexpr uint16_t kBitmapsInRowsOfFixedWidth = 0x0282;
+  SaveImage("luz.bmp", Qt::green);
+  tabs.TabStrip().Attr().lookFlags |= kBitmapsInRowsOfFixedWidth;
+  first.Attr().image = program.Expression("luz");
+  for (const char* title : {"Vencimientos", "Garantías", "Historia"}) tabs.Page(title);
+  Open();
+  auto& window = app->Widget<Our_CTabCtrl>(tabs);
+  const TabHeader& header = window.Header();
+  EXPECT_EQ(header.AreaOf(0).width(), header.AreaOf(2).width());
+  EXPECT_GT(header.AreaOf(4).top(), header.AreaOf(0).top());
+  EXPECT_GE(app->Widget(term).y(), header.Height());
+
+  const QImage shot = app->Screenshot(window, "fichas-en-filas");
+  bool showsImage = false;
+  for (int x = 0; x < header.AreaOf(0).right(); ++x) {
+    showsImage |= shot.pixelColor(x, header.AreaOf(0).center().y()) == Qt::green;
+  }
+  EXPECT_TRUE(showsImage);
+}
+
 }  // namespace
 }  // namespace kiv::builder
