@@ -1,7 +1,5 @@
 #include "net/transfer/update_check.h"
 
-#include <charconv>
-
 #include "net/messages/program_thread.h"
 #include "platform/archives/archive_files.h"
 #include "platform/code_page.h"
@@ -10,7 +8,7 @@
 #include "qz/base/path_names.h"
 #include "qz/base/start_configuration.h"
 #include "qz/base/updates/backsteps.h"
-#include "qz/interpreter/hooks.h"
+#include "qz/program/object_registry.h"
 
 namespace kiv {
 namespace {
@@ -39,15 +37,8 @@ void Write_Marker(const std::string& path, std::string_view text) {
 }
 
 // The windows of a module that has been replaced must not go on with its old code.
-TreeProgress Update_Move_Callback(const std::string& target, WinError) {
-  const std::string name = Lower_Copy(File_Base_Name(target));
-  if (!name.starts_with('d') || !Equal_Ignoring_Case(File_Name_Part(Dir_Part(target)), "objetos"))
-    return TreeProgress::GoOn;
-  ModuleNumber module = 0;
-  const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), module, 16);
-  if (error == std::errc{} && *end == '\0') {
-    Run_On_Program_Thread([module] { Call_If_Set(Window_Hooks().closeWindowsOfModule, module); });
-  }
+TreeProgress Update_Move_Callback(const std::string& target, WinError outcome) {
+  if (!Failed(outcome)) Run_On_Program_Thread([target] { Drop_Module_File(target); });
   return TreeProgress::GoOn;
 }
 

@@ -10,6 +10,7 @@ constexpr std::string_view kNoMoreLines = "\x04";
 struct LineReader {
   File file;
   std::int64_t position = 0;
+  bool fromEnd = false;
 };
 LineReader reader;
 
@@ -57,11 +58,11 @@ WinError Read_Line_From_File(std::string_view name, std::string& line, std::size
   if (name.empty()) return WinError::InvalidParameter;
   WinError error = WinError::None;
   if (mode == 0 || !reader.file.IsOpen()) {
-    reader = {File(), start};
+    reader = {File(), start, start < 0};
     error = reader.file.Open(Native_Path(name), O_RDONLY);
   }
   // A position that was counted from the end stays so, whatever later calls give as their start.
-  if (!Failed(error)) error = Read_Next_Line(line, longest, mode, start < 0 || reader.position < 0);
+  if (!Failed(error)) error = Read_Next_Line(line, longest, mode, start < 0 || reader.fromEnd);
   if (Failed(error)) line = mode != 0 ? kNoMoreLines : "";
   if (Failed(error) || mode == 0) reader.file.Close();
   return error;

@@ -4,6 +4,7 @@
 #include "db/saved_records.h"
 #include "qz/base/log_hooks.h"
 #include "qz/base/start_configuration.h"
+#include "qz/base/streams.h"
 #include "qz/interpreter/error_log_file.h"
 #include "qz/interpreter/events.h"
 #include "qz/interpreter/frames.h"
@@ -64,6 +65,7 @@ void Connect_Trace_Log() {
   log.recordError = Log_Error_Record;
   log.messageText = [](int number) { return Get_Error_Text(static_cast<RuntimeError>(number)); };
   log.lostServer = [] { Fatal_Lost_Server(); };
+  Set_Open_Error_Callback(File_Error_Hook);
 }
 
 void Apply_Header(const ProgramHeader& header) {

@@ -69,6 +69,40 @@ TEST_F(Update, ADirectUpdateIsInstalledWithABackstepThatTheLauncherUndoes) {
   EXPECT_FALSE(fs::exists(base / "objetos/util.exe"));
 }
 
+// Prints its edition from a module of its own, before an update and after it.
+void Build_Self_Updater(ProgramBuilder& program, const Connection& server, const char* edition) {
+  constexpr int kUpdateCompleted = 51;
+  program.Header().networkFlags = kDirectNode;
+  program.InModule(2);
+  const auto showEdition = program.Procedure("edicion", [&](Code& code) { code.Print(edition); });
+  program.InModule(1);
+  const MessageHandle notice = Net_Event_Message(program);
+  On_Arrival(program, notice, [&](Code& code) {
+    code.If(notice["evento"] == kAgentConnectedEvent, [&] { Check_Directory(code, "mesa"); });
+  });
+  const MessageHandle event = Transfer_Event_Message(program);
+  On_Arrival(program, event, [&](Code& code) {
+    code.If(event["evento"] == kUpdateCompleted, [&] {
+      code.Call(showEdition);
+      code.Finish();
+    });
+  });
+  program.Start([&](Code& code) {
+    code.Call(showEdition);
+    Connect(code, server);
+    Serve(code);
+  });
+}
+
+TEST_F(Update, ARunningProgramGoesOnWithTheModuleThatWasJustInstalled) {
+  ProgramBuilder installed("mesa");
+  ProgramBuilder published("mesa");
+  Build_Self_Updater(installed, To(server.Port()), "viejo");
+  Build_Self_Updater(published, To(server.Port()), "nuevo");
+  PublishList("$DIRECTO\r\n" + Offer(R"(bin\mesa\d0002.fed)", published.Files().at("d0002.fed")));
+  EXPECT_THAT(Finish(*installation.Start(installed, options)), ElementsAre("viejo", "nuevo"));
+}
+
 TEST_F(Update, ChangesWaitForTheLauncherWithTablesInPairs) {
   Write_File(base / "objetos/kiv", "#!/bin/sh\n");
   Write_File(base / "datos/usada.dat", "con cambios locales");

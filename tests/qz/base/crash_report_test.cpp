@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include "qz/base/native_files.h"
 #include "support/children.h"
 
@@ -37,6 +39,24 @@ TEST(CrashReport, FaultLeavesAReportAndADumpThatOpens) {
   const test::Outcome debugger =
       test::Run_Command({"/usr/bin/gdb", {"-batch", "-ex", "bt", Executable_Path(), "crash.dmp"}});
   EXPECT_THAT(debugger.output, HasSubstr("Write_To_Forbidden_Page")) << debugger.errors;
+}
+
+[[gnu::noinline]] int Descend(int levels) {
+  volatile int frame[256] = {levels};
+  return levels == 0 ? 0 : Descend(levels - 1) + frame[0];
+}
+
+TEST(CrashReport, IsMadeEvenWhenTheStackIsUsedUp) {
+  const auto overflow = [] {
+    const rlimit smallStack{1 << 20, 1 << 20};
+    setrlimit(RLIMIT_STACK, &smallStack);
+    Install_Crash_Filter([](const Fault& fault) {
+      Write_Fully(STDERR_FILENO, BuildCrashReport(&fault));
+      _exit(fault.IsStackOverflow() ? 3 : 4);
+    });
+    Descend(INT_MAX);
+  };
+  EXPECT_EXIT(overflow(), testing::ExitedWithCode(3), "Call Stack:(\r\n  \\+[0-9A-F]{16}){50}$");
 }
 
 TEST(CrashReport, WithoutAFaultOrADumper) {

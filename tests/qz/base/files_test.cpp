@@ -5,6 +5,7 @@
 #include "qz/base/file_operations.h"
 #include "qz/base/line_files.h"
 #include "qz/base/named_files.h"
+#include "qz/base/native_files.h"
 #include "qz/base/streams.h"
 #include "support/children.h"
 
@@ -47,6 +48,19 @@ TEST(LineFiles, WritesAtAPositionAndReadsOnWhateverTheName) {
   }
   EXPECT_THAT(lines, ElementsAre("one", "two", "three", "four"));
   EXPECT_EQ(line, "\x04");
+}
+
+TEST(LineFiles, ReadsOnFromAPositionCountedFromTheEnd) {
+  Write_File("a.txt", "one\ntwo\nsix\n");
+  const auto linesFrom = [](std::int64_t start) {
+    std::vector<std::string> lines;
+    for (std::string line; !Failed(Read_Line_From_File("a.txt", line, 80, 1, start)); start = 0) {
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  EXPECT_THAT(linesFrom(-8), ElementsAre("two", "six"));
+  EXPECT_THAT(linesFrom(-100), ElementsAre("one", "two", "six"));
 }
 
 TEST(Streams, ReadLinesUpToTheEndMark) {
@@ -187,6 +201,31 @@ TEST_F(Trees, MoveKeepsAndReportsAFileThatTheCallbackLetsPass) {
   EXPECT_EQ(Read_File("Source/Sub/b.txt"), "b");
   const auto stop = [](const std::string&, WinError) { return TreeProgress::Stop; };
   EXPECT_EQ(Tree_Copy("Source", "Target", {Move, true, true, stop}), -32);
+}
+
+TEST_F(Trees, CopyThatIsStoppedIsNoSuccess) {
+  const auto stop = [](const std::string&, WinError) { return TreeProgress::Stop; };
+  EXPECT_EQ(Tree_Copy("Source", "Target", {.recursive = true, .progress = stop}), -1223);
+}
+
+TEST_F(Trees, MoveToAnotherFileSystemIsWholeOrNotAtAll) {
+  std::string pattern = "/dev/shm/kiv-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path elsewhere = pattern;
+  EXPECT_NE(Status_Of(elsewhere)->st_dev, Status_Of(".")->st_dev);
+  const std::string target = Program_Path(elsewhere / "moved");
+  {
+    const File held = Held("Source/a.txt");
+    EXPECT_EQ(File_Operation(Rename, "Source", target), WinError::SharingViolation);
+    EXPECT_EQ(Read_File("Source/Sub/b.txt"), "b");
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+  }
+  EXPECT_EQ(File_Operation(Rename, "Source", target), WinError::None);
+  EXPECT_EQ(Read_File(elsewhere / "moved/Sub/b.txt"), "b");
+  EXPECT_TRUE(fs::is_symlink(elsewhere / "moved/link"));
+  EXPECT_FALSE(fs::exists("Source"));
+  EXPECT_TRUE(fs::exists("outside/kept"));
+  fs::remove_all(elsewhere);
 }
 
 TEST_F(Trees, MoveNeverPilesFilesOnOneName) {

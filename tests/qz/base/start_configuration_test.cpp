@@ -78,6 +78,17 @@ TEST(FatalExit, RunsTheCallbackOnceAndNeverReadsAsSuccess) {
   EXPECT_EXIT(fail(0), ExitedWithCode(0), "^Mensaje: fine\n$");
 }
 
+TEST(FatalExit, LackOfMemorySavesDataButSkipsTheCallback) {
+  const auto runOut = [] {
+    Set_Exit_Callback([](bool) { Show_Message("callback"); });
+    At_Process_Exit([] { Show_Message("saved"); });
+    Exit_When_Out_Of_Memory();
+    std::get_new_handler()();
+  };
+  EXPECT_EXIT(runOut(), ExitedWithCode(1),
+              "^Mensaje: No hay memoria. Se cancela el programa\nMensaje: saved\n$");
+}
+
 TEST(MessageBox, AnswersNoUntilThereIsAPresenter) {
   EXPECT_FALSE(Ask_Yes_No("Sure?"));
   Set_Message_Presenter([](const MessageBox&) { return BoxAnswer::Yes; });

@@ -2,11 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#include <latch>
 #include <thread>
 
 #include "qz/base/fatal.h"
 #include "qz/base/log_file.h"
 #include "qz/base/log_hooks.h"
+#include "qz/base/log_writer.h"
 #include "qz/base/manual_clock.h"
 #include "qz/base/second_log.h"
 #include "qz/base/trace_position.h"
@@ -130,6 +132,18 @@ TEST_F(TraceLog, FullLogIsSetAsideInItsOwnDirectory) {
   EXPECT_THAT(Read_File("v1.2/qz.log"), HasSubstr("KIV: fresh"));
 }
 
+TEST(LogFile, SharedLogIsSetAsideOnlyOnce) {
+  Write_Full_Log("qz.log");
+  LogFile ours;
+  LogFile theirs;
+  ours.Open("qz.log", /*writeThrough=*/true);
+  theirs.Open("qz.log", /*writeThrough=*/false);
+  theirs.Append("a");
+  ours.Append("b");
+  EXPECT_EQ(Read_File("qz.log"), "ab");
+  EXPECT_FALSE(fs::exists("qz2.log"));
+}
+
 TEST_F(TraceLog, CarriesOnAfterAFullDiskOrAFailedOpen) {
   for (const char* name : {"/dev/full", "missing/qz.log", "good.log"}) {
     test::Set_Variable("QZLOGFILE", name);
@@ -159,6 +173,27 @@ TEST(LogWriter, QueuedLinesSurviveAFatalExit) {
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(1), "ERROR 1: stop");
   EXPECT_THAT(Read_File("qz.log"), EndsWith("line 2000 "));
+}
+
+TEST(LogWriter, ACrashHandlerTakesTheLinesThatWait) {
+  std::latch writing(1);
+  std::latch mayGoOn(1);
+  LogWriter writer({.write =
+                        [&](std::string_view) {
+                          writing.count_down();
+                          mayGoOn.wait();
+                        },
+                    .flush = [] {},
+                    .close = [] {},
+                    .idleTime = std::chrono::seconds(1)});
+  writer.Start();
+  for (const char* line : {"being written", "second", "third"}) writer.Write(line);
+  writing.wait();
+  EXPECT_EQ(writer.TakePending(), "second");
+  EXPECT_EQ(writer.TakePending(), "third");
+  EXPECT_EQ(writer.TakePending(), std::nullopt);
+  mayGoOn.count_down();
+  writer.Stop();
 }
 
 TEST(SecondLog, DropsLinesUntilACloseLetsItOpenAgain) {
