@@ -48,6 +48,8 @@ Body Export_Trades(Desk& desk);
 FormHandle Chart_Window(Desk& desk);
 // The day's closing prices. `destination` tells the report generator what to do with them.
 ObjectHandle Closing_Report(Desk& desk, const Expr& destination);
+// The day's orders, which arrive, fill and go while the market is open.
+FormHandle Orders_Window(Desk& desk);
 FormHandle Main_Window(Desk& desk);
 // Takes one trade and writes it to the file "operaciones". Open it with Accept.
 FormHandle Trade_Window(Desk& desk);

@@ -9,6 +9,7 @@ namespace kiv::builder {
 namespace {
 
 constexpr uint16_t kKeyF2 = 113;
+constexpr uint16_t kKeyF3 = 114;
 constexpr uint16_t kKeyF5 = 116;
 constexpr uint16_t kFramed = 0x0040;             // of ObjectItem::displayFlags
 constexpr uint16_t kHighlightsChanges = 0x0100;  // of ObjectItem::stepFlags
@@ -108,10 +109,13 @@ MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade)
   const FormHandle about = About_Window(desk);
   const FormHandle blotter = Blotter_Window(desk);
   const FormHandle chart = Chart_Window(desk);
+  const Body showOrders = [orders = Orders_Window(desk)](Code& code) { Display(code, orders); };
+  window.OnKey(kKeyF3, showOrders);
   MenuHandle menu = Menu(desk.program, "menu");
   menu.SubMenu("&Mesa", [&] {
     menu.Item("&Nueva operación...\tF2", newTrade);
     menu.Item("&Libro de operaciones", [&](Code& code) { Display(code, blotter); });
+    menu.Item("Libro de ór&denes\tF3", showOrders);
     menu.Item("&Gráfico del futuro", [&](Code& code) { Display(code, chart); });
     menu.Item("Mercado &abierto\tF5", Toggle_Market(desk)).checkCondition =
         desk.program.Expression(desk.marketIsOpen);

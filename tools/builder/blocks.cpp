@@ -1,5 +1,6 @@
 #include "builder/blocks.h"
 
+#include "builder/fields.h"
 #include "builder/styles.h"
 #include "kiv/controls/block/block_flags.h"
 #include "platform/code_page.h"
@@ -24,10 +25,9 @@ std::string Order_Bytes(const std::vector<TableOrder>& orders) {
   return bytes + '\0';
 }
 
-ObjectHandle Add_Column(const TableHandle& table, ObjectKind kind, std::string_view heading,
-                        const Expr& value, int width) {
-  const ObjectHandle column = table.Control(kind, 1, 1).At(1, 1, 0, width).Shows(value);
-  column.Attr().columnName = From_Utf8(heading);
+ObjectHandle As_Column(const TableHandle& table, const ObjectHandle& column,
+                       std::string_view heading, int width) {
+  column.At(1, 1, 0, width).Attr().columnName = From_Utf8(heading);
   column.Item().fontGroup = table.Container().fontGroup;
   return column;
 }
@@ -55,12 +55,12 @@ TableHandle Table(const FormHandle& form, const ViewHandle& view, int row, int c
 }
 
 ObjectHandle TableHandle::Column(std::string_view heading, const Expr& value, int width) const {
-  return Add_Column(*this, ObjectKind::Literal, heading, value, width);
+  return As_Column(*this, Value(1, 1, value), heading, width);
 }
 
 ObjectHandle TableHandle::EditableColumn(std::string_view heading, const Expr& field,
                                          int width) const {
-  return Add_Column(*this, ObjectKind::Field, heading, field, width);
+  return As_Column(*this, builder::Entry(*this, 1, 1, field), heading, width);
 }
 
 TableHandle TableHandle::Beside(const ViewHandle& view) const {

@@ -1,7 +1,8 @@
 // What a cell shows: its own look, completed from its row, its column and the grid.
 
-#include <algorithm>
+#include <QImage>
 
+#include "kiv/grid/cell_painter.h"
 #include "kiv/grid/vargrd.h"
 
 namespace kiv {
@@ -146,8 +147,16 @@ void C_VARGRD::AddOutlineImage(ShownCell& cell, int column, int row) const {
   const MergedRowId merged = rows_.MergedRowAt(ModelRow(row));
   if (level == 0 || !rows_.IsGrouped() || !merged) return;
   if (cell.text.starts_with(kImageOnlyMark)) cell.text.clear();
-  if (cell.look.images.normal || rows_.Outline().HeadLevel(merged) != level) return;
+  if (cell.look.images.normal) return;
   const OutlineImages& images = style_.outlineImages;
+  if (rows_.Outline().HeadLevel(merged) != level) {
+    // Its text lines up with that of the heads.
+    if (images.expanded.normal && (cell.look.alignment & kCellLeft)) {
+      cell.look.textOffset.x +=
+          images.expanded.normal->deviceIndependentSize().toSize().width() + kCellPadding;
+    }
+    return;
+  }
   switch (rows_.Outline().StateOf(merged, level)) {
     case NodeState::CollapsedHead: cell.look.images = images.collapsed; break;
     case NodeState::ExpandedHead: cell.look.images = images.expanded; break;

@@ -124,6 +124,12 @@ class CVentanaControlBloque : public CVentanaControl, private GridOwner {
     std::optional<double> reported;
     bool posted = false;
   };
+  // A record buffer with the cells that were entered so far.
+  struct Draft {
+    int segment = 0;
+    RecordNumber record = kNoRecord;
+    std::string bytes;
+  };
   struct RememberedEffect {
     CodeRef program;
     EffectCell cell;
@@ -229,6 +235,8 @@ class CVentanaControlBloque : public CVentanaControl, private GridOwner {
   // Editing
   void CreateEditor(int column);
   void ShowNewRow();
+  void KeepDraft(int segment, RecordNumber record);
+  bool ResumeDraft(int segment, RecordNumber record);
   bool OnEditStart() override;
   bool FinishCellEdit(int column, RecordNumber record, std::string_view text) override;
   bool FinishRowEdit(RecordNumber record, bool accepted) override;
@@ -266,6 +274,7 @@ class CVentanaControlBloque : public CVentanaControl, private GridOwner {
   bool keeping_ = false;
 
   FormMode pickMode_ = FormMode::Display;
+  std::optional<Draft> draft_;
   std::map<int, std::unique_ptr<CVentanaControlCampo>> editors_;  // by column
 };
 

@@ -123,7 +123,6 @@ void CVentanaControlBloque::AddColumn(const ColumnPart& part, CellAlignment vert
       .definition = &definition,
       .alignment = column.hor_alignment | vertical,
       .maxLength = definition.item.listFlags & kHasMaxLength ? definition.item.zerosToTrim : 0,
-      .editable = definition.kind == ObjectKind::Field,
       .fixedWidth = (attr.lookFlags & kFixedColumn) != 0,
       .pinned = column.state == ColumnState::Fixed,
       .listed = (attr.lookFlags & kDataOnly) != 0};

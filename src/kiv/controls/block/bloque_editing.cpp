@@ -22,6 +22,9 @@ void CVentanaControlBloque::CreateEditor(int column) {
 void CVentanaControlBloque::SetPickMode(FormMode mode) {
   if (!ready_) return;
   pickMode_ = GetVentana().HasAcceptCallback() ? mode : FormMode::Display;
+  for (const auto& [column, editor] : editors_)
+    grid_->Column(column).editable = editor->IsEditable();
+  draft_.reset();
   grid_->CancelInPlaceEdit();
   grid_->HideNewRow();
   if (pickMode_ == FormMode::Capture) {
@@ -41,6 +44,23 @@ void CVentanaControlBloque::ShowNewRow() {
   for (int i = 0; i < cache.ColumnCount() && IsAlive(); ++i)
     ReloadCell(cache.FirstColumn() + i, kNoRecord);
   grid_->SetCurrentPosition(0);
+  KeepDraft(0, kNoRecord);
+}
+
+// Timers and messages go on using the record buffer while the user types.
+void CVentanaControlBloque::KeepDraft(int segment, RecordNumber record) {
+  const std::span<char> buffer = segments_[segment].RecordBuffer();
+  draft_ = {segment, record, {buffer.begin(), buffer.end()}};
+}
+
+// False when the record is gone.
+bool CVentanaControlBloque::ResumeDraft(int segment, RecordNumber record) {
+  if (record != kNoRecord && !segments_[segment].EnsureRecord(record)) return false;
+  const std::span<char> buffer = segments_[segment].RecordBuffer();
+  if (draft_ && draft_->segment == segment && draft_->record == record) {
+    draft_->bytes.copy(buffer.data(), buffer.size());
+  }
+  return true;
 }
 
 bool CVentanaControlBloque::OnEditStart() {
@@ -50,19 +70,19 @@ bool CVentanaControlBloque::OnEditStart() {
 bool CVentanaControlBloque::FinishCellEdit(int column, RecordNumber record, std::string_view text) {
   if (pickMode_ == FormMode::Display) return true;
   const auto editor = editors_.find(column);
-  const bool onRecord = record == kNoRecord || segments_[SegmentOf(column)].EnsureRecord(record);
-  if (editor == editors_.end() || !onRecord) {
+  if (editor == editors_.end() || !ResumeDraft(SegmentOf(column), record)) {
     Warning_Beep();
     return false;
   }
   if (!editor->second->StoreCellText(text).Accepted() || !IsAlive()) return false;
+  KeepDraft(SegmentOf(column), record);
   ReloadCell(column, record);
   return true;
 }
 
 bool CVentanaControlBloque::FinishRowEdit(RecordNumber record, bool accepted) {
-  if (record != kNoRecord && !segments_[grid_->CurrentSegment()].EnsureRecord(record))
-    accepted = false;
+  if (!ResumeDraft(grid_->CurrentSegment(), record)) accepted = false;
+  draft_.reset();
   const bool goesOn = accepted && pickMode_ == FormMode::Modify;
   const bool wasNew = grid_->HasNewRow();
   grid_->HideNewRow();

@@ -170,6 +170,8 @@ void CVentanaControlBloque::SyncRecord(int index, RecordNumber record) {
   while (successor != kNoRecord && !cache.Row(successor)) successor = segment.ReadNext();
 
   const bool wasLoaded = cache.Row(record) != nullptr;
+  // Somebody else's change shows in place of the cells entered so far, and is not written over.
+  if (draft_ && draft_->segment == index && draft_->record == record) draft_.reset();
   FlashChanges(index, *row);
   grid_->OnRecordChanged(index, std::move(*row), successor);
   // A procedure that rewrites the record it is told of is not told again.

@@ -11,6 +11,7 @@
 #include "qz/base/text.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/fields/field_display.h"
+#include "qz/interpreter/settings.h"
 #include "qz/values/number_text.h"
 #include "rz/export_queue/cell_values.h"
 
@@ -66,7 +67,8 @@ GridImage BlockImages::GetImage(const std::string& name) {
 }
 
 GridImages BlockImages::GetPair(const std::string& name, GridPicture fallback) {
-  GridImages pair{GetImage(name), GetImage(name + "H")};
+  GridImages pair;
+  if (Has_User_Library()) pair = {GetImage(name), GetImage(name + "H")};
   if (!pair.normal)
     pair = {Grid_Picture(fallback, false), pair.hover ? pair.hover : Grid_Picture(fallback, true)};
   return pair;

@@ -102,6 +102,11 @@ bool GridSegment::EnsureRecord(RecordNumber record) const {
   return record != kNoRecord && (CurrentRecord() == record || SeekRecord(record));
 }
 
+std::span<char> GridSegment::RecordBuffer() const {
+  const RecordView* view = Get_View(file_, view_);
+  return view ? view->record : std::span<char>();
+}
+
 int GridSegment::OrderPartCount() const {
   return definition_->container.orderOperands.Reader().U8();
 }

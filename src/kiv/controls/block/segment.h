@@ -66,6 +66,9 @@ class GridSegment {
   // Leaves the record buffer alone when the file stands there already.
   bool EnsureRecord(RecordNumber record) const;
 
+  // Empty while the file is closed.
+  std::span<char> RecordBuffer() const;
+
   int OrderPartCount() const;
   // Of the current record. May run program code.
   GridOrderKey OrderKeyText(int parts) const;
