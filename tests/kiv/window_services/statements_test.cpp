@@ -244,10 +244,6 @@ TEST_F(WindowStatements, DefinitionsChangeForTheNextOpening) {
   const auto others = program_.SequentialFile("otros", {Text("codigo", 1)});
   const auto block = program_.Object("bloque", ObjectClass::Container, ObjectKind::Block);
   block.At(1, 1).BoundTo(bonds);
-  static std::string sorted;
-  Window_Statement_Hooks().applySort = [](const ObjectDef& object) {
-    sorted = object.attr.order.Text();
-  };
   auto& app = Running([&](Code& code) {
     SetPosition(code, label, 2, Pixels(51));
     SetDimension(code, label, 1, Pixels(69));
@@ -259,7 +255,7 @@ TEST_F(WindowStatements, DefinitionsChangeForTheNextOpening) {
   EXPECT_EQ(app.Widget(label).x(), 50);
   EXPECT_EQ(app.Widget(label).width(), 70);
   EXPECT_EQ(Get_Object_Def(block.Id())->container.boundFile, others.Number());
-  EXPECT_EQ(sorted, "1,2");
+  EXPECT_EQ(Get_Object_Def(block.Id())->attr.order.Text(), "1,2");
   EXPECT_NE(QApplication::overrideCursor(), nullptr);
 }
 
