@@ -7,6 +7,9 @@
 
 namespace kiv {
 
+// Lets DETALLE reach it.
+void Install_Clipboard();
+
 // None when it holds no text, or there is no display. Cut to the configured length.
 std::optional<std::string> Clipboard_Get_Text();
 

@@ -1,5 +1,6 @@
 #include "kiv/services/install.h"
 
+#include "kiv/services/clipboard.h"
 #include "kiv/services/keys.h"
 #include "kiv/services/launching.h"
 #include "kiv/services/single_instance.h"
@@ -15,6 +16,7 @@ void Install_Desktop_Services() {
   Install_Tray_Icons();
   Install_App_Bars();
   Install_Keys();
+  Install_Clipboard();
   Install_Sound();
   Install_Window_Builtins();
   Install_Shortcut_Builtins();

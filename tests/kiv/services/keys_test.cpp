@@ -88,6 +88,31 @@ TEST(Tecla, ReachesAnotherProgramThatIsInFront) {
   EXPECT_THAT(running->Printed(), ElementsAre("aB:$ 1/"));
 }
 
+TEST(Clipboard, IsSharedWithOtherPrograms) {
+  ProgramBuilder program;
+  Form(program, "principal", "Principal").OpenAtStart().OnKey(VK_F2, [](Code& code) {
+    const Expr pasted = Builtin(Fn::Detalle, {"TEXTO_CLIPBOARD"});
+    code.Do(Builtin(Fn::Detalle, {"PONER_TEXTO_CLIPBOARD", Join({pasted, " nuevo"})}));
+  });
+  const test::XDesktop desktop;
+  test::Installation installation;
+  test::Write_File(installation / "copied", "año");
+  const test::Child owner(
+      {.program = "xclip",
+       .arguments = {"-quiet", "-selection", "clipboard", installation / "copied"},
+       .environment = {desktop.Setting()}});
+  const auto holds = [&](std::string_view text) {
+    return test::Wait_Until([&] {
+      return desktop.Run("xclip", {"-o", "-selection", "clipboard"}) == text;
+    });
+  };
+  ASSERT_TRUE(holds("año"));
+  const auto running = installation.Start(program, {.environment = {desktop.Setting()}});
+  desktop.Run("xdotool",
+              {"windowactivate", "--sync", desktop.AwaitWindow("Principal"), "key", "F2"});
+  EXPECT_TRUE(holds("año nuevo"));
+}
+
 TEST(RecibirTeclado, TheFirstKeyChoosesTheCondition) {
   ProgramBuilder program;
   const FormHandle form = Form(program, "principal", "Principal").OpenAtStart();
