@@ -47,6 +47,7 @@ SOURCES = $(shell find src tools examples tests bench fuzz -name '*.cpp' -o -nam
 lint:
 	@$(PACKAGES) lint
 	tools/check-includes
+	tools/check-type-names
 	@echo $(SOURCES) | xargs -n 50 -P $(JOBS) clang-format --dry-run --Werror
 
 format:

@@ -42,11 +42,11 @@ std::string Match_Condition(const KeyColumn& column, std::string_view part) {
               : Equal_Condition(column.name, column.field, part);
 }
 
-bool Ascends(const KeyColumn& column, Direction direction) {
-  return column.descending == (direction == Direction::Backwards);
+bool Ascends(const KeyColumn& column, WalkDirection direction) {
+  return column.descending == (direction == WalkDirection::Backwards);
 }
 
-std::string Past(const KeyColumn& column, std::string_view operand, Direction direction) {
+std::string Past(const KeyColumn& column, std::string_view operand, WalkDirection direction) {
   return Ascends(column, direction)
              ? fmt::format("{} > {}", column.name, operand)
              : fmt::format("({0} < {1} OR {0} IS NULL)", column.name, operand);
@@ -86,16 +86,16 @@ SqlKey::SqlKey(const StorageDef& file, const KeyDef* key) {
   unique_ = !key->AllowsDuplicates() && !columns_.empty();
 }
 
-std::string SqlKey::KeyOrder(Direction direction) const {
+std::string SqlKey::KeyOrder(WalkDirection direction) const {
   std::vector<std::string> order;
   for (const KeyColumn& column : columns_)
     order.push_back(column.name + (Ascends(column, direction) ? "" : " DESC"));
   return fmt::to_string(fmt::join(order, ", "));
 }
 
-std::string SqlKey::Order(Direction direction) const {
+std::string SqlKey::Order(WalkDirection direction) const {
   return fmt::format("{}{}{}{}", KeyOrder(direction), columns_.empty() ? "" : ", ",
-                     kRowNumberColumn, direction == Direction::Forwards ? "" : " DESC");
+                     kRowNumberColumn, direction == WalkDirection::Forwards ? "" : " DESC");
 }
 
 std::string SqlKey::BeginsWith(std::string_view value) const {
@@ -107,7 +107,7 @@ std::string SqlKey::BeginsWith(std::string_view value) const {
   return condition;
 }
 
-std::string SqlKey::AtOrBeyond(std::string_view value, Direction direction) const {
+std::string SqlKey::AtOrBeyond(std::string_view value, WalkDirection direction) const {
   std::string condition = "TRUE";
   for (auto column = columns_.rbegin(); column != columns_.rend(); ++column) {
     const std::string_view part = Part_Of(value, *column);
@@ -143,9 +143,9 @@ std::string SqlKey::GreatestMatch(std::string_view table, std::string_view value
 
 // The origin's values stay on the server: a floating one would not survive the way as text.
 std::string SqlKey::Beyond(std::string_view table, uint32_t number, const SqlRow& origin,
-                           Direction direction) const {
+                           WalkDirection direction) const {
   std::string condition = fmt::format("{} {} {}", kRowNumberColumn,
-                                      direction == Direction::Forwards ? '>' : '<', number);
+                                      direction == WalkDirection::Forwards ? '>' : '<', number);
   for (size_t place = columns_.size(); place-- > 0;) {
     const KeyColumn& column = columns_[place];
     if (origin.at(place)) {

@@ -14,7 +14,7 @@ namespace kiv {
 
 inline constexpr std::string_view kRowNumberColumn = "UniqueNumber";
 
-enum class Direction { Forwards, Backwards };
+enum class WalkDirection { Forwards, Backwards };
 
 struct KeyColumn {
   const ItemDesc& field;
@@ -36,19 +36,19 @@ class SqlKey {
   bool IsUnique() const { return unique_; }
 
   // For "ORDER BY": the key's columns, and the same with equal keys in the order of their numbers.
-  std::string KeyOrder(Direction direction) const;
-  std::string Order(Direction direction) const;
+  std::string KeyOrder(WalkDirection direction) const;
+  std::string Order(WalkDirection direction) const;
 
   // Values are the key's segments, joined, and may be partial.
   std::string BeginsWith(std::string_view value) const;
-  std::string AtOrBeyond(std::string_view value, Direction direction) const;
+  std::string AtOrBeyond(std::string_view value, WalkDirection direction) const;
   // Each column holds the least value that begins with its part, or one of them the greatest.
   std::string LeastMatch(std::string_view table, std::string_view value) const;
   std::string GreatestMatch(std::string_view table, std::string_view value) const;
 
   // The rows after the one with that number, whose key columns `origin` holds.
   std::string Beyond(std::string_view table, uint32_t number, const SqlRow& origin,
-                     Direction direction) const;
+                     WalkDirection direction) const;
 
  private:
   std::vector<std::string> ExtremeMatches(std::string_view extreme, std::string_view table,

@@ -183,9 +183,9 @@ uint32_t SqlStorage::CurrentUniqueNumber(const RecordView& view) const {
 std::optional<SqlRow> SqlStorage::Step(const RecordView& view, const SqlKey& key, ReadMode mode,
                                        std::string_view prefix) const {
   const SqlTable table = Table();
-  const Direction direction = mode == ReadMode::Last || mode == ReadMode::Previous
-                                  ? Direction::Backwards
-                                  : Direction::Forwards;
+  const WalkDirection direction = mode == ReadMode::Last || mode == ReadMode::Previous
+                                      ? WalkDirection::Backwards
+                                      : WalkDirection::Forwards;
   std::string condition = key.BeginsWith(prefix);
   if (mode == ReadMode::Previous || mode == ReadMode::Next) {
     const uint32_t number = CurrentUniqueNumber(view);
@@ -202,8 +202,8 @@ std::optional<SqlRow> SqlStorage::Step(const RecordView& view, const SqlKey& key
 std::optional<SqlRow> SqlStorage::Search(const SqlKey& key, ReadMode mode,
                                          std::string_view value) const {
   const SqlTable table = Table();
-  const Direction direction =
-      mode == ReadMode::KeyAtMost ? Direction::Backwards : Direction::Forwards;
+  const WalkDirection direction =
+      mode == ReadMode::KeyAtMost ? WalkDirection::Backwards : WalkDirection::Forwards;
   const std::string condition =
       mode == ReadMode::KeyEqual     ? key.LeastMatch(table.QuotedName(), value)
       : mode == ReadMode::KeyNearest ? key.GreatestMatch(table.QuotedName(), value)

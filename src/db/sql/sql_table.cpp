@@ -152,7 +152,7 @@ std::optional<SqlRow> SqlTable::SelectFirst(std::string_view columns, std::strin
 // the number matters only among keys with an empty field, which the index does not hold to be
 // equal.
 std::optional<SqlRow> SqlTable::SelectFirstByKey(const SqlKey& key, std::string condition,
-                                                 Direction direction) const {
+                                                 WalkDirection direction) const {
   if (key.IsUnique()) {
     std::string columns = "*";
     for (const KeyColumn& column : key.Columns()) columns += ", " + column.name;

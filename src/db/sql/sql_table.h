@@ -38,7 +38,7 @@ class SqlTable {
   std::optional<SqlRow> SelectFirst(std::string_view columns, std::string_view condition,
                                     std::string_view order = {}) const;
   std::optional<SqlRow> SelectFirstByKey(const SqlKey& key, std::string condition,
-                                         Direction direction) const;
+                                         WalkDirection direction) const;
   bool IsEmpty() const;  // false when that cannot be told
 
  private:

@@ -11,8 +11,7 @@ std::string_view Cut_To_Key(std::string_view value, const KeyDef* key) {
 
 }  // namespace
 
-KeyRange::KeyRange(BorrowedView& source, const RemoteSelection& selection,
-                   const RemotePageData& page)
+KeyRange::KeyRange(ServedView& source, const RemoteSelection& selection, const RemotePageData& page)
     : source_(source),
       selection_(selection),
       key_(Get_Key_Def(source.File().Number(), selection.key)),

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "net/remote/borrowed_view.h"
 #include "net/remote/remote_message.h"
+#include "net/remote/served_view.h"
 
 namespace kiv {
 
@@ -13,7 +13,7 @@ namespace kiv {
 class KeyRange {
  public:
   // All three must outlive it.
-  KeyRange(BorrowedView& source, const RemoteSelection& selection, const RemotePageData& page);
+  KeyRange(ServedView& source, const RemoteSelection& selection, const RemotePageData& page);
 
   bool First();
   bool Next();
@@ -27,7 +27,7 @@ class KeyRange {
   bool PassEqualKeys(ReadMode direction);
   bool IsWithinBound() const;
 
-  BorrowedView& source_;
+  ServedView& source_;
   const RemoteSelection& selection_;
   const KeyDef* const key_;
   const std::string_view start_;

@@ -20,7 +20,7 @@ uint32_t nextListedNumber = 65280;
 
 class PageServer {
  public:
-  PageServer(ServedRequest& request, BorrowedView& source, const RemoteSelection& selection,
+  PageServer(ServedRequest& request, ServedView& source, const RemoteSelection& selection,
              const RemotePageData& page, bool hasNextName)
       : request_(request),
         source_(source),
@@ -117,7 +117,7 @@ class PageServer {
   }
 
   ServedRequest& request_;
-  BorrowedView& source_;
+  ServedView& source_;
   const RemotePageData& page_;
   const RecordFilter filter_;
   KeyRange range_;
@@ -147,7 +147,7 @@ bool RF_Prepare_Page(ServedRequest& request, uint32_t openCounter, const RemoteP
   return true;
 }
 
-void RF_Serve_Page(ServedRequest& request, BorrowedView& source, const RemoteSelection& selection,
+void RF_Serve_Page(ServedRequest& request, ServedView& source, const RemoteSelection& selection,
                    const RemotePageData& page, bool hasNextName) {
   PageServer(request, source, selection, page, hasNextName).Serve();
 }

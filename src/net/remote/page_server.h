@@ -1,8 +1,8 @@
 // Answering a page request, with as many replies as its records need.
 #pragma once
 
-#include "net/remote/borrowed_view.h"
 #include "net/remote/served_request.h"
+#include "net/remote/served_view.h"
 
 namespace kiv {
 
@@ -11,7 +11,7 @@ namespace kiv {
 bool RF_Prepare_Page(ServedRequest& request, uint32_t openCounter, const RemotePageData& page);
 
 // `source` is open under the request's current name; with `hasNextName` another follows it.
-void RF_Serve_Page(ServedRequest& request, BorrowedView& source, const RemoteSelection& selection,
+void RF_Serve_Page(ServedRequest& request, ServedView& source, const RemoteSelection& selection,
                    const RemotePageData& page, bool hasNextName);
 
 }  // namespace kiv

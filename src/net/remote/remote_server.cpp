@@ -113,7 +113,7 @@ RuntimeError Answer_File_Missing(ServedRequest& entry) {
 }
 
 // Under the current name or the first after it that exists.
-RuntimeError Open_Source(ServedRequest& entry, BorrowedView& source) {
+RuntimeError Open_Source(ServedRequest& entry, ServedView& source) {
   RuntimeError error = OpenFailed;
   if (entry.names.empty()) error = source.Open(entry.groupValue, {});
   for (; entry.currentName < entry.names.size(); ++entry.currentName) {
@@ -140,7 +140,7 @@ RuntimeError Serve_Open(const RemoteFileMessage& message, RecordFile& file, bool
   }
   const std::shared_ptr<ServedRequest> entry = Start_Entry(message, file, loopback, *open);
   if (!entry) return SharedFileUnavailable;
-  BorrowedView source(file, entry->view);
+  ServedView source(file, entry->view);
   const RuntimeError error = Open_Source(*entry, source);
   if (!Failed(error) && !file.IsPublished())
     RF_Send_Response(*entry, RemoteCode::OpenReply, nullptr);
@@ -181,7 +181,7 @@ RuntimeError Serve_Page(const RemoteFileMessage& message, RecordFile& file, bool
 
   // A file that the program has open is served as it is, and so only once.
   const bool followsNames = !entry->file->IsOpen();
-  BorrowedView source(*entry->file, entry->view);
+  ServedView source(*entry->file, entry->view);
   if (const RuntimeError error = Open_Source(*entry, source); Failed(error)) return error;
   RF_Serve_Page(*entry, source, message.selection, *page,
                 followsNames && entry->currentName + 1 < entry->names.size());

@@ -41,8 +41,8 @@ void Install_Buttons() {
   Register_Control<CVentanaControlBoton>(ControlKind::CheckBox, ButtonVariant::Check);
 }
 
-ButtonRole CVentanaControlBoton::Role() const {
-  return static_cast<ButtonRole>(Item().modeFlags >> kRoleShift & kRoleMask);
+PushButtonRole CVentanaControlBoton::Role() const {
+  return static_cast<PushButtonRole>(Item().modeFlags >> kRoleShift & kRoleMask);
 }
 
 BackgroundMode CVentanaControlBoton::GetBackgroundMode() const {
@@ -51,7 +51,7 @@ BackgroundMode CVentanaControlBoton::GetBackgroundMode() const {
 }
 
 bool CVentanaControlBoton::IsCancelLike() const {
-  return Role() == ButtonRole::Cancel || Role() == ButtonRole::Close ||
+  return Role() == PushButtonRole::Cancel || Role() == PushButtonRole::Close ||
          (Item().optionFlags & kStartsGroup);
 }
 
@@ -72,7 +72,7 @@ void CVentanaControlBoton::Create() {
   if (Attr().modeFlags & kDefault) MakeDefault();
   Place(DefinedBounds());
   if (!(relativeFlags_ & (kColumnRelative | kRowRelative))) GetVentana().ExtendLayout(Bounds());
-  if (Role() == ButtonRole::Accept) GetVentana().GetDependentButtons().Add(*this);
+  if (Role() == PushButtonRole::Accept) GetVentana().GetDependentButtons().Add(*this);
 
   UpdateTip();
   UpdateVisibility();
@@ -277,10 +277,10 @@ void CVentanaControlBoton::OnClick() {
   if (Is_Handled(FireEvent(kEventClick))) return;
   const WindowHandle form = GetVentana().Handle();
   switch (Role()) {
-    case ButtonRole::Plain: break;
-    case ButtonRole::Accept: Post_Message(form, WM_COMMAND, kCommandOk); break;
-    case ButtonRole::Cancel: Post_Message(form, WM_COMMAND, kCommandCancel); break;
-    case ButtonRole::Close: Post_Message(form, WM_CLOSE); break;
+    case PushButtonRole::Plain: break;
+    case PushButtonRole::Accept: Post_Message(form, WM_COMMAND, kCommandOk); break;
+    case PushButtonRole::Cancel: Post_Message(form, WM_COMMAND, kCommandCancel); break;
+    case PushButtonRole::Close: Post_Message(form, WM_CLOSE); break;
   }
 }
 

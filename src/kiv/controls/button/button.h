@@ -13,7 +13,7 @@ class Our_CButton;
 enum class ButtonVariant { Push, Radio, Check };
 
 // The numbers of these two are those of the definition.
-enum class ButtonRole { Plain, Accept, Cancel, Close };
+enum class PushButtonRole { Plain, Accept, Cancel, Close };
 // A background button has no window of its own to show: its picture is painted on the form.
 enum class BackgroundMode { None, AtItsPlace, Tiled };
 
@@ -54,7 +54,7 @@ class CVentanaControlBoton : public DependentButton {
   const ObjectAttr& Attr() const { return GetDefinition().attr; }
   ButtonVariant Variant() const { return variant_; }
   bool IsPush() const { return variant_ == ButtonVariant::Push; }
-  ButtonRole Role() const;
+  PushButtonRole Role() const;
   // Pressing it is not a way of leaving a field, so the field is not checked.
   bool IsCancelLike() const;
   bool IsDefault() const { return default_; }

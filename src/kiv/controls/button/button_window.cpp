@@ -35,10 +35,10 @@ Elements Elements_Of(const CVentanaControlBoton& button) {
     return {scheme::kRadioButton, scheme::kRadioButtonDisabled};
   if (button.Variant() == ButtonVariant::Check)
     return {scheme::kCheckBox, scheme::kCheckBoxDisabled};
-  if (button.Role() == ButtonRole::Cancel)
+  if (button.Role() == PushButtonRole::Cancel)
     return {scheme::kCancelButton, scheme::kCancelButtonDisabled, scheme::kCancelButtonHover,
             scheme::kCancelButtonClick};
-  if (button.Role() == ButtonRole::Accept || button.IsDefault())
+  if (button.Role() == PushButtonRole::Accept || button.IsDefault())
     return {scheme::kAcceptButton, scheme::kAcceptButtonDisabled, scheme::kAcceptButtonHover,
             scheme::kAcceptButtonClick};
   return {scheme::kButton, scheme::kButtonDisabled, scheme::kButtonHover, scheme::kButtonClick};
@@ -259,9 +259,9 @@ void Our_CButton::ReleaseLeft() {
   const Ventana& form = owner_.GetVentana();
   if (owner_.IsPush()) {
     // With the mouse these two act at once, and no click handler runs.
-    if (owner_.Role() == ButtonRole::Cancel)
+    if (owner_.Role() == PushButtonRole::Cancel)
       return void(Post_Message(form.Handle(), WM_COMMAND, kCommandCancel));
-    if (owner_.Role() == ButtonRole::Close) return void(Post_Message(form.Handle(), WM_CLOSE));
+    if (owner_.Role() == PushButtonRole::Close) return void(Post_Message(form.Handle(), WM_CLOSE));
     // The field that was being left refused, and has the focus back.
     if (!owner_.IsCancelLike() && !HasOwnFocus()) return;
   }

@@ -11,12 +11,12 @@
 
 namespace kiv {
 
-class BorrowedView {
+class ServedView {
  public:
-  BorrowedView(RecordFile& file, ViewNumber view) : file_(file), number_(view) {}
-  BorrowedView(const BorrowedView&) = delete;
-  BorrowedView& operator=(const BorrowedView&) = delete;
-  ~BorrowedView();
+  ServedView(RecordFile& file, ViewNumber view) : file_(file), number_(view) {}
+  ServedView(const ServedView&) = delete;
+  ServedView& operator=(const ServedView&) = delete;
+  ~ServedView();
 
   // A group by key value takes `groupValue` in place of its own. A `name` that is not empty is the
   // one to open, unless the file is open already; 534 when there is no such file, or it lies

@@ -1,4 +1,4 @@
-#include "net/remote/borrowed_view.h"
+#include "net/remote/served_view.h"
 
 #include <algorithm>
 
@@ -43,14 +43,14 @@ bool May_Be_Served(const RecordFile& file, std::string_view name) {
 
 }  // namespace
 
-BorrowedView::~BorrowedView() {
+ServedView::~ServedView() {
   if (holdsGroup_) Close_View_Or_Group(file_.Number(), number_, Deactivation::KeepPlace);
   RestorePlace();
   if (holdsFile_) Release_File(file_.Number());
   file_.SetName(ownName_);
 }
 
-RuntimeError BorrowedView::Open(std::string_view groupValue, std::string_view name) {
+RuntimeError ServedView::Open(std::string_view groupValue, std::string_view name) {
   const ViewTarget target = Resolve_View(file_.Number(), number_);
   if (target.view == nullptr || target.file != &file_) return UnknownView;
   view_ = target.view;
@@ -60,7 +60,7 @@ RuntimeError BorrowedView::Open(std::string_view groupValue, std::string_view na
   return target.group != nullptr ? OpenGroup(*target.group, groupValue) : None;
 }
 
-RuntimeError BorrowedView::OpenFile(std::string_view name) {
+RuntimeError ServedView::OpenFile(std::string_view name) {
   if (file_.IsOpen()) {
     SavePlace();
   } else if (!name.empty()) {
@@ -76,7 +76,7 @@ RuntimeError BorrowedView::OpenFile(std::string_view name) {
 
 // Only a work file needs an activation. Any other group is just a key and a value, so a copy of
 // it serves, and the program's own is not touched.
-RuntimeError BorrowedView::OpenGroup(FileGroup& declared, std::string_view value) {
+RuntimeError ServedView::OpenGroup(FileGroup& declared, std::string_view value) {
   if (declared.HasFlag(GroupDef::kWorkFile)) {
     const RuntimeError error = Open_View_Or_Group(file_.Number(), number_).error;
     holdsGroup_ = !Failed(error);
@@ -92,13 +92,13 @@ RuntimeError BorrowedView::OpenGroup(FileGroup& declared, std::string_view value
   return None;
 }
 
-void BorrowedView::SavePlace() {
+void ServedView::SavePlace() {
   savedPosition_ = file_.Position(*view_);
   for (const RecordView& view : file_.Views())
     savedViews_.push_back({std::string(view.Bytes()), view.currentLength, view.currentRecord});
 }
 
-void BorrowedView::RestorePlace() {
+void ServedView::RestorePlace() {
   if (!file_.IsOpen()) return;
   if (savedPosition_) file_.ReadAtPositionWithGroups(*view_, *savedPosition_);
   for (size_t i = 0; i < savedViews_.size(); ++i) {
@@ -109,12 +109,12 @@ void BorrowedView::RestorePlace() {
   }
 }
 
-uint32_t BorrowedView::Count() {
+uint32_t ServedView::Count() {
   return group_ != nullptr ? file_.GroupCountOrOrdinal(*group_, false)
                            : file_.CountOrOrdinal(*view_, nullptr, false);
 }
 
-RuntimeError BorrowedView::Read(ReadMode mode) {
+RuntimeError ServedView::Read(ReadMode mode) {
   return group_ != nullptr ? file_.ReadGroup(*group_, mode) : file_.Read(*view_, mode);
 }
 
