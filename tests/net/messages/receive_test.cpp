@@ -111,7 +111,8 @@ TEST_F(Receiving, TextsAreLoggedAndUnservedEventsReachTheProgram) {
   On_Arrival(program, tableEvent, [&](Code& code) { code.Print(tableEvent["datos"]); });
   test::NodePeer server = StartAsClient();
   server.SendBody("883CLI1\x20\0aviso del servidor\0"s);
-  server.SendBody("888tabla]\x08\0"s);
+  // A table event of 19 bytes for a table that the program does not have.
+  server.SendBody("888tabla]" + std::string(13, '\0'));
   server.SendBody("899" + std::string(36, '\0') + "Rsecreta");
   for (const char* stub : {"883", "884", "887", "899", "E", "S"}) server.SendBody(stub);
   const test::RunResult result = Finish(server);
