@@ -3,6 +3,8 @@
 
 #include <csignal>
 
+#include "builder/blocks.h"
+#include "builder/desktop.h"
 #include "builder/forms.h"
 #include "kiv/forms/events.h"
 #include "support/programs/run.h"
@@ -65,6 +67,21 @@ class OnADesktop : public testing::Test {
     return report.substr(start, report.find("Depth") - start);
   }
 
+  struct Extent {
+    int left = 0;
+    int width = 0;
+    int height = 0;
+  };
+  // As xwininfo reports it.
+  Extent Extent_Of(const std::string& window) {
+    const std::string report = desktop.Run("xwininfo", {"-id", window});
+    auto value = [&report](std::string_view name) {
+      const size_t at = report.find(name);
+      return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + name.size());
+    };
+    return {value("Absolute upper-left X:"), value("Width:"), value("Height:")};
+  }
+
   test::XDesktop desktop;
   test::Installation installation;
   ProgramBuilder program;
@@ -108,20 +125,83 @@ TEST_F(OnADesktop, AModalFormFromATimedEventTakesTheKeysUntilItClosesItself) {
 }
 
 TEST_F(OnADesktop, AFormComesBackWhereItWasLeftWithoutCreeping) {
+  // A table lets the form be resized.
+  const FileHandle orders =
+      program.File(StorageKind::Memory, "ordenes", {ViewSpec{{Text("papel", 6)}}}, {Key("papel")});
+  Table(main, orders, 1, 1, 8, 30).Column("Papel", orders["papel"], 10);
+  program.Start([&](Code& code) { code.Open(orders); });
+
   std::string left;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 4; ++run) {
     const auto running = Start();
     const std::string window = desktop.AwaitWindow("Principal");
     AwaitActive(window);
     if (run == 0) {
-      const std::string initial = Geometry(window);
-      desktop.Run("xdotool", {"windowmove", window, "321", "234"});
-      ASSERT_TRUE(test::Wait_Until([&] { return (left = Geometry(window)) != initial; }));
+      const Extent initial = Extent_Of(window);
+      desktop.Run("wmctrl", {"-i", "-r", window, "-e", "0,321,234,520,330"});
+      ASSERT_TRUE(test::Wait_Until([&] {
+        const Extent now = Extent_Of(window);
+        return now.width == 520 && now.left != initial.left && now.height != initial.height;
+      }));
+    } else if (run == 1) {
+      left = Geometry(window);
+    } else {
+      EXPECT_EQ(Geometry(window), left) << "run " << run;
     }
-    EXPECT_EQ(Geometry(window), left);
+    if (run > 0) {
+      EXPECT_EQ(Extent_Of(window).width, 520);
+    }
     desktop.Run("xdotool", {"key", "Escape"});
     EXPECT_EQ(running->Finish().exitCode, 0);
   }
+}
+
+TEST_F(OnADesktop, SavedWindowsComeBackInTheirOrderAndPlace) {
+  std::vector<FormHandle> others;
+  for (const char* name : {"uno", "dos", "tres"}) {
+    others.push_back(Form(program, name, name, 3, 20));
+    // A restored window opens the next before its own phases end.
+    Before(others.back(), Phase::OpenFiles, Printing(name));
+  }
+  // The program's own keys, whichever of its windows has the focus.
+  program.Start([&](Code& code) {
+    code.OnKey(VK_F2, [&] { SaveWindows(code, "estado"); });
+    code.OnKey(VK_F3, [&] { RestoreWindows(code, "estado"); });
+    code.OnKey(VK_F4, [&] {
+      for (const FormHandle& form : others) Display(code, form);
+    });
+    code.OnKey(VK_F9, [&] { code.Finish(); });
+  });
+
+  std::string placed;
+  {
+    const auto running = Start();
+    AwaitActive(desktop.AwaitWindow("Principal"));
+    desktop.Run("xdotool", {"key", "F4"});
+    const std::string second = desktop.AwaitWindow("dos");
+    AwaitActive(desktop.AwaitWindow("tres"));
+    const Extent initial = Extent_Of(second);
+    desktop.Run("wmctrl", {"-i", "-r", second, "-e", "0,402,301,-1,-1"});
+    ASSERT_TRUE(test::Wait_Until([&] { return Extent_Of(second).left != initial.left; }));
+    placed = Geometry(second);
+    desktop.Run("xdotool", {"key", "F2", "F9"});
+    const test::RunResult result = running->Finish();
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_THAT(result.printed, ElementsAre("uno", "dos", "tres"));
+  }
+
+  const auto running = Start();
+  AwaitActive(desktop.AwaitWindow("Principal"));
+  desktop.Run("xdotool", {"key", "F3"});
+  ASSERT_TRUE(running->WaitForPrinted("tres"));
+  EXPECT_EQ(Geometry(desktop.AwaitWindow("dos")), placed);
+  desktop.AwaitWindow("uno");
+  AwaitActive(desktop.AwaitWindow("tres"));
+  desktop.Run("xdotool", {"key", "F9"});
+  const test::RunResult result = running->Finish();
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_THAT(result.printed, ElementsAre("uno", "dos", "tres"));
+  EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
 }
 
 TEST_F(OnADesktop, ACrashLeavesAReportAndShowsItFromAFreshProcess) {
