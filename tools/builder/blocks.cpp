@@ -104,6 +104,21 @@ TableHandle TableHandle::SelectsWholeRows() const {
   return *this;
 }
 
+TableHandle TableHandle::ChoosesColumns(int mode) const {
+  Container().flags6 |= To_Bits(mode, kChooserMask);
+  return *this;
+}
+
+ObjectHandle Offered(const ObjectHandle& column) {
+  column.Item().listFlags |= kOfferedOnly;
+  return column;
+}
+
+ObjectHandle AlwaysShown(const ObjectHandle& column) {
+  column.Item().listFlags |= kAlwaysShown;
+  return column;
+}
+
 ObjectHandle BandCell(const FormHandle& band, int row, int column, const Expr& value, int columns,
                       int rows) {
   constexpr int kCentred = 3;

@@ -45,7 +45,15 @@ class TableHandle : public FormHandle {
   TableHandle KeepsCurrentRow() const;
   // Several of them, or none.
   TableHandle SelectsWholeRows() const;
+  // What the button above the scroll bar does: 0 the column chooser, 1 nothing, 2 switch between
+  // the default columns and all of them.
+  TableHandle ChoosesColumns(int mode) const;
 };
+
+// The chooser offers the column, which is not shown by default.
+ObjectHandle Offered(const ObjectHandle& column);
+// It is always shown.
+ObjectHandle AlwaysShown(const ObjectHandle& column);
 
 // With a scroll bar.
 TableHandle Table(const FormHandle& form, const ViewHandle& view, int row, int column, int height,

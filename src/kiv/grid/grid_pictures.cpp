@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kButtonPictureSize = 13;
 constexpr int kMarkSize = 9;
+constexpr int kPointerSize = 10;
 
 const QColor kInk(64, 72, 84);
 const QColor kFaint(176, 182, 190);
@@ -48,10 +49,24 @@ void Draw_Node(QPainter& painter, const QColor& ink, GridPicture picture) {
   if (picture == GridPicture::Collapsed) painter.fillRect(QRectF(4, 2, 1, 5), ink);
 }
 
+// A small filled triangle pointing the given way, in a 10 by 10 box.
+void Draw_Pointer(QPainter& painter, const QColor& ink, GridPicture picture) {
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(ink);
+  switch (picture) {
+    case GridPicture::ColumnUp: painter.drawPolygon(QPolygonF({{1, 7}, {9, 7}, {5, 2}})); break;
+    case GridPicture::ColumnDown: painter.drawPolygon(QPolygonF({{1, 3}, {9, 3}, {5, 8}})); break;
+    case GridPicture::ColumnAdd: painter.drawPolygon(QPolygonF({{7, 1}, {7, 9}, {2, 5}})); break;
+    default: painter.drawPolygon(QPolygonF({{3, 1}, {3, 9}, {8, 5}})); break;
+  }
+}
+
 }  // namespace
 
 GridImage Grid_Picture(GridPicture picture, bool hovered) {
-  const int size = picture <= GridPicture::FewerColumns ? kButtonPictureSize : kMarkSize;
+  const int size = picture <= GridPicture::FewerColumns ? kButtonPictureSize
+                   : picture >= GridPicture::ColumnUp   ? kPointerSize
+                                                        : kMarkSize;
   const qreal density = qApp->devicePixelRatio();
   QImage image(QSize(size, size) * density, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(density);
@@ -73,6 +88,10 @@ GridImage Grid_Picture(GridPicture picture, bool hovered) {
     case GridPicture::Collapsed:
     case GridPicture::Expanded:
     case GridPicture::OnlyRow: Draw_Node(painter, ink, picture); break;
+    case GridPicture::ColumnUp:
+    case GridPicture::ColumnDown:
+    case GridPicture::ColumnAdd:
+    case GridPicture::ColumnRemove: Draw_Pointer(painter, ink, picture); break;
   }
   painter.end();
   return std::make_shared<const QImage>(std::move(image));

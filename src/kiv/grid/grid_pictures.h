@@ -18,6 +18,11 @@ enum class GridPicture {
   Collapsed,
   Expanded,
   OnlyRow,
+  // The arrows on the rows of the column chooser.
+  ColumnUp,
+  ColumnDown,
+  ColumnAdd,
+  ColumnRemove,
 };
 
 GridImage Grid_Picture(GridPicture picture, bool hovered);

@@ -10,14 +10,6 @@ namespace kiv {
 class CVentanaControlBloque;
 
 struct BlockHooks {
-  // Stored layouts. Restoring replaces SelectedColumns(), which holds the default ones; saving is
-  // for a block that ends after its columns were resized.
-  std::function<void(CVentanaControlBloque&)> restoreLayout;
-  std::function<void(CVentanaControlBloque&)> saveLayout;
-  // The button above the scroll bar was pressed; a column was dragged onto another.
-  std::function<void(CVentanaControlBloque&, const std::string& caption)> selectColumns;
-  std::function<void(CVentanaControlBloque&, int fromPosition, int toPosition)> moveColumn;
-
   // The button under the scroll bar, which shows only when this is set.
   std::function<void(CVentanaControlBloque&)> exportTable;
 

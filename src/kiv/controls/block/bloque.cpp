@@ -115,7 +115,11 @@ void CVentanaControlBloque::GotoInitialRows() {
 void CVentanaControlBloque::Destroy() {
   Remove_Bloque(*this);
   ready_ = false;
-  if (std::exchange(layoutChanged_, false)) Call_If_Set(Block_Hooks().saveLayout, *this);
+  if (std::exchange(layoutChanged_, false) && layout_) {
+    layout_->Save(definitionColumns_, storageName_, BloqueSetting::Base);
+    layout_->Save(selectedColumns_, storageName_, BloqueSetting::Select);
+  }
+  CloseChooser();
   for (const auto& [column, editor] : editors_) editor->Destroy();
   for (GridSegment& segment : segments_) segment.Close();
   if (grid_) Call_If_Set(Effect_Hooks().removeWindow, Handle());

@@ -10,6 +10,7 @@
 #include "kiv/controls/block/block_parts.h"
 #include "kiv/controls/block/cell_loader.h"
 #include "kiv/controls/block/grid_column.h"
+#include "kiv/controls/block/grid_layout.h"
 #include "kiv/controls/block/segment.h"
 #include "kiv/forms/control.h"
 #include "kiv/forms/effects.h"
@@ -20,6 +21,7 @@ namespace kiv {
 
 class C_VARGRD;
 class CVentanaControlCampo;
+enum class ChooserEnd;
 
 // The events of a block, beside keys and mouse messages.
 inline constexpr KeyCode kHeadingEventBase = 1280;  // plus a mouse message, or kEventClick
@@ -62,6 +64,16 @@ class CVentanaControlBloque : public CVentanaControl, private GridOwner {
   const ColumnGroups& GetColumnGroups() const { return columnGroups_; }
   // Answers the sum of the widths.
   int ApplyColumnOrder();
+  // Shows these columns in this order, stores the layout and fits the window to them.
+  void ApplyLayout(GridColumns selection);
+  // Of shown columns; what moves are the dragged column and those that must stay with it. False
+  // when either is not a shown column.
+  bool MoveColumn(int fromPosition, int toPosition);
+  // The button above the scroll bar: the chooser, or a switch between the default and all columns.
+  void SelectColumns(const std::string& caption);
+  // None when the chooser is not open.
+  WindowHandle ChooserWindow() const { return chooser_; }
+  const GridLayout& Layouts() const { return *layout_; }
 
   // --- Geometry (bloque_geometry.cpp)
 
@@ -150,6 +162,9 @@ class CVentanaControlBloque : public CVentanaControl, private GridOwner {
   void AddColumn(const ColumnPart& part, CellAlignment vertical);
   int DefinedWidth(int column) const;
   void CollectColumnGroups();
+  void AddColumnGroup(int first, int last);
+  void OnChooserClosed(ChooserEnd end, const GridColumns& selection);
+  void CloseChooser();
   void SelectInitialColumns();
   void SetCaption(int column, std::string_view text);
   void OnColSized(int position, int oldWidth, int newWidth, SizedBy cause) override;
@@ -251,6 +266,8 @@ class CVentanaControlBloque : public CVentanaControl, private GridOwner {
 
   GridColumns definitionColumns_;
   GridColumns selectedColumns_;
+  std::unique_ptr<GridLayout> layout_;
+  WindowHandle chooser_ = WindowHandle::None;
   ColumnGroups columnGroups_;
   bool layoutChanged_ = false;
   int layoutWidth_ = 0;

@@ -9,6 +9,7 @@
 #include "kiv/forms/ventana.h"
 #include "kiv/grid/extra_button.h"
 #include "kiv/grid/vargrd.h"
+#include "kiv/toolkit/focus.h"
 #include "qz/base/language.h"
 #include "qz/base/text.h"
 #include "qz/interpreter/evaluate.h"
@@ -172,20 +173,24 @@ void CVentanaControlBloque::CollectColumnGroups() {
 }
 
 void CVentanaControlBloque::SelectInitialColumns() {
-  auto select = [this](bool all) {
-    selectedColumns_ = definitionColumns_;
-    std::erase_if(selectedColumns_, [all](const GridColumn& column) {
-      return all ? column.state == ColumnState::Hidden : !column.IsShownByDefault();
-    });
-  };
-  select(false);
-  if (!definitionColumns_.empty()) Call_If_Set(Block_Hooks().restoreLayout, *this);
+  layout_ = std::make_unique<GridLayout>(definitionColumns_, selectedColumns_,
+                                         static_cast<int>(GetChooserMode()));
+  if (definitionColumns_.empty()) return;
+  layout_->Restore(storageName_);
   if (GetChooserMode() != ChooserMode::Switch) return;
 
   const bool all = GetVentana().GetGridAdjust().columnCount != 0;
-  select(all);
+  if (all) {
+    layout_->SelectAllColumns(selectedColumns_);
+  } else {
+    layout_->SelectDefaultColumns(selectedColumns_);
+  }
   grid_->Button(GridButton::Columns).SetAlternate(all);
   FireGridEvent(all ? kEventAllColumns : kEventDefaultColumns);
+}
+
+void CVentanaControlBloque::AddColumnGroup(int first, int last) {
+  columnGroups_.push_back(Column_Run(first, std::max(last - first + 1, 0)));
 }
 
 int CVentanaControlBloque::ApplyColumnOrder() {
@@ -231,14 +236,70 @@ void CVentanaControlBloque::OnColSized(int position, int oldWidth, int newWidth,
     WidenWindow(newWidth - oldWidth);
 }
 
+void CVentanaControlBloque::ApplyLayout(GridColumns selection) {
+  selectedColumns_ = std::move(selection);
+  ApplyColumnOrder();
+  layout_->Save(definitionColumns_, storageName_, BloqueSetting::Base);
+  layout_->Save(selectedColumns_, storageName_, BloqueSetting::Select);
+  layoutChanged_ = false;
+  const bool expanded = GridLayout::HasOptionalColumns(selectedColumns_);
+  FitWindowToColumns(expanded);
+  if (GetChooserMode() == ChooserMode::Switch) {
+    grid_->Button(GridButton::Columns).SetAlternate(expanded);
+    FireGridEvent(expanded ? kEventAllColumns : kEventDefaultColumns);
+    if (!IsAlive()) return;
+  }
+  Layout();
+  grid_->update();
+}
+
+// The dragged column takes along the columns that share a group with it but not with the target;
+// the target stands for its own such group. Moving right puts them after that group, else before.
+bool CVentanaControlBloque::MoveColumn(int fromPosition, int toPosition) {
+  const auto count = std::ssize(selectedColumns_);
+  if (fromPosition < 0 || toPosition < 0 || fromPosition >= count || toPosition >= count)
+    return false;
+  if (fromPosition == toPosition) return true;
+  const int from = selectedColumns_[fromPosition].position;
+  const int to = selectedColumns_[toPosition].position;
+  auto goesWith = [&](int column, int leader, int other) {
+    return column == leader || std::ranges::any_of(columnGroups_, [&](const std::set<int>& group) {
+             return group.contains(leader) && group.contains(column) && !group.contains(other);
+           });
+  };
+  GridColumns moving;
+  GridColumns staying;
+  std::optional<size_t> firstTarget;
+  std::optional<size_t> lastTarget;
+  for (const GridColumn& column : selectedColumns_) {
+    if (goesWith(column.position, from, to)) {
+      moving.push_back(column);
+      continue;
+    }
+    if (goesWith(column.position, to, from)) {
+      if (!firstTarget) firstTarget = staying.size();
+      lastTarget = staying.size();
+    }
+    staying.push_back(column);
+  }
+  const size_t at = fromPosition < toPosition ? (lastTarget ? *lastTarget + 1 : staying.size())
+                                              : firstTarget.value_or(0);
+  staying.insert(staying.begin() + static_cast<ptrdiff_t>(std::min(at, staying.size())),
+                 moving.begin(), moving.end());
+  CloseChooser();
+  ApplyLayout(std::move(staying));
+  if (IsAlive()) Set_Focus(grid_->Handle());
+  return true;
+}
+
 void CVentanaControlBloque::OnColumnDropped(int fromPosition, int toPosition) {
-  Call_If_Set(Block_Hooks().moveColumn, *this, fromPosition, toPosition);
+  MoveColumn(fromPosition, toPosition);
 }
 
 void CVentanaControlBloque::OnExtraButton(GridButton button) {
   if (button == GridButton::Export) return Call_If_Set(Block_Hooks().exportTable, *this);
   const std::string title = GetVentana().GetTitleText().substr(0, kLongestCaption);
-  Call_If_Set(Block_Hooks().selectColumns, *this, Localized_Format(kChooserCaption, title));
+  SelectColumns(Localized_Format(kChooserCaption, title));
 }
 
 }  // namespace kiv

@@ -66,6 +66,9 @@ struct OrderTable {
   }
 
   C_VARGRD& Grid() const { return app->Widget<C_VARGRD>(table); }
+  CVentanaControlBloque& Block() const { return app->Control<CVentanaControlBloque>(table); }
+  // The last heading row: "Papel|Monto".
+  std::vector<std::string> Headings() const { return {Row_Text(Grid(), -1)}; }
   std::vector<std::string> Rows() const { return Rows_Of(Grid()); }
   std::string CurrentRow() const { return Row_Text(Grid(), Grid().CurrentRow()); }
   void Click(int column, int row, Modifiers modifiers = {}) {
