@@ -2,6 +2,7 @@
 
 #include "db/record_hooks.h"
 #include "db/support/record_files.h"
+#include "support/children.h"
 #include "support/scratch.h"
 
 namespace kiv::builder {
@@ -42,10 +43,13 @@ class Groups : public testing::Test {
       program.SelectionGroup("ordenados", keyedFile, 1, {Descending("nombre")});
   ViewHandle chosenLinesGroup = program.SelectionGroup("lineas", listFile, 1);
   ViewHandle sortedLinesGroup = program.SelectionGroup("lineasOrdenadas", listFile, 1, {"nombre"});
-  test::DeclaredFiles declared{
-      {keyedFile, listFile},
-      {program.Group(keyGroup), program.Group(chosenGroup), program.Group(sortedGroup),
-       program.Group(chosenLinesGroup), program.Group(sortedLinesGroup)}};
+  FileHandle wordsFile = program.SequentialFile("palabras", {Text("palabra", 7), Text("fin", 1)});
+  ViewHandle sortedWordsGroup =
+      program.SelectionGroup("palabrasOrdenadas", wordsFile, 1, {"palabra"});
+  test::DeclaredFiles declared{{keyedFile, listFile, wordsFile},
+                               {program.Group(keyGroup), program.Group(chosenGroup),
+                                program.Group(sortedGroup), program.Group(chosenLinesGroup),
+                                program.Group(sortedLinesGroup), program.Group(sortedWordsGroup)}};
   Records keyed{keyedFile}, list{listFile};
   Records byKey{keyGroup}, chosen{chosenGroup}, sorted{sortedGroup};
   Records chosenLines{chosenLinesGroup}, sortedLines{sortedLinesGroup};
@@ -174,6 +178,24 @@ TEST_F(Groups, ASortedGroupLeavesASequentialFileInItsOrderBehindTheOthers) {
   ASSERT_EQ(sortedLines.Close(), None);
   list.Fill({"M1"});
   EXPECT_EQ(Read_File("lista"), "Z1A1a1b1d1M1");
+}
+
+TEST_F(Groups, AnOrderedGroupOfEveryLineSortsAFileAsSortDoes) {
+  std::string lines;
+  for (const char* word : {"pera", "manzana", "kiwi", "banana", "pera", "mango", "kiwis", "b"})
+    lines += fmt::format("{:<7}\n", word);
+  test::Write_File("palabras", lines);
+  test::Write_File("original", lines);
+  const Records words{wordsFile}, sortedWords{sortedWordsGroup};
+  ASSERT_EQ(words.Open(), None);
+  ASSERT_EQ(sortedWords.Open(), None);
+  ASSERT_EQ(sortedWords.Close(), None);
+  ASSERT_EQ(words.Close(), None);
+
+  const test::Outcome sorted = test::Run_Command(
+      {.program = "sort", .arguments = {"original"}, .environment = {"LC_ALL=C"}});
+  ASSERT_EQ(sorted.exitCode, 0);
+  EXPECT_EQ(Read_File("palabras"), sorted.output);
 }
 
 TEST_F(Groups, MembersOfASequentialFileMoveWithItsRecords) {

@@ -115,6 +115,58 @@ TEST_F(KeyedFaults, AKillLosesOnlyTheLatestRecordsAndNoneThatWasFlushed) {
   }
 }
 
+// Adds, rewrites and deletes records named for the writer until it is told to stop or fails.
+bool Change_Records(const Records& records, char writer, size_t count) {
+  if (Failed(records.Open())) return false;
+  for (size_t number = 0; number < count; ++number) {
+    if (Failed(records.Append({Name_Of(number, writer), "nota"})) ||
+        Failed(records.Rewrite({Name_Of(number, writer), "otra nota"})) ||
+        (number % 3 == 2 && Failed(records.Delete())))
+      return false;
+  }
+  return !Failed(records.Close());
+}
+
+TEST_F(KeyedFaults, TwoProcessesShareAPairAndTheDeathOfOneDamagesNothing) {
+  constexpr size_t kChanges = 300;
+  Forked steady([&] { return Change_Records(first, 's', kChanges); });
+  Forked killed([&] { return Change_Records(first, 'k', SIZE_MAX); });
+  // The other is still writing: it never stops by itself.
+  EXPECT_TRUE(steady.Succeeds());
+  killed.Kill();
+
+  const test::Outcome check =
+      test::Run_Command({.program = "sqlite3", .arguments = {"uno.dat", "PRAGMA integrity_check"}});
+  EXPECT_EQ(check.output, "ok\n");
+  const test::Texts names = Examine(first, "uno.dat");
+  EXPECT_EQ(std::ranges::count_if(names, [](const std::string& name) { return name[0] == 's'; }),
+            kChanges - kChanges / 3);
+
+  // Serials are never given twice: not even those of the records that the killed one lost.
+  ASSERT_EQ(first.Open(), None);
+  std::map<std::string, RecordPosition> saved;
+  uint32_t highest = 0;
+  for (ReadMode mode = ReadMode::First; !Failed(first.Read(mode)); mode = ReadMode::Next) {
+    saved[first.Field()] = first.Position();
+    highest = std::max(highest, first.Position().number);
+  }
+  ASSERT_EQ(first.Append({"nuevo"}), None);
+  EXPECT_GT(first.Position().number, highest);
+  saved["nuevo"] = first.Position();
+  ASSERT_EQ(first.Close(), None);
+
+  // A copy without its index is a sound pair, and every saved position finds its record there.
+  ASSERT_EQ(test::Run_Command({.program = "cp", .arguments = {"uno.dat", "dos.dat"}}).exitCode, 0);
+  ASSERT_FALSE(fs::exists("dos.idx"));
+  ASSERT_EQ(second.Open(), None);
+  for (const auto& [name, position] : saved) {
+    ASSERT_EQ(Read_At_Position(second.file, second.view, position), None) << name;
+    EXPECT_EQ(second.Field(), name);
+  }
+  EXPECT_EQ(Verify_Keyed_File(second.file), 0);
+  ASSERT_EQ(second.Close(), None);
+}
+
 TEST_F(KeyedFaults, FourWritersOfTwoFilesInOppositeOrdersAllFinish) {
   constexpr size_t kRecordsEach = 150;
   const auto write = [&](char writer, const Records& one, const Records& other) {

@@ -6,6 +6,7 @@
 
 #include "db/memory/memory_storage.h"
 #include "db/support/record_files.h"
+#include "db/support/storage_contract.h"
 #include "qz/base/crc32.h"
 #include "qz/base/log_hooks.h"
 #include "qz/base/message_box.h"
@@ -39,6 +40,12 @@ class MemoryFile : public testing::Test {
   ProgramBuilder program;
   std::optional<DeclaredFiles> declared;
 };
+
+TEST_F(MemoryFile, BehavesAsEveryKindMust) {
+  const FileHandle file = program.MemoryFile("m", {Text("a", 2)}, Key("a"));
+  declared.emplace(std::vector{file});
+  test::Expect_Common_Behaviour(file, 1, true);
+}
 
 TEST_F(MemoryFile, AddsMovesRewritesAndDeletes) {
   const Records records = Open(program.MemoryFile("m", {Text("a", 2)}, Key("a")));

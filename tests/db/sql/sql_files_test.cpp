@@ -7,6 +7,7 @@
 #include "db/sql/mysql_config.h"
 #include "db/sql/sql_base.h"
 #include "db/support/record_files.h"
+#include "db/support/storage_contract.h"
 #include "support/programs/run.h"
 #include "support/servers/mariadb.h"
 
@@ -134,6 +135,17 @@ TEST_F(SqlProgram, AMirroredFileChangesItsOwnRowAndNoOther) {
   EXPECT_THAT(server.Query("SELECT UniqueNumber, nombre FROM clientes"),
               ElementsAre("1\tanita", "3\trosa", "4\tevita"));
   EXPECT_THAT(server.Query("SHOW TABLES"), ElementsAre("clientes"));
+}
+
+TEST(SqlTable, BehavesAsEveryKindMust) {
+  test::MariaDb server;
+  server.WriteSettings(".");
+  Install_Sql_Files();
+  ProgramBuilder program;
+  const FileHandle file = program.SqlFile("cuentas", kClientFields, Key("nombre"));
+  const test::DeclaredFiles declared{{file}};
+  test::Expect_Common_Behaviour(file, 2);
+  Release_Sql_Instance();
 }
 
 class SqlFile : public testing::Test {
