@@ -1,12 +1,12 @@
 // kiv NAME [SETTING=VALUE]...: runs the compiled application NAME.
 #include <iostream>
 
+#include "hidevice/install.h"
 #include "kiv/forms/crash_filter.h"
 #include "kiv/subsystems.h"
 #include "platform/command_line.h"
 #include "qz/base/fatal.h"
 #include "qz/interpreter/lifecycle.h"
-#include "hidevice/install.h"
 #include "solver/output_lines.h"
 
 int main(int argc, char** argv) {

@@ -19,6 +19,7 @@
 #include "kiv/menus/install.h"
 #include "kiv/network/install.h"
 #include "kiv/reports/install.h"
+#include "kiv/services/install.h"
 #include "kiv/shadow/install.h"
 #include "kiv/tool_bars/install.h"
 #include "kiv/tool_tips/install.h"
@@ -38,7 +39,6 @@
 #include "qz/interpreter/statements/core_statements.h"
 #include "rz/export_queue/install.h"
 #include "rz/reports.h"
-#include "kiv/services/install.h"
 #include "solver/solver.h"
 
 namespace kiv {

@@ -30,8 +30,8 @@ void Set_Strut(QWidget& window, const Strut& strut) {
   const auto asked = xcb_intern_atom(server, 0, kName.size(), kName.data());
   const auto atom = Own_Reply(xcb_intern_atom_reply(server, asked, nullptr));
   if (!atom) return;
-  xcb_change_property(server, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), atom->atom,
-                      XCB_ATOM_CARDINAL, 32, sizeof strut / sizeof(uint32_t), &strut);
+  xcb_change_property(server, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                      atom->atom, XCB_ATOM_CARDINAL, 32, sizeof strut / sizeof(uint32_t), &strut);
   xcb_flush(server);
 }
 
@@ -41,8 +41,10 @@ class Dock : public QObject {
  public:
   explicit Dock(Ventana& form) : QObject(&form), form_(form) {
     form.installEventFilter(this);
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, &Dock::FollowScreens, Qt::QueuedConnection);
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &Dock::FollowScreens, Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &Dock::FollowScreens,
+            Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &Dock::FollowScreens,
+            Qt::QueuedConnection);
     FollowScreens();
   }
 
@@ -97,7 +99,8 @@ class Dock : public QObject {
                                        : monitor.bounds.bottom - monitor.workArea.bottom;
     const int inset = insets_.try_emplace({number, edge}, taken).first->second;
     const int height = form_.WindowRect().Height();
-    const int top = edge == kTopEdge ? monitor.bounds.top + inset : monitor.bounds.bottom - inset - height;
+    const int top =
+        edge == kTopEdge ? monitor.bounds.top + inset : monitor.bounds.bottom - inset - height;
     return Rect::At({monitor.bounds.left, top}, {monitor.bounds.Width(), height});
   }
 
@@ -108,7 +111,8 @@ class Dock : public QObject {
     const std::array span{pixels(band.left), pixels(band.right) - 1};
     Set_Strut(form_, form_.AppBar().edge == kTopEdge
                          ? Strut{.top = pixels(band.bottom), .topSpan = span}
-                         : Strut{.bottom = pixels(Virtual_Screen().bottom - band.top), .bottomSpan = span});
+                         : Strut{.bottom = pixels(Virtual_Screen().bottom - band.top),
+                                 .bottomSpan = span});
     Trace(LogDetailFlags::Windows, "set working area top = {} bottom = {}", band.top, band.bottom);
   }
 

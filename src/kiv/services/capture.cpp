@@ -20,7 +20,8 @@ int Save_Picture(const QPixmap& picture, std::string_view file) {
   QByteArray format = QByteArray::fromStdString(Lower_Copy(Find_Extension(file))).mid(1);
   if (!QImageWriter::supportedImageFormats().contains(format)) format = "bmp";
   QBuffer encoded;
-  if (!picture.save(&encoded, format.constData())) return Error_Number(RuntimeError::LibraryFunctionNotFound);
+  if (!picture.save(&encoded, format.constData()))
+    return Error_Number(RuntimeError::LibraryFunctionNotFound);
   return Number_Of(Replace_File(Native_Path(file), encoded.data().toStdString()));
 }
 

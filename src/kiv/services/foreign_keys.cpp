@@ -23,12 +23,14 @@ constexpr xcb_keysym_t kLastLatinSymbol = 0xFF;
 constexpr xcb_keysym_t kUnicodeSymbol = 0x0100'0000;
 
 constexpr std::pair<uint16_t, xcb_keysym_t> kNamedKeys[] = {
-    {VK_BACK, XK_BackSpace}, {VK_TAB, XK_Tab}, {VK_RETURN, XK_Return}, {VK_SHIFT, XK_Shift_L},
-    {VK_CONTROL, XK_Control_L}, {VK_MENU, XK_Alt_L}, {VK_PAUSE, XK_Pause}, {VK_CAPITAL, XK_Caps_Lock},
-    {VK_ESCAPE, XK_Escape}, {VK_PRIOR, XK_Prior}, {VK_NEXT, XK_Next}, {VK_END, XK_End},
-    {VK_HOME, XK_Home}, {VK_LEFT, XK_Left}, {VK_UP, XK_Up}, {VK_RIGHT, XK_Right}, {VK_DOWN, XK_Down},
-    {VK_SNAPSHOT, XK_Print}, {VK_INSERT, XK_Insert}, {VK_DELETE, XK_Delete}, {VK_LWIN, XK_Super_L},
-    {VK_APPS, XK_Menu}, {VK_NUMLOCK, XK_Num_Lock}, {VK_SCROLL, XK_Scroll_Lock},
+    {VK_BACK, XK_BackSpace}, {VK_TAB, XK_Tab},           {VK_RETURN, XK_Return},
+    {VK_SHIFT, XK_Shift_L},  {VK_CONTROL, XK_Control_L}, {VK_MENU, XK_Alt_L},
+    {VK_PAUSE, XK_Pause},    {VK_CAPITAL, XK_Caps_Lock}, {VK_ESCAPE, XK_Escape},
+    {VK_PRIOR, XK_Prior},    {VK_NEXT, XK_Next},         {VK_END, XK_End},
+    {VK_HOME, XK_Home},      {VK_LEFT, XK_Left},         {VK_UP, XK_Up},
+    {VK_RIGHT, XK_Right},    {VK_DOWN, XK_Down},         {VK_SNAPSHOT, XK_Print},
+    {VK_INSERT, XK_Insert},  {VK_DELETE, XK_Delete},     {VK_LWIN, XK_Super_L},
+    {VK_APPS, XK_Menu},      {VK_NUMLOCK, XK_Num_Lock},  {VK_SCROLL, XK_Scroll_Lock},
 };
 
 // 0 for a key that the server has no name for.
@@ -55,12 +57,15 @@ class Keyboard {
       }
     }
     const xcb_window_t root = xcb_setup_roots_iterator(&setup_).data->root;
-    const auto state = Own_Reply(xcb_query_pointer_reply(server, xcb_query_pointer(server, root), nullptr));
+    const auto state =
+        Own_Reply(xcb_query_pointer_reply(server, xcb_query_pointer(server, root), nullptr));
     capsLock_ = state && state->mask & XCB_MOD_MASK_LOCK;
   }
 
   // The server must have taken the keys before the program goes on, or ends.
-  ~Keyboard() { Own_Reply(xcb_get_input_focus_reply(server_, xcb_get_input_focus(server_), nullptr)); }
+  ~Keyboard() {
+    Own_Reply(xcb_get_input_focus_reply(server_, xcb_get_input_focus(server_), nullptr));
+  }
 
   // As if Caps Lock were off.
   void Type(std::span<const KeyStroke> strokes) {
@@ -85,7 +90,8 @@ class Keyboard {
 
     std::vector<size_t> chord;
     const auto hold = [&](bool wanted, xcb_keysym_t modifier) {
-      if (const auto held = wanted && modifier != symbol ? KeyFor(modifier) : std::nullopt) chord.push_back(*held);
+      if (const auto held = wanted && modifier != symbol ? KeyFor(modifier) : std::nullopt)
+        chord.push_back(*held);
     };
     hold(shift, XK_Shift_L);
     hold(stroke.modifiers.control, XK_Control_L);
@@ -103,15 +109,19 @@ class Keyboard {
     if (key == keys_.end()) key = std::ranges::find(keys_, symbol, &Key::shifted);
     if (key != keys_.end()) return key - keys_.begin();
 
-    key = std::ranges::find_if(keys_, [](Key spare) { return spare.plain == 0 && spare.shifted == 0; });
+    key = std::ranges::find_if(keys_,
+                               [](Key spare) { return spare.plain == 0 && spare.shifted == 0; });
     if (key == keys_.end()) return std::nullopt;
     *key = {symbol, symbol};
     const xcb_keysym_t symbols[] = {symbol, symbol};
-    xcb_change_keyboard_mapping(server_, 1, CodeOf(key - keys_.begin()), std::size(symbols), symbols);
+    xcb_change_keyboard_mapping(server_, 1, CodeOf(key - keys_.begin()), std::size(symbols),
+                                symbols);
     return key - keys_.begin();
   }
 
-  xcb_keycode_t CodeOf(size_t key) const { return static_cast<xcb_keycode_t>(setup_.min_keycode + key); }
+  xcb_keycode_t CodeOf(size_t key) const {
+    return static_cast<xcb_keycode_t>(setup_.min_keycode + key);
+  }
 
   void Move(uint8_t event, size_t key) {
     xcb_test_fake_input(server_, event, CodeOf(key), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);

@@ -99,7 +99,8 @@ class KeyReceiver {
 
   bool Accepts(int key) {
     while (!Takes(Current().keys, key)) {
-      if (!text_.empty() || !Is_Known(Current().keys) || current_ + 1 == conditions_.size()) return false;
+      if (!text_.empty() || !Is_Known(Current().keys) || current_ + 1 == conditions_.size())
+        return false;
       ++current_;
     }
     return true;
@@ -132,7 +133,8 @@ StatementResult Builtin_RECIBIR_TECLADO(Statement& call) {
 RuntimeError Send_Keys(KeyCode code, std::string_view text, ObjectId window, uint16_t label) {
   if (const RuntimeError error = Direct_Keys_To(window, label); Failed(error)) {
     if (code == 0) return error;
-    Trace(LogDetailFlags::Details, "{} no existe", error == RuntimeError::WindowNotOpen ? "Objeto" : "Etiqueta");
+    Trace(LogDetailFlags::Details, "{} no existe",
+          error == RuntimeError::WindowNotOpen ? "Objeto" : "Etiqueta");
     return RuntimeError::None;
   }
   std::vector<KeyStroke> strokes;
@@ -155,7 +157,8 @@ std::string Receive_Keyboard(std::span<const KeyCondition> conditions) {
 
 void Install_Keys() {
   Window_Statement_Hooks().sendKeys = Send_Keys;
-  Register_Builtins({{BuiltinFunctionCode::RecibirTeclado, "RECIBIR_TECLADO", Builtin_RECIBIR_TECLADO}});
+  Register_Builtins(
+      {{BuiltinFunctionCode::RecibirTeclado, "RECIBIR_TECLADO", Builtin_RECIBIR_TECLADO}});
 }
 
 }  // namespace kiv

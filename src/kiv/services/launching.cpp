@@ -47,12 +47,9 @@ ScheduleResult Schedule_Program(std::string_view time, std::string_view switches
     name = main->GetTitleText();
   }
   Command daemon = Command_For(System_Program(kDaemon), "", directories.atStart);
-  daemon.arguments = {To_Utf8(switches.empty() ? "N" : switches),
-                      To_Utf8(time),
-                      To_Utf8(Instance_Name() + std::string(name)),
-                      To_Utf8(directories.atStart),
-                      To_Utf8(System_Program(kLauncher)),
-                      To_Utf8(Command_Line())};
+  daemon.arguments = {To_Utf8(switches.empty() ? "N" : switches),   To_Utf8(time),
+                      To_Utf8(Instance_Name() + std::string(name)), To_Utf8(directories.atStart),
+                      To_Utf8(System_Program(kLauncher)),           To_Utf8(Command_Line())};
   Commit_Before_Waiting();
   if (Failed(Start_Detached(std::move(daemon)))) return ScheduleResult::DaemonNotStarted;
   if (Upper_Copy(switches).starts_with('U')) Sleep_Current_Thread(kUnregisterMillis);
@@ -60,13 +57,15 @@ ScheduleResult Schedule_Program(std::string_view time, std::string_view switches
 }
 
 RuntimeError Restart_Via_Launcher() {
-  const Command launcher = Command_For(System_Program(kLauncher), Command_Line(), directories.atStart);
+  const Command launcher =
+      Command_For(System_Program(kLauncher), Command_Line(), directories.atStart);
   return Failed(Start_Detached(launcher)) ? RuntimeError::LauncherNotStarted : RuntimeError::None;
 }
 
 void Install_Launching() {
   directories.atStart = Get_Current_Dir();
-  On_Startup(StartupStep::Configured, [] { directories.system = Start_Configuration().systemDirectory; });
+  On_Startup(StartupStep::Configured,
+             [] { directories.system = Start_Configuration().systemDirectory; });
   // By then the log and the error texts are closed.
   Process_Hooks().restartViaLauncher = [] {
     if (const RuntimeError error = Restart_Via_Launcher(); Failed(error)) {

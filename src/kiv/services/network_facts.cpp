@@ -13,7 +13,8 @@ namespace kiv {
 namespace {
 
 StatementResult Builtin_CODIGO_MAC_TARJETA(Statement& call) {
-  return call.ReturnText(Adapter_Mac_Address(Dotted_Address(Socket_Local_Address())).value_or("999999999999"));
+  return call.ReturnText(
+      Adapter_Mac_Address(Dotted_Address(Socket_Local_Address())).value_or("999999999999"));
 }
 
 // Answers what went wrong, or nothing.
@@ -22,9 +23,10 @@ std::string List_Certificates(const ResultColumns& columns) {
   if (!certificates) return "The store was not opened.";
   std::string failure;
   for (const CertificateSummary& each : *certificates) {
-    const RuntimeError error =
-        columns.AppendRow({each.subject, each.friendlyName, each.issuer, each.validFrom, each.validTo});
-    if (Failed(error)) failure = fmt::format("Error (Codigo={}): Could not insert a record.", error);
+    const RuntimeError error = columns.AppendRow(
+        {each.subject, each.friendlyName, each.issuer, each.validFrom, each.validTo});
+    if (Failed(error))
+      failure = fmt::format("Error (Codigo={}): Could not insert a record.", error);
   }
   return failure;
 }
@@ -38,7 +40,8 @@ StatementResult Builtin_SISTEMA_LISTA_CERTIFICADOS(Statement& call) {
 }  // namespace
 
 void Install_Network_Facts() {
-  On_PerfMon_Failure([](uint16_t status, std::string_view text) { Mens_Post_Text("PM", status, text); });
+  On_PerfMon_Failure(
+      [](uint16_t status, std::string_view text) { Mens_Post_Text("PM", status, text); });
   using enum BuiltinFunctionCode;
   Register_Builtins({
       {CodigoMacTarjeta, "CODIGO_MAC_TARJETA", Builtin_CODIGO_MAC_TARJETA},

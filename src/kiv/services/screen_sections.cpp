@@ -21,19 +21,22 @@ constexpr size_t kFirstWheelButton = 4;
 
 std::string_view Yes_Or_No(bool yes) { return yes ? "Yes" : "No"; }
 
-bool Underlines_Menu_Keys() { return QApplication::style()->styleHint(QStyle::SH_UnderlineShortcut) != 0; }
+bool Underlines_Menu_Keys() {
+  return QApplication::style()->styleHint(QStyle::SH_UnderlineShortcut) != 0;
+}
 
 void SysInfo_Monitors(SysInfoTable& table) {
   const QList<QScreen*> screens = QGuiApplication::screens();
   table.AddNumber("mon_number_monitors", static_cast<int32_t>(screens.size()));
   const QScreen* primary = QGuiApplication::primaryScreen();
   if (primary == nullptr) {
-    return Trace_Missing_Value("mon", "Error to get information about the display devices in a system.");
+    return Trace_Missing_Value("mon",
+                               "Error to get information about the display devices in a system.");
   }
   const Rect area = From_QRect(primary->availableGeometry());
   const QSize pixels = primary->size() * primary->devicePixelRatio();
-  table.AddText("mon_work_area_primary_display",
-                fmt::format("L={}, T={}, R={}, B={}", area.left, area.top, area.right, area.bottom));
+  table.AddText("mon_work_area_primary_display", fmt::format("L={}, T={}, R={}, B={}", area.left,
+                                                             area.top, area.right, area.bottom));
   table.AddText("mon_current_monitor_name", From_QString(primary->name()));
   table.AddText("mon_current_monitor_description",
                 From_QString((primary->manufacturer() + ' ' + primary->model()).trimmed()));
@@ -41,21 +44,27 @@ void SysInfo_Monitors(SysInfoTable& table) {
   table.AddNumber("mon_current_display_settings_height_in_pixels", pixels.height());
   table.AddNumber("mon_current_display_settings_bits_x_pixel", primary->depth());
   table.AddNumber("mon_current_display_settings_display_frequency", qRound(primary->refreshRate()));
-  const auto likePrimary = [&](const QScreen* screen) { return screen->depth() == primary->depth(); };
+  const auto likePrimary = [&](const QScreen* screen) {
+    return screen->depth() == primary->depth();
+  };
   table.AddText("mon_all_display_monitors_have_same_color_format",
                 Yes_Or_No(std::ranges::all_of(screens, likePrimary)));
 }
 
 void Add_Pointer_Settings(SysInfoTable& table, xcb_connection_t* server) {
-  const auto map = Own_Reply(xcb_get_pointer_mapping_reply(server, xcb_get_pointer_mapping(server), nullptr));
+  const auto map =
+      Own_Reply(xcb_get_pointer_mapping_reply(server, xcb_get_pointer_mapping(server), nullptr));
   if (map && map->map_len > 0) {
     table.AddText("mou_mouse_wheel_present", Yes_Or_No(map->map_len >= kFirstWheelButton));
-    table.AddText("mou_buttons_swapped", Yes_Or_No(*xcb_get_pointer_mapping_map(map.get()) != kLeftButton));
+    table.AddText("mou_buttons_swapped",
+                  Yes_Or_No(*xcb_get_pointer_mapping_map(map.get()) != kLeftButton));
   }
-  const auto control = Own_Reply(xcb_get_pointer_control_reply(server, xcb_get_pointer_control(server), nullptr));
+  const auto control =
+      Own_Reply(xcb_get_pointer_control_reply(server, xcb_get_pointer_control(server), nullptr));
   if (!control) return;
   table.AddText("mou_threshold", fmt::format("{0} and {0}", control->threshold));
-  table.AddNumber("mou_acceleration", control->acceleration_numerator > control->acceleration_denominator);
+  table.AddNumber("mou_acceleration",
+                  control->acceleration_numerator > control->acceleration_denominator);
 }
 
 void SysInfo_Mouse(SysInfoTable& table) {
@@ -65,8 +74,9 @@ void SysInfo_Mouse(SysInfoTable& table) {
   if (xcb_connection_t* server = X_Connection()) {
     Add_Pointer_Settings(table, server);
   } else {
-    Trace_Missing_Value(
-        "mou", "Error to retrieve the two mouse threshold (limite, umbral) values and the mouse acceleration.");
+    Trace_Missing_Value("mou",
+                        "Error to retrieve the two mouse threshold (limite, umbral) values and the "
+                        "mouse acceleration.");
   }
   Trace_Missing_Value("mou", "Error to get the current mouse speed.");
   Trace_Missing_Value("mou", "Error to get if mouse trails feature is enabled.");
@@ -76,21 +86,27 @@ void SysInfo_Mouse(SysInfoTable& table) {
 void SysInfo_Keyboard(SysInfoTable& table) {
   table.AddText("kb_info_keyboard", "IBM enhanced (101- or 102-key) keyboard");
   table.AddText("kb_menu_keys_underlined",
-                Underlines_Menu_Keys() ? "Menu access keys are always underlined"
-                                       : "Keys are underlined only when the menu is activated by the keyboard");
+                Underlines_Menu_Keys()
+                    ? "Menu access keys are always underlined"
+                    : "Keys are underlined only when the menu is activated by the keyboard");
 }
 
 void SysInfo_Display_Effects(SysInfoTable& table) {
-  const auto add = [&](std::string_view name, bool on) { table.AddText(name, on ? "Enabled" : "Disabled"); };
+  const auto add = [&](std::string_view name, bool on) {
+    table.AddText(name, on ? "Enabled" : "Disabled");
+  };
   const QStyle& style = *QApplication::style();
   add("dp_UI_effects", QApplication::isEffectEnabled(Qt::UI_General));
-  add("dp_hot_tracking_user_interface_elements", style.styleHint(QStyle::SH_MenuBar_MouseTracking) != 0);
-  add("dp_smooth_scrolling_effect_for_list_boxes", style.styleHint(QStyle::SH_ItemView_ScrollMode) != 0);
+  add("dp_hot_tracking_user_interface_elements",
+      style.styleHint(QStyle::SH_MenuBar_MouseTracking) != 0);
+  add("dp_smooth_scrolling_effect_for_list_boxes",
+      style.styleHint(QStyle::SH_ItemView_ScrollMode) != 0);
   add("dp_menu_access_keys_always_underlined", Underlines_Menu_Keys());
   add("dp_fade_effect", QApplication::isEffectEnabled(Qt::UI_FadeMenu));
   // These are the window manager's, and it does not tell.
   Trace_Missing_Value("dp", "Error to get information about the cursor has a shadow around it.");
-  Trace_Missing_Value("dp", "Error to get information about the gradient effect for window title bars is enabled.");
+  Trace_Missing_Value(
+      "dp", "Error to get information about the gradient effect for window title bars is enabled.");
   Trace_Missing_Value("dp", "Error to get information about the drop shadow effect is enabled.");
 }
 

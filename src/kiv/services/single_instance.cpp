@@ -33,7 +33,8 @@ void Come_To_Front(Ventana& main) {
 
 int32_t Answer_To(const WindowRequest& request) {
   Ventana* main = Ventana_Of(Main_Window_Handle());
-  if (main == nullptr || (request.window != 0 && Handle_From(request.window) != main->Handle())) return 0;
+  if (main == nullptr || (request.window != 0 && Handle_From(request.window) != main->Handle()))
+    return 0;
   if (request.message == kComeToFront) Come_To_Front(*main);
   if (request.message != VWM_CLOSE_REQUEST && request.message != WM_CLOSE) return 0;
   return static_cast<int32_t>(Send_Message(main->Handle(), request.message));
@@ -77,7 +78,8 @@ Instance& This_Instance() { return Immortal<Instance>(); }
 
 std::string Read_Name_File(std::string_view name) {
   const bool absolute = name.starts_with('/') || name.starts_with("\\\\") || name.find(':') == 1;
-  const std::string path = (absolute ? "" : Start_Configuration().systemDirectory) + std::string(name);
+  const std::string path =
+      (absolute ? "" : Start_Configuration().systemDirectory) + std::string(name);
   File file;
   std::string text;
   if (!Failed(file.Open(Native_Path(path), O_RDONLY))) file.Read(kLongestNameFile, text);
@@ -101,15 +103,16 @@ bool Check_Single_Instance(Ventana& form) {
 
   const std::string heldName = instance.name + form.GetTitleText();
   if (instance.lock.Acquire(heldName) == InstanceLock::Outcome::First) return true;
-  if (const auto other = Instance_Address(heldName)) Send_To_Window(*other, kComeToFront, kComeToFrontLimit);
+  if (const auto other = Instance_Address(heldName))
+    Send_To_Window(*other, kComeToFront, kComeToFrontLimit);
   return false;
 }
 
 void Publish_Main_Window(Ventana& form) {
   Instance& instance = This_Instance();
   if (!instance.listener) instance.listener = std::make_unique<RequestListener>();
-  instance.lock.Publish({.process = static_cast<uint32_t>(getpid()),
-                         .window = static_cast<uint32_t>(form.Handle())});
+  instance.lock.Publish(
+      {.process = static_cast<uint32_t>(getpid()), .window = static_cast<uint32_t>(form.Handle())});
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ bool Sound_To_The_End(const Wave& wave, milliseconds duration) {
   if (input == nullptr) return false;
   std::string_view rest = wave.frames;
   for (const auto end = Clock::now() + duration; Clock::now() < end;) {
-    if (!rest.empty()) rest.remove_prefix(std::max<qint64>(input->write(rest.data(), std::ssize(rest)), 0));
+    if (!rest.empty())
+      rest.remove_prefix(std::max<qint64>(input->write(rest.data(), std::ssize(rest)), 0));
     std::this_thread::sleep_for(kFeedPeriod);
   }
   return true;

@@ -80,7 +80,8 @@ QMenu* Create_Tray_Menu(Ventana& form) {
 }
 
 void Act_On_Click(Ventana& form, uint32_t mouse) {
-  if (Is_Handled(form.DispatchKey(static_cast<KeyCode>(mouse | kTrayBit))) || !form.IsAlive()) return;
+  if (Is_Handled(form.DispatchKey(static_cast<KeyCode>(mouse | kTrayBit))) || !form.IsAlive())
+    return;
   if (mouse == WM_LBUTTONDBLCLK) {
     if (Ventana* active = Active_Ventana(); active && active->isVisible()) active->Activate();
     form.ShowWindow(ShowCommand::Normal);

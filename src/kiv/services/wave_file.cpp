@@ -63,9 +63,11 @@ std::optional<Wave> Parse_Wave(std::string_view file) {
   const auto sample = Sample_Kind(tag, bits);
   auto data = Find_Chunk(chunks, "data");
   if (!format.Ok() || !sample || !data) return std::nullopt;
-  if (channels == 0 || channels > kMostChannels || rate == 0 || rate > kHighestRate) return std::nullopt;
+  if (channels == 0 || channels > kMostChannels || rate == 0 || rate > kHighestRate)
+    return std::nullopt;
   data->remove_suffix(data->size() % (channels * bits / 8));
-  return Wave{*sample, channels, static_cast<int>(rate), bits == 24 ? Widened(*data) : std::string(*data)};
+  return Wave{*sample, channels, static_cast<int>(rate),
+              bits == 24 ? Widened(*data) : std::string(*data)};
 }
 
 Wave Sine_Wave(int frequency, int milliseconds) {

@@ -11,7 +11,8 @@ namespace kiv {
 
 // Qt's connection; null before the toolkit starts, and on a screen that is not a server's.
 inline xcb_connection_t* X_Connection() {
-  const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  const auto* x11 =
+      qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   return x11 != nullptr ? x11->connection() : nullptr;
 }
 

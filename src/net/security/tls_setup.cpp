@@ -96,14 +96,16 @@ std::string Common_Name_Of(const X509_NAME* name) {
   const int index = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
   if (index < 0) return {};
   unsigned char* text = nullptr;
-  const int size = ASN1_STRING_to_UTF8(&text, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+  const int size =
+      ASN1_STRING_to_UTF8(&text, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
   std::string common = size > 0 ? std::string(text, text + size) : std::string();
   OPENSSL_free(text);
   return common;
 }
 
 bool Is_Named(X509* certificate, std::string_view name) {
-  return !name.empty() && (Alias_Of(certificate) == name || Common_Name_Of(X509_get_subject_name(certificate)) == name);
+  return !name.empty() && (Alias_Of(certificate) == name ||
+                           Common_Name_Of(X509_get_subject_name(certificate)) == name);
 }
 
 std::string Local_Date_Of(const ASN1_TIME* time) {

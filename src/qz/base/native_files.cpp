@@ -22,7 +22,8 @@ constexpr mode_t kExecuteBits = 0111;
 
 // A file that somebody holds without sharing may not be replaced, renamed or deleted.
 WinError Check_Not_In_Use(const fs::path& path) {
-  if (const auto shared = Is_Running_File_Shared(path)) return *shared ? WinError::SharingViolation : WinError::None;
+  if (const auto shared = Is_Running_File_Shared(path))
+    return *shared ? WinError::SharingViolation : WinError::None;
   File file;
   if (Failed(file.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK))) return WinError::None;
   const bool inUse = file.LockExclusive() == WinError::SharingViolation;

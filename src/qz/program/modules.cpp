@@ -3,10 +3,10 @@
 #include <unordered_map>
 
 #include "platform/file.h"
+#include "qz/base/running_files.h"
 #include "qz/program/format/module_file.h"
 #include "qz/program/format/records.h"
 #include "qz/program/program.h"
-#include "qz/base/running_files.h"
 #include "qz/program/program_host.h"
 
 namespace kiv {

@@ -30,7 +30,8 @@ TEST(WaveFile, DamageIsRefused) {
   EXPECT_FALSE(Parse_Wave(Wave_File(1, 1, 0, "aa")));
   EXPECT_FALSE(Parse_Wave(Wave_File(85, 1, 16, "aa")));
   const std::string header = Wave_File(1, 1, 8, "");
-  for (size_t size = 0; size < header.size(); ++size) EXPECT_FALSE(Parse_Wave(header.substr(0, size))) << size;
+  for (size_t size = 0; size < header.size(); ++size)
+    EXPECT_FALSE(Parse_Wave(header.substr(0, size))) << size;
 }
 
 TEST(Sonido, AToneAndAFileReachTheSoundServer) {
@@ -39,16 +40,20 @@ TEST(Sonido, AToneAndAFileReachTheSoundServer) {
   const std::string setting = "PULSE_SERVER=unix:" + socket;
   const test::Child server(
       {.program = "pulseaudio",
-       .arguments = {"-n", "--exit-idle-time=-1", "--disable-shm", "-L", "module-null-sink channels=1", "-L",
+       .arguments = {"-n", "--exit-idle-time=-1", "--disable-shm", "-L",
+                     "module-null-sink channels=1", "-L",
                      "module-native-protocol-unix auth-anonymous=1 socket=" + socket}});
   const auto lists = [&](const char* kind) {
-    return !test::Run_Command({.program = "pactl", .arguments = {"list", "short", kind}, .environment = {setting}})
+    return !test::Run_Command({.program = "pactl",
+                               .arguments = {"list", "short", kind},
+                               .environment = {setting}})
                 .output.empty();
   };
   ASSERT_TRUE(test::Wait_Until([&] { return lists("sinks"); })) << server.Errors();
-  const test::Child recorder({.program = "parec",
-                              .arguments = {"-d", "null.monitor", "--channels=1", "--latency-msec=50"},
-                              .environment = {setting}});
+  const test::Child recorder(
+      {.program = "parec",
+       .arguments = {"-d", "null.monitor", "--channels=1", "--latency-msec=50"},
+       .environment = {setting}});
   ASSERT_TRUE(test::Wait_Until([&] { return !recorder.Output().empty(); }));
 
   test::Write_File(installation / "aviso.wav", Wave_File(1, 1, 16, std::string(kRate, 'w')));
@@ -77,7 +82,10 @@ TEST(Sonido, WhatCannotSoundIsAnErrorThatTheProgramOutlives) {
                      {
                          {play(".\\aviso.wav"), Raises(6501)},
                          {play("falta.wav"), Raises(6501)},
-                         {Body([](Code& code) { code.Emit(Opcode::Sound, {U8(0), 440, 20}); }), ""},
+                         {Body([](Code& code) {
+                            code.Emit(Opcode::Sound, {U8(0), 440, 20});
+                          }),
+                          ""},
                      },
                      {.environment = {"PULSE_SERVER=unix:/nonexistent"}, .windows = true});
 }

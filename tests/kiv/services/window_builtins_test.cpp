@@ -16,7 +16,8 @@ TEST(WindowBuiltins, AnswerForOpenAndClosedWindows) {
   const FormHandle main = Form(program, "principal", "Principal");
   const FormHandle other = Form(program, "otra", "Otra");
   const Expr x = program.Variable(Decimal("x", 4, 0));
-  const auto windows = program.MemoryFile("ventanas", {Text("titulo", 6), Text("id", 12)}, Key("titulo"));
+  const auto windows =
+      program.MemoryFile("ventanas", {Text("titulo", 6), Text("id", 12)}, Key("titulo"));
   const auto order = [](int target, const Operands& which, int message) {
     return Builtin(Fn::OrdenObjeto, {U8(0), U8(target), which, 0, 0, message});
   };
@@ -44,14 +45,18 @@ TEST(WindowBuiltins, AnswerForOpenAndClosedWindows) {
           {{Builtin(Fn::EsActiva, {main}), Builtin(Fn::EsActiva, {other})}, "0|1"},
           {Body([&](Code& code) { code.Open(windows); }), ""},
           {Builtin(Fn::ListaVentanas, {windows["titulo"], windows["id"]}), "2"},
-          {Body([&](Code& code) { code.ForEachRecord(windows, [&] { code.Print(windows["titulo"]); }); }),
+          {Body([&](Code& code) {
+             code.ForEachRecord(windows, [&] { code.Print(windows["titulo"]); });
+           }),
            "Otra|Princi"},
           {order(3, {}, VWM_MODAL_STATE), "4"},
-          {Builtin(Fn::OrdenObjeto, {U8(0), U8(1), other, 0, Expr::Reference({0, 0, 999}, kTruthType), WM_CLOSE + 0}),
+          {Builtin(Fn::OrdenObjeto, {U8(0), U8(1), other, 0,
+                                     Expr::Reference({0, 0, 999}, kTruthType), WM_CLOSE + 0}),
            Raises(526)},
           {Builtin(Fn::EsVisible, {other}), "1"},
           {{order(1, {other}, WM_CLOSE), Builtin(Fn::EsVisible, {other})}, "0|0"},
-          {{Builtin(Fn::RtfAyuda, {"ma", "nual"}), Builtin(Fn::TopicoAyuda, {"alta"}), Builtin(Fn::RtfAyuda, {""})},
+          {{Builtin(Fn::RtfAyuda, {"ma", "nual"}), Builtin(Fn::TopicoAyuda, {"alta"}),
+            Builtin(Fn::RtfAyuda, {""})},
            "manual|alta|manual"},
           {Body([&](Code& code) { CloseForm(code, main); }), ""},
       },
