@@ -95,6 +95,8 @@ void CTip::Show_At(const Rect& anchor, std::string_view text) {
   const Rect screen = Virtual_Screen();
   setGeometry(std::min(x, screen.right - width), std::min(y, screen.bottom - height), width,
               height);
+  // For the window manager and screen readers, which do not read what is painted.
+  setWindowTitle(To_QString(text));
   show();
 }
 

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "builder/builtins.h"
+#include "builder/buttons.h"
 #include "builder/fields.h"
 #include "support/locations.h"
 #include "support/programs/run.h"
@@ -13,6 +15,11 @@ namespace kiv::builder {
 namespace {
 
 constexpr uint16_t kKeyF2 = 113;
+// The cancel button, in pixels of the form.
+constexpr int kCancelTop = 160;
+constexpr int kCancelLeft = 20;
+constexpr int kCancelHeight = 40;
+constexpr int kCancelWidth = 120;
 
 bool Becomes_Active(const test::XDesktop& desktop, const std::string& title) {
   const std::string window = desktop.AwaitWindow(title);
@@ -31,12 +38,15 @@ TEST(FieldsOnADesktop, WhatIsTypedAndPastedEndsUpInTheRecord) {
   Entry(form, 3, 2, trades["fecha"]);
   Entry(form, 4, 2, trades["hora"]);
   Entry(form, 5, 2, trades["lado"]).List({{"Compra"}, {"Venta"}});
+  Cancelling(form.Button(7, 2, "&Cancelar"))
+      .At(Pixels(kCancelTop), Pixels(kCancelLeft), Pixels(kCancelHeight), Pixels(kCancelWidth));
   After(form, Phase::Capture, [&](Code& code) {
     code.Write(trades);
     code.ForEachRecord(trades, [&] { code.Print(trades["cliente"]); });
     for (const char* field : {"monto", "fecha", "hora", "lado"}) code.Print(trades[field]);
     code.Print("fin");
   });
+  program.Start([](Code& code) { code.Do(Builtin(Fn::Idioma, {Expr(0)})); });  // in Spanish
   Form(program, "principal", "Principal").OpenAtStart().OnKey(kKeyF2, [&](Code& code) {
     code.Open(trades);
     Accept(code, form);
@@ -68,11 +78,26 @@ TEST(FieldsOnADesktop, WhatIsTypedAndPastedEndsUpInTheRecord) {
   press({"J", "o", "s", "dead_acute", "e", "space", "ntilde", "Tab", "ctrl+v", "Tab"});
   // There is no such day, so the next date is typed into the same field.
   type("31022024\t");
+  EXPECT_NO_THROW(desktop.AwaitWindow("Fecha incorrecta"));
   type("29022024\t093015\t");
   press({"Down", "Down", "Return", "Return"});
   ASSERT_TRUE(running->WaitForPrinted("fin")) << running->Log();
   EXPECT_THAT(running->Printed(),
               ::testing::ElementsAre("José ñ", "1234.5", "20240229", "093015", "Venta", "fin"));
+
+  // A field that refuses its date does not keep the form from being cancelled.
+  ASSERT_TRUE(Becomes_Active(desktop, "Principal"));
+  press({"F2"});
+  ASSERT_TRUE(Becomes_Active(desktop, "Ficha"));
+  press({"Tab", "Tab"});
+  type("31022024\t");
+  ASSERT_NO_THROW(desktop.AwaitWindow("Fecha incorrecta"));
+  const std::string ticket = desktop.FindWindow("Ficha");
+  desktop.Run("xdotool",
+              {"mousemove", "--window", ticket, std::to_string(kCancelLeft + kCancelWidth / 2),
+               std::to_string(kCancelTop + kCancelHeight / 2), "click", "1"});
+  EXPECT_TRUE(test::Wait_Until([&] { return desktop.FindWindow("Ficha").empty(); }));
+  EXPECT_TRUE(Becomes_Active(desktop, "Principal"));
 }
 
 }  // namespace

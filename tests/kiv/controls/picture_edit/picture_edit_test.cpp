@@ -202,6 +202,7 @@ TEST(TimeEdit, KeepsDigitsInTheirFields) {
                    {"", "", "<Paste 1230:15>", "|12:30:  ", "123000"},
                    {"HIHH", "", "1", "|HIHH", "000000", "beep "},
                    {"H:HH", "", "12", "H:12|", "120000"},
+                   {"HHºII", "1230", "", "|12º30", "123000"},
                });
   Check(With(kTime, &EditOptions::blankShowsEmpty), {{"", "000000", "<Leave>", "", "000000"}});
   EXPECT_EQ(Typist(kTime, "II:SS").edit->FormatText("123456"), "34:56");
@@ -215,6 +216,7 @@ TEST(DateEdit, CompletesWhatWasLeftOut) {
                    {"", "", "01011800", "01/01/1800|", "00000101"},
                    {"MM/YY", "20240317", "1225", "12/25|", "20251217"},
                    {"DD/MM", "", "0203", "02/03|", "20010302"},
+                   {"DDºMM", "", "0102", "01º02|", "20010201"},
                    {"", "", "<Leave>", "  /  /    ", ""},
                    {"", "20240105", "<Right><Right><+Right><Back>", "05/|1 /2024", "20240105"},
                });
