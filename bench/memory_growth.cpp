@@ -68,8 +68,8 @@ int Measure() {
   Accounts many(manyFile, kManyRecords);
   Accounts few(fewFile, kFewRecords);
 
-  double amongMany = 0;
-  double amongFew = 0;
+  // Each operation is held to the limit on its own, so that a cheap one cannot hide a slow one.
+  double worst = 0;
   const auto time = [&](std::string_view name, void (Accounts::*work)(), int operations) {
     double slow = std::numeric_limits<double>::max();
     double fast = slow;
@@ -78,13 +78,12 @@ int Measure() {
       fast = std::min(fast, bench::Seconds([&] { (few.*work)(); }) / operations);
     }
     fmt::print(stderr, "  {}: {:.0f} ns against {:.0f} ns\n", name, slow * 1e9, fast * 1e9);
-    amongMany += slow;
-    amongFew += fast;
+    worst = std::max(worst, slow / fast);
   };
   time("read by key", &Accounts::ReadByKey, kReads);
   time("read by ordinal", &Accounts::ReadByOrdinal, kReads);
   time("add", &Accounts::AddSome, kAdds);
-  return bench::Report("memory-growth", amongMany / amongFew, kLimit);
+  return bench::Report("memory-growth", worst, kLimit);
 }
 
 }  // namespace
