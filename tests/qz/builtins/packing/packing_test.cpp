@@ -156,6 +156,14 @@ TEST(Cabinet, KeepsNamesAndTimesAndNewerLocalFiles) {
   EXPECT_EQ(Modification_Time("out/a.txt"), kSomeTime);
 }
 
+TEST(Cabinet, UnpacksWhatGcabMade) {
+  Write_File("in/a.txt", "a");
+  Write_File("in/sub/b.txt", std::string(70'000, 'b'));
+  Shell("cd in && gcab -cz ../peer.cab a.txt sub/b.txt");
+  EXPECT_EQ(Job("out", Unpack, kCabinet, "..\\peer"), 0);
+  Shell("diff -r in out");
+}
+
 TEST(Cabinet, PrunesOnlyByAListingThatCouldBeRead) {
   Write_File("in/a.txt", "a");
   Write_File("out/A.TXT", "old");
