@@ -27,6 +27,13 @@ bool Begins_With_Word(std::string_view text, size_t length, std::string_view wor
   return Ansi_Upper(text.substr(0, length)).find(word) != std::string::npos;
 }
 
+// Strictly below: the base itself is never a candidate.
+bool Is_Below(const fs::path& base, const fs::path& folder) {
+  const fs::path relative = folder.lexically_relative(base);
+  return !relative.empty() && *relative.begin() != "." && *relative.begin() != ".." &&
+         Path_Inside(base, Program_Path(relative));
+}
+
 // The list is a plain file in the installation, and must not reach anything outside it.
 bool Delete_New_File(const CRunKiv& run, std::string_view name) {
   std::error_code ignored;
@@ -37,7 +44,13 @@ bool Delete_New_File(const CRunKiv& run, std::string_view name) {
       !fs::is_regular_file(file, ignored)) {
     return true;
   }
-  return !Failed(File_Operation(FileOperation::Delete, name, {}, /*clear=*/true));
+  if (Failed(File_Operation(FileOperation::Delete, name, {}, /*clear=*/true))) return false;
+  // Folders that only the update's new files filled go with them, so the earlier tree comes back.
+  for (fs::path folder = file.parent_path();
+       Is_Below(base, folder) && fs::is_empty(folder, ignored); folder = folder.parent_path()) {
+    if (!fs::remove(folder, ignored)) break;
+  }
+  return true;
 }
 
 bool Restore_Backstep(const CRunKiv& run, const std::string& generation) {

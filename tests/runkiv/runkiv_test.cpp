@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
 #include "platform/instance_lock.h"
+#include "qz/base/file_operations.h"
 #include "qz/base/manual_clock.h"
 #include "qz/base/schedules/daemon_settings.h"
+#include "qz/base/updates/backsteps.h"
 #include "qz/base/updates/file_list.h"
 #include "runkiv/held_files.h"
 #include "runkiv/rollback.h"
@@ -211,6 +213,40 @@ TEST_F(Launcher, RollsBackAStepOrAVersion) {
   EXPECT_TRUE(RunsBecome("before1 mesa\nbefore3 mesa\n"));
   EXPECT_EQ(Read_File(backsteps / "backstep1/objetos/kiv"), Program_Text("before4"));
   EXPECT_FALSE(fs::exists(backsteps / "backstep2"));
+}
+
+// The main program's updater keeps what it replaces, and notes what it adds, as it moves a
+// download.
+TEST_F(Launcher, RollsBackAnUpdatersGenerationToTheEarlierTree) {
+  test::Set_Variable("QZ_BACKSTEP_KEY", "support");
+  Write_File(base / "objetos/mesa/d0001.fed", "modulo viejo");
+  Write_File(base / "objetos/mesa/tablas/precios.dat", "precios viejos");
+  Write_File(base / "objetos/leeme.txt", "igual");
+  fs::copy(base / "objetos", "earlier", fs::copy_options::recursive);
+
+  Write_File("download/objetos/mesa/d0001.fed", "modulo nuevo");
+  Write_File("download/objetos/mesa/tablas/precios.dat", "precios nuevos");
+  Write_File("download/objetos/mesa/tablas/nuevas/tasas.dat", "tasas");
+  Write_File("download/objetos/extra.fed", "extra");
+  Rotate_Backsteps(Program_Path(base));
+  ASSERT_EQ(Tree_Copy("download", Program_Path(base),
+                      {.mode = FileOperation::Move,
+                       .clear = true,
+                       .recursive = true,
+                       .saveBackstep =
+                           [&](const std::string& target) {
+                             Save_Backstep_Copy(Program_Path(base), target);
+                           }}),
+            0);
+  Write_File(backsteps / "backstep1/bstype", "mesa\r\n");
+  ASSERT_EQ(Read_File(base / "objetos/mesa/tablas/nuevas/tasas.dat"), "tasas");
+
+  Run({"mesa", "/u"},
+      Access_Code(std::time(nullptr)) + "\n" + Access_Code(std::time(nullptr) + 3600) + "\n");
+  const test::Outcome difference =
+      test::Run_Command({.program = "diff", .arguments = {"-r", "earlier", base / "objetos"}});
+  EXPECT_EQ(difference.exitCode, 0) << difference.output;
+  EXPECT_FALSE(fs::exists(backsteps / "backstep1"));
 }
 
 // Each pause takes a second of a clock that moves for nothing else.

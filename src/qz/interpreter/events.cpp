@@ -39,7 +39,7 @@ constexpr int kLoopDepthWithoutDispatch = 2;
 constexpr LocalText kFinishNotice{
     "Esta aplicación debe FINALIZAR por requerimiento del usuario primario",
     "This application must be CLOSED by a primary user requirement",
-    "Esta aplicação deve FINALIZAR por requerimento do usuário primário"};
+    "Esta aplicação deve FINALIZAR por requerimento do usuario primário"};
 
 struct Redisplay {
   ObjectId window = 0;

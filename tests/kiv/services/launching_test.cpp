@@ -7,6 +7,7 @@
 #include "kiv/toolkit/message_numbers.h"
 #include "platform/window_channel.h"
 #include "qz/base/file_operations.h"
+#include "qz/base/schedules/daemon_settings.h"
 #include "support/locations.h"
 #include "support/programs/run.h"
 #include "support/servers/x_desktop.h"
@@ -187,6 +188,98 @@ TEST_F(Schedule, AMissingDaemonIsAnswered) {
   ProgramBuilder program;
   program.Start([](Code& code) { code.Print(Builtin(Fn::HoraArranque, {"03:00", "", "cierre"})); });
   EXPECT_THAT(installation.Run(program).printed, ElementsAre("2"));
+}
+
+// An installation laid out as in the field, with real copies of the programs, so that running ones
+// hold their files.
+class Update : public testing::Test {
+ protected:
+  Update() {
+    fs::create_directories(objetos);
+    for (const fs::directory_entry& entry : fs::directory_iterator(test::System_Directory())) {
+      if (entry.is_regular_file()) fs::copy_file(entry.path(), objetos / entry.path().filename());
+    }
+    test::Write_File(objetos / "cur.ver", "v1\r\n");
+  }
+  ~Update() override {
+    for (const pid_t id : Daemons()) kill(id, SIGKILL);
+  }
+
+  std::vector<pid_t> Daemons() const {
+    std::vector<pid_t> daemons;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const pid_t id = std::atoi(entry.path().filename().c_str());
+      const auto program = id != 0 ? Executable_Of(id) : std::nullopt;
+      if (program && program->parent_path() == objetos) daemons.push_back(id);
+    }
+    return daemons;
+  }
+
+  // A newer edition of one of the programs: the same, with something at its end.
+  std::string Stage(const std::string& name) const {
+    const fs::path staged = base / "versions/v1/nueva/objetos" / name;
+    fs::create_directories(staged.parent_path());
+    std::string bytes = test::Read_File(objetos / name) + "\nnueva edicion\n";
+    test::Write_File(staged, bytes);
+    return bytes;
+  }
+
+  const fs::path base = fs::current_path() / "My App";
+  const fs::path objetos = base / "objetos";
+};
+
+// Slow by nature: the program looks at the stop file every 27 seconds, and the daemons at their
+// switches once a minute.
+TEST_F(Update, EndsTheProgramsThatHoldItsFilesAndStartsTheDaemonsAgain) {
+  ProgramBuilder program("mesa");
+  const uint16_t never = program.Event();
+  program.StartObject().On(Phase::Process, [&](Code& code) {
+    code.AllowDispatch();
+    code.Print("espera");
+    code.WaitFor(never);
+  });
+  program.StartObject().On(Phase::EndSession, [](Code& code) { code.Print("cierra"); });
+  program.WriteTo(objetos);
+  test::RunningProgram running(
+      {.program = objetos / "kiv",
+       .arguments = {"mesa"},
+       .directory = objetos,
+       .environment = {"DDIR=" + objetos.string(), "QZLOGFILE=mesa.log", "QT_QPA_PLATFORM"}},
+      objetos / "mesa.log");
+  ASSERT_TRUE(running.WaitForPrinted("espera"));
+
+  const std::string services[] = {"mesa norte", "mesa sur"};
+  std::vector<std::unique_ptr<test::Child>> daemons;
+  for (const std::string& service : services) {
+    daemons.push_back(std::make_unique<test::Child>(
+        Command{.program = objetos / "kivd",
+                .arguments = {"A", "03:00", service, objetos, objetos / "RunKiv.exe", "mesa"}}));
+    ASSERT_TRUE(test::Wait_Until([&] { return Instance_Exists(service + "D"); }));
+  }
+  const std::string newMain = Stage("kiv");
+  const std::string newDaemon = Stage("kivd");
+  test::Write_File(base / "versions/v1/nueva/do.copy", "ACTUALIZA");
+
+  const test::Outcome launcher =
+      test::Run_Command({.program = objetos / "runkiv",
+                         .arguments = {"RQZ_NO_FED", "mesa", "DDIR=" + objetos.string()}},
+                        std::chrono::minutes(4));
+  EXPECT_EQ(launcher.exitCode, 1) << launcher.errors;
+  const test::RunResult ended = running.Finish();
+  EXPECT_THAT(ended.printed, ElementsAre("espera", "cierra"));
+  EXPECT_EQ(ended.exitCode, 0);
+  EXPECT_EQ(test::Read_File(objetos / "kiv"), newMain);
+  EXPECT_EQ(test::Read_File(objetos / "kivd"), newDaemon);
+  EXPECT_TRUE(fs::is_empty(base / "versions/v1/nueva"));
+  for (const auto& entry : fs::directory_iterator(objetos)) {
+    EXPECT_NE(entry.path().extension(), ".old") << entry.path();
+  }
+
+  for (const std::string& service : services) {
+    EXPECT_TRUE(test::Wait_Until([&] { return Instance_Exists(service + "D"); })) << service;
+    EXPECT_EQ(daemon_settings::Read_Text(daemon_settings::Key(service), "DaemonSwitches"), "A");
+  }
+  EXPECT_EQ(Daemons().size(), 2);
 }
 
 }  // namespace
