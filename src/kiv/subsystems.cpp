@@ -21,6 +21,7 @@
 #include "kiv/reports/install.h"
 #include "kiv/services/install.h"
 #include "kiv/shadow/install.h"
+#include "kiv/table_export/table_export.h"
 #include "kiv/tool_bars/install.h"
 #include "kiv/tool_tips/install.h"
 #include "kiv/window_services/install.h"
@@ -88,6 +89,7 @@ void Install_Subsystems() {
   Install_Group_Boxes();
   Install_Charts();
   Install_Spreadsheet_Export();
+  Install_Table_Export();
   Install_Network();
   Install_File_Transfer();
   Install_Remote_Records();
