@@ -4,6 +4,7 @@
 
 #include "builder/styles.h"
 #include "db/file_layer.h"
+#include "support/children.h"
 #include "table_fixture.h"
 
 namespace kiv::builder {
@@ -236,7 +237,7 @@ TEST(Block, MergesTwoFilesUnderAnOutlineThatIsRemembered) {
   const TableHandle table =
       Table(form, bids, 1, 1, 10, 46).MergedBy({bids["papel"], bids["precio"]});
   Grouping(table.Column("Papel", bids["papel"], 10), 1, Groups::Expanded, state);
-  table.Column("Compra", bids["monto"], 10);
+  table.Column("Compra d'oro", bids["monto"], 10);
   table.Beside(asks).MergedBy({asks["papel"], asks["precio"]}).Column("Venta", asks["monto"], 10);
 
   const test::Installation installation;
@@ -253,9 +254,26 @@ TEST(Block, MergesTwoFilesUnderAnOutlineThatIsRemembered) {
     EXPECT_EQ(grid.CurrentRow(), 0);
     app.Press(VK_F2);
     EXPECT_THAT(app.Printed(), ElementsAre("1"));
+
+    // The user's column order and width, stored as XML that any reader takes.
+    auto& block = app.Control<CVentanaControlBloque>(table);
+    app.Do([&] {
+      block.MoveColumn(2, 0);
+      block.SelectedColumns()[2].width = 77;
+      block.ApplyLayout(block.SelectedColumns());
+    });
+    const fs::path stored = fs::current_path() / "layout.xml";
+    test::Write_File(
+        stored,
+        Registry_Read_Bloque_Setting(block.StorageName(), BloqueSetting::Select).value_or(""));
+    const test::Outcome check =
+        test::Child({.program = "xmllint", .arguments = {"--noout", stored.string()}}).Finish();
+    EXPECT_EQ(check.exitCode, 0) << check.errors;
   }
   test::LiveProgram app(installation, program);
   C_VARGRD& grid = app.Widget<C_VARGRD>(table);
+  EXPECT_EQ(Row_Text(grid, kLastHeadingRow), "Venta|Papel|Compra d'oro");
+  EXPECT_EQ(app.Control<CVentanaControlBloque>(table).SelectedColumns()[2].width, 77);
   EXPECT_EQ(grid.RowCount(), 2);
   app.Click(grid, Middle_Of(grid, 0, kLastHeadingRow));
   EXPECT_EQ(grid.RowCount(), 4);
