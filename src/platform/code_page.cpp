@@ -95,6 +95,12 @@ std::optional<char> From_Code_Point(char32_t codePoint) {
   return static_cast<char>(kFirstHighByte + special);
 }
 
+std::optional<char> From_Typed_Code_Point(char32_t codePoint) {
+  constexpr char32_t kLastLatinControl = 0x9F;
+  if (codePoint >= kFirstHighByte && codePoint <= kLastLatinControl) return std::nullopt;
+  return From_Code_Point(codePoint);
+}
+
 std::string To_Utf8(std::string_view ansi) {
   std::string utf8;
   utf8.reserve(ansi.size());

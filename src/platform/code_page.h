@@ -10,6 +10,9 @@ namespace kiv {
 
 char32_t To_Code_Point(char ansi);
 std::optional<char> From_Code_Point(char32_t codePoint);
+// For what a user types or pastes: the five bytes that Windows-1252 leaves unused, and the Latin-1
+// controls that they would stand for, are not characters.
+std::optional<char> From_Typed_Code_Point(char32_t codePoint);
 
 std::string To_Utf8(std::string_view ansi);
 

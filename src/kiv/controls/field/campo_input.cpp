@@ -75,7 +75,7 @@ std::optional<std::string> CVentanaControlCampo::ReadClipboard() {
   pasted.replace("\r\n", "\n").replace("\n", "\r\n");
   std::string text;
   for (const char32_t codePoint : pasted.toUcs4()) {
-    if (const std::optional<char> known = From_Code_Point(codePoint)) text += *known;
+    if (const std::optional<char> known = From_Typed_Code_Point(codePoint)) text += *known;
   }
   return text.empty() ? std::nullopt : std::optional(text);
 }

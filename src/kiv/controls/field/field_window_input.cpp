@@ -152,7 +152,7 @@ void FieldWindow::inputMethodEvent(QInputMethodEvent* event) {
 void FieldWindow::TypeText(const QString& text) {
   for (const char32_t codePoint : text.toUcs4()) {
     if (!IsAlive() || !Edit().IsFocused()) return;
-    const std::optional<char> typed = From_Code_Point(codePoint);
+    const std::optional<char> typed = From_Typed_Code_Point(codePoint);
     if (!typed) field_.Beep();
     if (typed && Is_Printable(*typed)) OnKey({.character = *typed});
   }

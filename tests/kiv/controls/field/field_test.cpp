@@ -327,7 +327,7 @@ TEST_F(Fields, MouseClipboardAndInputMethodAllGoThroughThePicture) {
   EXPECT_EQ(Shown(source), "uno  tres");
   app->Do([&] {
     QInputMethodEvent commit;
-    commit.setCommitString("é中");
+    commit.setCommitString(QString::fromUcs4(U"é中\u0081"));
     QCoreApplication::sendEvent(&window, &commit);
   });
   EXPECT_EQ(Shown(source), "uno é tres");
@@ -337,6 +337,13 @@ TEST_F(Fields, MouseClipboardAndInputMethodAllGoThroughThePicture) {
   QGuiApplication::clipboard()->setText("7a中8\n90123");
   app->Press('V', kControl);
   EXPECT_EQ(Shown(digits), "257890");
+
+  // What Windows-1252 leaves out does not come in.
+  Focus(source);
+  app->Press(VK_END);
+  QGuiApplication::clipboard()->setText(QString::fromUcs4(U"\u009D!\u0090"));
+  app->Press('V', kControl);
+  EXPECT_EQ(Shown(source), "uno é tres!");
 }
 
 TEST_F(Fields, MessagesTouchOnlyTheMemoryThatComesWithThem) {
