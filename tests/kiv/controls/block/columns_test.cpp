@@ -72,6 +72,7 @@ TEST(BlockColumns, TheChooserAddsRemovesAndMovesAndTheLayoutComesBack) {
 
   Clicked_Row(*t.app, chooser->AvailableList(), 2, 8);  // its add arrow
   ASSERT_EQ(chooser->SelectedList().count(), 3);
+  t.app->Screenshot(*chooser, "column-chooser");
   CItems& selected = chooser->SelectedList();
   Clicked_Row(*t.app, selected, 2, 18);  // up
   EXPECT_EQ(selected.item(1)->text(), "Nota d'oro");
