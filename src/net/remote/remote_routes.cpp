@@ -7,7 +7,7 @@ namespace {
 
 constexpr size_t kLongestRelayBlock = 2000;
 
-constinit std::string lastRelayBlock;
+std::string lastRelayBlock;
 
 }  // namespace
 
