@@ -53,11 +53,14 @@ StatementResult Builtin_XL_CARACTER(Statement& call) {
   return Answer(call, XL_Send_Format(call.Text(), kCode));
 }
 
+// A property that is neither a format nor the name sends nothing, and says so.
 StatementResult Builtin_XL_PROPIEDADES_HOJA(Statement& call) {
+  constexpr int kUnknownProperty = 2;
   const std::string property = call.Text();
   const std::string value = call.TextOr("");
   if (property.starts_with('A')) return Answer(call, XL_Send_Format(property, XL_CMD_SHEET_PROPS));
-  return Answer(call, property == "NOMBRE" ? XL_Sheet_Name(value) : XlResult::Done);
+  if (property == "NOMBRE") return Answer(call, XL_Sheet_Name(value));
+  return call.ReturnShort(kUnknownProperty);
 }
 
 StatementResult Builtin_XL_SETEAR_RANGO(Statement& call) {

@@ -21,6 +21,11 @@ TEST(BuiltinCalls, LeaveTheDestinationAloneWithoutAResult) {
           {text, "intacto"},
           {Builtin(Fn::Repetir, {"ab", 2}), "abab"},
           {{Builtin(Fn::RecibirBridge, {"a", "b"}), Builtin(Fn::RegistrosPendientes, {})}, "0|0"},
+          // Without an export the sheet's name has nowhere to go; a property that is not known
+          // is refused whether or not there is one.
+          {{Builtin(Fn::XlPropiedadesHoja, {"NOMBRE", "Totales"}),
+            Builtin(Fn::XlPropiedadesHoja, {"COLOR", "rojo"})},
+           "30002|2"},
       },
       {.trace = "ID"});
   EXPECT_THAT(result.log, HasSubstr("Funcion no ejecutada en este SO."));
