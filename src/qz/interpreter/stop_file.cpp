@@ -10,13 +10,12 @@
 namespace kiv {
 namespace {
 
-// Of the file when the watch began; none when there is no watch.
+// Of the file when the watch began; none when there is no watch, or no longer one.
 std::optional<fs::file_time_type> firstWriteTime;
 
 fs::path Stop_File_Path() { return Native_Path(Start_Configuration().finishRequestPath); }
 
-std::optional<fs::file_time_type> Write_Time(const fs::path& path) {
-  std::error_code error;
+std::optional<fs::file_time_type> Write_Time(const fs::path& path, std::error_code& error) {
   const fs::file_time_type time = fs::last_write_time(path, error);
   if (!error) return time;
   if (Is_Lost_Server(Win_Error(error.value()))) Fatal_Lost_Server();
@@ -27,13 +26,24 @@ std::optional<fs::file_time_type> Write_Time(const fs::path& path) {
 
 void Watch_Stop_File() {
   const fs::path path = Stop_File_Path();
-  firstWriteTime = Write_Time(path);
+  std::error_code error;
+  firstWriteTime = Write_Time(path, error);
   if (firstWriteTime) return;
   // Without truncating: another copy may have made it just now, and would take that for a touch.
   File().Open(path, O_RDONLY | O_CREAT);
-  firstWriteTime = Write_Time(path);
+  firstWriteTime = Write_Time(path, error);
 }
 
-bool Check_Stop_File() { return firstWriteTime && Write_Time(Stop_File_Path()) != firstWriteTime; }
+// Only a file that is gone asks to finish. Any other failure to read it ends the watch, as a file
+// that cannot be read says nothing about what the launcher wants.
+bool Check_Stop_File() {
+  if (!firstWriteTime) return false;
+  std::error_code error;
+  const std::optional<fs::file_time_type> time = Write_Time(Stop_File_Path(), error);
+  if (time) return *time != *firstWriteTime;
+  if (error == std::errc::no_such_file_or_directory) return true;
+  firstWriteTime.reset();
+  return false;
+}
 
 }  // namespace kiv

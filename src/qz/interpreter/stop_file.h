@@ -7,7 +7,8 @@ namespace kiv {
 // Starts a new watch, creating the file when it is missing.
 void Watch_Stop_File();
 
-// Whether the file was touched or deleted since the watch began.
+// Whether the file was touched or deleted since the watch began. A file that cannot be read for
+// another reason ends the watch, which then answers false.
 bool Check_Stop_File();
 
 }  // namespace kiv

@@ -137,6 +137,36 @@ TEST_F(Events, DeletingTheStopFileEndsAWaitingProgram) {
   EXPECT_TRUE(Is_Finishing());
 }
 
+TEST_F(Events, AStopFileThatCannotBeReadEndsTheWatchAndNotTheProgram) {
+  const uint16_t later = program_.Event();
+  const fs::path stopFile = installation_ / "TERMINAR";
+  int passes = 0;
+  Network_Hooks().pump = [&] {
+    // A link to itself can be read by nobody, whatever their rights.
+    if (passes == 0) {
+      fs::remove(stopFile);
+      fs::create_symlink("TERMINAR", stopFile);
+    }
+    // Once the watch has ended, not even a deletion is a request to finish.
+    if (++passes == 40) fs::remove(stopFile);
+    clock_.Advance(1s);
+    Wake_Event_Wait();
+    return std::nullopt;
+  };
+  Lines tips;
+  Window_Hooks().showTip = [&](std::string_view text) { tips.emplace_back(text); };
+  const Lines printed = Printed([&](Code& code) {
+    code.AllowDispatch();
+    code.StartTimer(later, Timing::After, 90);
+    code.WaitFor(later);
+    code.Print("sigue");
+  });
+  EXPECT_THAT(printed, ElementsAre("sigue"));
+  EXPECT_GT(passes, 60);
+  EXPECT_THAT(tips, IsEmpty());
+  EXPECT_FALSE(Is_Finishing());
+}
+
 TEST_F(Events, AProcedureThatSetsItsOwnTimerForAPastTimeLetsTheTickEnd) {
   Printed([&](Code& code) {
     const uint16_t daily = program_.Event();
