@@ -25,8 +25,9 @@ constexpr int kTopSpeed = 20000;
 
 constexpr int kFrameTimer = 1503;
 constexpr auto kFramePeriod = 10ms;
-// It catches up on this many steps or this much time, whichever is more, and gives up beyond.
-constexpr int kMostStepsBehind = 25;
+// It catches up on this many intervals (a step takes two) or this much time, whichever is more,
+// and gives up beyond.
+constexpr int kMostIntervalsBehind = 51;
 constexpr std::chrono::microseconds kMostTimeBehind = 100ms;
 constexpr auto kWaitForData = 1s;
 constexpr int kHighestBand = 400;
@@ -151,7 +152,7 @@ void CVentanaControlTicker::Tick() {
   if (!timerRuns_ || refilling || !IsShown() || !GetVentana().IsCreated()) return;
   const Micros now = Now();
   if (now < due_ || now - lastPaint_ < kFramePeriod / 2) return;
-  if (now - due_ > std::max(kMostStepsBehind * stepTime_, kMostTimeBehind)) due_ = now;
+  if (now - due_ > std::max(kMostIntervalsBehind * stepTime_ / 2, kMostTimeBehind)) due_ = now;
 
   while (due_ <= now && !stopped_ && IsAlive()) {
     due_ += stepTime_;
