@@ -228,8 +228,11 @@ void CVentanaControlGraph::UpdatePointFromRecord(size_t index, uint32_t record) 
 
 void CVentanaControlGraph::OnRecordChanged(const RecordChange& change) {
   if (GetVentana().IsEnding() || GetVentana().IsClosing() || chart_->IsFrozen()) return;
-  const bool isWholesale =
-      change.operation == RecordChangeOp::Emptied || change.operation == RecordChangeOp::Reopened;
+  // An accumulation is told once, for the last record, but running totals before it have changed
+  // too: every point of the series is read again.
+  const bool isWholesale = change.operation == RecordChangeOp::Emptied ||
+                           change.operation == RecordChangeOp::Reopened ||
+                           change.operation == RecordChangeOp::Accumulated;
   bool mustReload = false;
   for (size_t i = 0; i < BoundSeriesCount() && configured_; ++i) {
     const ChartSeriesDef& definition = def_->series[i];
@@ -254,7 +257,6 @@ void CVentanaControlGraph::FollowRecord(size_t index, const RecordChange& change
   switch (change.operation) {
     case RecordChangeOp::Added:
     case RecordChangeOp::Rewritten:
-    case RecordChangeOp::Accumulated:
       if (isInView) return UpdatePointFromRecord(index, record);
       if (change.operation == RecordChangeOp::Added) return;
       [[fallthrough]];

@@ -9,6 +9,7 @@
 #include "builder/styles.h"
 #include "builder/window_statements.h"
 #include "chart_fixture.h"
+#include "db/file_layer.h"
 #include "db/record_change.h"
 #include "qz/base/manual_clock.h"
 #include "qz/program/chart_flags.h"
@@ -139,6 +140,26 @@ TEST_F(ChartOfPrices, FollowsItsRecordsUnlessFrozen) {
 
   app->Press(VK_F5);
   EXPECT_THAT(Column(0), IsEmpty());
+}
+
+TEST_F(ChartForm, AnAccumulationReadsEveryPointAgain) {
+  const FileHandle prices = program.MemoryFile("precios", {Int32("x"), Int32("y")}, Key("x"));
+  const Expr factor = program.Variable(Int16("factor"));
+  graph.Series("Precio", prices, {prices["x"], prices["y"] * factor});
+  program.Start([&](Code& code) {
+    code.Set(factor, 1);
+    code.Open(prices);
+    for (int x = 1; x <= 3; ++x) code.Write(prices, {x, 10 * x});
+  });
+  Bind(VK_F2, [&](Code& code) { code.Set(factor, 2); });
+  Start();
+  app->Press(VK_F2);
+  app->Do([&] {
+    Read_Last(prices.Number(), 1);
+    Notify_Record_Change(
+        {.file = prices.Number(), .key = 1, .operation = RecordChangeOp::Accumulated});
+  });
+  EXPECT_THAT(Column(0), ElementsAre(20, 40, 60));
 }
 
 TEST_F(ChartOfPrices, BoundsAreRoundedOutwardsAndFollowTheData) {
