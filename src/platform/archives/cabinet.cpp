@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <libgcab.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 
@@ -119,6 +123,11 @@ class Extraction {
     const auto offer = [](GCabFile* member, gpointer self) -> gboolean {
       return static_cast<Extraction*>(self)->Wants(member);
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // The library keeps the inflater of some folders after it has read them, which is its own
+    // leak and not one that a caller can mend.
+    const __lsan::ScopedDisabler libraryKeepsItsInflater;
+#endif
     if (!gcab_cabinet_extract_simple(cabinet, nullptr, offer, this, nullptr, nullptr)) {
       return WinError::InvalidData;
     }
