@@ -1,6 +1,7 @@
 #include "qz/interpreter/timers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -44,6 +45,9 @@ struct {
   bool firing = false;
 } timers;
 
+// The network moves the clock on its own thread; the shift waits here for this one.
+std::atomic<double> pendingShift = 0;
+
 Timer Remove(TimerQueue::iterator position) {
   Timer timer = std::move(position->second);
   timers.queue.erase(position);
@@ -65,8 +69,19 @@ void Insert(Timer timer, double due) {
   timers.queue.emplace(turn, std::move(timer));
 }
 
+void Apply_Pending_Shift() {
+  const double seconds = pendingShift.exchange(0);
+  if (seconds == 0) return;
+  std::vector<Turn> following;
+  for (const auto& [turn, timer] : timers.queue) {
+    if (timer.request.followsClock) following.push_back(turn);
+  }
+  for (const Turn& turn : following) Insert(Remove(timers.queue.find(turn)), turn.due + seconds);
+}
+
 void Start(const TimerRequest& request, std::optional<double> period, double due) {
   if (!Timed_Events_Are_Active()) return;
+  Apply_Pending_Shift();
   std::string snapshot = request.variables ? Persistents_To_Buffer(request.variables) : "";
   Insert({request, period, std::move(snapshot)}, std::isnan(due) ? Timer_Now() : due);
 }
@@ -118,6 +133,7 @@ void Add_At_Timer(const TimerRequest& request, int secondOfDay, double delaySeco
 }
 
 void Cancel_Timers(EventNumber event, const std::optional<std::string>& key) {
+  Apply_Pending_Shift();
   if (key) return Remove_Key(*key);
   for (auto position = timers.queue.begin(); position != timers.queue.end();) {
     const auto candidate = position++;
@@ -127,6 +143,7 @@ void Cancel_Timers(EventNumber event, const std::optional<std::string>& key) {
 
 void Fire_Due_Timers(double now) {
   if (timers.firing) return;
+  Apply_Pending_Shift();
   timers.firing = true;
   const uint64_t lastBeforeTick = timers.insertions;
   while (true) {
@@ -143,19 +160,16 @@ void Fire_Due_Timers(double now) {
 }
 
 std::optional<double> Next_Timer_Due() {
-  if (timers.firing || timers.queue.empty()) return std::nullopt;
+  if (timers.firing) return std::nullopt;
+  Apply_Pending_Shift();
+  if (timers.queue.empty()) return std::nullopt;
   return timers.queue.begin()->first.due;
 }
 
-void Shift_Timers(double seconds) {
-  std::vector<Turn> following;
-  for (const auto& [turn, timer] : timers.queue) {
-    if (timer.request.followsClock) following.push_back(turn);
-  }
-  for (const Turn& turn : following) Insert(Remove(timers.queue.find(turn)), turn.due + seconds);
-}
+void Shift_Timers(double seconds) { pendingShift += seconds; }
 
 void Free_Timers() {
+  pendingShift = 0;
   timers.queue.clear();
   timers.turnOfKey.clear();
 }

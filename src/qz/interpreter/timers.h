@@ -27,6 +27,7 @@ void Cancel_Timers(EventNumber event, const std::optional<std::string>& key);
 double Timer_Now();
 void Fire_Due_Timers(double now);
 std::optional<double> Next_Timer_Due();  // none while no timer can fire
+// Any thread: the timers that follow the clock move before they are next looked at.
 void Shift_Timers(double seconds);
 void Free_Timers();
 

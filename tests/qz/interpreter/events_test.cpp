@@ -1,6 +1,8 @@
 #include "qz/interpreter/events.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "interpreter_fixture.h"
 #include "qz/base/local_time.h"
@@ -80,7 +82,14 @@ TEST_F(Events, OnlyTimersThatFollowTheClockMoveWithIt) {
   });
   Add_At_Timer({following, {}, true, {}}, -1, 10);
   Add_At_Timer({fixed, {}, false, {}}, -1, 10);
-  Clock_Set_Offset(60'000);
+  // The network sets the clock on its own thread while this one looks at its timers.
+  std::atomic<bool> set = false;
+  std::jthread network([&] {
+    Clock_Set_Offset(60'000);
+    set = true;
+  });
+  while (!set) Next_Timer_Due();
+  network.join();
   EXPECT_THAT(After(1s), ElementsAre("fijo"));
   EXPECT_THAT(After(10s), ElementsAre("sigue"));
 }
