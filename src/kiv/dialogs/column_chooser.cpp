@@ -14,6 +14,7 @@
 #include "kiv/dialogs/modal_dialog.h"
 #include "kiv/forms/placement.h"
 #include "kiv/forms/window_list.h"
+#include "kiv/look/skin.h"
 #include "kiv/toolkit/focus.h"
 #include "kiv/toolkit/message_numbers.h"
 #include "kiv/toolkit/qt_conversions.h"
@@ -239,6 +240,15 @@ void CItems::mouseReleaseEvent(QMouseEvent* event) {
 void CItems::leaveEvent(QEvent* event) {
   SetHot(hotRow_, Area::None);
   QListWidget::leaveEvent(event);
+}
+
+// Under a skin the list gets a thin black frame of its own.
+void CItems::paintEvent(QPaintEvent* event) {
+  QListWidget::paintEvent(event);
+  if (!Skin_Is_Loaded()) return;
+  QPainter painter(viewport());
+  painter.setPen(Qt::black);
+  painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
 }
 
 void CItems::wheelEvent(QWheelEvent* event) {
