@@ -51,6 +51,36 @@ TEST(Application, AProcedureMayCloseItsOwnWindowAtAnyMoment) {
   }
 }
 
+TEST(Application, AModalFormMayCloseTheMainWindowOrEndTheProgram) {
+  enum class Ending { MainAtOnce, MainPosted, Finish };
+  for (const Ending ending : {Ending::MainAtOnce, Ending::MainPosted, Ending::Finish}) {
+    for (const auto& [phase, before] :
+         {std::pair{Phase::OpenFiles, false}, {Phase::Display, true}, {Phase::Display, false}}) {
+      ProgramBuilder program;
+      auto main = Form(program, "principal", "Principal");
+      auto modal = Form(program, "modal", "Modal");
+      modal.Label(1, 1, "adiós");
+      (before ? Before : After)(modal, phase, [&](Code& code) {
+        code.Print("cierra");
+        if (ending == Ending::Finish) {
+          code.Finish();
+        } else {
+          CloseForm(code, main, ending == Ending::MainAtOnce);
+        }
+      });
+      program.Start([&](Code& code) {
+        Display(code, main);
+        Display(code, modal, {.modal = true});
+      });
+      const test::RunResult result = test::Run(program, {.windows = true});
+      EXPECT_EQ(result.exitCode, 0) << static_cast<int>(ending) << result.errors;
+      EXPECT_THAT(result.errors, testing::IsEmpty());
+      EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
+      EXPECT_THAT(result.printed, ElementsAre("cierra"));
+    }
+  }
+}
+
 class OnADesktop : public testing::Test {
  protected:
   std::unique_ptr<test::RunningProgram> Start() {
