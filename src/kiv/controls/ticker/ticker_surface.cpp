@@ -74,17 +74,22 @@ void TickerSurface::Rebase() {
   phasesAreStale_ = true;
 }
 
-void TickerSurface::Downsample() {
+void TickerSurface::Downsample(qreal pixelRatio) {
   const QSize reach(bandWidth_ + kRebaseDistance, text_.height());
+  const QSize scaled = (QSizeF(reach) * pixelRatio / kSubPixels).toSize();
   for (int phase = 0; phase < kSubPixels; ++phase) {
-    phases_[phase] =
-        text_.copy({{phase, 0}, reach})
-            .scaled(reach / kSubPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    phases_[phase] = text_.copy({{phase, 0}, reach})
+                         .scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    phases_[phase].setDevicePixelRatio(pixelRatio);
   }
+  phasesPixelRatio_ = pixelRatio;
 }
 
 void TickerSurface::Paint(QPainter& painter) {
-  if (std::exchange(phasesAreStale_, false)) Downsample();
+  const qreal pixelRatio = painter.device()->devicePixelRatioF();
+  if (std::exchange(phasesAreStale_, false) || pixelRatio != phasesPixelRatio_) {
+    Downsample(pixelRatio);
+  }
   painter.drawImage(-(offset_ / kSubPixels), 0, phases_[offset_ % kSubPixels]);
 }
 

@@ -1,7 +1,8 @@
 // The strip of drawn text that slides through a ticker.
 //
 // Text is drawn once, at three times the band's resolution, and positions are in those sub-pixels.
-// The visible part is kept scaled down in three phases, so a step is a single copy.
+// The visible part is kept scaled down in three phases, so a step is a single copy. They are scaled
+// to the screen's own pixels, which on a dense screen are more than the band's.
 #pragma once
 
 #include <QFont>
@@ -39,11 +40,12 @@ class TickerSurface {
 
  private:
   void Rebase();
-  void Downsample();
+  void Downsample(qreal pixelRatio);
 
   QImage text_;
   std::array<QImage, kSubPixels> phases_;
   bool phasesAreStale_ = true;
+  qreal phasesPixelRatio_ = 1;
   Colour back_ = 0;
   bool hasText_ = false;
   int bandWidth_ = 0;
