@@ -406,12 +406,17 @@ void TableExport::ExportRow(int row) {
     if (!IsCounted(column) || column >= std::ssize(block_.Parts().columns)) continue;
     const ShownCell cell = grid_.OnGetCell(column, row);
     std::string_view text = std::string_view(cell.text).substr(0, kLongestCellText);
+    // The grid's loader has taken the markers off its cells, and hides what a spanning cell
+    // covers; a text that still has them comes from elsewhere.
     const bool joinsRow = cell.look.spansRow || text.starts_with('^');
     if (text.starts_with('^')) text.remove_prefix(1);
-    const bool endsRow = joinsRow && text.starts_with('~');
-    if (endsRow) text.remove_prefix(1);
+    const bool endsRow = cell.look.spansRow || (joinsRow && text.starts_with('~'));
+    if (joinsRow && text.starts_with('~')) text.remove_prefix(1);
     if (!joinsRow && shown.width <= 1) continue;
-    if (joinsRow) wholeRow = {sheetColumn, cell.look.alignment};
+    if (joinsRow) {
+      const CellAlignment own = cell.look.alignment & kCellHorizontal;
+      wholeRow = {sheetColumn, own != 0 ? own : grid_.Column(column).alignment};
+    }
 
     std::string value(text);
     const ObjectDef& item = *block_.Parts().columns[column].item;

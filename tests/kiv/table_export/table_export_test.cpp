@@ -1,4 +1,5 @@
 // The export button of a table, from the click to the saved workbook.
+#include "builder/fields.h"
 #include "kiv/controls/block/table_fixture.h"
 #include "kiv/dialogs/message_dialog.h"
 #include "kiv/grid/extra_button.h"
@@ -10,6 +11,7 @@
 namespace kiv::builder {
 namespace {
 
+using testing::Contains;
 using testing::HasSubstr;
 using testing::IsSupersetOf;
 
@@ -91,12 +93,89 @@ TEST_F(TableExport, MarginsAndTheTitleComeFromTheProgramsEvent) {
   EXPECT_EQ(sheet.at("width D"), sheet.at("width C"));
 }
 
+TEST_F(TableExport, RowsStopAtTheLastRowOfTheQueue) {
+  t.table.OnKey(1538, [](Code& code) {
+    code.Do(Builtin(Fn::AsignarVariable, {"QZNUMTOP", "65533"}));
+    code.Emit(Opcode::Retry);
+  });
+  Start();
+  Export("S");
+  const test::SheetFacts sheet = Saved();
+  EXPECT_THAT(sheet,
+              IsSupersetOf(test::SheetFacts{{"A65534", "s Ordenes del día"}, {"A65535", "s AAA"}}));
+  EXPECT_FALSE(sheet.contains("A1")) << "nothing wraps round to the top of the sheet";
+  EXPECT_THAT(t.app->LoggedErrors(), Contains(HasSubstr("XL: Error al poner dato de celda")));
+}
+
+TEST_F(TableExport, AnotherExportIsLeftToRunWhileItsBridgeLives) {
+  t.form.OnKey(VK_F2, [](Code& code) { code.Do(Builtin(Fn::XlInicio, {"Otra"})); });
+  t.form.OnKey(VK_F3, [](Code& code) { code.Do(Builtin(Fn::XlFin)); });
+  Start();
+  t.app->Press(VK_F2);
+  Export("S");
+  ASSERT_TRUE(t.app->WaitUntil([] { return Modal_Window() != WindowHandle::None; }));
+  t.app->Press(VK_RETURN);
+  EXPECT_TRUE(XL_Bridge_Is_Running()) << "the earlier export goes on";
+  t.app->Press(VK_F3);
+  EXPECT_EQ(Saved(), (test::SheetFacts{{"merges", ""}, {"pictures", ""}, {"sheets", "Otra"}}))
+      << "the table went nowhere";
+}
+
 TEST_F(TableExport, ADeclinedExportWritesNothing) {
   Start();
   Export("N");
   t.app->Settle();
   EXPECT_EQ(test::Shared_Block_Count(), 0);
   EXPECT_FALSE(fs::exists(workbook_));
+}
+
+}  // namespace
+}  // namespace kiv::builder
+
+namespace kiv::builder {
+namespace {
+
+TEST(TableExportCells, DatesGroupedNumbersAndWholeRowsKeepTheirMeaning) {
+  ProgramBuilder program;
+  const FileHandle sales = program.File(
+      StorageKind::Memory, "ventas",
+      {ViewSpec{{Text("papel", 8), Decimal("monto", 9, 2), Date("fecha")}}}, {Key("papel")});
+  const FormHandle form = Form(program, "principal", "Ventas", 12, 50);
+  const TableHandle table = Table(form, sales, 1, 1, 10, 46);
+  table.Column("Papel", sales["papel"], 10);
+  FieldHandle(table.Column("Monto", sales["monto"], 14)).Picture("9,999,999.00");
+  table.Column("Fecha", sales["fecha"], 12);
+  program.Start([&](Code& code) {
+    code.Open(sales);
+    code.Write(sales, {"AAA", "1234.5", DateValue("20240131")});
+    code.Write(sales, {"^~TOTAL", 0, DateValue("20240201")});
+    code.Read(sales, First());
+  });
+  form.OpenAtStart();
+  test::Installation installation;
+  const fs::path workbook = installation / "ventas.xlsx";
+  test::LiveProgram app(
+      installation, program,
+      {.arguments = {"QZ_EXCEL_HIDDEN=1",
+                     "QZ_EXCEL_SAVE_FILE=" + (installation / "ventas").string()}});
+  Set_Language(Language::Spanish);
+  app.Click(app.Widget<C_VARGRD>(table).Button(GridButton::Export));
+  ASSERT_TRUE(app.WaitUntil([] { return Modal_Window() != WindowHandle::None; }));
+  app.Press('S');
+  ASSERT_TRUE(app.WaitUntil([&] { return fs::exists(workbook); }));
+
+  EXPECT_THAT(test::Read_Workbook(workbook),
+              IsSupersetOf(test::SheetFacts{{"A2", "s AAA"},
+                                            {"B2", "n 1234.5"},
+                                            {"format B2", "#,##0.00"},
+                                            {"C2", "f =DATE(2024,01,31)"},
+                                            {"format C2", "dd/mm/yyyy"},
+                                            {"A3", "s TOTAL"},
+                                            {"merges", "A3:C3"}}));
+  EXPECT_THAT(test::Read_Workbook(workbook).at("style A3"), HasSubstr("across=center"))
+      << "a caret and a tilde centre the cell";
+  EXPECT_EQ(test::Read_File(test::Convert_Workbook(workbook, "csv")),
+            "Papel,Monto,Fecha\nAAA,\"1,234.50\",31/01/2024\nTOTAL,,\n");
 }
 
 }  // namespace
