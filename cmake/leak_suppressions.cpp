@@ -10,5 +10,14 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:__argz_create_sep\n";
 }
 
-// Tests compare what a program writes to standard error, so a suppression that was used stays quiet.
+// Tests compare what a program writes to standard error, so a suppression that was used stays
+// quiet.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+// The thread checker sees neither the locks inside Qt, which is not built for it, so that Qt's own
+// hand-over of a call to the window thread looks unguarded, nor the timed lock of this compiler's
+// library, so that the trace log's unlock at exit looks like one of a lock never taken.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libQt6Core.so\n"
+         "mutex:kiv::Log_Writer_Stop\n";
+}
