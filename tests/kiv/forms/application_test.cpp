@@ -162,6 +162,7 @@ TEST_F(OnADesktop, AFormComesBackWhereItWasLeftWithoutCreeping) {
   program.Start([&](Code& code) { code.Open(orders); });
 
   std::string left;
+  Extent moved;
   for (int run = 0; run < 4; ++run) {
     const auto running = Start();
     const std::string window = desktop.AwaitWindow("Principal");
@@ -170,8 +171,8 @@ TEST_F(OnADesktop, AFormComesBackWhereItWasLeftWithoutCreeping) {
       const Extent initial = Extent_Of(window);
       desktop.Run("wmctrl", {"-i", "-r", window, "-e", "0,321,234,520,330"});
       ASSERT_TRUE(test::Wait_Until([&] {
-        const Extent now = Extent_Of(window);
-        return now.width == 520 && now.left != initial.left && now.height != initial.height;
+        moved = Extent_Of(window);
+        return moved.width == 520 && moved.left != initial.left && moved.height != initial.height;
       }));
     } else if (run == 1) {
       left = Geometry(window);
@@ -179,7 +180,9 @@ TEST_F(OnADesktop, AFormComesBackWhereItWasLeftWithoutCreeping) {
       EXPECT_EQ(Geometry(window), left) << "run " << run;
     }
     if (run > 0) {
-      EXPECT_EQ(Extent_Of(window).width, 520);
+      const Extent now = Extent_Of(window);
+      EXPECT_EQ(now.left, moved.left);
+      EXPECT_EQ(now.width, moved.width);
     }
     desktop.Run("xdotool", {"key", "Escape"});
     EXPECT_EQ(running->Finish().exitCode, 0);
