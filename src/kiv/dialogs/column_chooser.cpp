@@ -372,10 +372,15 @@ void CSelectDlg::PlaceAtPointer() {
   move(std::min(pointer.x, area.right - outerWidth), pointer.y);
 }
 
+// Stored with the nominal frame, as forms store theirs, so that the size comes back unchanged
+// whatever frame the window manager draws.
 void CSelectDlg::SavePlacement() const {
   WindowPlaceInfo info;
   info.placement.show = ShowCommand::Normal;
-  info.placement.normal = Screen_Rect_Of(*this);
+  const QRect client = geometry();
+  info.placement.normal = {client.left() - kNominalFrame.left, client.top() - kNominalFrame.top,
+                           client.left() + client.width() + kNominalFrame.right,
+                           client.top() + client.height() + kNominalFrame.bottom};
   Registry_Write_Placement(kPlacementName, Encode_Place_Info(info));
 }
 

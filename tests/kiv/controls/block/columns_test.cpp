@@ -114,11 +114,13 @@ TEST(BlockColumns, CancelKeepsTheColumnsAndWidthsResetOnRequest) {
 
   t.PressChooserButton();
   t.Chooser()->AddColumn(2);
+  t.app->Do([&] { t.Chooser()->resize(600, 400); });
   t.app->Do([&] { t.Chooser()->close(); });
   EXPECT_EQ(t.Chooser(), nullptr);
   EXPECT_THAT(t.Headings(), ElementsAre("Papel|Monto"));
 
   t.PressChooserButton();
+  EXPECT_EQ(t.Chooser()->size(), QSize(600, 400)) << "the size it had";
   t.Chooser()->findChild<QCheckBox*>()->setChecked(true);
   t.Chooser()->Finish(ChooserEnd::ApplyWithDefaultWidths);
   t.app->Settle();
