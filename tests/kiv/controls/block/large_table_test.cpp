@@ -23,7 +23,7 @@ std::vector<std::string> Lines_Of(std::string_view text) {
 TEST(LargeTable, RandomChangesShowAsTheSortedDumpWithItsTotal) {
   ProgramBuilder program;
   const FileHandle trades = program.File(
-      StorageKind::Keyed, "operaciones",
+      StorageKind::Keyed, "grandes",
       {ViewSpec{{Text("papel", 6), Text("cuenta", 3), Decimal("monto", 7, 0)}}}, {Key("papel")});
   const FormHandle form = Form(program, "principal", "Operaciones", 20, 50);
   const TableHandle table = Table(form, trades, 1, 1, 16, 46);
