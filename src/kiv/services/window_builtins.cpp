@@ -33,12 +33,16 @@ struct {
   std::string topic;
 } help;
 
+// The questions about a window go on when their answer cannot be stored: the store reports its
+// own error.
+StatementResult Answered(StatementResult) { return kGoOn; }
+
 StatementResult Builtin_ES_VISIBLE(Statement& call) {
-  return call.ReturnShort(Ventana_Is_Open(call.Object()));
+  return Answered(call.ReturnShort(Ventana_Is_Open(call.Object())));
 }
 
 StatementResult Builtin_ES_ACTIVA(Statement& call) {
-  return call.ReturnShort(Ventana_Has_Focus(call.Object()));
+  return Answered(call.ReturnShort(Ventana_Has_Focus(call.Object())));
 }
 
 StatementResult Builtin_ACCION_OBJETO(Statement& call) {
@@ -59,11 +63,11 @@ StatementResult Builtin_TIEMPO_ULTIMA_TECLA(Statement& call) {
 StatementResult Builtin_COLUMNA(Statement& call) {
   const ObjectId window = call.Object();
   const int row = call.ShortOr(-1);
-  return call.ReturnShort(Ventana_Current_Row(window, row).value_or(-1));
+  return Answered(call.ReturnShort(Ventana_Current_Row(window, row).value_or(-1)));
 }
 
 StatementResult Builtin_CELDA(Statement& call) {
-  return call.ReturnText(Ventana_Query_Row(call.Object()).value_or("empt"));
+  return Answered(call.ReturnText(Ventana_Query_Row(call.Object()).value_or("empt")));
 }
 
 StatementResult Builtin_FILA(Statement& call) {
@@ -75,7 +79,7 @@ StatementResult Builtin_FILA(Statement& call) {
 StatementResult Builtin_SELECCIONADOS(Statement& call) {
   int32_t count = 0;
   const RuntimeError error = Control_Query_Selected(call.CodeWord(), kQuerySelectedCount, count);
-  return call.ReturnShort(Failed(error) ? 0 : count);
+  return Answered(call.ReturnShort(Failed(error) ? 0 : count));
 }
 
 StatementResult Builtin_POSICION_CLIC(Statement& call) {

@@ -16,6 +16,7 @@ TEST(WindowBuiltins, AnswerForOpenAndClosedWindows) {
   const FormHandle main = Form(program, "principal", "Principal");
   const FormHandle other = Form(program, "otra", "Otra");
   const Expr x = program.Variable(Decimal("x", 4, 0));
+  const Expr marks = program.Variable(Int16("marcas").Array(2));
   const auto windows =
       program.MemoryFile("ventanas", {Text("titulo", 6), Text("id", 12)}, Key("titulo"));
   const auto order = [](int target, const Operands& which, int message) {
@@ -33,6 +34,18 @@ TEST(WindowBuiltins, AnswerForOpenAndClosedWindows) {
           {{Builtin(Fn::EsVisible, {main}), Builtin(Fn::EsVisible, {other})}, "1|0"},
           {{Builtin(Fn::TiempoUltimaTecla, {other}), Builtin(Fn::Columna, {other})}, "86400|-1"},
           {Builtin(Fn::Celda, {main}), "empt"},
+          // These go on when their answer cannot be stored.
+          {Body([&](Code& code) {
+             for (const Expr& asked :
+                  {Builtin(Fn::EsVisible, {main}), Builtin(Fn::EsActiva, {main}),
+                   Builtin(Fn::Columna, {main}), Builtin(Fn::Celda, {main}),
+                   Builtin(Fn::Seleccionados, {U16(9)})}) {
+               code.Set(marks[3], asked);
+             }
+             code.Print("sigue");
+           }),
+           Raises(3100) + "|" + Raises(3100) + "|" + Raises(3100) + "|" + Raises(3100) + "|" +
+               Raises(3100) + "|sigue"},
           {Builtin(Fn::Seleccionados, {U16(9)}), "0"},
           {Builtin(Fn::PosDimObjeto, {U16(9), 1, 2, 3, 4}), "6511"},
           Given(x, 77),
