@@ -171,5 +171,22 @@ TEST(CalcBridge, AMissingBlockEndsTheExportUnsaved) {
   EXPECT_TRUE(fs::is_empty("temporary"));
 }
 
+TEST(CalcBridge, APythonProducerDrivesItToo) {
+  Command command = Bridge("qzexcel");
+  std::erase(command.environment, "XL_NMAP=FIRST");
+  const std::string answers = test::Run_Bridge_On_Independent_Queue(R"([
+    [[20, 1, 1, "A1", "Bono", 0, 0], [20, 1, 2, "B1", "1234.5", 0, 0]],
+    [[22, 1, 2, "B1", "#,##0.00", 4, 0], [21, 2, 2, "B2", "=B1*2", 0, 0]],
+    [[25, 0, 0, "", "", 0, 0]]
+  ])",
+                                                                    command);
+  EXPECT_THAT(answers, HasSubstr(R"("progress": [-1, -1, -1])"));
+  ASSERT_TRUE(fs::exists("b c#1.ods")) << answers;
+  fs::rename("b c#1.ods", "book.ods");
+  EXPECT_THAT(
+      test::Read_Workbook(test::Convert_Workbook("book.ods", "xlsx")),
+      IsSupersetOf(test::SheetFacts{{"A1", "s Bono"}, {"B1", "n 1234.5"}, {"B2", "f =B1*2"}}));
+}
+
 }  // namespace
 }  // namespace kiv::builder

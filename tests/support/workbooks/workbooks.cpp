@@ -4,8 +4,12 @@
 #include <atomic>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "platform/bytes.h"
+#include "platform/paths.h"
 #include "support/locations.h"
+#include "support/scratch.h"
 
 namespace kiv::test {
 namespace {
@@ -22,7 +26,30 @@ std::string Output_Of(Command command) {
   return outcome.output;
 }
 
+fs::path Queue_Peer() { return Source_Directory() / "tests/support/workbooks/queue_peer.py"; }
+
 }  // namespace
+
+std::string Run_Bridge_On_Independent_Queue(std::string_view lists, const Command& bridge) {
+  Write_File("records.json", lists);
+  Command command{
+      .program = "/usr/bin/python3",
+      .arguments = {Queue_Peer(), "produce", Runtime_Directory(), "records.json", bridge.program}};
+  command.arguments.insert(command.arguments.end(), bridge.environment.begin(),
+                           bridge.environment.end());
+  return Output_Of(command);
+}
+
+fs::path Install_Independent_Bridge(const fs::path& systemDirectory) {
+  const fs::path bridge = systemDirectory / "qzexcel";
+  const fs::path records = fs::absolute(systemDirectory / "read.json");
+  fs::remove(bridge);  // a link to the real one, which must stay as it is
+  Write_File(bridge,
+             fmt::format("#!/bin/sh\nKIV_RUNTIME_DIR='{}' exec /usr/bin/python3 '{}' read '{}'\n",
+                         Runtime_Directory().string(), Queue_Peer().string(), records.string()));
+  fs::permissions(bridge, fs::perms::owner_all);
+  return records;
+}
 
 SheetFacts Read_Workbook(const fs::path& file) {
   const fs::path script = Source_Directory() / "tests/support/workbooks/describe_workbook.py";

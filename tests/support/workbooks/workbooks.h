@@ -21,6 +21,14 @@ SheetFacts Read_Workbook(const fs::path& file);
 // Has LibreOffice calculate the file and write it into the current directory as "csv" or "xlsx".
 fs::path Convert_Workbook(const fs::path& file, const std::string& format);
 
+// Has queue_peer.py, which knows only the record table, write a chain of blocks, one for each JSON
+// list of records, and run the bridge on it. Answers, in JSON, the bridge's exit code and what it
+// wrote back into the blocks.
+std::string Run_Bridge_On_Independent_Queue(std::string_view lists, const Command& bridge);
+
+// The file into which queue_peer.py, started as the bridge, writes the records that it read.
+fs::path Install_Independent_Bridge(const fs::path& systemDirectory);
+
 // Settings for a child process under which its user is in Spain.
 std::vector<std::string> Spanish_User();
 
