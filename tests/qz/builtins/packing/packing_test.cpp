@@ -102,7 +102,7 @@ TEST(Zip, UnpacksWhatZipMade) {
       "../x .");
 
   EXPECT_EQ(Job("out", Unpack, kZip, "..\\x"), 0);
-  Shell("diff -r in out && test -x out/sub/run && test -L out/link");
+  Shell("diff -r -x qz.log in out && test -x out/sub/run && test -L out/link");
   Write_File("out/a.txt", "newer");
   EXPECT_EQ(Job("out", Unpack, kZip, "..\\x", {"*.txt"}), 0);
   EXPECT_EQ(Read_File("out/a.txt"), "newer");
@@ -139,9 +139,10 @@ TEST(Cabinet, KeepsNamesAndTimesAndNewerLocalFiles) {
   Set_Modification_Time("in/a.txt", kSomeTime);
 
   EXPECT_EQ(Job("in", Pack, kCabinet, "..\\data.zip", {"*.txt", "missing", "sub"}), 0);
+  // The job's log may open in either directory, whichever is current when it first writes.
   Shell(
-      "cabextract -t data.zip.cab && LC_ALL=C.UTF-8 cabextract -d peer data.zip.cab && diff -r in "
-      "peer");
+      "cabextract -t data.zip.cab && LC_ALL=C.UTF-8 cabextract -d peer data.zip.cab && "
+      "diff -r -x qz.log in peer");
   EXPECT_EQ(Modification_Time("peer/a.txt"), kSomeTime);
   EXPECT_THAT(Read_File("data.zip.cab"), HasSubstr("sub\\a"));
   EXPECT_THAT(Read_File("in/qz.log") + Read_File("qz.log"),
@@ -161,7 +162,7 @@ TEST(Cabinet, UnpacksWhatGcabMade) {
   Write_File("in/sub/b.txt", std::string(70'000, 'b'));
   Shell("cd in && gcab -cz ../peer.cab a.txt sub/b.txt");
   EXPECT_EQ(Job("out", Unpack, kCabinet, "..\\peer"), 0);
-  Shell("diff -r in out");
+  Shell("diff -r -x qz.log in out");
 }
 
 TEST(Cabinet, PrunesOnlyByAListingThatCouldBeRead) {
