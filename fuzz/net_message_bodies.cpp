@@ -35,6 +35,7 @@ void Declare_Messages(builder::ProgramBuilder& program) {
 
 bool Load_Program() {
   static const test::Installation installation;
+  const fs::path former = fs::current_path();
   builder::ProgramBuilder program;
   Declare_Messages(program);
   program.Start([](builder::Code&) {});
@@ -44,6 +45,8 @@ bool Load_Program() {
   Apply_Command_Line({program.Name()});
   const bool started = Runtime_Startup();
   Set_Error_Logging(ErrorLogging::Off);
+  // Start-up moves into the system directory, and the fuzzer finds its corpus by a relative path.
+  fs::current_path(former);
   return started;
 }
 

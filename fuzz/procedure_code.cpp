@@ -83,6 +83,8 @@ class Host {
     Apply_Command_Line({program.Name()});
     Runtime_Startup();
     Set_Error_Logging(ErrorLogging::Off);
+    // Start-up moves into the system directory, and the fuzzer finds its corpus by a relative path.
+    fs::current_path(former_);
   }
 
   void Run(std::string_view bytes) {
@@ -99,6 +101,7 @@ class Host {
   }
 
  private:
+  const fs::path former_ = fs::current_path();
   test::Installation installation_;
   ProcedureHandle entry_;
 };
