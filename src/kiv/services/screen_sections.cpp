@@ -79,7 +79,8 @@ void SysInfo_Mouse(SysInfoTable& table) {
                         "mouse acceleration.");
   }
   Trace_Missing_Value("mou", "Error to get the current mouse speed.");
-  Trace_Missing_Value("mou", "Error to get if mouse trails feature is enabled.");
+  // The X server draws no trails behind the pointer.
+  table.AddText("mou_trails", "Disable");
 }
 
 // The server presents every keyboard as that one.

@@ -27,7 +27,8 @@ test::RunResult Ask(const char* request, test::RunOptions options = {}) {
       installation / "info.xml",
       "<information>" +
           Section("datetime", {"dt_gtm_in_seconds", "dt_gtm_hour", "dt_cur_time_zone_name"}) +
-          Section("monitor", {"mon_number_monitors"}) + Section("mouse", {"mou_mouse_present"}) +
+          Section("monitor", {"mon_number_monitors"}) +
+          Section("mouse", {"mou_mouse_present", "mou_trails"}) +
           Section("keyboard", {"kb_menu_keys_underlined"}) +
           Section("display", {"dp_fade_effect"}) +
           Section("systeminformation", {"si_page_size", "si_language_current_user"}) +
@@ -59,6 +60,8 @@ TEST(SystemInformation, OneSectionGivesTheValuesAskedFor) {
   EXPECT_THAT(Ask("desconocida").printed, testing::ElementsAre("0"));
   EXPECT_THAT(Ask("monitor", {.windows = true}).printed,
               testing::ElementsAre("1", "mon_number_monitors:n=1"));
+  EXPECT_THAT(Ask("mouse:mou_trails", {.windows = true}).printed,
+              testing::ElementsAre("1", "mou_trails:a=Disable"));
   EXPECT_THAT(Ask("*", {.windows = true}).printed, Contains("dp_fade_effect:a=Disabled"));
 }
 
