@@ -121,6 +121,21 @@ TEST_F(TableExport, AnotherExportIsLeftToRunWhileItsBridgeLives) {
       << "the table went nowhere";
 }
 
+TEST_F(TableExport, AnExportWhoseBridgeHasEndedNoLongerBlocksTheNext) {
+  fs::remove(installation_ / "qzexcel");
+  test::Write_File(installation_ / "qzexcel", "#!/bin/sh\nexit 0\n");
+  fs::permissions(installation_ / "qzexcel", fs::perms::owner_all);
+  t.form.OnKey(VK_F2, [](Code& code) { code.Print(Builtin(Fn::XlInicio, {"Otra"})); });
+  Start();
+  t.app->Press(VK_F2);
+  ASSERT_TRUE(t.app->WaitUntil([] { return !XL_Bridge_Is_Running(); }));
+  Export("S");
+  ASSERT_TRUE(t.app->WaitUntil([] { return Modal_Window() != WindowHandle::None; }));
+  t.app->Press(VK_RETURN);
+  t.app->Press(VK_F2);
+  EXPECT_THAT(t.app->TakePrinted(), ElementsAre("0", "0")) << "the abandoned export was ended";
+}
+
 TEST_F(TableExport, ADeclinedExportWritesNothing) {
   Start();
   Export("N");
