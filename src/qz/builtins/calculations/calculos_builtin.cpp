@@ -30,6 +30,14 @@ struct {
   RecordListening listening;
 } calculations;
 
+std::shared_ptr<CalcRequest> Find_Calc_Request(const std::string& name) {
+  const auto found = calculations.requests.find(name);
+  return found == calculations.requests.end() ? nullptr : found->second;
+}
+
+// The request stays alive while it is still in use.
+bool Remove_Calc_Request(const std::string& name) { return calculations.requests.erase(name) > 0; }
+
 // Each request may run program code that changes the table.
 void Calc_Record_Changed(const RecordChange& change) {
   auto& requests = calculations.requests;
@@ -70,13 +78,12 @@ CalcAnswer Calculos_Command(CalcCommand& command) {
   if (is("conf")) return Configure(command);
   if (!is("pause") && !is("resume") && !is("start") && !is("stop")) return kDone;
 
-  const auto found = calculations.requests.find(command.name);
-  if (found == calculations.requests.end()) return kUnknownKindOrName;
-  const std::shared_ptr<CalcRequest> request = found->second;
+  const std::shared_ptr<CalcRequest> request = Find_Calc_Request(command.name);
+  if (request == nullptr) return kUnknownKindOrName;
   if (is("start")) {
     request->Start();
   } else if (is("stop")) {
-    calculations.requests.erase(found);
+    Remove_Calc_Request(command.name);
     request->Stop();
   } else {
     request->Pause(is("pause"));
