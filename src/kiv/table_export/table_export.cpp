@@ -12,6 +12,7 @@
 #include "kiv/forms/ventana.h"
 #include "kiv/grid/vargrd.h"
 #include "kiv/look/named_font.h"
+#include "platform/code_page.h"
 #include "qz/base/env.h"
 #include "qz/base/language.h"
 #include "qz/base/text.h"
@@ -334,7 +335,7 @@ void TableExport::ExportBand(GridBand band, bool checked) {
 }
 
 void TableExport::ExportBandCell(int row, int column, int sheetRow, int sheetColumn, bool checked) {
-  Trace_Step(kBandTrace);
+  if (traces_) Log_Error_Value(From_Utf8(kBandTrace), 0);
   const HeadingCell* cell = grid_.HeadingCellAt(column, row);
   if (cell == nullptr) return;
   // A joined cell is written from its first shown column and row, over those that show.

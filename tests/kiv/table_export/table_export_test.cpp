@@ -11,6 +11,7 @@
 namespace kiv::builder {
 namespace {
 
+using testing::AllOf;
 using testing::Contains;
 using testing::HasSubstr;
 using testing::IsSupersetOf;
@@ -82,7 +83,7 @@ TEST_F(TableExport, MarginsAndTheTitleComeFromTheProgramsEvent) {
     code.Do(Builtin(Fn::AsignarVariable, {"QZNUMTOP", "2"}));
     code.Emit(Opcode::Retry);
   });
-  Start({"QZNUMLEFT=5"});
+  Start({"QZNUMLEFT=5", "QZ_LOG_EXCEL=TRUE"});
   Export("S");
   const test::SheetFacts sheet = Saved();
   EXPECT_THAT(
@@ -91,6 +92,10 @@ TEST_F(TableExport, MarginsAndTheTitleComeFromTheProgramsEvent) {
           {"A1", "s Ordenes"}, {"B4", "s Ordenes del día"}, {"B5", "s AAA"}, {"C5", "n 30"}}));
   EXPECT_EQ(sheet.at("width A"), sheet.at("width B"));
   EXPECT_EQ(sheet.at("width D"), sheet.at("width C"));
+  EXPECT_THAT(t.app->Log(), AllOf(HasSubstr("XL: Envio de datos a excel: Inicio"),
+                                  HasSubstr("excel: Cabecera/Pie, siguiente columna"),
+                                  HasSubstr("XL: Envio de datos a excel: Cuerpo, siguiente fila"),
+                                  HasSubstr("XL: Fin de Envio de datos a excel")));
 }
 
 TEST_F(TableExport, RowsStopAtTheLastRowOfTheQueue) {
