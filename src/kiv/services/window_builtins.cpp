@@ -37,6 +37,12 @@ struct {
 // own error.
 StatementResult Answered(StatementResult) { return kGoOn; }
 
+// For those that show their result under a label of their own: what follows is the store.
+void Pass_End_Showing(Statement& call, std::string_view label, int64_t result) {
+  Trace_Details({LogItem::Bracketed(label), LogItem::Integer(result)});
+  call.Skip(sizeof kEndOfOperands);
+}
+
 StatementResult Builtin_ES_VISIBLE(Statement& call) {
   return Answered(call.ReturnShort(Ventana_Is_Open(call.Object())));
 }
@@ -103,7 +109,9 @@ StatementResult Builtin_POS_DIM_OBJETO(Statement& call) {
   Trace_Details({LogItem::Bracketed("POS_X= "), LogItem::Integer(x), LogItem::Bracketed("POS_Y= "),
                  LogItem::Integer(y), LogItem::Bracketed("ANCHO= "), LogItem::Integer(width),
                  LogItem::Bracketed("ALTO= "), LogItem::Integer(height)});
-  return call.ReturnUnsigned(Control_Set_Position_Size(label, {x, y}, {width, height}));
+  const int result = Control_Set_Position_Size(label, {x, y}, {width, height});
+  Pass_End_Showing(call, "RESULTADO= ", result);
+  return call.StoreUnsigned(static_cast<uint32_t>(result));
 }
 
 bool Change_Frameless_Look(const ObjectDef& object, std::string_view attribute, int value) {
@@ -141,7 +149,9 @@ StatementResult Builtin_CAMBIAR_ATRIBUTO(Statement& call) {
   const std::string attribute = call.Text();
   const std::string value = call.Display();
   Trace_Details({LogItem::Bracketed(attribute), LogItem::Bracketed(value)});
-  return call.ReturnWord(Change_Object_Attribute(attribute, Setting_Integer(value)) ? 0 : 1);
+  const int result = Change_Object_Attribute(attribute, Setting_Integer(value)) ? 0 : 1;
+  Pass_End_Showing(call, "RESULTADO = ", result);
+  return call.StoreWord(result);
 }
 
 StatementResult Builtin_ENVIAR_VENTANA(Statement& call) {
@@ -149,13 +159,17 @@ StatementResult Builtin_ENVIAR_VENTANA(Statement& call) {
   const std::string file = call.Text();
   Trace_Details({LogItem::Bracketed("NOMB_VENTANA = "), LogItem::Bracketed(window),
                  LogItem::Bracketed("NOMB_ARCHIVO = "), LogItem::Bracketed(file)});
-  return call.ReturnShort(Capture_Window_Image(window, file));
+  const int result = Capture_Window_Image(window, file);
+  Pass_End_Showing(call, "RESULTADO    = ", result);
+  return call.StoreShort(result);
 }
 
 StatementResult Builtin_ENVIAR_PANTALLA(Statement& call) {
   const std::string file = call.Text();
   Trace_Details({LogItem::Bracketed("NOMB_ARCHIVO = "), LogItem::Bracketed(file)});
-  return call.ReturnShort(Capture_Screen_Image(file));
+  const int result = Capture_Screen_Image(file);
+  Pass_End_Showing(call, "RESULTADO    = ", result);
+  return call.StoreShort(result);
 }
 
 StatementResult Builtin_LONGITUD_PIXELS(Statement& call) {

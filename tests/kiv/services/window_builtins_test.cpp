@@ -10,6 +10,7 @@ namespace kiv::builder {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 TEST(WindowBuiltins, AnswerForOpenAndClosedWindows) {
   ProgramBuilder program;
@@ -76,6 +77,20 @@ TEST(WindowBuiltins, AnswerForOpenAndClosedWindows) {
       {.windows = true});
   EXPECT_EQ(QImageReader::imageFormat((installation / "foto.PNG").c_str()), "png");
   EXPECT_EQ(QImageReader::imageFormat((installation / "foto.xyz").c_str()), "bmp");
+}
+
+TEST(WindowBuiltins, TraceTheirResultsUnderTheirOwnLabels) {
+  ProgramBuilder program;
+  Form(program, "principal", "Principal");
+  program.Start([](Code& code) {
+    code.Do(Builtin(Fn::EnviarVentana, {"principal", "foto.png"}));
+    code.Do(Builtin(Fn::PosDimObjeto, {U16(9), 1, 2, 3, 4}));
+    code.Do(Builtin(Fn::CambiarAtributo, {"EXCEL", 0}));
+  });
+  const std::string log = test::Run(program, {.trace = "D"}).log;
+  EXPECT_THAT(log, HasSubstr("[NOMB_ARCHIVO = ] [foto.png] [RESULTADO    = ]  3000 "));
+  EXPECT_THAT(log, HasSubstr("[ALTO= ]  1 [RESULTADO= ]  6511 "));
+  EXPECT_THAT(log, HasSubstr("[EXCEL] [0] [RESULTADO = ]  1"));
 }
 
 TEST(WindowBuiltins, AFramelessFormChangesItsOwnBorder) {
