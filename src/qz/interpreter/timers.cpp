@@ -143,10 +143,11 @@ void Cancel_Timers(EventNumber event, const std::optional<std::string>& key) {
 
 void Fire_Due_Timers(double now) {
   if (timers.firing) return;
-  Apply_Pending_Shift();
   timers.firing = true;
   const uint64_t lastBeforeTick = timers.insertions;
   while (true) {
+    // A procedure of an earlier timer may have set the clock.
+    Apply_Pending_Shift();
     const auto next = Earliest_Inserted_By(lastBeforeTick);
     if (next == timers.queue.end() || !Is_Due(next->second, next->first.due, now)) break;
     const double due = next->first.due;
