@@ -137,6 +137,12 @@ std::string_view Without_Currency(std::string_view text) {
   return text;
 }
 
+// The window's own colour, in a grid that follows the system's colours, is no colour of the cell.
+int32_t Exported_Background(Colour back, const GridStyle& style) {
+  const bool isWindows = style.backIsSystemColour && back == System_Colour(SystemColour::Window);
+  return back == kColourUndefined || isWindows ? XlColours::kUnchanged : static_cast<int32_t>(back);
+}
+
 class TableExport {
  public:
   explicit TableExport(CVentanaControlBloque& block) : block_(block), grid_(block.Grid()) {}
@@ -448,8 +454,7 @@ void TableExport::ExportRow(int row) {
       const XlColours colours{
           .text = own->text != kColourUndefined ? static_cast<int32_t>(own->text)
                                                 : XlColours::kUnchanged,
-          .background = own->back != kColourUndefined ? static_cast<int32_t>(own->back)
-                                                      : XlColours::kUnchanged};
+          .background = Exported_Background(own->back, grid_.Style())};
       Check(XL_Send_Format(XL_Colour_Item(colours), XL_CMD_CELL_FORMAT));
     }
     if (Has_Event_Handler(item, kEventExportCell)) FireCellEvent(item, column, row);

@@ -1,5 +1,6 @@
 // The export button of a table, from the click to the saved workbook.
 #include "builder/fields.h"
+#include "builder/styles.h"
 #include "kiv/controls/block/table_fixture.h"
 #include "kiv/dialogs/message_dialog.h"
 #include "kiv/grid/extra_button.h"
@@ -139,6 +140,15 @@ TEST_F(TableExport, AnExportWhoseBridgeHasEndedNoLongerBlocksTheNext) {
   t.app->Press(VK_RETURN);
   t.app->Press(VK_F2);
   EXPECT_THAT(t.app->TakePrinted(), ElementsAre("0", "0")) << "the abandoned export was ended";
+}
+
+TEST_F(TableExport, CellsTakeTheirOwnColoursWhenAsked) {
+  Coloured(t.paper, {RawColour(RgbValue(255, 0, 0)), RawColour(RgbValue(0, 0, 255))});
+  Start({"QZ_COLOR_EXCEL=S"});
+  Export("S");
+  const test::SheetFacts sheet = Saved();
+  EXPECT_THAT(sheet.at("style A2"), HasSubstr("ink=FF0000 paper=0000FF"));
+  EXPECT_THAT(sheet.at("style B2"), HasSubstr("ink=None"));
 }
 
 TEST_F(TableExport, ADeclinedExportWritesNothing) {
