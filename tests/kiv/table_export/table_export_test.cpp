@@ -165,7 +165,9 @@ TEST_F(TableExport, ADeclinedExportWritesNothing) {
 namespace kiv::builder {
 namespace {
 
-TEST(TableExportCells, DatesGroupedNumbersAndWholeRowsKeepTheirMeaning) {
+// A table of dates, grouped amounts and a total that spans its row, exported with the settings.
+// Answers the saved file, which is named "ventas" with the bridge's extension.
+fs::path Export_Sales(const test::Installation& installation, std::vector<std::string> settings) {
   ProgramBuilder program;
   const FileHandle sales = program.File(
       StorageKind::Memory, "ventas",
@@ -182,30 +184,48 @@ TEST(TableExportCells, DatesGroupedNumbersAndWholeRowsKeepTheirMeaning) {
     code.Read(sales, First());
   });
   form.OpenAtStart();
-  test::Installation installation;
-  const fs::path workbook = installation / "ventas.xlsx";
-  test::LiveProgram app(
-      installation, program,
-      {.arguments = {"QZ_EXCEL_HIDDEN=1",
-                     "QZ_EXCEL_SAVE_FILE=" + (installation / "ventas").string()}});
+  settings.push_back("QZ_EXCEL_HIDDEN=1");
+  settings.push_back("QZ_EXCEL_SAVE_FILE=" + (installation / "ventas.xls").string());
+  test::LiveProgram app(installation, program, {.arguments = settings});
   Set_Language(Language::Spanish);
   app.Click(app.Widget<C_VARGRD>(table).Button(GridButton::Export));
-  ASSERT_TRUE(app.WaitUntil([] { return Modal_Window() != WindowHandle::None; }));
+  EXPECT_TRUE(app.WaitUntil([] { return Modal_Window() != WindowHandle::None; }));
   app.Press('S');
-  ASSERT_TRUE(app.WaitUntil([&] { return fs::exists(workbook); }));
+  const std::array saved{installation / "ventas.xlsx", installation / "ventas.ods"};
+  const auto found = [&] {
+    return std::ranges::find_if(saved, [](auto& f) { return fs::exists(f); });
+  };
+  EXPECT_TRUE(app.WaitUntil([&] { return found() != saved.end(); }));
+  return found() != saved.end() ? *found() : fs::path();
+}
 
-  EXPECT_THAT(test::Read_Workbook(workbook),
-              IsSupersetOf(test::SheetFacts{{"A2", "s AAA"},
-                                            {"B2", "n 1234.5"},
-                                            {"format B2", "#,##0.00"},
-                                            {"C2", "f =DATE(2024,01,31)"},
-                                            {"format C2", "dd/mm/yyyy"},
-                                            {"A3", "s TOTAL"},
-                                            {"merges", "A3:C3"}}));
-  EXPECT_THAT(test::Read_Workbook(workbook).at("style A3"), HasSubstr("across=center"))
+constexpr std::string_view kSalesAsText =
+    "Papel,Monto,Fecha\nAAA,\"1,234.50\",31/01/2024\nTOTAL,,\n";
+
+TEST(TableExportCells, DatesGroupedNumbersAndWholeRowsKeepTheirMeaning) {
+  const test::Installation installation;
+  const fs::path workbook = Export_Sales(installation, {});
+  ASSERT_EQ(workbook.filename(), "ventas.xlsx");
+  const test::SheetFacts sheet = test::Read_Workbook(workbook);
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"A2", "s AAA"},
+                                                   {"B2", "n 1234.5"},
+                                                   {"format B2", "#,##0.00"},
+                                                   {"C2", "f =DATE(2024,01,31)"},
+                                                   {"format C2", "dd/mm/yyyy"},
+                                                   {"A3", "s TOTAL"},
+                                                   {"merges", "A3:C3"}}));
+  EXPECT_THAT(sheet.at("style A3"), HasSubstr("across=center"))
       << "a caret and a tilde centre the cell";
-  EXPECT_EQ(test::Read_File(test::Convert_Workbook(workbook, "csv")),
-            "Papel,Monto,Fecha\nAAA,\"1,234.50\",31/01/2024\nTOTAL,,\n");
+  EXPECT_EQ(test::Read_File(test::Convert_Workbook(workbook, "csv")), kSalesAsText);
+}
+
+TEST(TableExportCells, TheOfficeSuiteGetsTheSameCells) {
+  const test::Installation installation;
+  fs::create_directory(installation / "temporary");
+  const fs::path workbook = Export_Sales(
+      installation, {"QZ_USE_CALC=1", "TMPDIR=" + (installation / "temporary").string()});
+  ASSERT_EQ(workbook.filename(), "ventas.ods");
+  EXPECT_EQ(test::Read_File(test::Convert_Workbook(workbook, "csv")), kSalesAsText);
 }
 
 }  // namespace
