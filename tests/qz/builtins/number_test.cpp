@@ -40,6 +40,26 @@ Expr Interest(int daysInYear) {
   return Builtin(Fn::Funcion, {"MONTO_INTERESES", 1, "12500", 90, 5.5, daysInYear, 1});
 }
 
+Expr Financial(std::string_view name, const Exprs& values) {
+  return Builtin(Fn::Funcion, {name, Each(values)});
+}
+
+// Settled on 2021-03-15, due on 2031-01-15, 5 percent in two coupons a year, 30/360: prints the
+// accrued interest, the clean price at a yield of 6.5 percent and the yield at a price of 92.5.
+void Print_Bond_Figures(ProgramBuilder& program, Code& code) {
+  const Expr accrued = program.Variable(Decimal("corrido", 3, 8));
+  code.Do(Financial("BORRAR_TABLA_DESARROLLO", {1}));
+  for (int coupon = 0; coupon < 20; ++coupon) {
+    const double flow = coupon == 19 ? 102.5 : 2.5;
+    code.Do(Financial("ACTUALIZAR_TABLA_DESARROLLO_EX", {1, flow, 120 + 180 * coupon, 360, 0}));
+  }
+  code.Set(accrued,
+           Financial("INTERESES_DEVENGADOS_TIPO_2_EX_IN", {1, 100, 5, 360, 20210115, 20210315}));
+  code.Print(accrued);
+  code.Print(Financial("VALOR_ACTUAL_CON_TABLA_DO", {1, 6.5, 2, 0}) - accrued);
+  code.Print(Financial("ENCONTRAR_TIR_PARA_PRECIO_DO", {1, 92.5, 100, accrued, 2}));
+}
+
 Expr Call_With_Ones(int count) {
   return Builtin(Fn::Funcion, {"MONTO_INTERESES", Each(Exprs(count, 1))});
 }
@@ -78,13 +98,18 @@ TEST(FinancialCall, IgnoresADecimalCommaLocale) {
       ",\n");
 
   ProgramBuilder program;
-  After(Form(program, "principal", "Tasas").OpenAtStart(), Phase::Display, [](Code& code) {
+  After(Form(program, "principal", "Tasas").OpenAtStart(), Phase::Display, [&](Code& code) {
     code.Print(Interest(360));
     code.Print(Builtin(Fn::FormatearFecha, {"%A %B", "", "20240305"}));
+    Print_Bond_Figures(program, code);
     code.Finish();
   });
-  EXPECT_THAT(installation.Run(program, {.environment = spanish, .windows = true}).printed,
-              testing::ElementsAre("171.875", "Tuesday March"));
+  // PRICE and YIELD of LibreOffice Calc give 89.2170866562692 and 6.02061268799296. A result comes
+  // back as a text of 10 significant digits (90.05041999 before the accrued interest is taken off),
+  // and decimals beyond the item's 8 are cut.
+  EXPECT_THAT(
+      installation.Run(program, {.environment = spanish, .windows = true}).printed,
+      testing::ElementsAre("171.875", "Tuesday March", "0.83333333", "89.21708666", "6.02061268"));
 }
 
 }  // namespace
