@@ -161,7 +161,7 @@ class TableExport {
   void ExportRow(int row);
   // Answers whether the row ends after this cell.
   bool ExportCell(int row, int column, int sheetColumn);
-  void SendValueFormat(const ObjectDef& item, const ShownCell& cell, std::string& text,
+  void SendValueFormat(const ObjectDef& item, const StoredCell& stored, std::string& text,
                        int sheetColumn, bool& asText);
   void FireCellEvent(const ObjectDef& item, int column, int row);
 
@@ -332,7 +332,9 @@ void TableExport::ExportBand(GridBand band, bool checked) {
   const int last = Last_Row_Of(band);
   for (int row = last - style.rows + 1; row <= last; ++row) {
     int sheetColumn = leftMargin_;
-    for (const ShownColumn& shown : grid_.ShownColumns()) {
+    // A copy, since the cells' events may change the columns.
+    const std::vector<ShownColumn> columns = grid_.ShownColumns();
+    for (const ShownColumn& shown : columns) {
       if (shown.width < kNarrowestColumn) continue;
       ExportBandCell(row, shown.column, sheetRow_, ++sheetColumn, checked);
     }
@@ -407,11 +409,14 @@ void TableExport::ExportRows() {
 void TableExport::ExportRow(int row) {
   Trace_Step(kRowTrace);
   int sheetColumn = leftMargin_ + 1;
-  std::optional<std::pair<int, CellAlignment>> wholeRow;  // its column and alignment
-  for (const ShownColumn& shown : grid_.ShownColumns()) {
+  std::optional<std::pair<int, CellAlignment>> wholeRow;          // its column and alignment
+  const std::vector<ShownColumn> columns = grid_.ShownColumns();  // the cells' events may change it
+  for (const ShownColumn& shown : columns) {
     const int column = shown.column;
     if (!IsCounted(column) || column >= std::ssize(block_.Parts().columns)) continue;
     const ShownCell cell = grid_.OnGetCell(column, row);
+    // A copy: evaluating the cell's formats may run program code, after which `stored` may be gone.
+    const StoredCell stored = cell.stored != nullptr ? *cell.stored : StoredCell{};
     std::string_view text = std::string_view(cell.text).substr(0, kLongestCellText);
     // The grid's loader has taken the markers off its cells, and hides what a spanning cell
     // covers; a text that still has them comes from elsewhere.
@@ -428,7 +433,7 @@ void TableExport::ExportRow(int row) {
     std::string value(text);
     const ObjectDef& item = *block_.Parts().columns[column].item;
     bool asText = false;
-    SendValueFormat(item, cell, value, sheetColumn, asText);
+    SendValueFormat(item, stored, value, sheetColumn, asText);
     if (cell.look.multiLine) Check(XL_Send_Format("A", XL_CMD_SHEET_PROPS));
     if (asText && (grid_.Column(column).alignment & kCellRight) != 0) {
       value.erase(0, value.find_first_not_of(' ') == std::string::npos
@@ -444,17 +449,16 @@ void TableExport::ExportRow(int row) {
       if (font.italic()) looks += 'I';
       if (font.underline()) looks += 'U';
     }
-    const CellLook* own =
-        cell.stored != nullptr && cell.stored->look ? cell.stored->look.get() : nullptr;
+    const CellLook* own = stored.look.get();
     if (!looks.empty() || (withColours_ && own != nullptr))
       Check(XL_Set_Range(sheetRow_, sheetColumn));
     if (!looks.empty()) Check(XL_Send_Format(looks, XL_CMD_CELL_FORMAT));
     if (withColours_ && own != nullptr &&
         (own->text != kColourUndefined || own->back != kColourUndefined)) {
-      const XlColours colours{
-          .text = own->text != kColourUndefined ? static_cast<int32_t>(own->text)
-                                                : XlColours::kUnchanged,
-          .background = Exported_Background(own->back, grid_.Style())};
+      const XlColours colours{.text = own->text != kColourUndefined
+                                          ? static_cast<int32_t>(own->text)
+                                          : XlColours::kUnchanged,
+                              .background = Exported_Background(own->back, grid_.Style())};
       Check(XL_Send_Format(XL_Colour_Item(colours), XL_CMD_CELL_FORMAT));
     }
     if (Has_Event_Handler(item, kEventExportCell)) FireCellEvent(item, column, row);
@@ -478,11 +482,11 @@ void TableExport::ExportRow(int row) {
 }
 
 // Sends the cell's number format, and makes the value what the spreadsheet is to read.
-void TableExport::SendValueFormat(const ObjectDef& item, const ShownCell& cell, std::string& text,
-                                  int sheetColumn, bool& asText) {
+void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& stored,
+                                  std::string& text, int sheetColumn, bool& asText) {
   const std::string format =
       item.item.numberFormat ? Eval_Expr_Text(item.item.numberFormat).value : std::string();
-  const ValueType type = cell.stored != nullptr ? cell.stored->type : ValueType::Text;
+  const ValueType type = stored.type;
   auto asPlainText = [&] {
     Check(XL_Set_Range(sheetRow_, sheetColumn));
     Check(XL_Send_Format("P(@)", XL_CMD_CELL_FORMAT));
@@ -497,10 +501,8 @@ void TableExport::SendValueFormat(const ObjectDef& item, const ShownCell& cell, 
     return;
   }
   const std::string picture = item.item.picture ? Eval_Expr_Text(item.item.picture).value : "";
-  const XlCellSource source{.type = type,
-                            .raw = cell.stored != nullptr ? cell.stored->rawValue : "",
-                            .picture = picture,
-                            .format = format};
+  const XlCellSource source{
+      .type = type, .raw = stored.rawValue, .picture = picture, .format = format};
   if (XL_Time_Cell(text, sheetRow_, sheetColumn, source, allDecimals_)) return;
   const XlDateReading reading{.monthFirst = locale_.dateOrder == DateOrder::MonthDayYear,
                               .locale = locale_};
