@@ -138,7 +138,7 @@ bool ChartModel::UpdatePoint(size_t index, PointKey key) {
 
   if (!series.IsCandles()) {
     OnNodeChanged(index, {series.Points().IndexOf(*point), nullptr});
-  } else if (!point->candleStart && point->X() >= series.bucketOrigin) {
+  } else if (!point->candleStart) {
     OnNodeChanged(index, series.AddToCandle(*point));
   }
   OnPointChanged(index, point->X());

@@ -23,7 +23,7 @@ double PointGp::AverageValue(ValueMask mask) const {
 void CandPoint::Init(const PointGp& point) {
   for (ValueIndex price : kYValues) values[price] = point.values[kY1];
   volume = point.values[kY2];
-  earliest = latest = std::max(X(), point.X());
+  earliest = latest = point.X();
   closeKey = point.key;
 }
 

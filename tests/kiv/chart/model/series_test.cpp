@@ -100,6 +100,16 @@ TEST(ChartCandles, FollowTimeNotTheOrderOfArrival) {
   chart.RemovePoint(0, 5);
   EXPECT_THAT(chart.Column(1, kY1), ElementsAre(14, 1)) << "the point on the edge counts once";
   EXPECT_THAT(chart.Column(2, kY1), IsEmpty());
+
+  // Trades before the origin join the first candle, the earliest of them giving its open.
+  chart.Publish(7, {5, 8, 64});
+  chart.Publish(8, {3, 2, 128});
+  for (int pass = 0; pass < 2; ++pass, chart.RebuildSeries()) {
+    EXPECT_THAT(chart.Column(0, kX), ElementsAre(10, 30));
+    EXPECT_THAT(chart.Column(0, kOpen), ElementsAre(2, 9));
+    EXPECT_THAT(chart.Column(0, kLow), ElementsAre(2, 9));
+    EXPECT_THAT(chart.Column(1, kY1), ElementsAre(206, 1));
+  }
 }
 
 TEST(ChartCandles, WithoutAWidthEachXIsOneUntilTheNextRebuild) {
@@ -136,7 +146,7 @@ TEST(ChartUpdates, AnyRunOfChangesEndsAsARebuildDoes) {
     for (int step = 1; step <= 1000; ++step) {
       const auto key = static_cast<PointKey>(pick(40));
       if (!chart.RemovePoint(0, key) || pick(2) == 0) {
-        chart.Publish(key, {1.5 + pick(200), pick(7) - 3, pick(50), pick(9), pick(5) - 2}, 0,
+        chart.Publish(key, {pick(200) - 8.5, pick(7) - 3, pick(50), pick(9), pick(5) - 2}, 0,
                       pick(9) == 0);
       }
       const auto live = state();
