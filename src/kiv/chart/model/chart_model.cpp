@@ -40,7 +40,7 @@ Colour ChartModel::SeriesColour(size_t index) const {
   if (series.ShowsFourValues()) {
     return series.colour && series.fallingColour ? *series.colour : colours_.rising;
   }
-  if (series.kind == ChartSeriesKind::Volume) return colours_.rising;
+  if (IsColouredByDirection(index)) return colours_.rising;
   return series.colour.value_or(appearance_.series[index].colour.value_or(PaletteColour(index)));
 }
 
@@ -50,10 +50,17 @@ Colour ChartModel::NodeColour(size_t index, size_t node) const {
   if (series.ShowsFourValues() && series.IsFalling(node)) {
     return series.colour && series.fallingColour ? *series.fallingColour : colours_.falling;
   }
-  if (series.kind == ChartSeriesKind::Volume && series.Nodes()[node].values[kY2] == +kFalling) {
+  if (IsColouredByDirection(index) && series.Nodes()[node].values[kY2] == +kFalling) {
     return colours_.falling;
   }
   return SeriesColour(index);
+}
+
+// A volume takes the colours of rising and falling candles, unless it has a colour of its own.
+bool ChartModel::IsColouredByDirection(size_t index) const {
+  const ChartSeriesSlot& series = Series(index);
+  return series.kind == ChartSeriesKind::Volume && !series.colour &&
+         !appearance_.series[index].colour;
 }
 
 void ChartModel::AddTitle(std::string_view text) {

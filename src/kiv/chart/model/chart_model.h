@@ -121,6 +121,7 @@ class ChartModel {
   void TraceConversionError(std::string_view heading, std::string_view titleLabel,
                             std::string_view valueLabel, double value);
   bool SharesDates() const;
+  bool IsColouredByDirection(size_t series) const;
   bool IsMirrored(size_t series) const;
   void MirrorPoint(double x);
   void Prepare(size_t series, std::optional<size_t> source);

@@ -112,6 +112,21 @@ TEST(ChartCandles, FollowTimeNotTheOrderOfArrival) {
   }
 }
 
+TEST(ChartCandles, AVolumeFollowsTheirDirectionUnlessItsStyleGivesAColour) {
+  Chart chart({Candles, Volume});
+  chart.Series(0).bucketWidth = 10;
+  chart.RebuildSeries();
+  for (int i = 0; i < 3; ++i) chart.Publish(i, {10.0 * i + 5, i == 1 ? 1.0 : 5.0, 1});
+  ASSERT_THAT(chart.Column(1, kY2), ElementsAre(kFirstVolume, kFalling, kRising));
+  const ChartColours& colours = chart.Colours();
+  EXPECT_EQ(chart.NodeColour(1, 1), colours.falling);
+  EXPECT_EQ(chart.NodeColour(1, 2), colours.rising);
+
+  chart.Series(1).colour = Rgb(1, 2, 3);
+  for (size_t node = 0; node < 3; ++node) EXPECT_EQ(chart.NodeColour(1, node), Rgb(1, 2, 3));
+  EXPECT_EQ(chart.SeriesColour(1), Rgb(1, 2, 3));
+}
+
 TEST(ChartCandles, WithoutAWidthEachXIsOneUntilTheNextRebuild) {
   Chart chart({Candles});
   chart.RebuildSeries();
