@@ -214,8 +214,8 @@ void CVentanaControlGraph::UpdatePointFromRecord(size_t index, uint32_t record) 
   if (!point) return;
 
   if (const chart::PointGp* old = chart_->Series(index).FindPoint(record)) {
-    if (old->raw == point->values && old->texts[chart::kX] == point->texts[chart::kX] &&
-        old->label == point->label && old->hidden == point->hidden) {
+    if (old->raw == point->values && old->texts == point->texts && old->label == point->label &&
+        old->hidden == point->hidden) {
       return;
     }
     chart_->RemovePoint(index, record);

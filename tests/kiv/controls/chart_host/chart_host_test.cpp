@@ -206,6 +206,21 @@ TEST_F(ChartOfPrices, PointTextsLabelTheAxisWhileTheirPointsLast) {
   EXPECT_EQ(labels.join(' ').toStdString(), "P11 P20 P40");
 }
 
+TEST_F(ChartOfPrices, ATextOfAPointFollowsItsRecordWhoseValuesStay) {
+  const Expr note = program.Variable(Text("nota", 10));
+  series.Def().textY = program.Expression(Join({"Q", note}));
+  Bind(VK_F2, [&](Code& code) {
+    code.Set(note, "x");
+    code.Read(prices, prices.Key().Equal({1}));
+    code.Rewrite(prices);
+  });
+  Start();
+  app->Press(VK_F2);
+  QStringList labels;
+  for (const chart::Tick& tick : AxisView(chart::kAxisY).ticks) labels << tick.label;
+  EXPECT_EQ(labels.join(' ').toStdString(), "Qx Q Q Q");
+}
+
 TEST_F(ChartOfPrices, ClicksReachTheProgramOnThePointsRecord) {
   for (int code : {513, 511, 515, 516, 517}) {
     graph.OnKey(code, [=, this](Code& body) { body.Print(Join({code, ":", prices["x"]})); });
