@@ -192,7 +192,7 @@ void ChartModel::OnPointChanged(size_t index, double x) {
 std::optional<PointRef> ChartModel::RecordOf(PointRef node) const {
   if (node.series >= seriesCount_) return std::nullopt;
   const size_t origin = slots_[node.series].source.value_or(node.series);
-  if (!slots_[origin].IsCandles()) return node;
+  if (!slots_[origin].IsCandles()) return PointRef{origin, node.key};
   const PointGp* candle = slots_[origin].Nodes().Find(node.key);
   if (candle == nullptr) return std::nullopt;
   return PointRef{origin, static_cast<const CandPoint*>(candle)->closeKey};

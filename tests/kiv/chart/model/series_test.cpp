@@ -63,6 +63,16 @@ TEST(ChartPoints, AreSortedAndCountedBeyondSixteenBits) {
   EXPECT_EQ(chart.Series(0).GetStatistics().count, 70'000);
 }
 
+TEST(ChartPoints, WhatIsMadeFromThemStandsForTheirRecords) {
+  Chart chart({Plain, SimpleAverage, Volume}, kFiveValues);
+  chart.RebuildSeries();
+  for (int i = 1; i <= 4; ++i) chart.Publish(10 + i, {1.0 * i, 1, 2, 3, 4.0 * i});
+  ASSERT_EQ(chart.Series(1).Nodes().size(), 2);
+  EXPECT_EQ(chart.RecordOf({1, 14}), (PointRef{0, 14}));
+  EXPECT_EQ(chart.RecordOf({2, 11}), (PointRef{0, 11}));
+  EXPECT_EQ(chart.RecordOf({0, 12}), (PointRef{0, 12}));
+}
+
 TEST(ChartPoints, TheFirstTenthCanStayOutOfTheRange) {
   Chart chart({Plain}, kTwoValues);
   chart.SetSkipFirstPoints(0, true);
