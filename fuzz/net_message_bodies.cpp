@@ -7,6 +7,7 @@
 #include "net/messages/dispatcher.h"
 #include "qz/base/trace_log.h"
 #include "qz/interpreter/lifecycle.h"
+#include "qz/interpreter/resources.h"
 #include "qz/interpreter/run.h"
 #include "qz/interpreter/statements/core_statements.h"
 #include "support/programs/run.h"
@@ -60,5 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* start : {"", "E", "000", "001", "002", "003", "883", "888", "899"}) {
     Mens_On_Message({.body = start + bytes, .sender = kServerCode});
   }
+  // What waits in line is served by the next tick, as in a running program.
+  Release_Requested_Resource();
   return 0;
 }
