@@ -20,6 +20,7 @@ namespace {
 using namespace chart_flags;
 
 constexpr size_t kLongestName = 79;
+constexpr size_t kLongestAxisText = 259;  // of a title or a format
 
 // None when the expression is absent or fails, which leaves the setting as it is.
 std::optional<std::string> Given_Text(const CodeRef& expression) {
@@ -32,10 +33,10 @@ void Apply_Axis_Definition(const ChartAxisDef& definition, chart::ChartAxis& axi
   const int type = (definition.flags & kValueTypeMask) >> kValueTypeShift;
   if (type >= 1 && type <= kLastValueType) axis.valueType = chart::ChartValueType{1 << (type - 1)};
   if (definition.flags & kReversed) axis.reversed = true;
-  if (auto title = Given_Text(definition.title)) axis.title = std::move(*title);
+  if (auto title = Given_Text(definition.title)) axis.title = title->substr(0, kLongestAxisText);
   if (const auto power = Eval_Expr_Double(definition.powerOfTen)) axis.powerOfTen = power.value;
   if (auto format = Given_Text(definition.numberFormat)) {
-    axis.SetAxisFormat(std::move(*format), chart::Usual_Separators());
+    axis.SetAxisFormat(format->substr(0, kLongestAxisText), chart::Usual_Separators());
   }
 }
 
