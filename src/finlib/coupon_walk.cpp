@@ -16,6 +16,7 @@ struct Accrual {
   double end;
   double lastCapital;  // of the period after the last coupon
   double basis;        // chooses the day count
+  double skipped = 0;  // the coupon that ended the period before, 0 before the first
 };
 
 struct Period {
@@ -24,12 +25,12 @@ struct Period {
   double days;
 };
 
-// Ends at the first coupon in table order that lies strictly inside the accrual. One dated exactly
-// on its end therefore lends no capital.
+// Ends at the first coupon in table order, other than the one just passed, that lies strictly
+// inside the accrual. One dated exactly on its end therefore lends no capital.
 Period Next_Coupon_Period(const Accrual& rest) {
   const auto coupons = Coupons();
   const auto coupon = std::ranges::find_if(coupons, [&](const Coupon& row) {
-    return row.date != 0 && row.date > rest.start && row.date < rest.end;
+    return row.date != rest.skipped && row.date > rest.start && row.date < rest.end;
   });
   const Coupon last = coupon != coupons.end() ? *coupon : Coupon{rest.end, rest.lastCapital};
   const double days = rest.basis == kThirtyDayMonthsBasis ? Days_30_360(rest.start, last.date)
@@ -43,7 +44,7 @@ double Sum_Over_Periods(Accrual rest, Interest interestOf) {
   do {
     const Period period = Next_Coupon_Period(rest);
     sum += interestOf(period);
-    rest.start = period.end;
+    rest.start = rest.skipped = period.end;
   } while (rest.start < rest.end);
   return sum;
 }
