@@ -196,6 +196,7 @@ TEST_F(ChartOfPrices, ALabelRefreshesItsLineOrTheWholeChart) {
 
 TEST_F(ChartOfPrices, PointTextsLabelTheAxisWhileTheirPointsLast) {
   series.Def().textX = program.Expression(Join({"P", prices["y"]}));
+  graph.Axis(0, ChartAxisId::X).Maximum({50}).Minimum({-50});
   BindRewrite(VK_F2, 1, 11);
   Bind(VK_F3, [&](Code& code) { code.Delete(prices, prices.Key().Equal({3})); });
   Start();
@@ -204,6 +205,10 @@ TEST_F(ChartOfPrices, PointTextsLabelTheAxisWhileTheirPointsLast) {
   QStringList labels;
   for (const chart::Tick& tick : AxisView(chart::kAxisX).ticks) labels << tick.label;
   EXPECT_EQ(labels.join(' ').toStdString(), "P11 P20 P40");
+  // Such an axis keeps to its points, whatever its definition and the timer say.
+  app->Do([&] { Window().OnTimer(CQChart::kRangeTimer); });
+  EXPECT_FALSE(Window().GetAxis(0, chart::kAxisX).rangeSet);
+  EXPECT_LT(AxisView(chart::kAxisX).range.Span(), 10);
 }
 
 TEST_F(ChartOfPrices, ATextOfAPointFollowsItsRecordWhoseValuesStay) {
@@ -311,10 +316,15 @@ TEST_F(ChartOfPrices, TakesItsStylesHidesAndGrowsWithTheForm) {
   graph.Chart().style =
       Style(program, {NoColour(), NoColour(), NoColour(), RawColour(0x12000000 | RgbValue(7, 8, 9)),
                       RawColour(RgbValue(4, 5, 6))});
-  Bind(VK_F2, [&](Code& code) {
-    code.Set(hidden, 1);
-    Refresh(code, form);
-  });
+  const Expr count = program.Variable(Int16("cuenta"));
+  graph.Title(count);
+  for (const auto& [key, hides] : {std::pair{VK_F2, 1}, {VK_F3, 0}}) {
+    Bind(key, [&, hides](Code& code) {
+      code.Set(hidden, hides);
+      code.Increment(count);
+      Refresh(code, form);
+    });
+  }
   Start();
   EXPECT_EQ(Window().SeriesColour(0), Rgb(1, 2, 3));
   EXPECT_THAT(*Window().ChartPen(), testing::FieldsAre(Rgb(7, 8, 9), 2, 1));
@@ -326,6 +336,10 @@ TEST_F(ChartOfPrices, TakesItsStylesHidesAndGrowsWithTheForm) {
   EXPECT_EQ(Window().size(), size + QSize(50, 30));
   app->Press(VK_F2);
   EXPECT_TRUE(Window().isHidden());
+  EXPECT_THAT(Window().Titles(), ElementsAre("0")) << "hidden, it is not configured again";
+  app->Press(VK_F3);
+  EXPECT_FALSE(Window().isHidden());
+  EXPECT_THAT(Window().Titles(), ElementsAre("2"));
 }
 
 TEST_F(ChartOfPrices, AHandlerMayCloseTheFormAndGoOnWriting) {
