@@ -220,6 +220,9 @@ TEST_F(KeyedFaults, AnIndexDeletedUnderAWriterIsMadeAgainAndBothGoOn) {
   EXPECT_THAT(first.All(), testing::ElementsAre("a", "b", "c"));
 }
 
+// More than the free room of a new pair's large pages, so that the data file has to grow.
+constexpr size_t kOverflowingRecords = 1000;
+
 // A limit on the size of files fails writes as a full disk does.
 class FullDisk {
  public:
@@ -242,7 +245,8 @@ TEST_F(KeyedFaults, AFullDiskIsReportedAndKeepsWhatWasFlushed) {
   ASSERT_EQ(Flush_Files(), None);
   {
     const FullDisk fullDisk(fs::file_size("uno.dat") + 1024);
-    for (size_t number = 0; number < 200; ++number) first.Append({Name_Of(number, 'x')});
+    for (size_t number = 0; number < kOverflowingRecords; ++number)
+      first.Append({Name_Of(number, 'x')});
     second.Fill({"fits"});
     EXPECT_EQ(Flush_Files(), ReadWriteFailed);
   }
@@ -258,13 +262,16 @@ TEST_F(KeyedFaults, ACommitThatFailsBetweenCallsFailsTheNextWriteAndTheClose) {
   ASSERT_EQ(first.Open(), None);
   {
     const FullDisk fullDisk(fs::file_size("uno.dat") + 4096);
-    for (size_t number = 0; number < 200 && !Failed(first.Append({Name_Of(number)}));) ++number;
+    for (size_t number = 0;
+         number < kOverflowingRecords && !Failed(first.Append({Name_Of(number)}));)
+      ++number;
     Commit_Keyed_Files();
   }
   first.Append({"late"});
   EXPECT_FALSE(Take_Commit_Failure()) << "a write has reported it";
   EXPECT_EQ(first.Close(), CloseFailed);
-  EXPECT_THAT(Examine(first, "uno.dat"), testing::Not(testing::Contains(Name_Of(199))));
+  EXPECT_THAT(Examine(first, "uno.dat"),
+              testing::Not(testing::Contains(Name_Of(kOverflowingRecords - 1))));
 }
 
 TEST(SequentialFaults, AFullDiskLeavesTheFileAndItsCountAsTheyWere) {

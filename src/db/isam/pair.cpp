@@ -45,8 +45,10 @@ void Write_Empty_Data_File(const fs::path& path, const Definition& definition,
                            const Description& description, Sharing sharing) {
   Database database(path, Database::IfMissing::Create);
   if (sharing == Sharing::Scratch) database.Execute("PRAGMA synchronous = OFF");
-  // Large pages, since a commit makes several system calls for each page that it has changed.
-  database.Execute("PRAGMA page_size = 16384; PRAGMA journal_mode = OFF; BEGIN");
+  // The largest pages: a commit costs several system calls and a write to the disk for each page
+  // that it has changed, and changes scattered over a file touch most of its pages whatever their
+  // size.
+  database.Execute("PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; BEGIN");
   Create_Schema(database);
   Save_Property(database, Property::Definition, Encode(definition));
   if (!description.fields.empty())

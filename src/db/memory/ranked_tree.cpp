@@ -13,6 +13,9 @@ namespace {
 
 constexpr size_t kNodeCapacity = 48;
 constexpr size_t kKeptAtSplit = kNodeCapacity / 2;
+// Records added in key order fill each node before the next, so that a file loaded in order has
+// nodes full, not half full: fewer nodes, and one level less, to go through on every search.
+constexpr size_t kKeptAtAppend = kNodeCapacity - 1;
 
 template <typename Item>
 using NodeItems = boost::container::static_vector<Item, kNodeCapacity>;
@@ -27,9 +30,9 @@ Head Head_Of(std::string_view key) {
 }
 
 template <typename Item>
-void Move_Upper_Half(NodeItems<Item>& from, NodeItems<Item>& to) {
-  std::move(from.begin() + kKeptAtSplit, from.end(), std::back_inserter(to));
-  from.resize(kKeptAtSplit);
+void Move_Upper_Part(NodeItems<Item>& from, NodeItems<Item>& to, size_t kept) {
+  std::move(from.begin() + kept, from.end(), std::back_inserter(to));
+  from.resize(kept);
 }
 
 }  // namespace
@@ -207,28 +210,30 @@ void RankedTree::Insert(MemRecord& record, std::string_view key) {
   leaf->heads.insert(leaf->heads.begin() + index, added.head);
   leaf->records.insert(leaf->records.begin() + index, &record);
   Recount(*leaf, 1);
-  if (leaf->records.size() == kNodeCapacity) SplitLeaf(*leaf);
+  if (leaf->records.size() < kNodeCapacity) return;
+  const bool appended = leaf->next == nullptr && index == kNodeCapacity - 1;
+  SplitLeaf(*leaf, appended ? kKeptAtAppend : kKeptAtSplit);
 }
 
-void RankedTree::SplitLeaf(Leaf& leaf) {
+void RankedTree::SplitLeaf(Leaf& leaf, size_t kept) {
   auto right = std::make_unique<Leaf>();
-  Move_Upper_Half(leaf.heads, right->heads);
-  Move_Upper_Half(leaf.records, right->records);
+  Move_Upper_Part(leaf.heads, right->heads, kept);
+  Move_Upper_Part(leaf.records, right->records, kept);
   for (MemRecord* record : right->records) record->entries[position_].leaf = right.get();
   right->previous = &leaf;
   right->next = std::exchange(leaf.next, right.get());
   if (right->next != nullptr) right->next->previous = right.get();
 
   const Key least{right->heads.front(), TailOf(*right->records.front())};
-  InsertAfter(leaf, std::move(right), least, kNodeCapacity - kKeptAtSplit);
+  InsertAfter(leaf, std::move(right), least, kNodeCapacity - kept);
 }
 
-void RankedTree::SplitBranch(Branch& branch) {
+void RankedTree::SplitBranch(Branch& branch, size_t kept) {
   auto right = std::make_unique<Branch>();
-  Move_Upper_Half(branch.counts, right->counts);
-  Move_Upper_Half(branch.children, right->children);
-  Move_Upper_Half(branch.heads, right->heads);
-  Move_Upper_Half(branch.tails, right->tails);
+  Move_Upper_Part(branch.counts, right->counts, kept);
+  Move_Upper_Part(branch.children, right->children, kept);
+  Move_Upper_Part(branch.heads, right->heads, kept);
+  Move_Upper_Part(branch.tails, right->tails, kept);
   for (const auto& child : right->children) child->parent = right.get();
 
   const Key least{right->heads.front(), right->tails.front()};
@@ -247,7 +252,12 @@ void RankedTree::InsertAfter(Node& left, std::unique_ptr<Node> right, const Key&
   const size_t index = parent.IndexOf(left);
   parent.counts[index] -= moved;
   parent.Insert(index + 1, std::move(right), least, moved);
-  if (parent.children.size() == kNodeCapacity) SplitBranch(parent);
+  if (parent.children.size() < kNodeCapacity) return;
+  // The last child of every node on the way down is an ancestor of the last leaf.
+  bool appended = index + 2 == kNodeCapacity;
+  for (const Node* node = &parent; appended && node->parent != nullptr; node = node->parent)
+    appended = node->parent->children.back().get() == node;
+  SplitBranch(parent, appended ? kKeptAtAppend : kKeptAtSplit);
 }
 
 void RankedTree::Remove(const MemRecord& record) {

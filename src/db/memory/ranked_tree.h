@@ -49,8 +49,9 @@ class RankedTree {
   Place PlaceOf(const MemRecord& record) const;
   std::string_view TailOf(const MemRecord& record) const;
   void Recount(const Node& node, int change);
-  void SplitLeaf(Leaf& leaf);
-  void SplitBranch(Branch& branch);
+  // Each keeps so many of its items.
+  void SplitLeaf(Leaf& leaf, size_t kept);
+  void SplitBranch(Branch& branch, size_t kept);
   void InsertAfter(Node& left, std::unique_ptr<Node> right, const Key& least, uint32_t moved);
   void Unlink(Node& node);
 

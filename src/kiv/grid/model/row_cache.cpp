@@ -1,6 +1,9 @@
 #include "kiv/grid/model/row_cache.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
 
 #include "qz/base/text_compare.h"
 
@@ -8,6 +11,24 @@ namespace kiv {
 namespace {
 
 constexpr size_t kComparedLength = 2048;
+constexpr size_t kHeldLength = 16;
+
+// A row to sort, with its place in the file's order and the start of its text in the first sort
+// column beside it: most comparisons read nothing else, instead of two rows far apart in memory.
+struct SortEntry {
+  const StoredRow* row;
+  int place;
+  size_t length;  // of the whole text
+  std::array<char, kHeldLength> head;
+};
+
+// Orders as the two texts would, or answers nothing when the held bytes cannot tell.
+std::optional<int> Compare_Heads(const SortEntry& a, const SortEntry& b) {
+  const size_t held = std::min({a.length, b.length, kHeldLength});
+  if (const int order = std::memcmp(a.head.data(), b.head.data(), held); order != 0) return order;
+  if (a.length == held || b.length == held) return (a.length > b.length) - (a.length < b.length);
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -127,9 +148,41 @@ void GridRowCache::InsertInOrder(RowIndex& index, const StoredRow& row, Order be
   index.InsertBefore(row.record, index.FirstNot(staysAhead));
 }
 
-void GridRowCache::SortShown() {
-  shown_.Assign(keys_.empty() ? loaded_.All() : SortedBy(&GridRowCache::ShowsBefore));
+std::vector<RecordNumber> GridRowCache::SortedShown() const {
+  std::vector<RecordNumber> records = loaded_.All();
+  const SortKey& first = keys_.front();
+  std::vector<SortEntry> entries;
+  entries.reserve(records.size());
+  for (RecordNumber record : records) {
+    SortEntry& entry =
+        entries.emplace_back(SortEntry{Row(record), static_cast<int>(entries.size()), 0, {}});
+    if (first.column == SortKey::kLoadOrder) continue;
+    const std::string_view text = TextOf(*entry.row, first.column);
+    entry.length = text.size();
+    text.copy(entry.head.data(), kHeldLength);
+  }
+
+  const auto compare = [&](const SortKey& key, const SortEntry& a, const SortEntry& b) {
+    if (key.column == SortKey::kLoadOrder) return a.place - b.place;
+    if (&key == &first) {
+      if (const std::optional<int> order = Compare_Heads(a, b)) return *order;
+    }
+    return TextOf(*a.row, key.column).compare(TextOf(*b.row, key.column));
+  };
+  std::ranges::stable_sort(entries, [&](const SortEntry& a, const SortEntry& b) {
+    for (const SortKey& key : keys_) {
+      const int order = compare(key, a, b);
+      const bool descends = key.descending != (reversed_ && !key.ignoresReverse);
+      if (order != 0) return descends ? order > 0 : order < 0;
+    }
+    return false;
+  });
+  std::ranges::transform(entries, records.begin(),
+                         [](const SortEntry& entry) { return entry.row->record; });
+  return records;
 }
+
+void GridRowCache::SortShown() { shown_.Assign(keys_.empty() ? loaded_.All() : SortedShown()); }
 
 void GridRowCache::SortTyped() {
   if (typeAheadColumn_ != kNoColumn) typed_.Assign(SortedBy(&GridRowCache::TypesBefore));

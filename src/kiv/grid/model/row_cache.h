@@ -52,6 +52,8 @@ class GridRowCache {
   bool TypesBefore(const StoredRow& a, const StoredRow& b) const;
   using Order = bool (GridRowCache::*)(const StoredRow&, const StoredRow&) const;
   std::vector<RecordNumber> SortedBy(Order before) const;
+  // The same as SortedBy(&GridRowCache::ShowsBefore), in fewer reads of the rows.
+  std::vector<RecordNumber> SortedShown() const;
   void InsertInOrder(RowIndex& index, const StoredRow& row, Order before);
   void SortShown();
   void SortTyped();
