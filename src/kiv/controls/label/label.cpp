@@ -182,11 +182,7 @@ int CVentanaControlTexto::NaturalWidth() const {
 
   const int charWidth = text_.numeric ? font_->digitWidth : font_->letterWidth;
   const int width = Scale_Char_Width(charWidth, Item().fontScale) * *count / 10;
-  if (text_.numeric) {
-    // The point is narrower than a digit.
-    const bool hasPoint = IsFramed() && text_.measured.find('.') != std::string::npos;
-    return hasPoint ? width - (label_->fontMetrics().averageCharWidth() / 2 + 1) : width;
-  }
+  if (text_.numeric) return width;
   return IsFramed() || (Item().inputFlags & kFixedCount) ? width : std::min(width, extent);
 }
 
@@ -200,6 +196,10 @@ Size CVentanaControlTexto::Measure() {
     return size;
   }
   size.width += Ventana::GetFrameExtent().width;
+  // The point of a number is narrower than a digit, whatever gave the width.
+  if (text_.numeric && text_.measured.find('.') != std::string::npos) {
+    size.width -= metrics.averageCharWidth() / 2 + 1;
+  }
   if (!givenHeight) {
     size.height += 2 * kEdgeSize + (metrics.leading() > 0 ? metrics.leading() : 2 * kBorderSize);
   }

@@ -98,6 +98,9 @@ TEST_F(Labels, AreSizedByTheirTextOrTheirData) {
   for (const auto& label : {framed, unbounded}) label.Item().displayFlags |= kFramed;
   const auto anchored = form_.Label(10, 0, "fin").At(10, Pixels(101), 0, Pixels(39));
   anchored.Attr().alignmentFlags = static_cast<int>(LabelAlignment::Right) << kAnchorShift;
+  const auto price =
+      form_.Value(12, 2, Holding(Decimal("precio", 5, 2), 12.5)).At(12, 2, 0, Pixels(80));
+  price.Item().displayFlags |= kFramed;
   test::LiveProgram& app = Start();
   app.Screenshot(app.Form(form_), "labels");
 
@@ -114,6 +117,9 @@ TEST_F(Labels, AreSizedByTheirTextOrTheirData) {
   EXPECT_EQ(Window(unbounded).width(), Text_Width(font.font, "Ana") + 6);
   EXPECT_EQ(Window(anchored).width(), 40);
   EXPECT_EQ(Window(anchored).x() + 40, app.Control(anchored).Bounds().left);
+  // Its point takes less room than a digit, even in a width that the form gives.
+  EXPECT_EQ(Window(price).width(),
+            80 + 6 - (Window(price).fontMetrics().averageCharWidth() / 2 + 1));
 }
 
 TEST_F(Labels, HiddenOnesRunNothingAndTakeTheNextWithThem) {
