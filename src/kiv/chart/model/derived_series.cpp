@@ -14,16 +14,63 @@ PointValues Volume_At(const ChartSeriesSlot& source, size_t index, double scale)
   return {node.X(), volume * scale, static_cast<double>(direction)};
 }
 
-// 0 until there are enough closes.
-double Average_At(const ChartSeriesSlot& average, const PointList& nodes, size_t index) {
-  if (average.period <= 0 || index + 1 < static_cast<size_t>(average.period)) return 0;
-  double sum = 0;
-  std::optional<size_t> at = index;
-  for (int i = 0; i < average.period; ++i, at = nodes.RealBefore(*at)) {
-    if (!at) return 0;
-    sum += nodes[*at].values[kClose];
+// The closes of the last `period` nodes that are no mirrors, slid along as a run of nodes is
+// computed, so that a long period costs no more than a short one. Once the window has moved on by
+// its whole length it is summed afresh, which keeps the rounding of the sliding from adding up.
+class CloseWindow {
+ public:
+  CloseWindow(const PointList& nodes, int period) : nodes_(nodes), period_(period) {}
+
+  // The sum over the window that ends at the node, or none while it is not full.
+  std::optional<double> SumTo(size_t index) {
+    if (period_ <= 0 || index + 1 < static_cast<size_t>(period_)) return std::nullopt;
+    const bool follows = !window_.empty() && nodes_.RealBefore(index) == window_.back();
+    if (follows && ++slid_ < period_) {
+      Push(index);
+    } else {
+      Refill(index);
+    }
+    if (window_.size() < static_cast<size_t>(period_)) return std::nullopt;
+    return sum_;
   }
-  const double mean = sum / average.period;
+
+ private:
+  double CloseOf(size_t index) const { return nodes_[index].values[kClose]; }
+
+  void Push(size_t index) {
+    window_.push_back(index);
+    sum_ += CloseOf(index);
+    if (window_.size() > static_cast<size_t>(period_)) {
+      sum_ -= CloseOf(window_.front());
+      window_.pop_front();
+    }
+  }
+
+  // Summed afresh, from the oldest.
+  void Refill(size_t index) {
+    slid_ = 0;
+    window_.clear();
+    for (std::optional<size_t> at = index; at && std::ssize(window_) < period_;
+         at = nodes_.RealBefore(*at)) {
+      window_.push_front(*at);
+    }
+    sum_ = 0;
+    for (size_t at : window_) sum_ += CloseOf(at);
+  }
+
+  const PointList& nodes_;
+  const int period_;
+  std::deque<size_t> window_;
+  double sum_ = 0;
+  int slid_ = 0;  // nodes pushed since it was summed afresh
+};
+
+// 0 until there are enough closes.
+double Average_At(const ChartSeriesSlot& average, const PointList& nodes, size_t index,
+                  CloseWindow& window) {
+  const std::optional<double> sum = window.SumTo(index);
+  if (!sum) return 0;
+  const double mean = *sum / average.period;
   if (average.kind == ChartSeriesKind::SimpleAverage) return mean;
   // Not the textbook recurrence: it too forgets what has left the window.
   return mean + 2.0 / (average.period + 1) * (nodes[index].values[kClose] - mean);
@@ -39,12 +86,12 @@ void Move_Later_Points_Behind(ChartSeriesSlot& derived, const PointList& nodes, 
 }
 
 void Compute_Point(ChartSeriesSlot& derived, const ChartSeriesSlot& source, size_t index,
-                   double scale) {
+                   double scale, CloseWindow& window) {
   const PointGp& node = source.Nodes()[index];
   const bool isVolume = derived.kind == ChartSeriesKind::Volume;
   const PointValues values =
       isVolume ? Volume_At(source, index, scale)
-               : PointValues{node.X(), Average_At(derived, source.Nodes(), index)};
+               : PointValues{node.X(), Average_At(derived, source.Nodes(), index, window)};
   const bool wanted = isVolume || values[kY1] != 0;
 
   if (PointGp* existing = derived.FindPoint(node.key)) {
@@ -66,8 +113,9 @@ void Compute_Point(ChartSeriesSlot& derived, const ChartSeriesSlot& source, size
 void Compute_Points(ChartSeriesSlot& derived, const ChartSeriesSlot& source, size_t first,
                     size_t count, double scale) {
   const PointList& nodes = source.Nodes();
+  CloseWindow window(nodes, derived.period);
   for (auto at = nodes.RealFrom(first); at && count-- > 0; at = nodes.RealFrom(*at + 1)) {
-    Compute_Point(derived, source, *at, scale);
+    Compute_Point(derived, source, *at, scale, window);
   }
 }
 

@@ -182,6 +182,24 @@ TEST(ChartUpdates, AnyRunOfChangesEndsAsARebuildDoes) {
   }
 }
 
+// A window of the whole period would make this take minutes.
+TEST(ChartUpdates, ALongAverageSlidesAlongItsCloses) {
+  constexpr int kPeriod = 2000;
+  Chart chart({Plain, SimpleAverage}, kFiveValues);
+  chart.Series(1).period = kPeriod;
+  for (int i = 0; i < 100'000; ++i) chart.AddPoint(0, {1.0 * i, 1, 2, 3, 4.0 + i % 7}, i);
+  chart.RebuildSeries();
+  for (int i = 100'000; i < 100'050; ++i) chart.Publish(i, {1.0 * i, 1, 2, 3, 1.0 * (i % 5)});
+
+  std::vector<double> sums{0};
+  for (double close : chart.Column(0, kClose)) sums.push_back(sums.back() + close);
+  std::vector<double> averages;
+  for (size_t end = kPeriod; end < sums.size(); ++end) {
+    averages.push_back((sums[end] - sums[end - kPeriod]) / kPeriod);
+  }
+  EXPECT_EQ(chart.Column(1, kY1), averages);
+}
+
 TEST(ChartUpdates, SeriesOnOneDateAxisMirrorEachOthersDates) {
   Chart chart({Plain, Plain}, kTwoValues);
   chart.XAxisOf(0).valueType = ChartValueType::Date;
