@@ -12,11 +12,24 @@ namespace {
 template <typename Record, typename Member>
 using Elements = std::initializer_list<std::pair<std::string_view, Member Record::*>>;
 
+// All the text within the element, run together, however deep it lies.
+std::string Text_Of(pugi::xml_node element) {
+  struct Texts : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& node) override {
+      if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) text += node.value();
+      return true;
+    }
+    std::string text;
+  } texts;
+  element.traverse(texts);
+  return texts.text;
+}
+
 template <typename Record>
 void Read_Texts(Record& record, pugi::xml_node parent, Elements<Record, std::string> elements) {
   for (const pugi::xml_node child : parent) {
     for (const auto& [name, member] : elements) {
-      if (child.name() == name) record.*member = child.text().get();
+      if (child.name() == name) record.*member = Text_Of(child);
     }
   }
 }

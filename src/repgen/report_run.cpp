@@ -168,10 +168,12 @@ class ReportRun {
   }
 
   void Set_Print_Options() {
+    // What is not given stays as the template has it.
     IfrxPrintOptions& options = report_.printOptions;
     if (!parameters_.printer.empty()) options.printer = To_Utf8(parameters_.printer);
-    options.mode = static_cast<PrintMode>(Print_Code(parameters_.printMode));
-    options.sheet = Print_Code(parameters_.printSheet);
+    if (!parameters_.printMode.empty())
+      options.mode = static_cast<PrintMode>(Print_Code(parameters_.printMode));
+    if (!parameters_.printSheet.empty()) options.sheet = Print_Code(parameters_.printSheet);
     options.jobName = To_Utf8(BaseName());
   }
 
@@ -196,7 +198,9 @@ class ReportRun {
                    [&] { choice_ = report_.Show(); });
   }
 
+  // Without a printer of its own the report goes to the default one, whatever the template says.
   bool Print_Report() {
+    if (parameters_.printer.empty()) report_.printOptions.printer = "default";
     return Attempt(kPrinting, "FR_IR_01",
                    Localized({"No se pudo imprimir el reporte, dll corrupto ",
                               "The report could not be printed, dll is corrupt",

@@ -41,11 +41,11 @@ TEST(Parameters, FollowTheirRules) {
 TEST(TemplateWriter, PlacesFieldsByTheirRowsAndColumns) {
   const std::string text = Template_For(
       "<pie>" + Band_Entry(100) + Campo("a", 1, 0) + Campo("b", 1, 20) +
-      "<campo><nombre>c</nombre><arriba>3</arriba></campo></pie>" +
+      "<campo><nombre>c<b>2</b></nombre><arriba>3</arriba></campo></pie>" +
       "<bloques><bloque/><bloque/><bloque>" + Campo("p", 1, 3, 1) + "</bloque></bloques>");
   for (const char* expected :
        {R"(Name="piea" Left="0" Top="20" Width="151")",
-        R"(Name="pieb" Left="151" Top="20" Width="604")", R"(Name="piec" Left="151" Top="96")",
+        R"(Name="pieb" Left="151" Top="20" Width="604")", R"(Name="piec2" Left="151" Top="96")",
         R"(Name="Footer_Pie" Height="134" Left="0" Top="200")",
         R"(<TfrxPictureView Name="p" Left="22")", "ventas_B_2.csv r", R"(PaperWidth="210")"}) {
     EXPECT_THAT(text, HasSubstr(expected));

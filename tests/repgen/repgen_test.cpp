@@ -7,6 +7,7 @@
 #include "repgen/report_files.h"
 #include "support/children.h"
 #include "support/locations.h"
+#include "support/servers/cups.h"
 #include "support/servers/x_desktop.h"
 
 namespace kiv::repgen {
@@ -104,6 +105,32 @@ TEST_F(Repgen, ExportsSheetsThatLibreOfficeReads) {
                         "out/XLS.xls", "out/XML.xml"});
   for (const char* converted : {"XLS.csv", "XML.csv"}) {
     EXPECT_THAT(Read_File(converted), HasSubstr("\nCL01499 <A;Ñ>,-1499.5\n")) << converted;
+  }
+}
+
+TEST_F(Repgen, PrintsOnTheDefaultPrinterWithTheTemplatesModeAndSheetUnlessToldOtherwise) {
+  const test::CupsServer cups;
+  std::string design = Read_File("sys/reportes/ventas.fr3");
+  for (const auto& [from, to] :
+       {std::pair{R"(Printer="Default")", R"(Printer="nadie")"},
+        {R"(PrintOnSheet="0")", R"(PrintOnSheet="8" PrintOptions.PrintMode="pmJoin")"}}) {
+    ASSERT_NE(design.find(from), design.npos);
+    design.replace(design.find(from), std::string_view(from).size(), to);
+  }
+  Write_File("sys/reportes/ventas.fr3", design);
+  for (const char* items :
+       {"DIRECTIVE=IMPRIMIR;DOING_FR3=1", "DIRECTIVE=IMPRIMIR;PRINT_MODE=Default"}) {
+    Command command = Generator(items);
+    command.environment = {cups.Setting()};
+    EXPECT_EQ(test::Run_Command(command).exitCode, 0) << Log();
+  }
+  const std::vector<std::string> documents = cups.Documents();
+  ASSERT_EQ(documents.size(), 2);
+  const std::pair<const char*, const char*> sheets[] = {{"joined.pdf", "Page size: +1191 x 842"},
+                                                        {"single.pdf", "Page size: +595.* x 842"}};
+  for (size_t i = 0; i < documents.size(); ++i) {
+    Write_File(sheets[i].first, documents[i]);
+    EXPECT_THAT(Output_Of("pdfinfo", {sheets[i].first}), testing::ContainsRegex(sheets[i].second));
   }
 }
 

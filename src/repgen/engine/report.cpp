@@ -20,6 +20,10 @@ void IfrxReport::Load(const fs::path& file) {
   if (!bytes) throw EngineError("The file could not be read");
   pages_.clear();
   design_.emplace(*bytes);
+  const PrintSettings settings = design_->Printing();
+  printOptions.printer = settings.printer;
+  printOptions.mode = static_cast<PrintMode>(settings.mode);
+  printOptions.sheet = settings.sheet;
   file_ = file;
   errors_ = design_->Skipped();
 }

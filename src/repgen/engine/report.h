@@ -22,6 +22,7 @@ struct IfrxReportEvents {
 
 class IfrxReport {
  public:
+  // The template's own printer, mode and sheet become the print options.
   void Load(const fs::path& file);
   const Pages& Prepare();
   PrintChoice Show();

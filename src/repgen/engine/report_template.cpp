@@ -120,6 +120,22 @@ void ReportTemplate::Reread() {
   }
 }
 
+PrintSettings ReportTemplate::Printing() const {
+  // Designers write the mode by its name, or by its number.
+  constexpr std::string_view kModes[] = {"pmDefault", "pmSplit", "pmJoin", "pmScale"};
+  const pugi::xml_node report = document_->child("TfrxReport");
+  PrintSettings settings;
+  if (const std::string_view printer = report.attribute("PrintOptions.Printer").value();
+      !printer.empty())
+    settings.printer = printer;
+  const pugi::xml_attribute mode = report.attribute("PrintOptions.PrintMode");
+  const auto* named = std::ranges::find(kModes, std::string_view(mode.value()));
+  settings.mode = named != std::end(kModes) ? static_cast<int>(named - std::begin(kModes))
+                                            : std::clamp(mode.as_int(), 0, 3);
+  settings.sheet = std::max(report.attribute("PrintOptions.PrintOnSheet").as_int(), 0);
+  return settings;
+}
+
 void ReportTemplate::ReadPage(pugi::xml_node node) {
   constexpr double kSmallestPaper = 10;
   PageDesign& page = pages_.emplace_back();

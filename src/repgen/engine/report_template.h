@@ -61,6 +61,14 @@ struct Query {
   std::string file;
 };
 
+// The printing choices that the template itself holds. The mode and the sheet are the codes of
+// print_names.h.
+struct PrintSettings {
+  std::string printer = "Default";
+  int mode = 0;
+  int sheet = 0;
+};
+
 class ReportTemplate {
  public:
   // Throws EngineError for what is not a template at all.
@@ -68,6 +76,7 @@ class ReportTemplate {
 
   const std::vector<Query>& Queries() const { return queries_; }
   const std::vector<PageDesign>& Pages() const { return pages_; }
+  PrintSettings Printing() const;
   const CollectedErrors& Skipped() const { return skipped_; }
 
   // The designer changes the nodes themselves, so that what we do not understand is kept, and then
