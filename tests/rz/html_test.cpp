@@ -115,6 +115,8 @@ TEST_F(Html, AFormStoresItsValuesAndRunsTheHandlersOfItsButtons) {
   const Expr side = program.Variable(Text("lado", 1));
   Write(files.htmlStyles,
         {{3, "REPORTE"}, {4, "literal"}, {22, "<B>"}, {23, "</B>"}, {24, "<I>"}, {25, "</I>"}});
+  // Without a style of their own, the others take the pitch of the page's format: 120 / 8.
+  Write(files.formats, {{3, "REPORTE"}, {4, 11.0}, {5, 8.0}, {6, 8}});
   const ReportHandle form = page.Band(BandKind::Body, 6, 40);
   form.Literal(1, 1, "Orden<HR>");
   form.Field(2, 1, name);
@@ -127,8 +129,10 @@ TEST_F(Html, AFormStoresItsValuesAndRunsTheHandlersOfItsButtons) {
     Present(code, page);
   });
 
-  EXPECT_THAT(Start(), AllOf(HasSubstr("<B><I>Orden<HR></I></B></SPAN>"), Not(HasSubstr("checked")),
-                             HasSubstr(R"(value="Enviar" type="submit" name="_105")")));
+  EXPECT_THAT(Start(),
+              AllOf(HasSubstr("<B><I>Orden<HR></I></B></SPAN>"), Not(HasSubstr("checked")),
+                    HasSubstr(R"(value="Enviar" type="submit" name="_105" ft="Arial" ftsz=15)"),
+                    HasSubstr(R"(<SPAN qx ft="Arial" ftsz=10)")));
   EXPECT_THAT(Get("/kiv/_100?_101=a+%22b%22&_102=15&_103=V&rb_1=_104&_105=Enviar"),
               AllOf(HasSubstr(R"(value="a &quot;b&quot;" type="text")"), HasSubstr(R"(value="15")"),
                     HasSubstr(R"(<OPTION value="V" SELECTED>Venta &amp; corto</OPTION>)"),
