@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ReportTemplate design(text.starts_with('<') ? text : framed);
     CollectedErrors errors;
     const Pages pages = Prepare_Pages(design, sources, errors);
-    Export_Text(pages);
-    Export_Xls(pages);
+    IfrxBuiltinExports::Text(pages);
+    IfrxBuiltinExports::Xls(pages);
   } catch (const EngineError&) {
   }
   return 0;

@@ -37,11 +37,11 @@ std::string Without_A_Password(const Pages& pages, const std::string&) {
 }
 
 constexpr ExportKind kExports[] = {
-    {"ARCHIVO_PDF", "pdf", Export_Pdf},
-    {"ARCHIVO_HTML", "htm", Without_A_Password<Export_Html>},
-    {"ARCHIVO_XLS", "xls", Without_A_Password<Export_Xls>},
-    {"ARCHIVO_XML", "xml", Without_A_Password<Export_Xml>},
-    {"ARCHIVO_TEXTO", "txt", Without_A_Password<Export_Text>},
+    {"ARCHIVO_PDF", "pdf", IfrxBuiltinExports::Pdf},
+    {"ARCHIVO_HTML", "htm", Without_A_Password<IfrxBuiltinExports::Html>},
+    {"ARCHIVO_XLS", "xls", Without_A_Password<IfrxBuiltinExports::Xls>},
+    {"ARCHIVO_XML", "xml", Without_A_Password<IfrxBuiltinExports::Xml>},
+    {"ARCHIVO_TEXTO", "txt", Without_A_Password<IfrxBuiltinExports::Text>},
 };
 
 bool Log_Status(std::string_view operation, bool succeeded) {

@@ -8,7 +8,7 @@
 
 namespace kiv::repgen {
 
-std::string Export_Pdf(const Pages& pages, const std::string& password) {
+std::string IfrxBuiltinExports::Pdf(const Pages& pages, const std::string& password) {
   QBuffer document;
   document.open(QIODevice::WriteOnly);
   QPdfWriter writer(&document);

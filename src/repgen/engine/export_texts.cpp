@@ -72,7 +72,7 @@ std::string Page_As_Text(const Page& page) {
 
 }  // namespace
 
-std::string Export_Html(const Pages& pages) {
+std::string IfrxBuiltinExports::Html(const Pages& pages) {
   std::string html =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>\n"
       "section{position:relative;margin:8px auto;break-after:page}\n"
@@ -93,7 +93,7 @@ std::string Export_Html(const Pages& pages) {
   return html + "</body></html>\n";
 }
 
-std::string Export_Xml(const Pages& pages) {
+std::string IfrxBuiltinExports::Xml(const Pages& pages) {
   constexpr const char* kNamespace = "urn:schemas-microsoft-com:office:spreadsheet";
   constexpr double kPointsPerUnit = 72 / kUnitsPerInch;
   pugi::xml_document document;
@@ -124,7 +124,7 @@ std::string Export_Xml(const Pages& pages) {
   return bytes.str();
 }
 
-std::string Export_Text(const Pages& pages) {
+std::string IfrxBuiltinExports::Text(const Pages& pages) {
   std::string text;
   for (const Page& page : pages) text += (&page == &pages.front() ? "" : "\f") + Page_As_Text(page);
   return text;

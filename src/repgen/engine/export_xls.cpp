@@ -127,7 +127,7 @@ std::string Sheet(const CellGrid& grid, std::span<const Row> rows, std::vector<Q
 
 }  // namespace
 
-std::string Export_Xls(const Pages& pages) {
+std::string IfrxBuiltinExports::Xls(const Pages& pages) {
   const CellGrid grid(pages);
   if (grid.ColumnCount() > kColumnsInSheet) throw EngineError("Too many columns for a sheet");
   std::vector<QString> strings;

@@ -6,15 +6,17 @@
 
 namespace kiv::repgen {
 
-// With a password (UTF-8) the document is encrypted, in memory.
-std::string Export_Pdf(const Pages& pages, const std::string& password);
-// One file, with its pictures inside.
-std::string Export_Html(const Pages& pages);
-// SpreadsheetML 2003.
-std::string Export_Xml(const Pages& pages);
-// BIFF8.
-std::string Export_Xls(const Pages& pages);
-// A grid of characters in Windows-1252, with a form feed between pages.
-std::string Export_Text(const Pages& pages);
+struct IfrxBuiltinExports {
+  // With a password (UTF-8) the document is encrypted, in memory.
+  static std::string Pdf(const Pages& pages, const std::string& password);
+  // One file, with its pictures inside.
+  static std::string Html(const Pages& pages);
+  // SpreadsheetML 2003.
+  static std::string Xml(const Pages& pages);
+  // BIFF8.
+  static std::string Xls(const Pages& pages);
+  // A grid of characters in Windows-1252, with a form feed between pages.
+  static std::string Text(const Pages& pages);
+};
 
 }  // namespace kiv::repgen
