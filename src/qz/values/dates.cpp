@@ -20,6 +20,7 @@ constexpr int kMonthsPerYear = 12;
 constexpr int kDaysPerWeek = 7;
 constexpr int kLastYear = 9999;
 constexpr int kCommercialMonth = 30;
+constexpr int kLongestMonth = 31;
 constexpr int kTmBaseYear = 1900;
 constexpr std::int64_t kLowestDayNumber = 1721119;  // The day before 1 March of year 0.
 
@@ -253,7 +254,10 @@ std::string Date_Add_Months(std::string_view date, int months) {
   const std::int64_t monthIndex = (fromJanuary % kMonthsPerYear + kMonthsPerYear) % kMonthsPerYear;
   const int year = Date_Year(date) + static_cast<int>((fromJanuary - monthIndex) / kMonthsPerYear);
   const int month = static_cast<int>(monthIndex) + 1;
-  return Date_Text(year, month, std::min(Date_Day(date), Days_In_Month(year, month)));
+  // Only the shorter months pull the day in; a day that no month has is left as it came.
+  const int lastDay = Days_In_Month(year, month);
+  const int day = Date_Day(date);
+  return Date_Text(year, month, lastDay < kLongestMonth ? std::min(day, lastDay) : day);
 }
 
 int Day_Of_Week(std::string_view date) {

@@ -36,6 +36,8 @@ TEST(Dates, AddMonths) {
   EXPECT_EQ(Date_Add_Months("20240531", -1), "20240430");
   EXPECT_EQ(Date_Add_Months("20240315", -3), "20231215");
   EXPECT_EQ(Date_Add_Months("20240315", -15), "20221215");
+  EXPECT_EQ(Date_Add_Months("20240145", 1), "20240229");
+  EXPECT_EQ(Date_Add_Months("20240145", 2), "20240345");
 }
 
 TEST(Dates, CountInMonthsOfThirtyDays) {
