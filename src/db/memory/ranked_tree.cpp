@@ -13,9 +13,10 @@ namespace {
 
 constexpr size_t kNodeCapacity = 48;
 constexpr size_t kKeptAtSplit = kNodeCapacity / 2;
-// Records added in key order fill each node before the next, so that a file loaded in order has
-// nodes full, not half full: fewer nodes, and one level less, to go through on every search.
-constexpr size_t kKeptAtAppend = kNodeCapacity - 1;
+// Records added in key order nearly fill each node before the next, so that a file loaded in order
+// has few nodes, and a level less, to go through on every search; the room left takes a few later
+// additions without a split, which would visit every record that it moves.
+constexpr size_t kKeptAtAppend = kNodeCapacity - kNodeCapacity / 8;
 
 template <typename Item>
 using NodeItems = boost::container::static_vector<Item, kNodeCapacity>;
