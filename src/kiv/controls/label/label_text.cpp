@@ -20,9 +20,8 @@ std::optional<LabelAlignment> Given_Alignment(const ObjectItem& item) {
 }
 
 // A picture may print "." between the thousands.
-char Decimal_Point_Of(const ObjectDef& label, const ItemDesc& desc) {
-  const bool hasPicture = label.attr.HasValueOperand() && Get_Picture(desc, label.item);
-  return hasPicture && !Picture_Separators().empty() ? Picture_Separators().front() : '.';
+char Decimal_Point_Of(const FieldText& value) {
+  return value.pictured && !Picture_Separators().empty() ? Picture_Separators().front() : '.';
 }
 
 }  // namespace
@@ -61,7 +60,7 @@ LabelText Evaluate_Label_Text(const ObjectDef& label) {
 
   const size_t untrimmed = text.shown.size();
   if (item.listFlags & kTrimsZeros) {
-    const char point = Decimal_Point_Of(label, value.desc);
+    const char point = Decimal_Point_Of(value);
     text.shown.resize(Trim_Decimal_Zeros(text.shown, point, item.zerosToTrim).size());
   }
   text.measured = Has_Mnemonic_Marks(item) ? Strip_Mnemonic(text.shown) : text.shown;

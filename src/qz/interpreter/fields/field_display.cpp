@@ -101,8 +101,10 @@ FieldText Format_Value(const ObjectDef& field, const DisplayOptions& options) {
                                                     : std::string(value.Text());
   }
   shown.shortText = shown.text.substr(0, kShortTextLength);
-  shown.length = Format_Field_Value(shown.text, shown.desc, field, Uses_Picture(field, options),
-                                    options.align);
+  const FieldFormat format = Format_Field_Value(shown.text, shown.desc, field,
+                                                Uses_Picture(field, options), options.align);
+  shown.length = format.width;
+  shown.pictured = format.pictured;
   if (shown.length >= kLongField) shown.length = std::max<size_t>(shown.text.size(), 1);
   return shown;
 }
@@ -121,19 +123,20 @@ FieldText Get_Display_Text(const ObjectDef& field, const DisplayOptions& options
   return shown;
 }
 
-size_t Format_Field_Value(std::string& text, const ItemDesc& desc, const ObjectDef& field,
-                          bool usePicture, bool align) {
+FieldFormat Format_Field_Value(std::string& text, const ItemDesc& desc, const ObjectDef& field,
+                               bool usePicture, bool align) {
   const ObjectItem& item = field.item;
   size_t width = Shown_Width(desc, item);
   const std::optional<int> places = Field_Scale(item, desc);
-  if (!places) return width;
+  if (!places) return {width};
   if (Has(item.inputFlags, field::kScaled) && Has_Numeric_Class(desc.type)) {
     text = Scale_Field_Text(text, *places, item);
     const bool gainsPoint = *places < 0 && desc.decimals == 0;
     if (gainsPoint && !Has_Own_Width(item)) ++width;
   }
 
-  if (usePicture && Apply_Field_Picture(text, desc, item)) {
+  const bool pictured = usePicture && Apply_Field_Picture(text, desc, item);
+  if (pictured) {
     width = text.size();
   } else if (align) {
     Align_Field_Text(text, desc, field, width);
@@ -142,7 +145,7 @@ size_t Format_Field_Value(std::string& text, const ItemDesc& desc, const ObjectD
   const uint16_t zeroMode = item.modeFlags & field::kZeroModeMask;
   if (zeroMode == field::kBlankWhenZero) Blank_Zero_Text(text, desc, width);
   if (zeroMode == field::kZeroPlaceholder) Zero_Placeholder_Text(text, desc);
-  return width;
+  return {width, pictured};
 }
 
 void Align_Field_Text(std::string& text, const ItemDesc& desc, const ObjectDef& field,

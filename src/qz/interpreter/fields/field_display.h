@@ -24,6 +24,7 @@ struct FieldText {
   size_t length = 0;      // the room that it takes
   ItemDesc desc;          // of the data item; a Text for a literal
   std::string shortText;  // the first 15 characters before scaling and formatting
+  bool pictured = false;  // put through a picture, whose separators it then shows
 };
 
 // In characters. Raises 3003 and answers 1 for a field without a data item.
@@ -38,10 +39,15 @@ FieldText Get_Text(const ObjectDef& field, const DisplayOptions& options = {});
 // Get_Text, converted when the item or its data is in the OEM code page.
 FieldText Get_Display_Text(const ObjectDef& field, const DisplayOptions& options = {});
 
+struct FieldFormat {
+  size_t width = 0;  // the room that the text takes
+  bool pictured = false;
+};
+
 // Scales a value's text, puts it through the picture or aligns it, and applies the item's way of
-// showing a zero. Answers the room that the text takes.
-size_t Format_Field_Value(std::string& text, const ItemDesc& desc, const ObjectDef& field,
-                          bool usePicture, bool align);
+// showing a zero.
+FieldFormat Format_Field_Value(std::string& text, const ItemDesc& desc, const ObjectDef& field,
+                               bool usePicture, bool align);
 
 // A width of 0 takes the item's own, or else that of the data item.
 void Align_Field_Text(std::string& text, const ItemDesc& desc, const ObjectDef& field,

@@ -79,10 +79,13 @@ TEST_F(Labels, APictureKeepsTheZerosAfterItsThousandsSeparator) {
   const auto whole = pictured(1, "9,999", 1000);
   const auto decimals = pictured(2, "9,999.00", 1000.5);
   const auto plain = trimmed(3, Decimal("llano", 5, 3), 12.5);
+  // An empty picture formats nothing, so the text keeps its own point.
+  const auto unformatted = pictured(4, "", 12.5);
   Start();
   EXPECT_EQ(Shown(whole), "1.000");
   EXPECT_EQ(Shown(decimals), "1.000,5");
   EXPECT_EQ(Shown(plain), "12.5");
+  EXPECT_EQ(Shown(unformatted), "12.5");
 }
 
 TEST_F(Labels, AreSizedByTheirTextOrTheirData) {
