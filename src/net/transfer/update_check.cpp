@@ -99,7 +99,8 @@ std::vector<MtaTransfer> UpdateCheck::Mta_Update_Check(std::stop_token stop) {
   if (set.foundInPlace > 0 && mode_.InstallsAtOnce()) {
     Install();
   } else {
-    if (set.foundInPlace > 0) WriteMarkers();
+    // What was already there may have been seen by the launcher, whose markers stay as they are.
+    if (set.foundInPlace > 0) WriteMarkers(/*keepsExisting=*/true);
     Mta_Post_Record(MtaCode::UpdateCompleted, Record());
   }
   return {};
@@ -222,16 +223,19 @@ void UpdateCheck::Install() {
   if (!std::exchange(backstepsRotated_, true)) Rotate_Backsteps(base_);
   if (mode_.InstallsAtOnce() && !MoveOrFail(Destination(), base_, /*isInstallation=*/true)) return;
   Delete_Files(Temporary(), /*clear=*/true, /*recursive=*/true);
-  WriteMarkers();
+  WriteMarkers(/*keepsExisting=*/false);
   Write_Marker(fmt::format(R"({}\{})", Backstep_Path(base_, 1), kBackstepType), directory_);
   Write_Marker(base_ + R"(\objetos\backstep)", "STEP");
   Mta_Post_Record(MtaCode::UpdateCompleted, Record());
 }
 
 // They tell the launcher that the destination is whole.
-void UpdateCheck::WriteMarkers() const {
-  if (mode_.pending) Write_Marker(Destination() + R"(\end.ver)", "PENDIENTE");
-  if (mode_.refresh) Write_Marker(Destination() + R"(\do.copy)", "ACTUALIZA");
+void UpdateCheck::WriteMarkers(bool keepsExisting) const {
+  const auto write = [keepsExisting](const std::string& path, std::string_view text) {
+    if (!keepsExisting || !Path_Exists(path)) Write_Marker(path, text);
+  };
+  if (mode_.pending) write(Destination() + R"(\end.ver)", "PENDIENTE");
+  if (mode_.refresh) write(Destination() + R"(\do.copy)", "ACTUALIZA");
 }
 
 }  // namespace kiv

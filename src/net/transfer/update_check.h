@@ -32,7 +32,7 @@ class UpdateCheck {
   bool MoveToDestination(const std::string& name);
   bool MoveOrFail(const std::string& source, const std::string& folder, bool isInstallation);
   void Install();
-  void WriteMarkers() const;
+  void WriteMarkers(bool keepsExisting) const;
   void Fail(MtaCode reason, std::string file) const;
 
   std::string Destination() const;

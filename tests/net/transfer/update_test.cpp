@@ -122,6 +122,15 @@ TEST_F(Update, ChangesWaitForTheLauncherWithTablesInPairs) {
   EXPECT_EQ(Read_File(base / "datos/usada.dat"), "con cambios locales");
 }
 
+TEST_F(Update, AVersionThatIsAlreadyHereGetsOnlyTheMarkersItLacks) {
+  Write_File(waiting / "objetos/a", "uno");
+  Write_File(waiting / "end.ver", "visto\r\n");
+  PublishList("$PENDIENTE\r\n$ACTUALIZA\r\n" + Entry(R"(objetos\a)", "uno"));
+  EXPECT_THAT(Check(1), ElementsAre("51"));
+  EXPECT_EQ(Read_File(waiting / "do.copy"), "ACTUALIZA\r\n");
+  EXPECT_EQ(Read_File(waiting / "end.ver"), "visto\r\n");
+}
+
 TEST_F(Update, AWrongChecksumInstallsNothingAndWhatCameIsKeptForTheNextCheck) {
   Write_File(base / "objetos/b", "bueno");
   const std::string first = "$DIRECTO\r\n" + Offer(R"(objetos\a)", "uno");
