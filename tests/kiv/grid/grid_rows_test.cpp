@@ -54,6 +54,45 @@ TEST(GridRows, SortsByBytesWithTiesInTheFilesOrderWhenAsked) {
   EXPECT_EQ(rows.RowOfRecord(0, 40), 1);
 }
 
+// A load compares the first bytes of each text apart from the rest: texts that share them, or end
+// inside them, must still come in the order of all their bytes.
+TEST(GridRows, ALoadOrdersLongTextsThatShareTheirStartByAllTheirBytes) {
+  const std::vector<std::string> texts = {"abcdefghijklmnopq",
+                                          "abcdefghijklmnop",
+                                          "abcdefghijklmnopr",
+                                          "abcdefghijklmno",
+                                          "abcdefghijklmnop\x80",
+                                          "abcdefghijklmnoq",
+                                          "",
+                                          "abcdefghijklmnopq",
+                                          "abcdefghijklmnopqrstuvwxyz0123456789",
+                                          "abcdefghijklmnopqrstuvwxyz0123456788",
+                                          "\xE9t\xE9",
+                                          "abc"};
+  std::vector<StoredRow> loaded;
+  std::vector<RecordNumber> inFileOrder;
+  for (size_t index = 0; index < texts.size(); ++index) {
+    const auto record = static_cast<RecordNumber>(index + 1);
+    loaded.push_back(Row(record, {texts[index]}));
+    inFileOrder.push_back(record);
+  }
+  const auto sorted = [&](bool descending) {
+    std::vector<RecordNumber> records = inFileOrder;
+    std::ranges::stable_sort(records, [&](RecordNumber a, RecordNumber b) {
+      return descending ? texts[a - 1] > texts[b - 1] : texts[a - 1] < texts[b - 1];
+    });
+    return records;
+  };
+
+  GridRows rows;
+  Bind(rows, {0});
+  rows.ApplySegmentOrder(0, "\x01\x01\x7F~\x80");
+  rows.Assign(0, loaded);
+  EXPECT_EQ(Shown(rows), sorted(false));
+  rows.ActivateSortMark(0);
+  EXPECT_EQ(Shown(rows), sorted(true));
+}
+
 TEST(GridRows, TypingFindsTheLongestBeginning) {
   GridRows rows;
   Bind(rows, {0});
