@@ -25,8 +25,14 @@ RuntimeError Serve_Or_Relay(const RemoteFileMessage& request, std::string_view b
     return RuntimeError::None;
   }
   if (file != nullptr) return RF_Serve_Request(request, *file, sender == kOwnPostSender);
-  Trace_Remote_Message("Requerimiento de usuario", request);
-  Trace_Remote({}, {{"~Archivo NO RECONOCIDO !!!", ""}});
+  const RemoteAddress& address = request.address;
+  Trace_Remote("Requerimiento de usuario", {{"~usuario:", Node_Code_Text(address.user)},
+                                            {"~sucursal:", Node_Code_Text(address.branch)},
+                                            {"~codigo registro:", address.view},
+                                            {"~codigo mensaje:", static_cast<int>(request.code)},
+                                            {"~codigo compartido:", address.sharedCode},
+                                            {"~codigo archivo:", address.file},
+                                            {"~Archivo NO RECONOCIDO !!!", ""}});
   return RuntimeError::SharedFileUnavailable;
 }
 
