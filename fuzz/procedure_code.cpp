@@ -36,8 +36,12 @@ void Install_Confined_Statements() {
   Register_Statements({{kRunInput, "", Run_Input}});
   Window_Hooks().showTip = [](std::string_view) {};
   Window_Hooks().upkeepWanted = true;
+  // The program finishes, as when its server is lost: a statement may replace the control word,
+  // but no event fires any more, so a loop through a handler cannot begin again.
   Window_Hooks().processDueEffects = [] {
-    if (--upkeepsLeft <= 0) Set_Control_Word(ControlCode::Finish);
+    if (--upkeepsLeft > 0) return;
+    Set_Finish_Code(FinishCode::Finishing);
+    Set_Control_Word(ControlCode::Finish);
   };
 }
 
