@@ -1,5 +1,7 @@
 #include "kiv/controls/label/label_text.h"
 
+#include <algorithm>
+
 #include "kiv/controls/label/label_flags.h"
 #include "kiv/forms/captions.h"
 #include "qz/base/text.h"
@@ -22,6 +24,15 @@ std::optional<LabelAlignment> Given_Alignment(const ObjectItem& item) {
 // A picture may print "." between the thousands.
 char Decimal_Point_Of(const FieldText& value) {
   return value.pictured && !Picture_Separators().empty() ? Picture_Separators().front() : '.';
+}
+
+// As the definitions were laid out: an "&" that marks a mnemonic takes no room, and one that is
+// shown as it is takes the room of two.
+size_t Counted_Length(const ObjectItem& item, std::string_view text) {
+  if (item.inputFlags & kSqueezed) return text.size();
+  const auto ampersands = static_cast<size_t>(std::ranges::count(text, '&'));
+  if (item.listFlags & kPlainAmpersands) return text.size() + ampersands;
+  return ampersands > 0 ? text.size() - 1 : text.size();
 }
 
 }  // namespace
@@ -58,13 +69,13 @@ LabelText Evaluate_Label_Text(const ObjectDef& label) {
     text.shown = Trim_Right(value.text);
   }
 
-  const size_t untrimmed = text.shown.size();
+  const size_t counted = Counted_Length(item, text.shown);
   if (item.listFlags & kTrimsZeros) {
     const char point = Decimal_Point_Of(value);
     text.shown.resize(Trim_Decimal_Zeros(text.shown, point, item.zerosToTrim).size());
   }
   text.measured = Has_Mnemonic_Marks(item) ? Strip_Mnemonic(text.shown) : text.shown;
-  text.room = static_cast<int>(isData ? std::max(value.length, untrimmed) : text.measured.size());
+  text.room = static_cast<int>(isData ? std::max(value.length, counted) : counted);
   return text;
 }
 

@@ -104,6 +104,15 @@ TEST_F(Labels, AreSizedByTheirTextOrTheirData) {
   const auto price =
       form_.Value(12, 2, Holding(Decimal("precio", 5, 2), 12.5)).At(12, 2, 0, Pixels(80));
   price.Item().displayFlags |= kFramed;
+  // A marked "&" takes no room and a plain one that of two; zeros trimmed away keep theirs.
+  const auto marked = form_.Label(13, 2, "&Precio");
+  const auto plainAmpersand = form_.Label(13, 20, "P&G");
+  plainAmpersand.Item().listFlags |= kPlainAmpersands;
+  const auto trimmedLiteral = form_.Label(13, 30, "12.500");
+  trimmedLiteral.Item().listFlags |= kTrimsZeros;
+  for (const auto& label : {marked, plainAmpersand, trimmedLiteral}) {
+    label.Item().displayFlags |= kFramed;
+  }
   test::LiveProgram& app = Start();
   app.Screenshot(app.Form(form_), "labels");
 
@@ -123,6 +132,10 @@ TEST_F(Labels, AreSizedByTheirTextOrTheirData) {
   // Its point takes less room than a digit, even in a width that the form gives.
   EXPECT_EQ(Window(price).width(),
             80 + 6 - (Window(price).fontMetrics().averageCharWidth() / 2 + 1));
+  EXPECT_EQ(Window(marked).width(), 6 * font.letterWidth + 6);
+  EXPECT_EQ(Window(plainAmpersand).width(), 4 * font.letterWidth + 6);
+  EXPECT_EQ(Shown(trimmedLiteral), "12.5");
+  EXPECT_EQ(Window(trimmedLiteral).width(), 6 * font.letterWidth + 6);
 }
 
 TEST_F(Labels, HiddenOnesRunNothingAndTakeTheNextWithThem) {
