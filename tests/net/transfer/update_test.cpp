@@ -131,6 +131,16 @@ TEST_F(Update, AVersionThatIsAlreadyHereGetsOnlyTheMarkersItLacks) {
   EXPECT_EQ(Read_File(waiting / "end.ver"), "visto\r\n");
 }
 
+TEST_F(Update, ADirectVersionThatCameEarlierIsInstalledWithoutFetchingIt) {
+  Write_File(base / "objetos/a", "viejo");
+  Write_File(waiting / "objetos/a", "uno");
+  PublishList("$DIRECTO\r\n" + Entry(R"(objetos\a)", "uno"));
+  EXPECT_THAT(Check(1), ElementsAre("51"));
+  EXPECT_EQ(Read_File(base / "objetos/a"), "uno");
+  EXPECT_EQ(Read_File(backstep / "objetos/a"), "viejo");
+  EXPECT_EQ(Read_File(base / "objetos/backstep"), "STEP\r\n");
+}
+
 TEST_F(Update, AWrongChecksumInstallsNothingAndWhatCameIsKeptForTheNextCheck) {
   Write_File(base / "objetos/b", "bueno");
   const std::string first = "$DIRECTO\r\n" + Offer(R"(objetos\a)", "uno");
