@@ -22,6 +22,9 @@ constexpr size_t kLongestHead = 65536;
 constexpr size_t kClientNonceSize = 16;
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
 
+// What a security package's failure to answer reports as the header's error.
+constexpr int kPackageFailed = 11;
+
 // Well above any honest exchange.
 constexpr int kMostRequests = 12;
 
@@ -82,7 +85,8 @@ std::optional<ProxyHandshake::Result> ProxyHandshake::Compose() {
   if (!credentials) {
     // The logged-on user seldom has credentials of their own here, so a name is worth asking for.
     if (settings_.user.empty()) return AskUser();
-    return Fail("Authentication error in SSPI authentication dialog.");
+    Fail("Authentication error in SSPI authentication dialog.");
+    return Fail(fmt::format("Error while adding authorization header. Error: {}", kPackageFailed));
   }
   credentialsSent_ = !credentials->empty();
   if (credentialsSent_) {
@@ -143,9 +147,7 @@ std::optional<ProxyHandshake::Result> ProxyHandshake::ReadHead(int socket) {
     Trace_Proxy("Waiting Server Response received length: {}", head_.size());
     return Result::AwaitingInput;
   }
-  if (seen.status != IoResult::Status::Done || head_.size() > kLongestHead) {
-    return Fail(fmt::format("Error receiving response from proxy {}.", ProxyAddress()));
-  }
+  if (seen.status != IoResult::Status::Done || head_.size() > kLongestHead) return ReadFailed();
   const size_t before = head_.size();
   head_.append(piece.data(), seen.count);
   const size_t end = head_.find(kEndOfHead);
@@ -236,7 +238,7 @@ std::optional<ProxyHandshake::Result> ProxyHandshake::SkipBody(int socket) {
   const IoResult read =
       Socket_Receive(socket, std::span(piece).first(std::min(bodyLeft_, kPieceSize)));
   if (read.status == IoResult::Status::Ended || read.status == IoResult::Status::Failed) {
-    return Fail(fmt::format("Error receiving response from proxy {}.", ProxyAddress()));
+    return ReadFailed();
   }
   bodyLeft_ -= read.count;
   // One piece at a time, so that an endless body holds up no other link.
@@ -277,6 +279,11 @@ std::optional<ProxyHandshake::Result> ProxyHandshake::TakeAnswerOfUser() {
   // The proxy will not have waited for the user.
   stage_ = Stage::Compose;
   return Result::NeedsNewConnection;
+}
+
+ProxyHandshake::Result ProxyHandshake::ReadFailed() {
+  Trace_Proxy("Error while receiving proxy response {}", ProxyAddress());
+  return Fail(fmt::format("Error receiving response from proxy {}.", ProxyAddress()));
 }
 
 ProxyHandshake::Result ProxyHandshake::Fail(std::string_view text) {

@@ -55,6 +55,7 @@ class ProxyHandshake {
   std::optional<std::string> Credentials();
   void EndSequence();
 
+  Result ReadFailed();
   Result Fail(std::string_view text);
   std::string ProxyAddress() const;
 

@@ -86,6 +86,7 @@ TEST_F(ProxyLink, BytesAfterTheAnswerBelongToTheTunnel) {
 }
 
 TEST_F(ProxyLink, OtherAnswersEndTheAttempt) {
+  Log_Switch(true);
   Start();
   for (const char* answer : {"HTTP/1.1 403 Forbidden\r\n\r\n", "SSH-2.0\r\n\r\n", "HTTP/1.1 20",
                              "HTTP/1.1 200 OK\r\nProxy-Connection: close\r\n\r\n",
@@ -97,6 +98,27 @@ TEST_F(ProxyLink, OtherAnswersEndTheAttempt) {
     EXPECT_EQ(Next(), "event 7") << answer;
   }
   EXPECT_EQ(warnings, 1);
+  const std::string proxy = fmt::format("127.0.0.1:{}", target.Port());
+  EXPECT_THAT(Logged(), HasSubstr("PROXY_CONN:Error while receiving proxy response " + proxy));
+  EXPECT_THAT(Logged(), HasSubstr("Error receiving response from proxy " + proxy + "."));
+}
+
+TEST_F(ProxyLink, APackageThatCannotAnswerTheChallengeEndsTheAttempt) {
+  Log_Switch(true);
+  Start();
+  Connect(4321, "NOCRYPT", Through(target.Port(), "clave"));
+  const TcpPeer proxy = target.Accept();
+  for (const char* challenge : {"NTLM", "NTLM bm8gZXMgdW4gcmV0bw=="}) {
+    proxy.ReceiveThrough("\r\n\r\n");
+    proxy.Send(
+        fmt::format("HTTP/1.1 407 No\r\nProxy-Authenticate: {}\r\n"
+                    "Connection: keep-alive\r\nContent-Length: 0\r\n\r\n",
+                    challenge));
+  }
+  EXPECT_EQ(Next(), "event 7");
+  EXPECT_EQ(questions, 0);
+  EXPECT_THAT(Logged(), HasSubstr("Authentication error in SSPI authentication dialog."));
+  EXPECT_THAT(Logged(), HasSubstr("Error while adding authorization header. Error: 11"));
 }
 
 TEST_F(ProxyLink, AStaleNonceIsAnsweredAgainWithoutAsking) {
