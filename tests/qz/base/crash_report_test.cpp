@@ -41,6 +41,20 @@ TEST(CrashReport, FaultLeavesAReportAndADumpThatOpens) {
   EXPECT_THAT(debugger.output, HasSubstr("Write_To_Forbidden_Page")) << debugger.errors;
 }
 
+TEST(CrashReport, TellsAReadFromAWrite) {
+  const auto readForbiddenPage = [] {
+    Install_Crash_Filter([](const Fault& fault) {
+      Write_Fully(STDERR_FILENO, BuildCrashReport(&fault));
+      _exit(3);
+    });
+    const auto* page = static_cast<volatile const char*>(
+        mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    return page[16];
+  };
+  EXPECT_EXIT(readForbiddenPage(), testing::ExitedWithCode(3),
+              "\r\nException Code:  0{14}0b\r\nRead Address:  [0-9a-f]{13}010\r\n");
+}
+
 [[gnu::noinline]] int Descend(int levels) {
   volatile int frame[256] = {levels};
   return levels == 0 ? 0 : Descend(levels - 1) + frame[0];

@@ -2,6 +2,7 @@
 
 #include "platform/file.h"
 #include "qz/base/directories.h"
+#include "qz/base/fatal.h"
 #include "qz/base/file_operations.h"
 #include "qz/base/line_files.h"
 #include "qz/base/named_files.h"
@@ -68,6 +69,66 @@ TEST(Streams, ReadLinesUpToTheEndMark) {
   const Stream stream = Open_Text_Read("a.txt");
   for (const char* line : {"one", "", "ABC"}) EXPECT_EQ(Read_Text_Line(stream.get(), 80), line);
   EXPECT_EQ(Read_Text_Line(stream.get(), 80), std::nullopt);
+}
+
+TEST(Streams, OpenFailuresAreFatalUnlessTheCallbackReturns) {
+  Write_File("held.txt", "x");
+  const File holder = Held("held.txt");
+  const struct {
+    Stream (*open)(std::string_view);
+    std::string_view name;
+    std::string_view message;
+  } cases[] = {
+      {Open_Text_Read, "held.txt", "ERROR 1: Al abrir para entrada, archivo held.txt\n"},
+      {Open_Binary_Read, "missing.txt", "ERROR 1: Al abrir para entrada, archivo missing.txt\n"},
+      {Open_Text_Write, R"(none\a.txt)", R"(ERROR 1: Al abrir para salida, archivo none\\a.txt)"},
+      {Open_Binary_Update, "missing.txt", "Al abrir para entrada/salida, archivo missing.txt"},
+      {Open_Binary_Append, R"(none\a.txt)", R"(Al abrir para aumentar, archivo none\\a.txt)"},
+  };
+  for (const auto& failure : cases) {
+    EXPECT_EXIT(failure.open(failure.name), testing::ExitedWithCode(1),
+                std::string(failure.message));
+    std::string reported;
+    Set_Open_Error_Callback([&](std::string_view name) { reported = name; });
+    EXPECT_EQ(failure.open(failure.name), nullptr);
+    EXPECT_EQ(reported, failure.name);
+    EXPECT_EXIT(Fatal_Exit(), testing::ExitedWithCode(1), std::string(failure.message));
+    Set_Open_Error_Callback({});
+  }
+  EXPECT_NE(Open_Binary_Read("held.txt"), nullptr);  // only the text reader refuses to share
+}
+
+TEST(Streams, FilesAreTestedAndMadeOnlyOnce) {
+  EXPECT_FALSE(Stdio_File_Exists("NEW.TXT"));
+  EXPECT_TRUE(Create_New_File("NEW.TXT"));
+  EXPECT_FALSE(Create_New_File("new.txt"));
+  EXPECT_TRUE(Stdio_File_Exists("new.txt"));
+  EXPECT_FALSE(Create_New_File(R"(none\a.txt)"));
+
+  Write_File("z.txt", "\x1A\x1A");
+  const Stream stream = Open_Text_Read("z.txt");
+  EXPECT_EQ(Read_Text_Line(stream.get(), 80), std::nullopt);
+  Stream slot = Open_Binary_Read("z.txt");
+  EXPECT_TRUE(Close_File_Slot(slot));
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_FALSE(Close_File_Slot(slot));
+}
+
+TEST(Directories, RootLikeNamesCountAsDirectories) {
+  Write_File("f.txt", "abc");
+  for (const std::string_view root : {"", ".", "..", "\\", "/", "q:", "q:.", "q:\\"}) {
+    EXPECT_TRUE(Is_Directory(root)) << root;
+    EXPECT_TRUE(Path_Exists(root)) << root;
+  }
+  EXPECT_FALSE(Is_Directory("F.TXT"));
+  EXPECT_TRUE(Path_Exists("F.TXT"));
+  EXPECT_FALSE(Path_Exists("q:\\x"));
+  EXPECT_EQ(File_Size("f.txt"), 3);
+  EXPECT_EQ(File_Size("missing"), -1);
+  EXPECT_EQ(File_Time("missing"), -1);
+  EXPECT_GT(File_Time("f.txt"), 0);
+  EXPECT_TRUE(Remove_Path("f.txt"));
+  EXPECT_FALSE(Path_Exists("f.txt"));
 }
 
 TEST(NamedFiles, BlocksAreFoundByTheirMarker) {

@@ -64,6 +64,21 @@ TEST(StartConfiguration, FlawedFileIsFatal) {
   }
 }
 
+TEST(Environment, GivesOnlyValuesThatFitWhole) {
+  const std::string fits(1023, 'x');
+  const struct {
+    std::string value;
+    std::optional<std::string> read;
+  } cases[] = {{"", std::nullopt}, {fits, fits}, {fits + 'x', std::nullopt}, {"a=b", "a=b"}};
+  for (const auto& [value, read] : cases) {
+    ASSERT_TRUE(Set_Env("QZ_VALUE", value));
+    EXPECT_EQ(Get_Env("qz_value"), read) << value.size();
+  }
+  ASSERT_TRUE(Set_Env("QZ_VALUE", std::nullopt));
+  EXPECT_EQ(environment::Get("QZ_VALUE"), std::nullopt);
+  EXPECT_FALSE(Set_Env("A=B", "c"));
+}
+
 TEST(FatalExit, RunsTheCallbackOnceAndNeverReadsAsSuccess) {
   const auto fail = [](std::int16_t code) {
     Set_Exit_Callback([](bool failed) {
