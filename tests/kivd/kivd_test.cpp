@@ -4,6 +4,7 @@
 #include <future>
 
 #include "kivd/daemon.h"
+#include "kivd/tokens.h"
 #include "platform/shortcut.h"
 #include "platform/window_channel.h"
 #include "qz/base/schedules/daemon_settings.h"
@@ -62,6 +63,43 @@ TEST(Parameters, TakesAWholeLineOrOneTokenPerArgument) {
   EXPECT_EQ(Parse_Daemon_Command_Line(words)->program, "prog");
   EXPECT_EQ(Parse_Daemon_Command_Line(words)->programArguments, R"(x "y z")");
   EXPECT_FALSE(Parse_Daemon_Command_Line(std::span(words).first(4)));
+}
+
+TEST(Parameters, NamesTheRunValueAndCutsTheRestOfTheLine) {
+  EXPECT_EQ(Run_Value_Name("mine"), "CorvaneDaemonProgram-mine");
+  EXPECT_EQ(Run_Value_Name(std::string(59, 'x')), "CorvaneDaemonProgram-" + std::string(59, 'x'));
+  // Longer than 80: the first 60 characters and the hash of the whole, bytes taken as signed.
+  EXPECT_EQ(Run_Value_Name("Tesorer\xed"
+                           "a central de la casa matriz y sucursales del norte y sur"),
+            "CorvaneDaemonProgram-Tesorer\xed"
+            "a central de la casa matriz y s-32750869");
+
+  const struct {
+    std::string_view line;
+    std::string_view rest;
+  } cases[] = {
+      {"a  \"x y\" ;, ", "x y"},
+      {"a 'x' 'y'", "'x' 'y'"},
+      {"a \"x y", "\"x y"},
+      {"a x \"y\" ", "x \"y\" "},
+      {"a", ""},
+  };
+  for (const auto& [line, rest] : cases) {
+    Tokens tokens(line);
+    EXPECT_EQ(tokens.Next_Token(), "a");
+    EXPECT_EQ(tokens.Rest_Of_Line(), rest) << line;
+  }
+
+  // E and N are in the usage text only; T stops after the service name.
+  const std::string test[] = {"TEN 09:00 mine"};
+  const auto parsed = Parse_Daemon_Command_Line(test);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->switches, L_SWITCH_TEST);
+  EXPECT_EQ(parsed->serviceName, "mine");
+  const std::string unregister[] = {"u"};
+  EXPECT_TRUE(Parse_Daemon_Command_Line(unregister));
+  const std::string stop[] = {"Q", "0"};
+  EXPECT_FALSE(Parse_Daemon_Command_Line(stop));
 }
 
 TEST(Daemon, StartsAndStopsItsProgramOncePerOccurrence) {

@@ -51,6 +51,48 @@ TEST(FileList, VerifiesChecksumsInsideTheBaseOnly) {
               ElementsAre(Named("objetos\\missing"), Named("..\\outside")));
 }
 
+TEST(FileList, ReadsFieldsUpToEachBacktickOrLineEnd) {
+  // The second record lacks its last backtick, so the dropped eleventh field takes the third
+  // record's type and every field after it moves up by one.
+  Write_File("shifted.aa",
+             "skipped`line\n"
+             "X`X`a`objetos\\one.dll`20240101`120000`1`11`3`C`\n"
+             "X`X`a`objetos\\two.dll`20240101`120000`1`22`3`C\n"
+             "O`X`a`objetos\\three.txt`20240101`120000`1`33`3``\n");
+  FileList list;
+  ASSERT_TRUE(Read_File_List("shifted.aa", list, 1));
+  ASSERT_THAT(list.Entries(),
+              ElementsAre(Named("objetos\\one.dll"), Named("objetos\\two.dll"), Named("20240101")));
+  const FileListEntry& shifted = list.Entries().back();
+  EXPECT_EQ(shifted.type, 'X');
+  EXPECT_EQ(shifted.flag, 'a');
+  EXPECT_EQ(shifted.date, "120000");
+  EXPECT_EQ(shifted.crc, 3u);
+
+  Write_File("names.lst", "objetos\\tabla.dat`17`any text\nsegunda`x`\n");
+  const std::vector<NamedNumber> simple = Read_Simple_List("names.lst");
+  ASSERT_EQ(simple.size(), 2);
+  EXPECT_EQ(simple[0].name, "objetos\\tabla.dat");
+  EXPECT_EQ(simple[0].number, 17u);
+  EXPECT_EQ(simple[1].number, 0u);
+  EXPECT_TRUE(Read_Simple_List("missing.lst").empty());
+
+  const struct {
+    std::string_view name;
+    char type;
+  } types[] = {{"", ' '},      {"readme", 'O'}, {"a.tar.gz", 'Z'}, {"A.EXE", 'X'},
+               {"b.Dll", 'X'}, {"c.fex", 'F'},  {"d.IDX", 'D'},    {"e.txt", 'O'}};
+  for (const auto& [name, type] : types) EXPECT_EQ(File_Type_Of(name), type) << name;
+  EXPECT_TRUE(Is_Data_File_Of("CLIENTES", "clientes.idx"));
+  EXPECT_FALSE(Is_Data_File_Of("clientes", "clientes.txt"));
+
+  const FileListEntry older{.date = "20231231", .time = "235959"};
+  const FileListEntry newer{.date = "20240101", .time = "000000"};
+  EXPECT_LT(Compare_Entry_Dates(older, newer), 0);
+  EXPECT_GT(Compare_Entry_Dates(newer, older), 0);
+  EXPECT_EQ(Compare_Entry_Dates(newer, FileListEntry{.date = "20240101", .time = "0"}), 0);
+}
+
 TEST(Backsteps, RotationDropsTheOldest) {
   for (const char* generation : {"1", "19", "20"}) {
     Write_File(std::string("versions/backstep/backstep") + generation + "/was", generation);
