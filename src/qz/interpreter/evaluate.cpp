@@ -47,7 +47,8 @@ auto Eval_Expression(const CodeRef& expression, Evaluate evaluate) {
   return expression ? evaluate(code) : decltype(evaluate(code))();
 }
 
-Evaluated<Value> Convert(const ValueView& value, ValueType type) {
+// A type without a size of its own takes the value's length; one that is not a type is refused.
+Evaluated<Value> Convert_To_Type(const ValueView& value, ValueType type) {
   Value converted;
   const uint32_t length = Type_Size(type) == 0 ? value.desc.length : 0;
   if (!Init_Item_Desc(converted.desc, type, length)) return {{}, RuntimeError::InvalidValueType};
@@ -143,7 +144,7 @@ Evaluated<Value> Eval_Operand_Any(CodeCursor& code) {
 
 Evaluated<Value> Eval_Operand_As(ValueType type, CodeCursor& code) {
   const Evaluated<Value> operand = Eval_Operand_Value(code);
-  return operand ? Convert(operand.value.View(), type) : operand;
+  return operand ? Convert_To_Type(operand.value.View(), type) : operand;
 }
 
 Evaluated<int16_t> Eval_Operand_I16(CodeCursor& code) {
@@ -162,7 +163,7 @@ Evaluated<double> Eval_Operand_Double(CodeCursor& code) {
 Evaluated<Value> Eval_Date_Or_Number(CodeCursor& code) {
   Evaluated<Value> result = Eval_Operand_Value(code);
   if (result && result.value.desc.type != ValueType::Date) {
-    result = Convert(result.value.View(), ValueType::Double);
+    result = Convert_To_Type(result.value.View(), ValueType::Double);
   }
   code.Skip(1);
   Raise_Runtime_Error(result.error);
