@@ -104,7 +104,10 @@ void Ventana::changeEvent(QEvent* event) {
 }
 
 void Ventana::moveEvent(QMoveEvent* event) {
-  if (created_ && event->spontaneous() && Current_Frame() == nullptr) Hide_Message_Tips();
+  if (!created_) return;
+  if (event->spontaneous() && Current_Frame() == nullptr) Hide_Message_Tips();
+  // How far the form may grow depends on where it stands.
+  UpdateSizeLimits();
 }
 
 void Ventana::EvaluateStacking() {

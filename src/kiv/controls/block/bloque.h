@@ -182,6 +182,7 @@ class CVentanaControlBloque : public CVentanaControl, private GridOwner {
   void TakeInitialBounds(int columnsWidth);
   void PlaceListedColumns();
   int SnappedHeight(int height) const;
+  int KeepAboveScreenBottom(int usableHeight) const;
   int HeightIn(Size client);
   bool HasFixedWidth() const;
   void WidenWindow(int pixels);

@@ -5,6 +5,8 @@
 #include "kiv/controls/block/bloque.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/grid/vargrd.h"
+#include "kiv/toolkit/qt_conversions.h"
+#include "kiv/toolkit/screen.h"
 
 namespace kiv {
 namespace {
@@ -125,7 +127,24 @@ void CVentanaControlBloque::FitToWorkArea(SizeLimits& limits) {
   const int least = std::max(definedMinimumHeight_, limits.minimum.height - around);
   limits.minimum.height = around + SnappedHeight(least);
   limits.maximum.height = around + grid_->SnapHeightToRows(limits.maximum.height - around);
+  limits.maximum.height = KeepAboveScreenBottom(limits.maximum.height);
   limits.increment.height = grid_->Style().rowHeight;
+}
+
+// Whole rows are taken off a height that would reach past the lower edge of the screens, though
+// never below the height that the form has now.
+int CVentanaControlBloque::KeepAboveScreenBottom(int usableHeight) const {
+  const Ventana& form = GetVentana();
+  const QRect inner = form.geometry();
+  const QRect outer = form.frameGeometry();
+  const VerticalSpan screens = Get_Monitors_Vertical_Span(From_QRect(outer));
+  if (screens.bottom <= screens.top || inner.top() >= screens.bottom) return usableHeight;
+  const int frameBelow = outer.bottom() - inner.bottom();
+  const int room = screens.bottom - frameBelow - form.GetStatusBarHeight() - inner.top();
+  const int excess = usableHeight - room;
+  if (excess <= 0) return usableHeight;
+  const int rowHeight = grid_->Style().rowHeight;
+  return std::max(usableHeight - (excess / rowHeight + 1) * rowHeight, form.UsableSize().height);
 }
 
 bool CVentanaControlBloque::WantsSizableWindow() const {

@@ -1,6 +1,8 @@
 // What the user does in a table reaches the program, and its file.
 
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QScreen>
 #include <QTextDocumentFragment>
 #include <QToolTip>
 
@@ -239,6 +241,28 @@ TEST(BlockGeometry, FollowsItsFormInWholeRowsAndAColumnWidensTheForm) {
   EXPECT_GT(grid.VisibleRowCount(), rows);
   EXPECT_EQ(grid.SnapHeightToRows(grid.height()), grid.height());
   EXPECT_NEAR(grid.CellRect(1, 0).right, grid.width() - kScrollBarSize, kBorderSize);
+}
+
+TEST(BlockGeometry, GrowsInWholeRowsNoFurtherThanTheScreenWhereverTheFormStands) {
+  OrderTable t;
+  t.Fill();
+  t.Start();
+  Ventana& form = t.app->Form(t.form);
+  C_VARGRD& grid = t.Grid();
+  const int rows = grid.VisibleRowCount();
+  const QSize before = form.size();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const int top : {screen.top() + screen.height() / 4, screen.top() + screen.height() / 2}) {
+    t.app->Do([&] {
+      form.resize(before);
+      form.move(form.x(), top);
+      form.resize(form.width(), 10 * screen.height());
+    });
+    EXPECT_LE(form.frameGeometry().bottom(), screen.bottom()) << top;
+    EXPECT_GT(form.frameGeometry().bottom(), screen.bottom() - grid.Style().rowHeight) << top;
+    EXPECT_GT(grid.VisibleRowCount(), rows) << top;
+    EXPECT_EQ(grid.SnapHeightToRows(grid.height()), grid.height()) << top;
+  }
 }
 
 }  // namespace
