@@ -12,6 +12,7 @@ namespace kiv::builder {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 using Persistents = Interpreter;
 
 TEST(PersistentFile, ACounterAndAnArraySurviveARunAndAResize) {
@@ -33,6 +34,19 @@ TEST(PersistentFile, ACounterAndAnArraySurviveARunAndAResize) {
   };
   EXPECT_THAT(run(3), ElementsAre("1", "10", "100"));
   EXPECT_THAT(run(5), ElementsAre("2", "20", "200"));
+}
+
+TEST(PersistentChunks, ANameAndItsValueComeBackOnlyUnderThatName) {
+  const std::string packed = Pack_Name_Value("saldo", "12\0x"s);
+  EXPECT_EQ(packed,
+            "\6\0saldo\0\4\0"
+            "12\0x"s);
+  EXPECT_EQ(Unpack_Name_Value(packed, "saldo"), "12\0x"s);
+  for (const std::string_view other : {"sald"sv, "saldos"sv, ""sv}) {
+    EXPECT_EQ(Unpack_Name_Value(packed, other), std::nullopt) << other;
+  }
+  EXPECT_EQ(Unpack_Name_Value(packed.substr(0, packed.size() - 1), "saldo"), std::nullopt)
+      << "a value cut short";
 }
 
 TEST_F(Persistents, TheStoredFormPassesOverWhatCannotBeFetched) {
