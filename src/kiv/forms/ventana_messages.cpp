@@ -120,7 +120,7 @@ std::optional<int64_t> Ventana::OnMessage(Message& message) {
     case VWM_BRING_FORWARD: raise(); return 1;
     case VWM_KICK_TIMER: Post_Timer_Tick(Handle(), 0); return 1;
     case VWM_MODAL_STATE: return ModalState(wParam != 0);
-    case VWM_NEXT_SEQUENCE: return NextSequence();
+    case VWM_CONTAINER_NUMBER: return NextSequence();
     case VWM_STOP_FLASH: return flashing_ && StopFlashing(true);
     case VWM_SYNTHETIC_INPUT: syntheticInput_ = wParam != 0; return 1;
     case VWM_REDISPLAY_CONTROL: {

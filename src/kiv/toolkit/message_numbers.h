@@ -49,9 +49,9 @@ enum MessageNumber : uint32_t {
   VWM_KICK_TIMER = 1651,
   VWM_ALERT_IF_MINIMIZED = 1652,  // w flash count, 0 until stopped
   VWM_MODAL_STATE = 1653,
-  VWM_GET_COLOR_TABLE = 1655,  // [const ColourTable*], filled in; also to a tab window
-  VWM_NEXT_SEQUENCE = 1657,    // also to a tab window
-  VWM_QUERY_METRIC = 1659,     // w 11 for the width, 18 for the grid's column count
+  VWM_GET_COLOR_TABLE = 1655,   // [const ColourTable*], filled in; also to a tab window
+  VWM_CONTAINER_NUMBER = 1657,  // also to a tab window
+  VWM_QUERY_METRIC = 1659,      // w 11 for the width, 18 for the grid's column count
   VWM_BRING_FORWARD = 1662,
   VWM_STOP_FLASH = 1663,
   VWM_FLASH_EVENT = 1665,      // w window handle

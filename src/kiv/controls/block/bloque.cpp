@@ -52,9 +52,9 @@ void CVentanaControlBloque::BuildGrid() {
   parts_ = Parts_Of_Block(Site().definition);
   for (const ObjectPtr& segment : parts_.segments) segments_.emplace_back(segment);
   const std::string ownName =
-      !definition.name.empty()
-          ? definition.name
-          : fmt::format("bloque_{}", Send_Message(GetParentWindow().Handle(), VWM_NEXT_SEQUENCE));
+      !definition.name.empty() ? definition.name
+                               : fmt::format("bloque_{}", Send_Message(GetParentWindow().Handle(),
+                                                                       VWM_CONTAINER_NUMBER));
   storageName_ = GetVentana().GetDefinition().name + '\\' + ownName;
 
   GridRows& rows = grid_->RowsToSetUp();

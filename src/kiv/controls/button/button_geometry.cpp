@@ -22,9 +22,14 @@ constexpr int kOneLineExtraHeight = 3;
 constexpr int kPushExtraHeight = 2;
 constexpr int kGlyphExtraHeight = -6;
 
-// A caption that begins with a line break is one line.
+// Counting stops at an empty line, so a caption that begins with a line break is one line.
 int Line_Breaks(std::string_view caption) {
-  return caption.starts_with('\n') ? 0 : static_cast<int>(std::ranges::count(caption, '\n'));
+  int breaks = 0;
+  for (size_t end = caption.find('\n'); end != 0 && end != caption.npos; end = caption.find('\n')) {
+    ++breaks;
+    caption.remove_prefix(end + 1);
+  }
+  return breaks;
 }
 
 int Height_Adjustment(bool isPush) { return isPush ? kPushExtraHeight : kGlyphExtraHeight; }

@@ -58,7 +58,7 @@ std::optional<int64_t> Our_CTabCtrl::OnMessage(Message& message) {
       if (auto* table = message.Payload<const ColourTable*>()) *table = &table_;
       return 1;
     // The form counts, so that unnamed blocks on different pages keep their layouts apart.
-    case VWM_NEXT_SEQUENCE:
+    case VWM_CONTAINER_NUMBER:
     case WM_COMMAND: return Send_Message(owner_.GetVentana().Handle(), message);
     default: return std::nullopt;
   }

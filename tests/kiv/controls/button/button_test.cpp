@@ -245,5 +245,18 @@ TEST_F(Buttons, MessagesMoveAndSizeThemButAnswerNoPayloadThatIsMissing) {
   EXPECT_EQ(app->Widget(button).width(), 90);
 }
 
+// An empty line ends the count of lines that sizes a caption; one line break doubles a given
+// height.
+TEST_F(Buttons, ACaptionIsSizedByItsLinesUpToTheFirstEmptyOne) {
+  const auto three = form.Button(2, 2, "Uno\nDos\nTres");
+  const auto stopped = form.Button(8, 2, "Uno\nDos\n\nTres");
+  const auto leading = form.Button(14, 2, "\nUno");
+  const auto single = form.Button(18, 2, "Uno");
+  Open();
+  EXPECT_EQ(app->Widget(stopped).height(), app->Widget(three).height());
+  EXPECT_EQ(app->Widget(leading).height(), app->Widget(single).height());
+  EXPECT_GT(app->Widget(three).height(), app->Widget(single).height());
+}
+
 }  // namespace
 }  // namespace kiv::builder

@@ -116,7 +116,7 @@ TEST_F(Tabs, EveryPageCanBeNamedByItsLabel) {
 
 TEST_F(Tabs, PagesDrawTheirSequenceNumbersFromTheForm) {
   Open();
-  const auto next = [&] { return Send_Message(app->Control(tabs).Handle(), VWM_NEXT_SEQUENCE); };
+  const auto next = [&] { return Send_Message(app->Control(tabs).Handle(), VWM_CONTAINER_NUMBER); };
   EXPECT_NE(next(), next());
 }
 
