@@ -1,5 +1,5 @@
 // Arbitrary bytes as a stored ".prs" stream or a timer's snapshot, read into variables of every
-// kind; what is then written reads back to the same values.
+// kind; what is then written, once read back, reads back to the same values.
 #include <cstdlib>
 
 #include "qz/base/message_box.h"
@@ -37,8 +37,12 @@ class Host {
     fs::current_path(former_);
   }
 
+  // The older positional stream puts its arrays' bytes in as they are, so a text may hold blanks
+  // that an assignment takes away; what was written once may thus read back changed that far. From
+  // then on it must read back the same.
   void Run(std::string_view bytes) const {
     Restore_Persistents_From(list_, bytes);
+    Restore_Persistents_From(list_, Persistents_To_Buffer(list_));
     const std::string written = Persistents_To_Buffer(list_);
     Restore_Persistents_From(list_, written);
     if (Persistents_To_Buffer(list_) != written) std::abort();
