@@ -1,3 +1,4 @@
+#include <climits>
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/FontUnderline.hpp>
 #include <com/sun/star/awt/FontWeight.hpp>
@@ -12,6 +13,7 @@
 
 #include "qzcalc/calc_texts.h"
 #include "qzcalc/woocalc.h"
+#include "rz/export_queue/format/cell_address.h"
 
 namespace kiv::qzcalc {
 namespace {
@@ -76,10 +78,13 @@ Status WOOCALC::PutValue(std::string_view address, std::string_view text) {
           As<XPropertySet>(cell)->getPropertyValue("NumberFormat").get<sal_Int32>());
     };
     const CellValue value = Classify_Value(text);
+    const auto at = Parse_Address(address);
+    if (at) formulaValues_.erase({at->first.row, at->first.column});
     if (value.kind == VALUE_NUMBER || value.kind == VALUE_GROUPED_NUMBER) {
       cell->setValue(value.number);
     } else if (value.kind == VALUE_FORMULA && !isFormattedAsText()) {
       cell->setFormula(Suite_Text(Suite_Formula(value.text)));
+      if (at) formulaValues_.emplace(std::pair{at->first.row, at->first.column}, value.text);
     } else {
       As<css::text::XTextRange>(cell)->setString(Suite_Text(value.text));
     }
@@ -90,6 +95,9 @@ Status WOOCALC::PutValue(std::string_view address, std::string_view text) {
 }
 
 Status WOOCALC::PutFormula(std::string_view address, std::string_view formula) {
+  if (const auto at = Parse_Address(address)) {
+    formulaValues_.erase({at->first.row, at->first.column});
+  }
   return Attempt([&] {
     RangeAt(address)->getCellByPosition(0, 0)->setFormula(Suite_Text(Suite_Formula(formula)));
   });
@@ -119,9 +127,41 @@ void WOOCALC::ApplyCommonFormat(const Target& target, const XL_QUEUE_RECORD& for
   }
 }
 
+void WOOCALC::KeepValuesOfTextCellsAsText(std::string_view address, const XL_QUEUE_RECORD& format,
+                                          bool wholeRows, bool wholeColumns) {
+  if (formulaValues_.empty()) return;
+  if (format.item != XlItem::NumberFormat && format.item != XlItem::None) return;
+  const auto area = Parse_Address(address);
+  if (!area) return;
+  const int firstRow = wholeColumns ? 1 : area->first.row;
+  const int lastRow = wholeColumns ? INT_MAX : area->last.row;
+  const int firstColumn = wholeRows ? 1 : area->first.column;
+  const int lastColumn = wholeRows ? INT_MAX : area->last.column;
+  const auto end = formulaValues_.upper_bound({lastRow, INT_MAX});
+  auto entry = formulaValues_.lower_bound({firstRow, 0});
+  // Asked only now: most formats find no such value in their way.
+  std::optional<bool> isText;
+  while (entry != end) {
+    const auto [row, column] = entry->first;
+    if (column < firstColumn || column > lastColumn) {
+      ++entry;
+      continue;
+    }
+    if (!isText) {
+      const int32_t key = formatKeys_->Key(format.Text());
+      isText = key != NumberFormatKeys::kNoKey && formatKeys_->IsText(key);
+    }
+    if (!*isText) return;
+    const auto cell = sheet_->getCellByPosition(column - 1, row - 1);
+    As<css::text::XTextRange>(cell)->setString(Suite_Text(entry->second));
+    entry = formulaValues_.erase(entry);
+  }
+}
+
 Status WOOCALC::FormatCells(std::string_view address, const XL_QUEUE_RECORD& format) {
   if (format.item == XlItem::ColumnWidth) return FormatColumns(address, format);
   return Attempt([&] {
+    KeepValuesOfTextCellsAsText(address, format, false, false);
     const Target cells = As<XPropertySet>(RangeAt(address));
     switch (format.item) {
       case XlItem::None: return Set(cells, "NumberFormat", formatKeys_->Key(format.Text()));
@@ -134,6 +174,7 @@ Status WOOCALC::FormatCells(std::string_view address, const XL_QUEUE_RECORD& for
 
 Status WOOCALC::FormatColumns(std::string_view address, const XL_QUEUE_RECORD& format) {
   return Attempt([&] {
+    KeepValuesOfTextCellsAsText(address, format, false, true);
     for (const Target& column : Columns_Of(RangeAt(address))) {
       if (format.item == XlItem::ColumnWidth)
         Set(column, "Width", Length(format.value, kWidthUnit));
@@ -144,6 +185,7 @@ Status WOOCALC::FormatColumns(std::string_view address, const XL_QUEUE_RECORD& f
 
 Status WOOCALC::FormatRows(std::string_view address, const XL_QUEUE_RECORD& format) {
   return Attempt([&] {
+    KeepValuesOfTextCellsAsText(address, format, true, false);
     for (const Target& row : Rows_Of(RangeAt(address))) {
       if (format.item == XlItem::RowHeight) Set(row, "Height", Length(format.value, kHeightUnit));
       ApplyCommonFormat(row, format);

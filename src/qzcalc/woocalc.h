@@ -5,6 +5,7 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <map>
 
 #include "qzcalc/number_format_keys.h"
 #include "qzcalc/office_suite.h"
@@ -37,12 +38,18 @@ class WOOCALC : public WCALC {
   // The items that cells, rows and columns all take.
   void ApplyCommonFormat(const Reference<css::beans::XPropertySet>& target,
                          const XL_QUEUE_RECORD& format);
+  // A value taken for a formula is text after all once its cell is formatted as text, whichever
+  // of the two came first. A row or column format reaches every cell of the rows or columns.
+  void KeepValuesOfTextCellsAsText(std::string_view address, const XL_QUEUE_RECORD& format,
+                                   bool wholeRows, bool wholeColumns);
 
   OfficeSuite suite_;
   bool visible_ = true;
   Reference<css::lang::XComponent> document_;
   Reference<css::table::XCellRange> sheet_;
   std::optional<NumberFormatKeys> formatKeys_;
+  // The values written as formulas, by row and column, as they came.
+  std::map<std::pair<int, int>, std::string> formulaValues_;
 };
 
 template <typename Operation>

@@ -52,6 +52,11 @@ TEST(CalcBridge, TakesOverWhereThereIsNoExcel) {
   Add_Format(first, XL_CMD_CELL_FORMAT, "B2", XlItem::NumberFormat, 0, "@");
   first.Add(XL_CMD_VALUE, "B2", "=DATE(2024,1,31)");
   first.Add(XL_CMD_VALUE, "C2", "=DATE(2024,1,31)");
+  // Formatted as text only after the value came, by the cell and by the column.
+  first.Add(XL_CMD_VALUE, "C3", "=TIME(1,2,3)");
+  Add_Format(first, XL_CMD_CELL_FORMAT, "C3", XlItem::NumberFormat, 0, "@");
+  first.Add(XL_CMD_VALUE, "D1", "=DATE(2024,1,31)");
+  Add_Format(first, XL_CMD_COLUMN_FORMAT, "D", XlItem::NumberFormat, 0, "@");
   const size_t badAddress = first.Add(XL_CMD_VALUE, "?", "x");
   first.Add(XL_CMD_NEXT_MAP, "", "SECOND");
   const size_t probe = second.Add(XL_CMD_PROBE, "", "", 77);
@@ -90,6 +95,8 @@ TEST(CalcBridge, TakesOverWhereThereIsNoExcel) {
                                                    {"A2", "f =+SUM(A1,B1)"},
                                                    {"B2", "s =DATE(2024,1,31)"},
                                                    {"C2", "f =DATE(2024,1,31)"},
+                                                   {"C3", "s =TIME(1,2,3)"},
+                                                   {"D1", "s =DATE(2024,1,31)"},
                                                    {"merges", "A4:B5"},
                                                    {"height 2", "28"}}));
   EXPECT_THAT(sheet["format A1"], EndsWith("#,##0.00"));

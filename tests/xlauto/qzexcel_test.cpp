@@ -51,6 +51,12 @@ TEST(ExcelBridge, FollowsTheChainAndAnswersEachRecord) {
   HandMadeBlock first("FIRST"), second("SECOND"), third("THIRD");
   first.Add(XL_CMD_VALUE, "A1", "overtaken");
   first.Add(XL_CMD_FORMULA, "A1", "=1+1");
+  // Text by the cell's format, and by the column's, which come after the values.
+  const std::string asText = ByteWriter().PaddedText("@", kXlItemSize).Take();
+  first.Add(XL_CMD_VALUE, "C3", "=TIME(1,2,3)");
+  first.Add(XL_CMD_CELL_FORMAT, "C3", asText, static_cast<int>(XlItem::NumberFormat));
+  first.Add(XL_CMD_VALUE, "D1", "=DATE(2024,1,31)");
+  first.Add(XL_CMD_COLUMN_FORMAT, "D", asText, static_cast<int>(XlItem::NumberFormat));
   const size_t badAddress = first.Add(XL_CMD_VALUE, "C", "x");
   const size_t unknown = first.Add(31);
   const size_t link = first.Add(XL_CMD_NEXT_MAP, "", "SECOND", 77);
@@ -73,6 +79,8 @@ TEST(ExcelBridge, FollowsTheChainAndAnswersEachRecord) {
   EXPECT_EQ(second.Status(probe), 0);
   test::SheetFacts sheet = test::Read_Workbook("book.xlsx");
   EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"A1", "f =1+1"},
+                                                   {"C3", "s =TIME(1,2,3)"},
+                                                   {"D1", "s =DATE(2024,1,31)"},
                                                    {"C2", "s " + std::string(1500, 'w')}}));
   EXPECT_THAT(sheet["style B1"], EndsWith("ink=FF0000 paper=0080FF"));
   EXPECT_FALSE(fs::exists("qzexcel.log"));
