@@ -1,5 +1,5 @@
 // "cierre", the bond desk's end of day. It has no windows: it moves the prices to their close and
-// exports the closing report as a PDF.
+// exports the closing report, which also lists the day's trades, as a PDF.
 #include "builder/window_statements.h"
 #include "desk.h"
 
@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   const ObjectHandle report = Closing_Report(
       desk, R"(ARCHIVO_PDF;MODO=silencioso;DIRECTORIO=..\datos\hoy\reportes\exportaciones\)");
   program.Start([&](Code& code) {
+    code.Open(desk.trades);
     for (size_t i = 0; i < kBonds.size(); ++i) {
       code.Read(desk.bonds, desk.bonds.Key().Equal({kBonds[i].code}));
       code.Set(desk.bonds["precio"], desk.bonds["cierre"] + kMovesOfTheDay[i]);

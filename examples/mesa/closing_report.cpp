@@ -48,6 +48,19 @@ void Add_Bonds(const FileHandle& bonds, const ReportHandle& report, const Figure
   Titled(block.Field(1, 92, figures.currentYield), "rendimiento");
 }
 
+// The day's trades, after the prices.
+void Add_Trades(const FileHandle& trades, const ReportHandle& report) {
+  const ReportHandle block = report.Block(trades, kWidth);
+  Titled(block.Field(1, 1, trades["numero"]), "numero");
+  Titled(block.Field(1, 8, trades["fecha"]), "fecha");
+  Titled(block.Field(1, 20, trades["bono"]), "bono");
+  Titled(block.Field(1, 30, trades["lado"]), "lado");
+  Titled(block.Field(1, 33, trades["nominal"]), "nominal");
+  Titled(block.Field(1, 46, trades["precio"]), "precio");
+  Titled(block.Field(1, 56, trades["tir"]), "tir");
+  Titled(block.Field(1, 66, trades["cliente"]), "cliente");
+}
+
 void Add_Summary(ProgramBuilder& program, const ReportHandle& report, const Figures& figures) {
   const Expr average = program.Variable(Decimal("rendimiento_medio", 2, 2));
   const ReportHandle summary = report.Band(BandKind::LastPageFoot, 4, kWidth);
@@ -72,6 +85,7 @@ ObjectHandle Closing_Report(Desk& desk, const Expr& destination) {
   const ReportHandle report = Report(program, "cierre").ToGenerator(destination);
   Add_Title(program, report, figures);
   Add_Bonds(desk.bonds, report, figures);
+  Add_Trades(desk.trades, report);
   Add_Summary(program, report, figures);
   return report;
 }

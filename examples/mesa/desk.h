@@ -46,7 +46,8 @@ FormHandle About_Window(Desk& desk);
 FormHandle Blotter_Window(Desk& desk);
 Body Export_Trades(Desk& desk);
 FormHandle Chart_Window(Desk& desk);
-// The day's closing prices. `destination` tells the report generator what to do with them.
+// The day's closing prices and trades. `destination` tells the report generator what to do with
+// them.
 ObjectHandle Closing_Report(Desk& desk, const Expr& destination);
 // The day's orders, which arrive, fill and go while the market is open.
 FormHandle Orders_Window(Desk& desk);

@@ -8,7 +8,19 @@
 namespace kiv {
 namespace {
 
-TEST(BondDesk, ATradeThatIsTypedIsPricedAndReachesTheWorkbook) {
+// The end-of-day job's programs and report template, beside those of the installation.
+void Add_End_Of_Day(const fs::path& installation) {
+  for (const char* folder : {"cierre", "reportes"}) {
+    fs::copy(test::System_Directory() / folder, installation / folder,
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+  }
+}
+
+std::string Pdf_Text(const fs::path& pdf) {
+  return test::Run_Command({"pdftotext", {"-layout", pdf, "-"}}).output;
+}
+
+TEST(BondDesk, ATradeThatIsTypedIsPricedAndReachesTheWorkbookAndTheClosingReport) {
   const test::XDesktop desktop;
   const auto typeInto = [&](const std::string& title, std::vector<std::string> keys) {
     const std::string window = desktop.AwaitWindow(title);
@@ -46,20 +58,28 @@ TEST(BondDesk, ATradeThatIsTypedIsPricedAndReachesTheWorkbook) {
                                                      {"C3", "s BCP0631"},
                                                      {"D3", "s C"},
                                                      {"G3", "n 5.25"}}));
+
+  Add_End_Of_Day(installation.Directory());
+  const test::RunResult closing = installation.Start("cierre")->Finish();
+  EXPECT_EQ(closing.exitCode, 0) << closing.errors;
+  EXPECT_THAT(closing.loggedErrors, testing::IsEmpty());
+  const std::string report =
+      Pdf_Text(installation / "../datos/hoy/reportes/exportaciones/cierre.pdf");
+  EXPECT_THAT(report, testing::ContainsRegex(
+                          "1 +02/03/2026 +BHID-K +V +1,500,000 +97.500 +4.103 +FONDO A"));
+  EXPECT_THAT(report,
+              testing::ContainsRegex("2 +01/06/2026 +BCP0631 +C +200 +100.000 +5.250 +FONDO B"));
 }
 
 TEST(BondDesk, WithoutADisplayItsEndOfDayJobWritesTheReport) {
   test::Installation installation;
-  for (const char* folder : {"cierre", "reportes"}) {
-    fs::copy(test::System_Directory() / folder, installation / folder,
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-  }
+  Add_End_Of_Day(installation.Directory());
   test::Set_Variable("DDIR", installation.Directory().native());
   const test::Outcome outcome = test::Run_Command(
       {test::Source_Directory() / "tools/run-sample", {installation.Directory()}});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
   const fs::path report = installation / "../datos/hoy/reportes/exportaciones/cierre.pdf";
-  EXPECT_THAT(test::Run_Command({"pdftotext", {report, "-"}}).output, testing::HasSubstr("99.350"));
+  EXPECT_THAT(Pdf_Text(report), testing::HasSubstr("99.350"));
 }
 
 }  // namespace
