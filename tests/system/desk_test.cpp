@@ -20,16 +20,19 @@ std::string Pdf_Text(const fs::path& pdf) {
   return test::Run_Command({"pdftotext", {"-layout", pdf, "-"}}).output;
 }
 
-TEST(BondDesk, ATradeThatIsTypedIsPricedAndReachesTheWorkbookAndTheClosingReport) {
+// Types two trades, exports the book to a workbook and closes the day, all under `locale` (settings
+// such as "LC_ALL=es_ES"); the trades are to be found in the workbook and the closing report.
+void Trade_Through_The_Day(test::Installation& installation, std::vector<std::string> locale) {
   const test::XDesktop desktop;
   const auto typeInto = [&](const std::string& title, std::vector<std::string> keys) {
     const std::string window = desktop.AwaitWindow(title);
     ASSERT_TRUE(test::Wait_Until([&] { return desktop.ActiveWindow() == window; }));
     desktop.Run("xdotool", std::move(keys));
   };
-  test::Installation installation;
   fs::copy(test::System_Directory() / "mesa", installation / "mesa");
   test::RunOptions options = test::Hidden_Export("libro.xls");
+  std::erase_if(options.environment, [](const std::string& s) { return s.starts_with("LC_ALL="); });
+  options.environment.insert(options.environment.end(), locale.begin(), locale.end());
   options.environment.push_back(desktop.Setting());
   const auto desk = installation.Start("mesa", options);
 
@@ -60,7 +63,8 @@ TEST(BondDesk, ATradeThatIsTypedIsPricedAndReachesTheWorkbookAndTheClosingReport
                                                      {"G3", "n 5.25"}}));
 
   Add_End_Of_Day(installation.Directory());
-  const test::RunResult closing = installation.Start("cierre")->Finish();
+  const test::RunResult closing =
+      installation.Start("cierre", {.environment = std::move(locale)})->Finish();
   EXPECT_EQ(closing.exitCode, 0) << closing.errors;
   EXPECT_THAT(closing.loggedErrors, testing::IsEmpty());
   const std::string report =
@@ -69,6 +73,26 @@ TEST(BondDesk, ATradeThatIsTypedIsPricedAndReachesTheWorkbookAndTheClosingReport
                           "1 +02/03/2026 +BHID-K +V +1,500,000 +97.500 +4.103 +FONDO A"));
   EXPECT_THAT(report,
               testing::ContainsRegex("2 +01/06/2026 +BCP0631 +C +200 +100.000 +5.250 +FONDO B"));
+}
+
+TEST(BondDesk, ATradeThatIsTypedIsPricedAndReachesTheWorkbookAndTheClosingReport) {
+  test::Installation installation;
+  Trade_Through_The_Day(installation, {"LC_ALL=C.UTF-8"});
+}
+
+// Prices are still typed, stored and shown with a point.
+TEST(BondDesk, KeepsItsFiguresUnderADecimalCommaLocale) {
+  test::Installation installation;
+  const std::vector<std::string> spanish = {"LOCPATH=" + installation.Directory().string(),
+                                            "LC_ALL=es_ES.UTF-8"};
+  test::Run_Command({.program = "/usr/bin/localedef",
+                     .arguments = {"-i", "es_ES", "-f", "UTF-8", installation / "es_ES.UTF-8"}});
+  ASSERT_EQ(
+      test::Run_Command(
+          {.program = "/usr/bin/locale", .arguments = {"decimal_point"}, .environment = spanish})
+          .output,
+      ",\n");
+  Trade_Through_The_Day(installation, spanish);
 }
 
 TEST(BondDesk, WithoutADisplayItsEndOfDayJobWritesTheReport) {
