@@ -96,7 +96,11 @@ std::vector<std::string> Native_Block() {
   Table& table = The_Table();
   const std::scoped_lock lock(table.mutex);
   std::vector<std::string> block;
-  for (const auto& [name, value] : table.variables) block.push_back(name + '=' + value);
+  for (const auto& [name, value] : table.variables) {
+    std::string& entry = block.emplace_back(name);
+    entry += '=';
+    entry += value;
+  }
   return block;
 }
 

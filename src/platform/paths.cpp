@@ -186,9 +186,9 @@ fs::path Runtime_Directory() {
   if (const auto parent = Folder_Setting("XDG_RUNTIME_DIR")) {
     if (Make_Private_Directory(*parent / "kiv")) return *parent / "kiv";
   }
-  const fs::path inTemporary = Temporary_Directory() / fmt::format("kiv-{}", geteuid());
+  fs::path inTemporary = Temporary_Directory() / fmt::format("kiv-{}", geteuid());
   if (Make_Private_Directory(inTemporary)) return inTemporary;
-  const fs::path atHome = Home_Directory() / ".kiv-run";
+  fs::path atHome = Home_Directory() / ".kiv-run";
   Make_Private_Directory(atHome);
   return atHome;
 }
@@ -211,8 +211,10 @@ fs::path Temporary_Directory() { return Folder_Setting("TMPDIR").value_or("/tmp"
 
 std::string Hashed_File_Name(std::string_view text) {
   // FNV-1a: the names must stay the same from one version to the next.
-  uint64_t hash = 0xCBF29CE484222325;
-  for (const char byte : text) hash = (hash ^ static_cast<uint8_t>(byte)) * 0x100000001B3;
+  constexpr uint64_t kFnvOffsetBasis = 0xCBF29CE484222325;
+  constexpr uint64_t kFnvPrime = 0x100000001B3;
+  uint64_t hash = kFnvOffsetBasis;
+  for (const char byte : text) hash = (hash ^ static_cast<uint8_t>(byte)) * kFnvPrime;
   return fmt::format("{:016x}", hash);
 }
 

@@ -69,6 +69,7 @@ std::vector<std::string> Child_Environment(const std::vector<std::string>& chang
 
 std::vector<char*> Pointers_To(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;

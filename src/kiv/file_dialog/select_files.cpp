@@ -68,8 +68,8 @@ RuntimeError Write_File_Record(const ResultColumns& columns, const fs::path& fil
   const std::tm time = Local_Time_Parts(status.st_mtime);
   columns.Set(0, Program_Path(file));
   columns.Set(1, std::to_string(status.st_size));
-  columns.Set(2,
-              fmt::format("{:04}{:02}{:02}", time.tm_year + 1900, time.tm_mon + 1, time.tm_mday));
+  columns.Set(2, fmt::format("{:04}{:02}{:02}", time.tm_year + kTmFirstYear, time.tm_mon + 1,
+                             time.tm_mday));
   columns.Set(3, fmt::format("{:02}{:02}{:02}", time.tm_hour, time.tm_min, time.tm_sec));
   return Write_Record(columns.File(), kResultView);
 }

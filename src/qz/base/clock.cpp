@@ -75,7 +75,7 @@ ClockMicros Split(microseconds time) {
           static_cast<std::uint32_t>((time - whole).count())};
 }
 
-ClockMillis To_Millis(ClockMicros time) { return {time.seconds, time.micros / 1000}; }
+ClockMillis To_Millis(ClockMicros time) { return {time.seconds, time.micros / kMicrosPerMilli}; }
 
 }  // namespace
 
@@ -118,7 +118,8 @@ void Clock_Set_Offset(std::int64_t millis) {
   std::unique_lock lock(State().mutex);
   const auto callback = State().offsetCallback;
   lock.unlock();
-  if (callback) callback(static_cast<std::int32_t>(millis - previous) / 1000.0, previous);
+  if (callback)
+    callback(static_cast<std::int32_t>(millis - previous) / double{kMillisPerSecond}, previous);
 }
 
 std::int64_t Clock_Get_Offset() { return State().offsetMillis; }

@@ -9,18 +9,23 @@
 
 namespace kiv {
 
+inline constexpr std::uint32_t kMillisPerSecond = 1000;
+inline constexpr std::uint32_t kMicrosPerMilli = 1000;
+
 struct ClockMillis {
   std::uint32_t seconds = 0;  // since 1970
   std::uint32_t millis = 0;   // 0..999
 
-  std::int64_t Total() const { return std::int64_t{seconds} * 1000 + millis; }
+  std::int64_t Total() const { return std::int64_t{seconds} * kMillisPerSecond + millis; }
 };
 
 struct ClockMicros {
   std::uint32_t seconds = 0;
   std::uint32_t micros = 0;  // 0..999999
 
-  std::int64_t Total() const { return std::int64_t{seconds} * 1'000'000 + micros; }
+  std::int64_t Total() const {
+    return std::int64_t{seconds} * kMillisPerSecond * kMicrosPerMilli + micros;
+  }
 };
 
 std::uint32_t Clock_Time_Seconds();

@@ -99,7 +99,8 @@ int Dump_Process(const PathText& name) {
 std::string_view Default_Dump_Name() {
   static constinit FixedText<32> name;
   const std::tm now = Local_Time_Parts(std::time(nullptr));
-  name.Clear().Append("qz.{:04}{:02}{:02}_", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
+  name.Clear().Append("qz.{:04}{:02}{:02}_", now.tm_year + kTmFirstYear, now.tm_mon + 1,
+                      now.tm_mday);
   return name.Append("{:02}{:02}{:02}.dmp", now.tm_hour, now.tm_min, now.tm_sec).View();
 }
 

@@ -7,7 +7,6 @@
 namespace kiv {
 namespace {
 
-constexpr int kFirstYear = 1900;  // of std::tm
 constexpr std::time_t kSecondsPerDay = 86400;
 
 std::time_t To_Seconds(std::tm local) {
@@ -17,7 +16,7 @@ std::time_t To_Seconds(std::tm local) {
 
 std::time_t Same_Time_On(int year, int month, int day, std::time_t now) {
   std::tm local = Local_Time_Parts(now);
-  local.tm_year = year - kFirstYear;
+  local.tm_year = year - kTmFirstYear;
   local.tm_mon = month - 1;
   local.tm_mday = day;
   return To_Seconds(local);
@@ -33,7 +32,7 @@ WinError Move_System_Clock(std::time_t seconds, int millis) {
 
 LocalDate Get_Date() {
   const std::tm local = Local_Time_Parts(Clock_Seconds_Dated());
-  return {local.tm_year + kFirstYear, local.tm_mon + 1, local.tm_mday, local.tm_wday + 1};
+  return {local.tm_year + kTmFirstYear, local.tm_mon + 1, local.tm_mday, local.tm_wday + 1};
 }
 
 LocalTimeOfDay Get_Time_Of_Day() {

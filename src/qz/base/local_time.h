@@ -9,6 +9,9 @@
 
 namespace kiv {
 
+// std::tm counts its years from this one.
+inline constexpr int kTmFirstYear = 1900;
+
 struct LocalDate {
   int year = 0;     // in full
   int month = 0;    // 1..12

@@ -27,7 +27,7 @@ class ValueReader {
 
   std::string Text(std::size_t longest) {
     while (const auto line = Read_Text_Line(stream_.get(), kLongestLine)) {
-      const std::string value = Squeeze_Blanks(Copy_Until_Char(*line, ';'));
+      std::string value = Squeeze_Blanks(Copy_Until_Char(*line, ';'));
       if (value.size() > longest) Fatal_Error("Longitud ilegal de Parametro", value);
       if (!value.empty()) return value;
     }

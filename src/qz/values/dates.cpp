@@ -21,7 +21,9 @@ constexpr int kDaysPerWeek = 7;
 constexpr int kLastYear = 9999;
 constexpr int kCommercialMonth = 30;
 constexpr int kLongestMonth = 31;
-constexpr int kTmBaseYear = 1900;
+constexpr int kTwentiethCentury = 1900;
+constexpr int kTwentyFirstCentury = 2000;
+constexpr int kYearsPerCentury = 100;
 constexpr std::int64_t kLowestDayNumber = 1721119;  // The day before 1 March of year 0.
 
 constexpr int kFirstTypedYear = 1885;
@@ -129,7 +131,9 @@ std::optional<int> Typed_Month(std::string_view month) {
 
 std::optional<int> Typed_Year(std::string_view digits) {
   const int year = Text_Field_To_Int(digits, 0, digits.size());
-  if (digits.size() <= 2) return year + (year <= kLastShortYearOfThisCentury ? 2000 : 1900);
+  if (digits.size() <= 2) {
+    return year + (year <= kLastShortYearOfThisCentury ? kTwentyFirstCentury : kTwentiethCentury);
+  }
   if (year < kFirstTypedYear || year > kLastTypedYear) return std::nullopt;
   return year;
 }
@@ -152,7 +156,7 @@ int Date_Month(std::string_view date) { return Text_Field_To_Int(date, 4, 2); }
 int Date_Day(std::string_view date) { return Text_Field_To_Int(date, 6, 2); }
 
 bool Is_Leap_Year(int year) {
-  if (year < 100) year += 1900;
+  if (year < kYearsPerCentury) year += kTwentiethCentury;
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
@@ -285,7 +289,7 @@ std::string Year_In_Words(std::string_view date) {
 bool Date_To_Tm(std::string_view date, std::tm& out) {
   DateParts parts;
   if (Date_Split(date, parts) != DateStatus::Ok) return false;
-  out.tm_year = parts.year - kTmBaseYear;
+  out.tm_year = parts.year - kTmFirstYear;
   out.tm_mon = parts.month - 1;
   out.tm_mday = parts.day;
   out.tm_isdst = -1;

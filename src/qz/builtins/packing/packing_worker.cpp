@@ -75,7 +75,6 @@ std::vector<SourceFile> Expand_Names(const PackingJob& job, const ArchiveContext
 }
 
 std::string Time_Stamp() {
-  constexpr int kTmFirstYear = 1900;
   const std::tm now = Local_Time_Parts(Clock_Time_Seconds());
   return fmt::format(".{:04}{:02}{:02}.{:02}{:02}{:02}", now.tm_year + kTmFirstYear, now.tm_mon + 1,
                      now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
