@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "kiv/controls/picture_edit/month_entry.h"
 #include "kiv/controls/picture_edit/pattern.h"
 #include "kiv/controls/picture_edit/typist.h"
 #include "platform/code_page.h"
@@ -239,6 +240,63 @@ TEST(DateEdit, TakesMonthsByName) {
   Set_Language(Language::English);
 }
 
+TEST(DateEdit, AnswersItsKeys) {
+  Check(kDate, {
+                   {"", "", "2/", "2 /|  /    ", "      02"},
+                   {"", "", "25/12", "25/12/|    ", "    1225"},
+                   {"", "", "25//", "25/  /|    ", "      25"},
+                   {"", "", "251295", "25/12/95|  ", "19951225"},
+                   {"", "", "010149<Leave>", "01/01/2049", "20490101"},
+                   {"", "20240105", "<Back>", "|5 /01/2024", "20240105"},
+                   {"", "20240105", "<Del><Undo>", "[05/01/2024]", "20240105"},
+                   {"", "20240105", "<Del><Undo><Undo>", "[5 /01/2024]", "20240105"},
+                   {"", "20240105", "<All><Cut>", "|  /  /    ", ""},
+                   {"", "", "<Paste 2512x>", "|25/12/    ", "    1225"},
+                   {"", "20240105", "<Esc><Enter>", "|05/01/2024", "20240105", "cancel accept "},
+                   {"", "20240105", "<Up><+Up>", "|05/01/2024", "20240105", "previous next "},
+                   {"", "20240105", "7", "7| /  /    ", "      07"},
+               });
+  Check(With(kDate, &EditOptions::manualEditing),
+        {{"", "20240105", "7", "7|5/01/2024", "20240175"}});
+  Check(With(kDate, &EditOptions::monthFirst), {{"", "", "12252024", "12/25/2024|", "20241225"}});
+  Check(With(kDate, &EditOptions::blankShowsEmpty),
+        {{"", "20240105", "<All><Del><Leave>", "", ""}});
+
+  Set_Language(Language::English);
+  Check(kDate, {
+                   {"DD/MMM/YYYY", "", "01j/2024<Leave>", "01/Jan/2024", "20240101"},
+                   {"DD/MMM/YYYY", "", "01a/2024<Leave>", "01/Apr/2024", "20240401"},
+                   {"DD/MMM/YYYY", "", "01ma/2024<Leave>", "01/ma /2024", "2024ma01"},
+               });
+  EditOptions upper = kDate;
+  upper.letterCase = LetterCase::Upper;
+  Set_Language(Language::Spanish);
+  Check(upper, {{"DD/MMM/YYYY", "", "05ago", "05/AGO/|    ", "    0805"}});
+  Set_Language(Language::English);
+
+  Typist typist(kDate, "");
+  typist.Enter("20240105");
+  EXPECT_EQ(typist.edit->FormatText("20231231"), "31/12/2023");
+  EXPECT_EQ(typist.edit->GetText(), "20240105");
+  EXPECT_EQ(Typist(With(kDate, &EditOptions::blankShowsEmpty), "").edit->FormatText("  000000"),
+            "");
+}
+
+TEST(DateEdit, MakesGroupsOfFirstRunsOnly) {
+  Set_Language(Language::Spanish);
+  Check(kDate, {
+                   {"DDD/MM/YY", "20240305", "", "|05D/03/24", "20240305"},
+                   {"D/MM/YY", "20240305", "", "D/|03/24", "20240305"},
+                   {"[DD]/MM/YY", "20240305", "", "DD/|03/24", "20240305"},
+                   {"DD/MM/YY/DD", "20240305", "", "|05/03/24/DD", "20240305"},
+                   {"DD-MM-YYYYY", "20240805", "", "|05-08-2024Y", "20240805"},
+                   {"YYYYMMDD", "20240805", "", "|20240805", "20240805"},
+                   {"DD MMM YYYY", "20240805", "", "|05 Ago 2024", "20240805"},
+                   {"DD MMM YYYY", "20241305", "", "|05 13  2024", "20241305"},
+               });
+  Set_Language(Language::English);
+}
+
 TEST(Pattern, AcceptsAsMuchAsItCan) {
   constexpr std::string_view kMonths = "<j(a(n)!->-u('nl'))<a(p(r)!->-u(g))";
   const std::tuple<const char*, std::string_view, size_t> cases[] = {
@@ -250,6 +308,19 @@ TEST(Pattern, AcceptsAsMuchAsItCan) {
     EXPECT_EQ(MatchMonthPattern(text, pattern, false), accepted) << text;
   }
   EXPECT_EQ(MatchMonthPattern("a/", "<2*", true), 2);
+
+  // The branch switch leads from "ab" to "ag" only where a month is spelt so.
+  const std::tuple<Language, const char*, bool> months[] = {
+      {Language::Spanish, "ag", true},     {Language::English, "ag", false},
+      {Language::Spanish, "may", true},    {Language::English, "may", true},
+      {Language::Portuguese, "may", true}, {Language::Portuguese, "mai", true},
+      {Language::Spanish, "mai", false},   {Language::English, "jx", false},
+  };
+  for (const auto& [language, letters, begins] : months) {
+    Set_Language(language);
+    EXPECT_EQ(Begins_Month_Name(letters), begins) << letters;
+  }
+  Set_Language(Language::English);
 }
 
 }  // namespace
