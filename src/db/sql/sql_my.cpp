@@ -1,5 +1,6 @@
 // SQLBase over the MySQL client library.
 #include <memory>
+#include <utility>
 
 #include "db/isam/commit.h"
 #include "db/sql/mysql_client.h"

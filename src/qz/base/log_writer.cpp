@@ -1,5 +1,7 @@
 #include "qz/base/log_writer.h"
 
+#include <utility>
+
 namespace kiv {
 namespace {
 
