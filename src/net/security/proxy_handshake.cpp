@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <utility>
 
 #include "net/security/proxy_digest.h"
 #include "net/security/security_package.h"

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/archives/zip.h"
 #include "platform/code_page.h"
 #include "qz/base/directories.h"

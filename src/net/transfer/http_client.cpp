@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <future>
+#include <utility>
 
 #include "net/nodes/connecting.h"
 #include "net/security/proxy_prompt.h"

@@ -1,5 +1,7 @@
 #include "net/transfer/http_transfer.h"
 
+#include <utility>
+
 #include "qz/base/directories.h"
 
 namespace kiv {

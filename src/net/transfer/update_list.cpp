@@ -1,5 +1,6 @@
 #include "net/transfer/update_list.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "net/transfer/transfer_events.h"

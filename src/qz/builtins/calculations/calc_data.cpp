@@ -1,6 +1,7 @@
 #include "qz/builtins/calculations/calc_data.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "qz/base/number_text.h"
 
