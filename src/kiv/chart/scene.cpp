@@ -1,5 +1,7 @@
 #include "kiv/chart/scene.h"
 
+#include <QFontInfo>
+
 #include <cmath>
 
 #include "kiv/chart/figures.h"

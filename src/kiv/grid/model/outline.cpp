@@ -1,6 +1,7 @@
 #include "kiv/grid/model/outline.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kiv {
 
