@@ -1,5 +1,7 @@
 #include "runkiv/updates.h"
 
+#include <algorithm>
+
 #include "kiv/notices/notices.h"
 #include "platform/code_page.h"
 #include "platform/command_line.h"

@@ -1,5 +1,6 @@
 #include "runkiv/windows.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFormLayout>
