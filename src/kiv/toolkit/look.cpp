@@ -1,6 +1,7 @@
 #include "kiv/toolkit/look.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPalette>
 #include <QProxyStyle>
 

@@ -1,5 +1,6 @@
 #include "repgen/engine/preview.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QRectF>
+#include <QRgb>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
