@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "interpreter_fixture.h"
@@ -30,7 +31,24 @@ class Events : public Interpreter {
     return event;
   }
 
+  // Each pass of a wait does `pass`, then takes a second of the program's time.
+  void OnEachSecondOfAWait(std::function<void()> pass) {
+    Network_Hooks().pump = [this, pass = std::move(pass)] {
+      pass();
+      clock_.Advance(1s);
+      Wake_Event_Wait();
+      return std::nullopt;
+    };
+  }
+
+  // What the program shows as tips from now on.
+  const Lines& Tips() {
+    Window_Hooks().showTip = [this](std::string_view text) { tips_.emplace_back(text); };
+    return tips_;
+  }
+
   ManualClock clock_{1'700'000'000};
+  Lines tips_;
 };
 
 TEST_F(Events, ALatePeriodicTimerFiresOnce) {
@@ -127,15 +145,8 @@ TEST_F(Events, NothingFiresOrWaitsOnceTheFilesAreClosed) {
 
 TEST_F(Events, DeletingTheStopFileEndsAWaitingProgram) {
   const uint16_t never = program_.Event();
-  // Each pass of the wait takes a second of the program's time.
-  Network_Hooks().pump = [this] {
-    fs::remove(installation_ / "TERMINAR");
-    clock_.Advance(1s);
-    Wake_Event_Wait();
-    return std::nullopt;
-  };
-  Lines tips;
-  Window_Hooks().showTip = [&](std::string_view text) { tips.emplace_back(text); };
+  OnEachSecondOfAWait([this] { fs::remove(installation_ / "TERMINAR"); });
+  const Lines& tips = Tips();
   const Lines printed = Printed([&](Code& code) {
     code.AllowDispatch();
     code.WaitFor(never);
@@ -150,7 +161,7 @@ TEST_F(Events, AStopFileThatCannotBeReadEndsTheWatchAndNotTheProgram) {
   const uint16_t later = program_.Event();
   const fs::path stopFile = installation_ / "TERMINAR";
   int passes = 0;
-  Network_Hooks().pump = [&] {
+  OnEachSecondOfAWait([&] {
     // A link to itself can be read by nobody, whatever their rights.
     if (passes == 0) {
       fs::remove(stopFile);
@@ -158,12 +169,8 @@ TEST_F(Events, AStopFileThatCannotBeReadEndsTheWatchAndNotTheProgram) {
     }
     // Once the watch has ended, not even a deletion is a request to finish.
     if (++passes == 40) fs::remove(stopFile);
-    clock_.Advance(1s);
-    Wake_Event_Wait();
-    return std::nullopt;
-  };
-  Lines tips;
-  Window_Hooks().showTip = [&](std::string_view text) { tips.emplace_back(text); };
+  });
+  const Lines& tips = Tips();
   const Lines printed = Printed([&](Code& code) {
     code.AllowDispatch();
     code.StartTimer(later, Timing::After, 90);

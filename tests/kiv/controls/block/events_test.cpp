@@ -222,13 +222,22 @@ TEST(BlockLook, ATipShowsARecordsTextAsItIs) {
   });
 }
 
-TEST(BlockGeometry, FollowsItsFormInWholeRowsAndAColumnWidensTheForm) {
+// A running table, with the number of rows that it shows at first.
+class BlockGeometry : public testing::Test {
+ protected:
+  BlockGeometry() {
+    t.Fill();
+    t.Start();
+    rows = t.Grid().VisibleRowCount();
+  }
+
   OrderTable t;
-  t.Fill();
-  t.Start();
+  int rows = 0;
+};
+
+TEST_F(BlockGeometry, FollowsItsFormInWholeRowsAndAColumnWidensTheForm) {
   Ventana& form = t.app->Form(t.form);
   C_VARGRD& grid = t.Grid();
-  const int rows = grid.VisibleRowCount();
   const int width = grid.ShownColumns()[1].width;
 
   const Size before = form.UsableSize();
@@ -243,13 +252,9 @@ TEST(BlockGeometry, FollowsItsFormInWholeRowsAndAColumnWidensTheForm) {
   EXPECT_NEAR(grid.CellRect(1, 0).right, grid.width() - kScrollBarSize, kBorderSize);
 }
 
-TEST(BlockGeometry, GrowsInWholeRowsNoFurtherThanTheScreenWhereverTheFormStands) {
-  OrderTable t;
-  t.Fill();
-  t.Start();
+TEST_F(BlockGeometry, GrowsInWholeRowsNoFurtherThanTheScreenWhereverTheFormStands) {
   Ventana& form = t.app->Form(t.form);
   C_VARGRD& grid = t.Grid();
-  const int rows = grid.VisibleRowCount();
   const QSize before = form.size();
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   for (const int top : {screen.top() + screen.height() / 4, screen.top() + screen.height() / 2}) {
