@@ -8,6 +8,7 @@
 #include "net/messages/message_parts.h"
 #include "net/messages/notices.h"
 #include "net/messages/packing_statements.h"
+#include "net/transport/message_numbers.h"
 #include "net/transport/packet_queue.h"
 #include "platform/code_page.h"
 #include "qz/base/trace_log.h"
@@ -25,20 +26,8 @@
 namespace kiv {
 namespace {
 
-// The numbers that belong to the run-time.
-enum ReservedNumber {
-  kLogText = 883,
-  kTransfer = 884,
-  kFixText = 885,
-  kRemoteFileFailure = 886,
-  kRemoteFile = 887,
-  kTableEvent = 888,
-  kRecordEvent = 889,
-  kBrowserRequest = 899,
-  kSignal = 1006,
-};
+using namespace message_numbers;
 
-constexpr int kBrowserRequestCopy = 892;
 constexpr size_t kTransferHeaderSize = 80;
 constexpr size_t kBrowserLetterOffset = 36;
 constexpr size_t kLongestLoggedText = 1024;

@@ -12,6 +12,7 @@
 #include "net/nodes/node_hooks.h"
 #include "net/nodes/tunnel.h"
 #include "net/security/key_file_store.h"
+#include "net/transport/message_numbers.h"
 #include "qz/base/clock.h"
 #include "qz/base/log_hooks.h"
 #include "qz/base/trace_log.h"
@@ -28,7 +29,6 @@
 namespace kiv {
 namespace {
 
-constexpr int kRawRecordMessage = 880;
 constexpr uint16_t kFileErrorText = 4;
 
 std::optional<RuntimeError> Pump() {
@@ -95,7 +95,7 @@ RuntimeError Start_Program_Network() {
                          .onEvent = Mens_Net_Event,
                          .onErrorText = Mens_Post_Error_Text,
                          .onPumpWanted = Request_Pump};
-  const MessageDef* rawRecord = Find_Message(kRawRecordMessage);
+  const MessageDef* rawRecord = Find_Message(message_numbers::kRawRecord);
   if (rawRecord != nullptr && rawRecord->dataLength > 0) {
     options.rawRecordLength = rawRecord->dataLength;
   }

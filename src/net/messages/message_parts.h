@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kiv {
+#include "net/transport/message_numbers.h"
 
-inline constexpr size_t kMessageNumberSize = 3;
+namespace kiv {
 
 // Nothing unless the body begins with three digits.
 std::optional<int> Message_Number(std::string_view body);

@@ -6,6 +6,7 @@
 #include "net/messages/notices.h"
 #include "net/nodes/connecting.h"
 #include "net/transport/ip_registry.h"
+#include "net/transport/message_numbers.h"
 #include "net/transport/socket_manager.h"
 #include "platform/bytes.h"
 #include "qz/base/trace_log.h"
@@ -58,7 +59,10 @@ std::string Notice_Body(const NoticeFields& fields) {
   const auto terminated = [&](std::string_view text, size_t size) {
     body.PaddedText(text, size - 1).U8(0);
   };
-  body.Bytes("000").U32(fields.code).U16(fields.port).Write(fields.event);
+  body.Bytes(Message_Tag<message_numbers::kLinkNotice>())
+      .U32(fields.code)
+      .U16(fields.port)
+      .Write(fields.event);
   body.WriteAt(kValueOffset, fields.value);
   terminated(fields.origin, kOriginSize);
   const ProxySettings& proxy = fields.proxy;
@@ -84,7 +88,11 @@ void Post_Plain(const NetEvent& event, Notice notice, std::string_view text = {}
 }
 
 void Post_Unknown(const NetEvent& event) {
-  NET_Post_Local(ByteWriter().Bytes("999").U8(static_cast<uint8_t>(event.kind)).Zeros(3).Take());
+  NET_Post_Local(ByteWriter()
+                     .Bytes(Message_Tag<message_numbers::kUnknownEvent>())
+                     .U8(static_cast<uint8_t>(event.kind))
+                     .Zeros(3)
+                     .Take());
 }
 
 void Post_Tagged(const NetEvent& event) {

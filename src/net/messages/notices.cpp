@@ -1,6 +1,7 @@
 #include "net/messages/notices.h"
 
 #include "net/nodes/network.h"
+#include "net/transport/message_numbers.h"
 #include "platform/bytes.h"
 #include "qz/interpreter/errors.h"
 
@@ -22,7 +23,12 @@ constexpr size_t kTrailerSize = 3;
 constexpr size_t kReportFieldSizes[] = {100, 120, 120};
 
 void Post_Log_Text(NodeCode code, uint16_t kind, std::string_view text) {
-  NET_Post_Local(ByteWriter().Bytes("883").U32(code).U16(kind).ZeroTerminated(text).Take());
+  NET_Post_Local(ByteWriter()
+                     .Bytes(Message_Tag<message_numbers::kLogText>())
+                     .U32(code)
+                     .U16(kind)
+                     .ZeroTerminated(text)
+                     .Take());
 }
 
 }  // namespace
@@ -55,7 +61,7 @@ void Mens_Broadcast_Record_Event(uint16_t eventIndex, uint8_t kind, uint16_t fil
 void Mens_Post_Agent_Notice(int32_t code, std::string_view record) {
   record.remove_prefix(std::min(kAgentCodeSize, record.size()));
   NET_Post_Local(ByteWriter()
-                     .Bytes("998")
+                     .Bytes(Message_Tag<message_numbers::kAgentNotice>())
                      .I32(code)
                      .PaddedText(record, kAgentDataSize)
                      .Zeros(kTrailerSize)
@@ -65,7 +71,7 @@ void Mens_Post_Agent_Notice(int32_t code, std::string_view record) {
 void Mens_Post_Report_Notice(std::string_view first, std::string_view second,
                              std::string_view third) {
   ByteWriter body;
-  body.Bytes("997");
+  body.Bytes(Message_Tag<message_numbers::kReportNotice>());
   const size_t* size = kReportFieldSizes;
   for (const std::string_view text : {first, second, third})
     body.PaddedText(text, *size++ - 1).U8(0);

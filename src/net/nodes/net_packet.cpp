@@ -2,12 +2,13 @@
 
 #include <atomic>
 
+#include "net/transport/message_numbers.h"
 #include "platform/bytes.h"
 
 namespace kiv {
 namespace {
 
-constexpr std::string_view kTableEventNumber = "888";
+constexpr std::string_view kTableEventNumber = Message_Tag<message_numbers::kTableEvent>();
 constexpr size_t kTagSize = 2;
 
 std::atomic<NodeCode> localCode = 0;

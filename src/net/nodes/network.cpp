@@ -7,6 +7,7 @@
 #include "net/nodes/peer_registry.h"
 #include "net/security/key_file_store.h"
 #include "net/transport/ip_registry.h"
+#include "net/transport/message_numbers.h"
 #include "net/transport/socket_manager.h"
 #include "platform/bytes.h"
 #include "platform/code_page.h"
@@ -84,7 +85,7 @@ void Qxcp_On_Error(const QueueEntry& entry) {
 
 void NET_Deliver(ReceivedMessage message) {
   if (Log_Wants(LogDetailFlags::Messages)) {
-    const bool isAlert = message.body.starts_with("883");
+    const bool isAlert = message.body.starts_with(Message_Tag<message_numbers::kLogText>());
     Log_Begin_Line(isAlert ? "Recibe alerta" : "Recibe mensaje");
     Log_Append({LogItem::Raw(Node_Code_Text(message.sender)), LogItem::Raw(message.body)});
   }
@@ -146,8 +147,10 @@ void Dispatch(QueueEntry entry) {
     case EntryType::Connected: return Qxcp_On_Open(entry.source);
     case EntryType::Closed: return Qxcp_On_Close(entry.source);
     case EntryType::Event: return Qxcp_On_Error(entry);
-    case EntryType::RawRecord: return Deliver_Raw("880", std::move(entry));
-    case EntryType::RawStream: return Deliver_Raw("881", std::move(entry));
+    case EntryType::RawRecord:
+      return Deliver_Raw(Message_Tag<message_numbers::kRawRecord>(), std::move(entry));
+    case EntryType::RawStream:
+      return Deliver_Raw(Message_Tag<message_numbers::kRawStream>(), std::move(entry));
     case EntryType::SendTimedOut:
       return Report_Link_Error(IPR_Lookup_Id(entry.source).code, LinkEvent::None,
                                "(Error de envío)"_ansi);
@@ -267,7 +270,11 @@ void NET_Send_Error_Data(NodeCode client, uint16_t port, std::string_view data, 
   for (size_t sent = 0; sent < data.size(); sent += kBrowserChunkSize) {
     const std::string_view chunk = data.substr(sent, kBrowserChunkSize);
     ByteWriter body;
-    body.Bytes("890").U32(client).U16(port).Zeros(kClientDataSize).Write(letter);
+    body.Bytes(Message_Tag<message_numbers::kBrowserPiece>())
+        .U32(client)
+        .U16(port)
+        .Zeros(kClientDataSize)
+        .Write(letter);
     body.U16(data.size()).U16(chunk.size()).Bytes(chunk);
     NET_Send_Message({{&kBrowserGateway, 1}, body.View(), kBrowserDataPriority});
   }

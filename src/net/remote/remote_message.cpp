@@ -2,14 +2,15 @@
 
 #include "db/memory/node_identity.h"
 #include "net/nodes/net_packet.h"
+#include "net/transport/message_numbers.h"
 #include "platform/bytes.h"
 
 namespace kiv {
 namespace {
 
-constexpr std::string_view kMessageTag = "887";
-constexpr std::string_view kFailureTag = "886";
-constexpr size_t kTagSize = 3;
+constexpr std::string_view kMessageTag = Message_Tag<message_numbers::kRemoteFile>();
+constexpr std::string_view kFailureTag = Message_Tag<message_numbers::kRemoteFileFailure>();
+constexpr size_t kTagSize = kMessageNumberSize;
 
 // Offsets, which count the tag.
 constexpr size_t kBranchAt = 3;

@@ -7,6 +7,7 @@
 #include "net/transfer/file_sender.h"
 #include "net/transfer/task_thread.h"
 #include "net/transfer/transfer_events.h"
+#include "net/transport/message_numbers.h"
 #include "platform/bytes.h"
 #include "qz/base/path_names.h"
 
@@ -70,7 +71,7 @@ void TQ_Send_Progress(const std::string& name, const TransferProgress& progress,
 
 bool TQ_Send_Packet(std::string_view message, NodeCode destination, uint16_t nodeWord) {
   ByteWriter body;
-  body.Bytes("884")
+  body.Bytes(Message_Tag<message_numbers::kTransfer>())
       .U32(Local_Node_Code())
       .U8(0)
       .U8('S')

@@ -2,6 +2,7 @@
 
 #include "net/transport/frame.h"
 #include "net/transport/ip_registry.h"
+#include "net/transport/message_numbers.h"
 #include "qz/base/trace_log.h"
 
 namespace kiv {
@@ -83,7 +84,8 @@ void PacketQueue::Insert(QueueEntry entry) {
   if (entry.type == EntryType::Packet) {
     const PacketView packet = Parse_Packet(entry.data);
     priority = packet.priority;
-    grouped = options_->groupingLimit > 0 && packet.body.starts_with("888") &&
+    grouped = options_->groupingLimit > 0 &&
+              packet.body.starts_with(Message_Tag<message_numbers::kTableEvent>()) &&
               Node_Code_Text(packet.source).starts_with("$0");
   } else if (entry.type == EntryType::OwnPostLate) {
     priority = kDefaultPriority;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <span>
 
+#include "net/transport/message_numbers.h"
 #include "net/transport/packet_layout.h"
 #include "platform/bytes.h"
 #include "qz/base/clock.h"
@@ -14,8 +15,8 @@
 namespace kiv {
 namespace {
 
-constexpr int kRouteTrace = 99;
-constexpr int kClockSync = 869;
+using message_numbers::kClockSync;
+using message_numbers::kRouteTrace;
 
 // Offsets in the body.
 constexpr size_t kIndexOffset = 97;
@@ -43,7 +44,7 @@ struct Stamp {
 
 // Up to two characters before the digits are passed over.
 int Body_Code(std::string_view body) {
-  std::string_view digits = body.substr(0, 3);
+  std::string_view digits = body.substr(0, kMessageNumberSize);
   while (!digits.empty() && !Is_Digit(digits.front())) digits.remove_prefix(1);
   int code = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), code);
@@ -148,7 +149,7 @@ StampResult Time_Stamp_Packet(std::string& packet, const StampContext& context) 
 
 std::string Time_Sync_Request(NodeCode ownCode) {
   ByteWriter body;
-  body.Bytes("869").U32(ownCode).Zeros(kSyncBodySize - body.Size());
+  body.Bytes(Message_Tag<kClockSync>()).U32(ownCode).Zeros(kSyncBodySize - body.Size());
   body.WriteAt<uint16_t>(kIndexOffset, kAsked * kSlotSize);
   return Build_Packet(kSyncPriority, ownCode, {}, body.View(), PacketOrigin::SocketLayer);
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "net/transport/ip_registry.h"
+#include "net/transport/message_numbers.h"
 #include "net/transport/settings.h"
 #include "net/transport/time_stamps.h"
 #include "qz/base/trace_log.h"
@@ -21,7 +22,6 @@ constexpr std::chrono::seconds kQuietBeforeTimeRequest{1};
 constexpr int kReadsAtClose = 256;
 
 // A raw link sends a message without its number and its trailer.
-constexpr size_t kMessageNumberSize = 3;
 constexpr size_t kMessageTrailerSize = 3;
 
 CompressionMode Compression_Of(const ConnectionType& type) {
