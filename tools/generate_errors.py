@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Turns the table of error numbers into the message file and the RuntimeError header.
+"""Turns the table of error numbers into the message file and the RuntimeError header, and
+keeps the list of numbers in docs/errors.md in step with it.
 
 docs/errors.md describes the table and the layout of the message file.
 """
@@ -54,6 +55,7 @@ class Error:
     name: str
     action: int
     stored_text: bytes
+    english: str
 
 
 def placeholders(text):
@@ -76,7 +78,7 @@ def parse_row(line):
     stored = "".join(text + LANGUAGE_SEPARATOR for text in texts).encode("cp1252") + b"\0"
     if len(stored) > MESSAGE_LENGTH:
         raise ValueError(f"the texts take more than {MESSAGE_LENGTH} bytes")
-    return Error(int(number), name, int(action), stored)
+    return Error(int(number), name, int(action), stored, english)
 
 
 def read_table(path):
@@ -135,6 +137,31 @@ def enumeration_header(errors):
     return HEADER_TEMPLATE.format(enumerators=enumerators).encode()
 
 
+# The list ends the page, after this heading.
+DOCS_HEADING = "## The numbers\n"
+DOCS_INTRODUCTION = """
+Written by `tools/generate_errors.py resources/errors.tsv --docs docs/errors.md`: the number, its
+action, and the English text.
+
+| number | action | text |
+|---|---|---|
+"""
+
+
+def markdown_text(text):
+    return re.sub(r"([\\`*_|<])", r"\\\1", text)
+
+
+def errors_page(page, errors):
+    head, heading, _ = page.partition(DOCS_HEADING)
+    if not heading:
+        sys.exit(f"the page lacks the heading {DOCS_HEADING.strip()!r}")
+    rows = "".join(
+        f"| {error.number} | {error.action} | {markdown_text(error.english)} |\n" for error in errors
+    )
+    return head + DOCS_HEADING + DOCS_INTRODUCTION + rows
+
+
 def write_if_changed(path, content):
     if path.exists() and path.read_bytes() == content:
         return
@@ -145,13 +172,25 @@ def write_if_changed(path, content):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("table", type=Path)
-    parser.add_argument("--header", type=Path, required=True)
-    parser.add_argument("--messages", type=Path, required=True)
+    parser.add_argument("--header", type=Path)
+    parser.add_argument("--messages", type=Path)
+    parser.add_argument("--docs", type=Path, help="rewrites the list of numbers on this page")
+    parser.add_argument("--check", action="store_true", help="with --docs, fails if it is stale")
     arguments = parser.parse_args()
 
     errors = read_table(arguments.table)
-    write_if_changed(arguments.header, enumeration_header(errors))
-    write_if_changed(arguments.messages, message_file(errors))
+    if arguments.header:
+        write_if_changed(arguments.header, enumeration_header(errors))
+    if arguments.messages:
+        write_if_changed(arguments.messages, message_file(errors))
+    if arguments.docs:
+        page = arguments.docs.read_text(encoding="utf-8")
+        current = errors_page(page, errors)
+        if arguments.check and current != page:
+            sys.exit(f"{arguments.docs} does not list the numbers of {arguments.table} as they are: "
+                     f"run tools/generate_errors.py {arguments.table} --docs {arguments.docs}")
+        if not arguments.check:
+            write_if_changed(arguments.docs, current.encode())
 
 
 if __name__ == "__main__":
