@@ -15,7 +15,7 @@ namespace {
 // is started from here inherits it.
 std::string Take_Password() {
   constexpr const char* kVariable = "QZ_REPORT_PASS";
-  const std::string password = environment::Get(kVariable).value_or("");
+  std::string password = environment::Get(kVariable).value_or("");
   environment::Remove(kVariable);
   unsetenv(kVariable);
   return password;

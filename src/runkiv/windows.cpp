@@ -23,6 +23,10 @@ constexpr int kLongestCode = 5;
 constexpr const char* kCodePrompt = "Clave :  ";
 constexpr const char* kWrongCode = "Clave Incorrecta";
 
+const QColor kTopLine(205, 205, 205);
+const QColor kFocusedButton(0, 104, 193);
+const QColor kRestingButton(135, 133, 138);
+
 void Run_Loop_For(QEventLoop& loop, std::chrono::milliseconds time) {
   QTimer::singleShot(time, &loop, &QEventLoop::quit);
   loop.exec();
@@ -58,9 +62,7 @@ class KeyWatch : public QLabel {
 };
 
 class LauncherDialog : public QDialog {
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(0, 0, width(), 1, QColor(205, 205, 205));
-  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(0, 0, width(), 1, kTopLine); }
 };
 
 class FlatButton : public QPushButton {
@@ -73,7 +75,7 @@ class FlatButton : public QPushButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(hasFocus() ? QColor(0, 104, 193) : QColor(135, 133, 138));
+    painter.setBrush(hasFocus() ? kFocusedButton : kRestingButton);
     painter.drawRoundedRect(rect(), kRadius, kRadius);
     painter.setPen(Qt::white);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());

@@ -36,7 +36,7 @@ FileHandle Numbered_File(ProgramBuilder& program, std::string_view name,
       items.push_back(Text(item, letter == 'k' ? kNameLength : kTextLength));
     }
   }
-  const FileHandle file = program.MemoryFile(name, items, key);
+  FileHandle file = program.MemoryFile(name, items, key);
   file.OpenAtStart();
   return file;
 }
@@ -148,13 +148,12 @@ void Present(Code& code, const Piece& report, uint32_t address, uint16_t port) {
 
 PrinterFiles Declare_Printer_Files(ProgramBuilder& program) {
   const std::string layout = Times(7, "i") + Times(10, "t");
-  const PrinterFiles files{
-      Numbered_File(program, "impresoras", "iikitttt"),
-      Numbered_File(program, "modelos",
-                    "iik" + Times(12, "t") + Times(6, "tti") + Times(5, "ttii")),
-      Numbered_File(program, "formatos", "iikdd" + layout),
-      Numbered_File(program, "westilos", "iikk" + Times(16, "i") + layout),
-      Numbered_File(program, "hestilos", "iikk" + layout + Times(12, "t"))};
+  PrinterFiles files{Numbered_File(program, "impresoras", "iikitttt"),
+                     Numbered_File(program, "modelos",
+                                   "iik" + Times(12, "t") + Times(6, "tti") + Times(5, "ttii")),
+                     Numbered_File(program, "formatos", "iikdd" + layout),
+                     Numbered_File(program, "westilos", "iikk" + Times(16, "i") + layout),
+                     Numbered_File(program, "hestilos", "iikk" + layout + Times(12, "t"))};
   program.Header().printerFile = files.printers.Number();
   program.Header().printerModelFile = files.models.Number();
   program.Header().pageFormatFile = files.formats.Number();

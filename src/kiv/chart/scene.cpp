@@ -101,12 +101,14 @@ std::vector<Tick> Point_Text_Ticks(const PaneView& pane, const AxisView& axis) {
     }
   }
   std::vector<Tick> ticks;
+  ticks.reserve(texts.size());
   for (const auto& [position, text] : texts) ticks.push_back({position, To_QString(text)});
   return ticks;
 }
 
 std::vector<Tick> Name_Ticks(const AxisView& view) {
   std::vector<Tick> ticks;
+  ticks.reserve(view.names.size());
   for (const auto& [name, position] : view.names) {
     ticks.push_back({static_cast<double>(position), To_QString(name)});
   }
@@ -126,6 +128,7 @@ std::vector<Tick> Date_Ticks(const AxisView& view) {
                                 {first, end, end - first, static_cast<int>(view.Length())},
                                 *view.axis, Format_Date);
   std::vector<Tick> ticks;
+  ticks.reserve(labels.size());
   for (const DateLabel& label : labels) {
     ticks.push_back({view.PositionOf(label.x), To_QString(label.text)});
   }

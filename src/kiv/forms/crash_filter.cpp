@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "kiv/notices/notices.h"
@@ -81,7 +82,8 @@ void Crash_Exception_Filter(const Fault& fault) {
 std::string Host_Name() {
   std::string name(HOST_NAME_MAX + 1, '\0');
   gethostname(name.data(), name.size() - 1);
-  return name.c_str();
+  name.resize(std::strlen(name.c_str()));
+  return name;
 }
 
 }  // namespace

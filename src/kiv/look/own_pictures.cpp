@@ -18,6 +18,8 @@ constexpr QSize kZoomButtonSize(19, 33);
 const QColor kInk(64, 72, 84);
 const QColor kAccent(0, 104, 190);
 const QColor kFolderYellow(244, 196, 88);
+const QColor kZoomButtonEdge(150, 158, 172);
+const QColor kZoomButtonFace(244, 246, 250);
 
 enum class Mark { Off, On };
 enum class Face { Plain, Pressed, Disabled };
@@ -81,8 +83,8 @@ void Draw_Sign(QPainter& painter, QPointF centre, Sign sign) {
 // One button: its upper half zooms in and its lower half out. `hot` is the half under the mouse.
 void Draw_Zoom_Button(QPainter& painter, Sign hot) {
   const QRectF face = QRectF({}, kZoomButtonSize).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(Stroke(QColor(150, 158, 172), 1));
-  painter.setBrush(QColor(244, 246, 250));
+  painter.setPen(Stroke(kZoomButtonEdge, 1));
+  painter.setBrush(kZoomButtonFace);
   painter.drawRoundedRect(face, 3, 3);
   painter.drawLine(QPointF(face.left(), face.center().y()),
                    QPointF(face.right(), face.center().y()));

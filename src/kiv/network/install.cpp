@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <utility>
 
 #include "kiv/controls/block/block_hooks.h"
 #include "kiv/controls/block/block_list.h"
@@ -26,8 +27,8 @@ std::atomic<bool> tickRequested = false;
 
 // From any thread. False when there are no windows.
 bool Run_On_Gui_Thread(std::function<void()> action) {
-  return toolkitRuns &&
-         QMetaObject::invokeMethod(QCoreApplication::instance(), action, Qt::QueuedConnection);
+  return toolkitRuns && QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action),
+                                                  Qt::QueuedConnection);
 }
 
 void Request_Tick() {

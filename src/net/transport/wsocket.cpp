@@ -31,7 +31,7 @@ CompressionMode Compression_Of(const ConnectionType& type) {
 
 }  // namespace
 
-WSocket::WSocket(NetConnection connection, const LinkSettings& settings)
+WSocket::WSocket(const NetConnection& connection, const LinkSettings& settings)
     : id_(connection.id),
       medium_(connection.type.medium),
       settings_(settings),

@@ -39,7 +39,7 @@ class WSocket {
   // Both buffers hold this much.
   static constexpr size_t kBufferSize = 40000;
 
-  WSocket(NetConnection connection, const LinkSettings& settings);
+  WSocket(const NetConnection& connection, const LinkSettings& settings);
 
   bool Connect();
   void Adopt(Descriptor accepted);

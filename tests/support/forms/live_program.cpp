@@ -294,7 +294,7 @@ std::vector<std::string> LiveProgram::TakePrinted() {
 std::vector<std::string> LiveProgram::LoggedErrors() const { return Logged_Errors(Log()); }
 
 QImage LiveProgram::Screenshot(QWidget& widget, std::string_view name) {
-  const QImage image = widget.grab().toImage();
+  QImage image = widget.grab().toImage();
   const QString folder = qEnvironmentVariable("KIV_SCREENSHOTS");
   if (!name.empty() && !folder.isEmpty()) image.save(folder + "/" + To_QString(name) + ".png");
   return image;

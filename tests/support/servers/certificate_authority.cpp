@@ -28,7 +28,7 @@ CertificateAuthority::CertificateAuthority(const std::string& name) {
 IssuedCertificate CertificateAuthority::Issue(const std::string& commonName,
                                               const std::string& alternativeNames, int days) {
   const std::string stem = folder_ / commonName;
-  const IssuedCertificate issued{stem + ".pem", stem + ".key", stem + ".pfx"};
+  IssuedCertificate issued{stem + ".pem", stem + ".key", stem + ".pfx"};
   Make_Key(issued.key);
   Run_Openssl({"req", "-new", "-subj", "/CN=" + commonName, "-addext",
                "subjectAltName=" + alternativeNames, "-key", issued.key, "-out", stem + ".csr"});

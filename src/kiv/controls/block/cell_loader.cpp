@@ -96,6 +96,7 @@ GridPen Read_Pen(CodeCursor& code) {
                                                : operand.line);
 }
 
+// Its operands may run program code, which may replace the item that holds `expression`.
 GridPen Eval_Pen(const CodeRef& expression) {
   const CodeRef pinned = expression;
   CodeCursor code(pinned);

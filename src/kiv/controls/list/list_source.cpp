@@ -43,7 +43,7 @@ struct KeySearch {
 };
 
 // A group's fixed key part may end inside the segment that the user types into.
-KeySearch Search_For(const KeyDef& key, std::string fixed, std::string_view typed) {
+KeySearch Search_For(const KeyDef& key, const std::string& fixed, std::string_view typed) {
   size_t start = 0;
   auto segment = key.segments.begin();
   while (segment + 1 != key.segments.end() && start + segment->length <= fixed.size()) {
@@ -73,7 +73,7 @@ std::optional<KeySearch> Search_In(FileNumber file, ViewNumber view, std::string
   if (target.file->Kind() == StorageKind::Keyed && !key->allViews) {
     fixed.resize(std::max(fixed.size(), kViewWordLength));
   }
-  return Search_For(*key, std::move(fixed), typed);
+  return Search_For(*key, fixed, typed);
 }
 
 class Producer {

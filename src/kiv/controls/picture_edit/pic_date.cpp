@@ -18,6 +18,14 @@ constexpr size_t kMonthNameLength = 3;
 constexpr size_t kFullYearLength = 4;
 constexpr int kFirstYear = 1885;
 constexpr int kLastYear = 2100;
+// A short year below its pivot is in this century (millennium, for three digits), else in the one
+// before.
+constexpr int kTwoDigitPivot = 51;
+constexpr int kThreeDigitPivot = 501;
+constexpr int kThisCentury = 2000;
+constexpr int kTwentiethCentury = 1900;
+constexpr int kThisMillennium = 2000;
+constexpr int kLastMillennium = 1000;
 
 size_t Longest_Group(char code) {
   return code == kDay ? 2 : code == kMonth ? kMonthNameLength : code == kYear ? kFullYearLength : 0;
@@ -102,8 +110,8 @@ std::string CPicDate::NormalizeYear(std::string_view text) const {
   // A gap would make "2 24" the year 2, which is not what the user sees.
   if (text.find(' ') != text.npos) return "0000";
   int year = Leading_Number(text);
-  if (text.size() <= 2) year += year < 51 ? 2000 : 1900;
-  if (text.size() == 3) year += year < 501 ? 2000 : 1000;
+  if (text.size() <= 2) year += year < kTwoDigitPivot ? kThisCentury : kTwentiethCentury;
+  if (text.size() == 3) year += year < kThreeDigitPivot ? kThisMillennium : kLastMillennium;
   if (lastDate_ && (year < kFirstYear || year > kLastYear)) year = 0;
   return fmt::format("{:04}", year);
 }
