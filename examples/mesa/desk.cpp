@@ -24,30 +24,6 @@ void Write_Bonds(const Desk& desk) {
   });
 }
 
-// Each second one bond's price takes a step of a random walk.
-void Write_Market(const Desk& desk) {
-  constexpr int kMultiplier = 75;
-  constexpr int kModulus = 65537;
-  constexpr int kLongestStep = 20;  // thousandths
-  const Expr random = desk.program.Variable(Int32("azar"));
-  const uint16_t second = desk.program.Event();
-
-  auto moveOnePrice = [&](Code& code) {
-    code.Set(random, random * kMultiplier % kModulus);
-    code.Read(desk.bonds, Numbered(random % kBonds.size() + 1));
-    const Expr step = random % (2 * kLongestStep + 1) - kLongestStep;
-    code.Set(desk.bonds["precio"], desk.bonds["precio"] + step / 1000);
-    code.Rewrite(desk.bonds);
-    code.Raise(desk.pricesMoved);
-  };
-  desk.program.Start([&](Code& code) {
-    code.Set(random, 1);
-    code.Set(desk.marketIsOpen, 1);
-    code.OnEvent(second, [&] { code.If(desk.marketIsOpen, [&] { moveOnePrice(code); }); });
-    code.StartTimer(second, Timing::Every, 1);
-  });
-}
-
 }  // namespace
 
 Desk Open_Desk(ProgramBuilder& program) {
@@ -71,7 +47,7 @@ Desk Open_Desk(ProgramBuilder& program) {
                   .pricesMoved = program.Event()};
   Write_Styles(program);
   Write_Bonds(desk);
-  Write_Market(desk);
+  program.Start([&](Code& code) { code.Set(desk.marketIsOpen, 1); });
   return desk;
 }
 

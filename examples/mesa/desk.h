@@ -5,6 +5,7 @@
 
 #include "builder/builder.h"
 #include "builder/forms.h"
+#include "builder/network.h"
 #include "builder/styles.h"
 
 namespace kiv::builder {
@@ -35,12 +36,20 @@ struct Desk {
   ProgramBuilder& program;
   FileHandle bonds;      // codigo, nombre, vence, cupon, cierre, precio
   FileHandle trades;     // numero, fecha, bono, lado, nominal, precio, tir, plazo, cliente, notas
-  Expr marketIsOpen;     // while it is, the prices move every second
+  Expr marketIsOpen;     // while it is, the feed's quotes move the prices
   uint16_t pricesMoved;  // an event
 };
 
 // Declares the data, and fills it at start-up.
 Desk Open_Desk(ProgramBuilder& program);
+
+// The prices come from "cotizador", a program of their own. It connects to the desk, which listens
+// on the port of its setting QZLPORT, and sends one bond's quote at a time: message 100, with the
+// items "codigo" and "precio".
+inline constexpr std::string_view kQuoteLinkType = "COMPRESS";
+MessageHandle Quote_Message(ProgramBuilder& program);
+// The desk takes the quotes while the market is open. A desk without a feed keeps its prices.
+void Receive_Quotes(const Desk& desk);
 
 FormHandle About_Window(Desk& desk);
 FormHandle Blotter_Window(Desk& desk);

@@ -97,11 +97,13 @@ void Add_Ticker(const Desk& desk, const FormHandle& window, int row) {
 
   const FormHandle quote = ForEachOf(ticker, desk.bonds);
   const Operands plain{RawColour(kWhite), RawColour(kNight)};
-  const Piece trend = ColoursIf(desk.bonds["precio"] < desk.bonds["cierre"], {RawColour(kFall)},
-                                {RawColour(kRise)});
+  // A condition that holds ends the colours, so each branch gives the background as well.
+  const Piece trend =
+      ColoursIf(desk.bonds["precio"] < desk.bonds["cierre"], {RawColour(kFall), RawColour(kNight)},
+                {RawColour(kRise), RawColour(kNight)});
   Coloured(quote.Value(1, 1, desk.bonds["codigo"]), plain);
   Coloured(quote.Label(1, 1, " "), plain);
-  Coloured(quote.Value(1, 1, desk.bonds["precio"]), {trend, RawColour(kNight)});
+  Coloured(quote.Value(1, 1, desk.bonds["precio"]), {trend});
   Coloured(quote.Label(1, 1, "      "), plain);
 }
 

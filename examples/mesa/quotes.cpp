@@ -1,0 +1,28 @@
+#include "desk.h"
+
+namespace kiv::builder {
+
+MessageHandle Quote_Message(ProgramBuilder& program) {
+  constexpr int kQuote = 100;
+  return program.Message(kQuote, {Text("codigo", 8), Decimal("precio", 3, 3)});
+}
+
+void Receive_Quotes(const Desk& desk) {
+  ProgramBuilder& program = desk.program;
+  program.Header().networkFlags = kServerNode;
+  const MessageHandle quote = Quote_Message(program);
+  // A feed that comes or goes is no news for the trader.
+  On_Arrival(program, Net_Event_Message(program), [](Code&) {});
+  On_Arrival(program, quote, [&](Code& code) {
+    const Label done = code.NewLabel();
+    code.If(!desk.marketIsOpen, [&] { code.Goto(done); });
+    code.Read(desk.bonds, desk.bonds.Key().Equal({quote["codigo"]}), [&] { code.Goto(done); });
+    code.Set(desk.bonds["precio"], quote["precio"]);
+    code.Rewrite(desk.bonds);
+    code.Raise(desk.pricesMoved);
+    code.Bind(done);
+  });
+  program.Start([](Code& code) { Listen(code, kQuoteLinkType); });
+}
+
+}  // namespace kiv::builder
