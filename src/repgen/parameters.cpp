@@ -36,12 +36,6 @@ constexpr std::pair<std::string_view, int ReportParameters::*> kIntegerKeys[] = 
     {"TYPE", &ReportParameters::type},
 };
 
-std::string_view Take_Until(std::string_view& rest, char separator) {
-  const std::string_view taken = rest.substr(0, rest.find(separator));
-  rest.remove_prefix(std::min(taken.size() + 1, rest.size()));
-  return taken;
-}
-
 void Add_Comp_Item(std::vector<CompItem>& list, std::string_view value) {
   if (std::ranges::count(value, ',') < 2) return;
   list.push_back({.name = std::string(Take_Until(value, ',')),

@@ -9,6 +9,7 @@
 #include "platform/environment.h"
 #include "platform/shared_library.h"
 #include "qz/base/language.h"
+#include "qz/base/text.h"
 #include "qz/base/trace_log.h"
 
 namespace kiv {
@@ -123,17 +124,10 @@ bool Create_Tunnel(NodeCode code, std::string_view arguments) {
                             Command_Line(*server, number, kMaskedSecret, rest));
 }
 
-// The text before the separator; the cursor passes both.
-std::string Take_Until(std::string_view& cursor, char separator) {
-  const std::string taken(Copy_Until_Char(cursor, separator));
-  cursor.remove_prefix(std::min(taken.size() + 1, cursor.size()));
-  return taken;
-}
-
 }  // namespace
 
 bool Tunnel_Run_Setting(std::string_view text) {
-  const std::string action = Take_Until(text, '&');
+  const std::string action(Take_Until(text, '&'));
   const NodeCode code = Node_Code_From_Text(Take_Until(text, ';'));
   if (action == "create") return Create_Tunnel(code, text);
   if (action == "start" && !IPR_Find_Code(kServerCode)) return Tunnel_Report(code, kNoServer);

@@ -15,7 +15,7 @@
 namespace kiv {
 namespace {
 
-RuntimeError Announce_Tables(CodeEntry resume) {
+RuntimeError Announce_Tables(const CodeEntry& resume) {
   std::shared_ptr<CompletionCall> whenArrived;
   if (resume) {
     whenArrived = std::make_shared<CompletionCall>();

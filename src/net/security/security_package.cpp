@@ -38,7 +38,7 @@ std::string Qualified_User(const ProxySettings& login, gss_OID mechanism) {
   const size_t separator = login.user.find_first_of("\\/");
   const bool ownDomain = separator != std::string::npos;
   const std::string domain = ownDomain ? login.user.substr(0, separator) : login.domain;
-  const std::string user = ownDomain ? login.user.substr(separator + 1) : login.user;
+  std::string user = ownDomain ? login.user.substr(separator + 1) : login.user;
   if (domain.empty() || user.empty()) return user;
   return mechanism == &ntlmOid ? domain + '\\' + user : user + '@' + domain;
 }

@@ -41,6 +41,12 @@ constexpr std::string_view Copy_Until_In_Set(std::string_view text, std::string_
 constexpr std::string_view Copy_While_In_Set(std::string_view text, std::string_view set) {
   return text.substr(0, text.find_first_not_of(set));
 }
+// What comes before the first `separator`, which `text` loses too.
+constexpr std::string_view Take_Until(std::string_view& text, char separator) {
+  const std::string_view taken = Copy_Until_Char(text, separator);
+  text.remove_prefix(taken.size() < text.size() ? taken.size() + 1 : taken.size());
+  return taken;
+}
 // The text that a field or buffer holds.
 constexpr std::string_view Until_Nul(std::string_view field) {
   return Copy_Until_Char(field, '\0');

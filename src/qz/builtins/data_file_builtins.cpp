@@ -17,8 +17,8 @@ namespace kiv {
 namespace {
 
 constexpr uint32_t kCountUpToNul = 0xFFFF'FFFF;
-constexpr uint16_t kTypeWholeMessage =
-    0x8000;  // in the type flags of the item that spans a message
+// In the type flags of the item that spans a message.
+constexpr uint16_t kTypeWholeMessage = 0x8000;
 constexpr int kFromEnd = 1;
 constexpr size_t kMaxFormatArguments = 20;
 

@@ -80,6 +80,10 @@ TEST(Text, Splits) {
   std::string_view cursor = R"("a""b,",,y)";
   for (const char* field : {"a\"b,", "", "y"}) EXPECT_EQ(Read_Field(cursor, ","), field);
 
+  cursor = "k=v;;last";
+  for (const char* piece : {"k=v", "", "last", ""}) EXPECT_EQ(Take_Until(cursor, ';'), piece);
+  EXPECT_TRUE(cursor.empty());
+
   cursor = "  'a b' c";
   EXPECT_EQ(Read_Token(cursor), "a b");
   EXPECT_EQ(Read_Token(cursor), "c");

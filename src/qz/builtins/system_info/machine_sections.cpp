@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "platform/code_page.h"
 #include "platform/environment.h"
@@ -75,7 +76,7 @@ int32_t Processor_Mask() {
   cpu_set_t allowed{};
   sched_getaffinity(0, sizeof allowed, &allowed);
   uint32_t mask = 0;
-  for (int processor = 0; processor < 32; ++processor) {
+  for (int processor = 0; processor < std::numeric_limits<uint32_t>::digits; ++processor) {
     if (CPU_ISSET(processor, &allowed)) mask |= 1U << processor;
   }
   return static_cast<int32_t>(mask);
