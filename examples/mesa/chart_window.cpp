@@ -8,51 +8,24 @@
 namespace kiv::builder {
 namespace {
 
-constexpr int kHour = 3600;
-constexpr int kOpening = 9 * kHour + 1;
-constexpr int kHistoryEnd = 14 * kHour;
-constexpr int kClosing = 18 * kHour;
-constexpr int kSecondsPerTrade = 20;  // of the session's own clock, which runs fast
-constexpr double kPreviousClose = 101.25;
 constexpr uint16_t kReadingLabel = 40;
 
-// A random walk, with one more trade each second.
-FileHandle Write_Session(const Desk& desk) {
-  constexpr int kMultiplier = 75;
-  constexpr int kModulus = 65537;
-  constexpr int kLongestStep = 12;  // thousandths
-  constexpr int kLargestLot = 31;
+// The feed sends the session from its opening, then a trade at a time. A trade that is earlier
+// than the last begins a new session.
+FileHandle Receive_Session(const Desk& desk) {
   ProgramBuilder& program = desk.program;
   const FileHandle trades = program.MemoryFile(
       "futuro", {Time("hora"), Decimal("precio", 3, 3), Int32("contratos")}, Key("hora"));
-  const Expr random = program.Variable(Int32("azar_futuro"));
-  const Expr clock = program.Variable(Int32("reloj_futuro"));
-  const Expr price = program.Variable(Decimal("precio_futuro", 3, 3));
-
-  const ProcedureHandle trade = program.Procedure("transar_futuro", [&](Code& code) {
-    code.Set(random, random * kMultiplier % kModulus);
-    code.Set(price, price + (random % (2 * kLongestStep + 1) - kLongestStep) / 1000);
-    const Expr lot = random % kLargestLot;
-    code.Write(trades, {Builtin(Fn::SegundosAHora, {clock}), price, lot * lot * lot % 997 + 1});
-    code.Set(clock, clock + kSecondsPerTrade);
-  });
-  const ProcedureHandle open = program.Procedure("abrir_futuro", [&](Code& code) {
-    Empty_File(code, trades);
-    code.Set(clock, kOpening);
-    code.Set(price, kPreviousClose);
-    code.While(clock < kHistoryEnd, [&] { code.Call(trade); });
-  });
-  const uint16_t second = program.Event();
-  program.Start([&](Code& code) {
-    code.Open(trades);
-    code.Set(random, 7);
-    code.Call(open);
-    code.OnEvent(second, [&] {
-      code.If(desk.marketIsOpen, [&] { code.Call(trade); });
-      code.If(clock > kClosing, [&] { code.Call(open); });
+  const Expr last = program.Variable(Time("hora_futuro"));
+  const MessageHandle trade = Future_Trade_Message(program);
+  On_Arrival(program, trade, [&](Code& code) {
+    code.If(desk.marketIsOpen, [&] {
+      code.If(trade["hora"] < last, [&] { Empty_File(code, trades); });
+      code.Set(last, trade["hora"]);
+      code.Write(trades, {trade["hora"], trade["precio"], trade["contratos"]});
     });
-    code.StartTimer(second, Timing::Every, 1);
   });
+  program.Start([&](Code& code) { code.Open(trades); });
   return trades;
 }
 
@@ -72,7 +45,7 @@ void Add_Reading(const FormHandle& window, const SeriesHandle& candles) {
 }  // namespace
 
 FormHandle Chart_Window(Desk& desk) {
-  const FileHandle trades = Write_Session(desk);
+  const FileHandle trades = Receive_Session(desk);
   const FormHandle window = Form(desk.program, "grafico", "Futuro del bono a 10 años", 25, 110);
   const ChartHandle chart = ChartIn(window, 2, 1, 24, 109, "mesa").WithZoomButtons();
   chart.Title("Futuro del bono a 10 años · 5 minutos");
@@ -89,7 +62,7 @@ FormHandle Chart_Window(Desk& desk) {
 
   chart.Axis(0, ChartAxisId::SecondaryY)
       .Format("0.000")
-      .Line(kPreviousClose, "$(v)~Cierre anterior");
+      .Line(kFuturePreviousClose, "$(v)~Cierre anterior");
   chart.Axis(1, ChartAxisId::SecondaryY).Format("#,##0");
   for (size_t pane : {0, 1}) {
     chart.Axis(pane, ChartAxisId::X).Crosshair();

@@ -48,6 +48,10 @@ Desk Open_Desk(ProgramBuilder& program);
 // items "codigo" and "precio".
 inline constexpr std::string_view kQuoteLinkType = "COMPRESS";
 MessageHandle Quote_Message(ProgramBuilder& program);
+// The bond future's trades, from the session's opening on: message 101, with the items "hora",
+// "precio" and "contratos".
+MessageHandle Future_Trade_Message(ProgramBuilder& program);
+inline constexpr double kFuturePreviousClose = 101.25;
 // The desk takes the quotes while the market is open. A desk without a feed keeps its prices.
 void Receive_Quotes(const Desk& desk);
 

@@ -7,6 +7,11 @@ MessageHandle Quote_Message(ProgramBuilder& program) {
   return program.Message(kQuote, {Text("codigo", 8), Decimal("precio", 3, 3)});
 }
 
+MessageHandle Future_Trade_Message(ProgramBuilder& program) {
+  constexpr int kFutureTrade = 101;
+  return program.Message(kFutureTrade, {Time("hora"), Decimal("precio", 3, 3), Int32("contratos")});
+}
+
 void Receive_Quotes(const Desk& desk) {
   ProgramBuilder& program = desk.program;
   program.Header().networkFlags = kServerNode;
