@@ -59,7 +59,7 @@ bool Is_Acceptable(const TransferItem& item) {
     const std::vector<std::string> parts = Member_Parts(item.source);
     if (parts.size() < 2 || !std::ranges::all_of(parts, Is_Plain_Name)) return false;
   }
-  return Is_Plain_Name(item.name) && !Has_Wildcard(item.folder) &&
+  return Is_Plain_Name(item.name) && !Has_Wildcards(item.folder) &&
          Lies_Under_Base(Destination_Folder(item));
 }
 

@@ -128,7 +128,7 @@ std::optional<UpdateList> Read_Update_List(const std::string& path, const std::s
   for (const FileListEntry& entry : list.files.Entries()) {
     const bool climbs = ('\\' + Replace_Char_All(entry.name, '/', '\\') + '\\').find(R"(\..\)") !=
                         std::string::npos;
-    if (!climbs && !Has_Wildcard(entry.name) && !Is_Rooted_Path(entry.name)) continue;
+    if (!climbs && !Has_Wildcards(entry.name) && !Is_Rooted_Path(entry.name)) continue;
     Mta_Log("El archivo {} de la lista {} queda fuera de {}.", entry.name, path, base);
     return std::nullopt;
   }

@@ -49,7 +49,7 @@ std::string Attribute_Letters(const DirectoryEntry& entry) {
 
 WinError List_Directory_Files(std::string_view path, ListingKind kind,
                               std::vector<DirectoryEntry>& entries, bool withPath) {
-  const bool isPattern = Has_Wildcard(File_Name_Part(path));
+  const bool isPattern = Has_Wildcards(File_Name_Part(path));
   if (!isPattern && Leads_To_Directory(Native_Path(path))) {
     return List_Directory_Files(Add_Backslash(path) + "*.*", kind, entries, withPath);
   }

@@ -65,7 +65,7 @@ int Delete_Files(std::string_view path, bool clear, bool recursive) {
   if (Failed(matches.error)) return Is_Absence(matches.error) ? 0 : Number_Of(matches.error);
 
   Deletion deletion{clear, recursive};
-  if (!Has_Wildcard(File_Name_Part(path)) && Is_Real_Directory(matches.paths.front())) {
+  if (!Has_Wildcards(File_Name_Part(path)) && Is_Real_Directory(matches.paths.front())) {
     deletion.DeleteDirectory(matches.paths.front());
   } else {
     deletion.DeleteEntries(matches.paths);

@@ -172,7 +172,7 @@ Matches Entries_Of(const fs::path& directory, std::string_view pattern) {
 
 Matches Find_Matches(std::string_view programPath) {
   const std::string_view pattern = File_Name_Part(programPath);
-  if (!Has_Wildcard(pattern)) {
+  if (!Has_Wildcards(pattern)) {
     const fs::path path = Native_Path(programPath);
     if (!Own_Status_Of(path)) return {Win_Error(errno, path)};
     return {WinError::None, {path}};

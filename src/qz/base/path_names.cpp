@@ -35,7 +35,7 @@ std::string Add_Backslash(std::string_view path) {
   return directory;
 }
 
-bool Has_Wildcard(std::string_view text) { return text.find_first_of("*?") != text.npos; }
+bool Has_Wildcards(std::string_view text) { return text.find_first_of("*?") != text.npos; }
 
 bool Is_Root_Slash(std::string_view path) {
   path.remove_prefix(Drive_Length(path));

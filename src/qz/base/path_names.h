@@ -14,7 +14,7 @@ constexpr bool Is_Path_Separator(char c) { return c == '\\' || c == '/'; }
 // Appends "\" unless the path is empty or ends in a separator.
 std::string Add_Backslash(std::string_view path);
 
-bool Has_Wildcard(std::string_view text);
+bool Has_Wildcards(std::string_view text);
 
 // After an optional drive: a lone separator; for Is_Root_Name also nothing, "." or "..".
 bool Is_Root_Slash(std::string_view path);

@@ -27,7 +27,7 @@ TargetRule Into_Directory(const fs::path& directory) {
 
 TargetRule Rule_For(std::string_view target, FileOperation mode) {
   const bool renames = mode == FileOperation::Rename;
-  const bool mapsNames = Has_Wildcard(File_Name_Part(target));
+  const bool mapsNames = Has_Wildcards(File_Name_Part(target));
   if (const fs::path directory = Native_Path(target);
       !mapsNames && !renames && Leads_To_Directory(directory)) {
     return Into_Directory(directory);
@@ -138,14 +138,14 @@ int Tree_Copy(std::string_view source, std::string_view target, const TreeCopyOp
       options.mode > FileOperation::Rename) {
     return Number_Of(WinError::InvalidParameter);
   }
-  const bool isPattern = Has_Wildcard(File_Name_Part(source));
+  const bool isPattern = Has_Wildcards(File_Name_Part(source));
   const fs::path named = Native_Path(source);
   const bool isFolder =
       !isPattern && options.mode != FileOperation::Rename && Leads_To_Directory(named);
   const Matches matches = isFolder ? Entries_Of(named) : Find_Matches(source);
   if (Failed(matches.error)) return Number_Of(matches.error);
 
-  TreeCopier copier(options, Native_Path(Has_Wildcard(target) ? Dir_Prefix(target) : target));
+  TreeCopier copier(options, Native_Path(Has_Wildcards(target) ? Dir_Prefix(target) : target));
   if (!isPattern && !isFolder) copier.FollowLinks();
   copier.Transfer(matches.paths, Rule_For(target, options.mode));
   return copier.Result();

@@ -105,9 +105,7 @@ Lines Block_To_Text(std::string_view storage, size_t width) {
   return text;
 }
 
-// QUITAR_NL and PONER_NL.
-template <Lines (*reshape)(std::string_view storage, size_t width)>
-StatementResult Builtin_Reshape_Lines(Statement& call) {
+StatementResult Reshape_Lines(Statement& call, Lines (*reshape)(std::string_view, size_t)) {
   // A computed value has no place to be written back to.
   if (call.Peek() == kInlineBlock) return kGoOn;
   const InOut block(call, Allow::LiteralsAndArrays);
@@ -119,6 +117,9 @@ StatementResult Builtin_Reshape_Lines(Statement& call) {
   return Stops(stored) ? stored : call.ReturnShort(static_cast<int>(lines.count));
 }
 
+StatementResult Builtin_QUITAR_NL(Statement& call) { return Reshape_Lines(call, Text_To_Block); }
+StatementResult Builtin_PONER_NL(Statement& call) { return Reshape_Lines(call, Block_To_Text); }
+
 }  // namespace
 
 void Install_Array_Builtins() {
@@ -126,8 +127,8 @@ void Install_Array_Builtins() {
   Register_Builtins({
       {AsignArray, "ASIGN_ARRAY", Builtin_ASIGN_ARRAY},
       {NumeroElemento, "NUMERO_ELEMENTO", Builtin_NUMERO_ELEMENTO},
-      {QuitarNl, "QUITAR_NL", Builtin_Reshape_Lines<Text_To_Block>},
-      {PonerNl, "PONER_NL", Builtin_Reshape_Lines<Block_To_Text>},
+      {QuitarNl, "QUITAR_NL", Builtin_QUITAR_NL},
+      {PonerNl, "PONER_NL", Builtin_PONER_NL},
   });
 }
 

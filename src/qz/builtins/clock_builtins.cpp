@@ -145,15 +145,26 @@ StatementResult Builtin_TIEMPO_DS_A_LOCAL(Statement& call) {
   return operands.Finish(call, moment);
 }
 
-// Only the conversions of local time report operands that are not valid.
-template <TimeScale from, TimeScale to>
-StatementResult Builtin_Shift_In_Place(Statement& call) {
+// Operands that are not valid are reported only when `reports` is set.
+StatementResult Shift_In_Place(Statement& call, TimeScale from, TimeScale to, bool reports) {
   const MomentOperands operands(call);
   if (Is_Blank(operands.Time()) && Is_Blank_Date(operands.Date())) return call.ReturnWord(kDone);
   const auto given = CalendarTime::FromTexts(operands.Date(), operands.Time());
   if (given && !Is_Blank(operands.Time())) return operands.Finish(call, given->Shifted(from, to));
-  if (from == Local || to == Local) Raise_Runtime_Error(RuntimeError::InvalidDateArgument);
+  if (reports) Raise_Runtime_Error(RuntimeError::InvalidDateArgument);
   return operands.Finish(call, std::nullopt);
+}
+
+// Between local time and DS time.
+template <TimeScale from, TimeScale to>
+StatementResult Builtin_TIEMPO_EQUIPO_A_DS(Statement& call) {
+  return Shift_In_Place(call, from, to, true);
+}
+
+// Between UTC and DS time.
+template <TimeScale from, TimeScale to>
+StatementResult Builtin_TIEMPO_UTC_A_DS(Statement& call) {
+  return Shift_In_Place(call, from, to, false);
 }
 
 // HHMMSS behind an optional sign.
@@ -237,10 +248,10 @@ void Install_Clock_Builtins() {
       {HoraEquipoADs, "HORA_EQUIPO_A_DS", Builtin_HORA_DS_A_EQUIPO<Local, Ds, ValueType::Time>},
       {FechaEquipoADs, "FECHA_EQUIPO_A_DS", Builtin_HORA_DS_A_EQUIPO<Local, Ds, ValueType::Date>},
       {TiempoDsALocal, "TIEMPO_DS_A_LOCAL", Builtin_TIEMPO_DS_A_LOCAL},
-      {TiempoEquipoADs, "TIEMPO_EQUIPO_A_DS", Builtin_Shift_In_Place<Local, Ds>},
-      {TiempoDsAEquipo, "TIEMPO_DS_A_EQUIPO", Builtin_Shift_In_Place<Ds, Local>},
-      {TiempoUtcADs, "TIEMPO_UTC_A_DS", Builtin_Shift_In_Place<Utc, Ds>},
-      {TiempoDsAUtc, "TIEMPO_DS_A_UTC", Builtin_Shift_In_Place<Ds, Utc>},
+      {TiempoEquipoADs, "TIEMPO_EQUIPO_A_DS", Builtin_TIEMPO_EQUIPO_A_DS<Local, Ds>},
+      {TiempoDsAEquipo, "TIEMPO_DS_A_EQUIPO", Builtin_TIEMPO_EQUIPO_A_DS<Ds, Local>},
+      {TiempoUtcADs, "TIEMPO_UTC_A_DS", Builtin_TIEMPO_UTC_A_DS<Utc, Ds>},
+      {TiempoDsAUtc, "TIEMPO_DS_A_UTC", Builtin_TIEMPO_UTC_A_DS<Ds, Utc>},
       {TiempoAjustado, "TIEMPO_AJUSTADO", Builtin_TIEMPO_AJUSTADO},
       {FormatearFecha, "FORMATEAR_FECHA", Builtin_FORMATEAR_FECHA},
   });

@@ -64,7 +64,7 @@ std::vector<SourceFile> Expand_Names(const PackingJob& job, const ArchiveContext
   std::vector<SourceFile> files;
   for (const std::string& name : job.names) {
     std::vector<SourceFile> found = Find_Sources(context, name, Descent::ItsFiles);
-    if (found.empty() && job.mode == PackingMode::Pack && !Has_Wildcard(name)) {
+    if (found.empty() && job.mode == PackingMode::Pack && !Has_Wildcards(name)) {
       files.push_back({context.Resolve(name), To_Utf8(name)});
     }
     for (SourceFile& file : found) {

@@ -32,33 +32,6 @@ std::string_view Fill_Field(std::span<char> field, std::string_view text) {
   return text;
 }
 
-void Fill_Entry(SysInfoRecord& entry, pugi::xml_node field, std::string_view language, int depth) {
-  if (depth == kDeepestNesting) return;
-  for (pugi::xml_node child : field.children()) {
-    const std::string_view tag = child.name();
-    if (tag == "code") {
-      entry.name = From_Utf8(child.text().get());
-    } else if (tag == language) {
-      entry.description = From_Utf8(child.text().get());
-    } else if (tag == "description-text") {
-      Fill_Entry(entry, child, language, depth + 1);
-    } else if (tag == "field") {
-      auto nested = std::make_shared<SysInfoRecord>();
-      Fill_Entry(*nested, child, language, depth + 1);
-      entry.subRecord = std::move(nested);
-    }
-  }
-}
-
-void Add_Element(std::vector<SysInfoRecord>& entries, pugi::xml_node information,
-                 std::string_view id, std::string_view language) {
-  const pugi::xml_node element =
-      information.find_child_by_attribute(kElementTag, "name", To_Utf8(id).c_str());
-  for (pugi::xml_node field : element.children("field")) {
-    Fill_Entry(entries.emplace_back(), field, language, 0);
-  }
-}
-
 bool Write_Declared(const SysInfoRecord& entry, const SysInfoTable& table,
                     const SysInfoFields& fields) {
   const SysInfoRecord* gathered = table.Find(entry.name);
@@ -98,6 +71,43 @@ const SysInfoRecord* SysInfoTable::Find(std::string_view name) const {
   return found == records_.end() ? nullptr : &found->second;
 }
 
+void InfoCatalogue::FillEntry(SysInfoRecord& entry, pugi::xml_node field, std::string_view language,
+                              int depth) {
+  if (depth == kDeepestNesting) return;
+  for (pugi::xml_node child : field.children()) {
+    const std::string_view tag = child.name();
+    if (tag == "code") {
+      entry.name = From_Utf8(child.text().get());
+    } else if (tag == language) {
+      entry.description = From_Utf8(child.text().get());
+    } else if (tag == "description-text") {
+      FillEntry(entry, child, language, depth + 1);
+    } else if (tag == "field") {
+      auto nested = std::make_shared<SysInfoRecord>();
+      FillEntry(*nested, child, language, depth + 1);
+      entry.subRecord = std::move(nested);
+    }
+  }
+}
+
+void InfoCatalogue::AddElement(pugi::xml_node information, std::string_view id,
+                               std::string_view language) {
+  const pugi::xml_node element =
+      information.find_child_by_attribute(kElementTag, "name", To_Utf8(id).c_str());
+  for (pugi::xml_node field : element.children("field")) {
+    FillEntry(entries_.emplace_back(), field, language, 0);
+  }
+}
+
+void InfoCatalogue::AddAllElements(pugi::xml_node information, std::string_view language) {
+  for (pugi::xml_node element : information.children(kElementTag)) {
+    const pugi::xml_attribute name = element.attribute("name");
+    if (!name) continue;
+    elementNames_.push_back(From_Utf8(name.value()));
+    AddElement(information, elementNames_.back(), language);
+  }
+}
+
 bool InfoCatalogue::Load(std::string_view descriptionFile, std::string_view id,
                          std::string_view language) {
   pugi::xml_document document;
@@ -105,15 +115,10 @@ bool InfoCatalogue::Load(std::string_view descriptionFile, std::string_view id,
   const pugi::xml_node information = document.child("information");
   const size_t before = entries_.size();
 
-  if (id != kAllElements) {
-    Add_Element(entries_, information, id, language);
+  if (id == kAllElements) {
+    AddAllElements(information, language);
   } else {
-    for (pugi::xml_node element : information.children(kElementTag)) {
-      const pugi::xml_attribute name = element.attribute("name");
-      if (!name) continue;
-      elementNames_.push_back(From_Utf8(name.value()));
-      Add_Element(entries_, information, elementNames_.back(), language);
-    }
+    AddElement(information, id, language);
   }
   return entries_.size() > before;
 }

@@ -13,6 +13,10 @@
 #include "qz/base/runtime_error.h"
 #include "qz/program/numbers.h"
 
+namespace pugi {
+class xml_node;
+}
+
 namespace kiv {
 
 // Where a value goes: fields of the view's record buffer. The description may be empty.
@@ -69,6 +73,12 @@ class InfoCatalogue {
   const std::vector<std::string>& ElementNames() const { return elementNames_; }
 
  private:
+  // Only the first element of that name counts.
+  void AddElement(pugi::xml_node information, std::string_view id, std::string_view language);
+  void AddAllElements(pugi::xml_node information, std::string_view language);
+  static void FillEntry(SysInfoRecord& entry, pugi::xml_node field, std::string_view language,
+                        int depth);
+
   std::vector<SysInfoRecord> entries_;
   std::vector<std::string> elementNames_;
 };
