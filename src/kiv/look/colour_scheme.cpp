@@ -193,7 +193,7 @@ Colour Scheme_Color_Value(int number, ColourVariant variant) {
   if (!element) return kColourUndefined;
   const Colour colour = element->colours[static_cast<size_t>(variant)];
   if (element->kind != kLine || variant == ColourVariant::Second) return colour;
-  return colour + (Colour{element->lineWidth} << 24) + (Colour{element->lineStyle} << 28);
+  return LineAttribute{colour, element->lineStyle, element->lineWidth}.Pack();
 }
 
 std::optional<Colour> Scheme_Paired_Value(int number) {

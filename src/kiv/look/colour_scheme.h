@@ -83,10 +83,19 @@ struct LineAttribute {
   uint16_t style = 0;
   uint16_t width = 0;
 
-  // A line as one word: the width in bits 24-27 and the style in bits 28-31.
+  // A line as one word: the colour in bits 0-23, the width in bits 24-27 and the style in bits
+  // 28-31.
+  static constexpr uint32_t kColourBits = 0x00FFFFFF;
+  static constexpr int kWidthShift = 24;
+  static constexpr uint32_t kWidthBits = 0x0F;
+  static constexpr int kStyleShift = 28;
+
   static constexpr LineAttribute Unpack(uint32_t word) {
-    return {word & 0x00FFFFFF, static_cast<uint16_t>(word >> 28),
-            static_cast<uint16_t>((word >> 24) & 0x0F)};
+    return {word & kColourBits, static_cast<uint16_t>(word >> kStyleShift),
+            static_cast<uint16_t>((word >> kWidthShift) & kWidthBits)};
+  }
+  constexpr Colour Pack() const {
+    return colour + (Colour{width} << kWidthShift) + (Colour{style} << kStyleShift);
   }
 
   friend bool operator==(LineAttribute, LineAttribute) = default;

@@ -10,11 +10,14 @@ namespace {
 constexpr uint32_t kRawSchemeFirst = 0xA;
 constexpr uint32_t kRawSchemeSecond = 0xB;
 constexpr uint32_t kRawElementMask = 0x00FFFFFF;
+constexpr int kRawMarkShift = 28;
 
 Colour Raw_Colour(uint32_t value) {
   const auto element = static_cast<int>(value & kRawElementMask);
-  if (value >> 28 == kRawSchemeFirst) return Scheme_Color_Value(element, ColourVariant::First);
-  if (value >> 28 == kRawSchemeSecond) return Scheme_Color_Value(element, ColourVariant::Second);
+  if (value >> kRawMarkShift == kRawSchemeFirst)
+    return Scheme_Color_Value(element, ColourVariant::First);
+  if (value >> kRawMarkShift == kRawSchemeSecond)
+    return Scheme_Color_Value(element, ColourVariant::Second);
   return value;
 }
 
