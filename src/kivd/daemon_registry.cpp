@@ -2,6 +2,7 @@
 
 #include "kivd/daemon_log.h"
 #include "qz/base/schedules/daemon_settings.h"
+#include "qz/base/text.h"
 
 namespace kiv::kivd {
 namespace {
@@ -51,7 +52,8 @@ void DaemonRegistry::Delete_Key_Tree() {
 std::vector<DaemonRegistry::Entry> DaemonRegistry::Values_Like(std::string_view prefix) const {
   std::vector<Entry> entries;
   for (const settings::Value& value : settings::Values(key_)) {
-    if (value.name.starts_with(prefix)) entries.push_back({value.name, value.data.c_str()});
+    if (value.name.starts_with(prefix))
+      entries.push_back({value.name, std::string(Until_Nul(value.data))});
   }
   return entries;
 }

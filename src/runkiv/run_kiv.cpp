@@ -21,7 +21,7 @@ std::string Get_Ddir_Value(std::string_view line) {
   for (const std::string& word : Split_Command_Line(line)) {
     const size_t at = word.find(kSetting);
     if (at == word.npos) continue;
-    const std::string value = word.substr(at + kSetting.size());
+    std::string value = word.substr(at + kSetting.size());
     if (!value.starts_with('\'')) return value;
     // Single quotes group too, though they do not make one word.
     const std::string_view quoted = line.substr(line.find('\'', line.find(kSetting)) + 1);

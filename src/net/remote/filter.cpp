@@ -134,7 +134,7 @@ bool RecordFilter::Parse(FileNumber file, std::string_view program) {
 
 RecordFilter::Instruction RecordFilter::ParseCondition(FileNumber file, ByteReader& program) {
   Condition condition = Read_Condition(program);
-  const Instruction neverTrue{kCondition};
+  Instruction neverTrue{kCondition};
   if (!program.Ok()) return neverTrue;
   if (condition.IsNeutral()) return {.letter = kCondition, .constant = Truth::Neutral};
 

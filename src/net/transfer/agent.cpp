@@ -39,7 +39,7 @@ std::string MtaAgent::RemotePath(std::string directory, std::string_view name) c
 }
 
 void MtaAgent::Download(DownloadRequest request) {
-  controller_.thread.Post([this, request] {
+  controller_.thread.Post([this, request = std::move(request)] {
     const MtaTransfer transfer{.name = request.file,
                                .remotePath = RemotePath(request.source, request.file),
                                .localPath = request.target,
@@ -59,7 +59,7 @@ void MtaAgent::Download(DownloadRequest request) {
 void MtaAgent::Upload(UploadRequest request) {
   if (request.target.empty()) request.target = kDefaultUploadDirectory;
   if (request.name.empty()) request.name = File_Name_Part(request.file);
-  controller_.thread.Post([this, request] {
+  controller_.thread.Post([this, request = std::move(request)] {
     const MtaTransfer transfer{.name = request.name,
                                .remotePath = RemotePath(request.target, request.name),
                                .localPath = request.file,
@@ -81,7 +81,7 @@ void MtaAgent::Upload(UploadRequest request) {
 }
 
 void MtaAgent::CheckDirectory(DirectoryCheck request) {
-  controller_.thread.Post([this, request] {
+  controller_.thread.Post([this, request = std::move(request)] {
     if (!runningCheck_) return BeginCheck(request);
     Mta_Post_Record(MtaCode::CheckDeferred, runningCheck_->check->Record());
     deferredCheck_ = request;

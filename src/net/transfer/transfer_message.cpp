@@ -72,7 +72,7 @@ TransferItem Parse_Item_Text(std::string_view text) {
 }
 
 std::string Transfer_Directory() {
-  const std::string directory = Start_Configuration().baseDirectory + R"(\datos\hoy\tmp)";
+  std::string directory = Start_Configuration().baseDirectory + R"(\datos\hoy\tmp)";
   Create_Directory_Path(directory, /*includingLastPart=*/true);
   return directory;
 }

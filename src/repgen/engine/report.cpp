@@ -45,7 +45,7 @@ std::optional<std::string> IfrxReport::ReadDataFile(const std::string& name) con
 QImage IfrxReport::ReadPicture(const View& view) {
   const auto file = events.onPicture ? events.onPicture(view.name) : std::nullopt;
   if (!file) return {};
-  const QImage picture(QString::fromStdString(*file));
+  QImage picture(QString::fromStdString(*file));
   if (picture.isNull()) errors_.Add("The picture could not be read: " + file->native());
   return picture;
 }

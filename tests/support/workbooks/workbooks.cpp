@@ -42,7 +42,7 @@ std::string Run_Bridge_On_Independent_Queue(std::string_view lists, const Comman
 
 fs::path Install_Independent_Bridge(const fs::path& systemDirectory) {
   const fs::path bridge = systemDirectory / "qzexcel";
-  const fs::path records = fs::absolute(systemDirectory / "read.json");
+  fs::path records = fs::absolute(systemDirectory / "read.json");
   fs::remove(bridge);  // a link to the real one, which must stay as it is
   Write_File(bridge,
              fmt::format("#!/bin/sh\nKIV_RUNTIME_DIR='{}' exec /usr/bin/python3 '{}' read '{}'\n",
