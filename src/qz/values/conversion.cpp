@@ -14,6 +14,7 @@
 #include "qz/values/fitting.h"
 #include "qz/values/number_text.h"
 #include "qz/values/numeric_item.h"
+#include "qz/values/plain_amount.h"
 #include "qz/values/text_scan.h"
 #include "qz/values/times.h"
 
@@ -225,6 +226,12 @@ RuntimeError Convert_Value(std::span<char> out, std::string_view value, const It
   if (Is_Binary_Integer(to.type) && Is_Binary_Integer(from.type)) {
     Store_Integer(out, Load_Integer(value, from.type), to.type);
     return RuntimeError::None;
+  }
+  if (Is_Binary_Integer(from.type) && to.type == ValueType::NumericText) {
+    const std::int64_t number = Load_Integer(value, from.type);
+    const Decimal exact{.magnitude = static_cast<UInt128>(number < 0 ? -number : number),
+                        .negative = number < 0};
+    if (Try_Write_Plain_Amount(out, exact, 0, to)) return RuntimeError::None;
   }
   if (Is_Copied_As_It_Is(to, from)) {
     Copy_Fitted(out, value.substr(0, from.length));

@@ -200,6 +200,42 @@ TEST(ConvertValue, GoesThroughTextExceptForShortCuts) {
   EXPECT_EQ(Converted(Bytes_Of(infinity), real, Make_Decimal_Desc(3, 2)).first, 1001);
 }
 
+// A binary integer into a numeric text takes a short cut, which must store what its text would.
+TEST(ConvertValue, AnIntegerIsStoredAsItsTextWouldBe) {
+  const ItemDesc items[] = {
+      Unsigned_Decimal(10, 0),
+      Unsigned_Decimal(3, 0),
+      Make_Decimal_Desc(9, 4),
+      Make_Decimal_Desc(2, 2),
+      Make_Decimal_Desc(18, 0),
+      Unsigned_Decimal(0, 2),
+      Shown(Make_Decimal_Desc(5, 2), kDisplayLeft),
+      Shown(Unsigned_Decimal(5, 0), kDisplayBlankWhenZero | kDisplayZeroPlaceholder),
+      With_Implied_Point(Make_Decimal_Desc(5, 2)),
+  };
+  const std::pair<std::int64_t, ValueType> numbers[] = {{0, Int32},
+                                                        {7, Int32},
+                                                        {-7, Int32},
+                                                        {100, Int32},
+                                                        {999, Int32},
+                                                        {1000, Int32},
+                                                        {-1000, Int16},
+                                                        {2147483647, Int32},
+                                                        {-2147483648LL, Int32},
+                                                        {4294967295LL, UInt32},
+                                                        {255, Byte},
+                                                        {65535, UInt16}};
+  Set_Rounding(false);
+  for (const ItemDesc& item : items) {
+    for (const auto& [number, type] : numbers) {
+      std::string bytes(Type_Size(type), '\0');
+      Store_Integer(bytes, number, type);
+      EXPECT_EQ(Converted(bytes, Make_Item_Desc(type), item), Stored(std::to_string(number), item))
+          << number << " into " << int{item.digits} << "." << int{item.decimals};
+    }
+  }
+}
+
 TEST(DisplayText, AlignsAndHidesZeros) {
   EXPECT_EQ(Align_Text("ab", 5, Alignment::Centre, {.fill = '*'}), " ab**");
   EXPECT_EQ(Align_Text(" ab ", 5, Alignment::Right, {.trim = true}), "   ab");
