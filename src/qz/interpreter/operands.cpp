@@ -30,6 +30,8 @@ constinit struct {
   uint32_t lastOffset = 0;
   int nesting = 0;
   std::vector<PlainVariable> plainGlobals{};  // by item number, as they are first met
+  // The same for the temporaries, one list for each of their buffers.
+  std::array<std::vector<PlainVariable>, 2> plainTemporaries{};
 } decoder;
 
 class NestingLevel {
@@ -92,6 +94,14 @@ PlainVariable Unless_Array(const ItemDesc* desc, char* area) {
   return {desc, area + desc->offset};
 }
 
+// The areas stay where they are until the program's tables go. The temporaries have two buffers,
+// so each has a list of its own.
+std::vector<PlainVariable>* Known_Plain_Variables(uint16_t space) {
+  if (space == kGlobalSpace) return &decoder.plainGlobals;
+  if (space == kTemporarySpace) return &decoder.plainTemporaries[Current_Global_Area1()];
+  return nullptr;
+}
+
 [[gnu::noinline]] PlainVariable Resolve_Plain_Variable(uint16_t space, uint16_t item) {
   if (space >= kLocalSpace) {
     const ItemPlace local = Local_Var_Desc({0, space, item});
@@ -100,17 +110,17 @@ PlainVariable Unless_Array(const ItemDesc* desc, char* area) {
   std::span<char> area;
   const ItemDesc* global = Global_Var_Desc(space, item, area);
   const PlainVariable variable = Unless_Array(global, area.data());
-  // Only this space stays where it is: the temporaries have two buffers.
-  if (variable && space == kGlobalSpace) {
-    if (item >= decoder.plainGlobals.size()) decoder.plainGlobals.resize(item + 1);
-    decoder.plainGlobals[item] = variable;
+  std::vector<PlainVariable>* known = Known_Plain_Variables(space);
+  if (variable && known != nullptr) {
+    if (item >= known->size()) known->resize(item + 1);
+    (*known)[item] = variable;
   }
   return variable;
 }
 
 PlainVariable Find_Plain_Variable(uint16_t space, uint16_t item) {
-  const std::vector<PlainVariable>& known = decoder.plainGlobals;
-  if (space == kGlobalSpace && item < known.size() && known[item]) return known[item];
+  const std::vector<PlainVariable>* known = Known_Plain_Variables(space);
+  if (known != nullptr && item < known->size() && (*known)[item]) return (*known)[item];
   return Resolve_Plain_Variable(space, item);
 }
 
@@ -349,8 +359,15 @@ RuntimeError Get_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scop
 
 RuntimeError Borrow_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& scope,
                                   ValueView& out) {
-  const size_t start = code.Position();
-  if (const PlainVariable variable = Take_Plain_Variable(code)) {
+  // A plain variable is only ever a bare reference.
+  const uint8_t descriptor = code.Peek();
+  if (descriptor != kOperandReference) {
+    if (Is_Valid_Type(ValueType{descriptor}) && Allows(allow, Allow::Literals)) {
+      code.Skip(1);
+      return Decode_Literal(code, ValueType{descriptor}, out);
+    }
+  } else if (const size_t start = code.Position();
+             const PlainVariable variable = Take_Plain_Variable(code)) {
     if (code.Peek() != kInlineBlock) {
       out.bytes = {variable.bytes, variable.desc->length};
       out.desc = *variable.desc;
@@ -359,8 +376,6 @@ RuntimeError Borrow_Operand_Value(CodeCursor& code, Allow allow, ScratchScope& s
       return RuntimeError::None;
     }
     code.Seek(start);
-  } else if (Is_Valid_Type(ValueType{code.Peek()}) && Allows(allow, Allow::Literals)) {
-    return Decode_Literal(code, code.Read<ValueType>(), out);
   }
   return Get_Operand_Value(code, allow, scope, out);
 }
@@ -389,6 +404,23 @@ PlainVariable Take_Plain_Variable(CodeCursor& code) {
   code.Skip(kSize);
   decoder.lastOffset = variable.desc->offset;
   return variable;
+}
+
+IntegerOperand Take_Integer_Operand(CodeCursor& code) {
+  const uint8_t descriptor = code.Peek();
+  if (descriptor == kOperandReference) {
+    const size_t start = code.Position();
+    const PlainVariable variable = Take_Plain_Variable(code);
+    if (variable && Is_Binary_Integer(variable.desc->type) && code.Peek() != kInlineBlock)
+      return {{variable.bytes, variable.desc->length}, variable.desc->type};
+    code.Seek(start);
+    return {};
+  }
+  const ValueType type{descriptor};
+  if (!Is_Valid_Type(type) || !Is_Binary_Integer(type) || code.Remaining() <= Type_Size(type))
+    return {};
+  code.Skip(1);
+  return {code.Bytes(Type_Size(type)), type};
 }
 
 RuntimeError Shape_For_Operand(const Operand& target, const ValueView& value, std::span<char> out) {
@@ -499,7 +531,10 @@ Evaluated<ItemPlace> Resolve_Target(CodeCursor& code) {
   return {Find_Variable(reference)};
 }
 
-void Forget_Resolved_Variables() { decoder.plainGlobals.clear(); }
+void Forget_Resolved_Variables() {
+  decoder.plainGlobals.clear();
+  for (std::vector<PlainVariable>& known : decoder.plainTemporaries) known.clear();
+}
 
 uint32_t Last_Operand_Offset() { return decoder.lastOffset; }
 

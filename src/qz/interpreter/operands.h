@@ -55,6 +55,16 @@ struct PlainVariable {
 // The short way to the commonest operand, a single variable. For any other, the cursor stays.
 PlainVariable Take_Plain_Variable(CodeCursor& code);
 
+// A binary integer that is a literal or a plain variable, read without copying its descriptor.
+// For any other operand, the cursor stays.
+struct IntegerOperand {
+  std::string_view bytes;
+  ValueType type = ValueType::None;
+
+  explicit operator bool() const { return type != ValueType::None; }
+};
+IntegerOperand Take_Integer_Operand(CodeCursor& code);
+
 // Before the program's tables are freed.
 void Forget_Resolved_Variables();
 

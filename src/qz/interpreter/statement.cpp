@@ -34,14 +34,7 @@ Value Statement::As(ValueType type) { return Require(Eval_Operand_As(type, *this
 ObjectId Statement::Object() { return Require(Read_Object_Operand(*this)); }
 FileNumber Statement::File() { return Require(Read_File_Operand(*this)); }
 
-ValueView Statement::Borrow(ScratchScope& scope) {
-  const size_t start = Position();
-  if (const PlainVariable variable = Take_Plain_Variable(*this)) {
-    if (Peek() != kInlineBlock) return {{variable.bytes, variable.desc->length}, *variable.desc};
-    Seek(start);
-  }
-  return Borrow_Other(*this, scope);
-}
+ValueView Statement::Borrow(ScratchScope& scope) { return Borrow_Other(*this, scope); }
 
 Operand Statement::Place() {
   Operand operand;

@@ -94,6 +94,8 @@ int Select_Global_Area1(int buffer) {
   return std::exchange(tables.currentTemporaryArea, buffer != 0 ? 1 : 0);
 }
 
+int Current_Global_Area1() { return tables.currentTemporaryArea; }
+
 const ItemDesc* Global_Var_Desc(uint16_t space, uint16_t item, std::span<char>& area) {
   const NumberKind table =
       space == kMessageSpace ? NumberKind::MessageVariable : NumberKind::Variable;

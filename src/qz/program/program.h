@@ -80,6 +80,8 @@ std::span<char> Global_Area(uint16_t space);
 
 // Makes buffer 0 or 1 of area 1 current and returns the former choice.
 int Select_Global_Area1(int buffer);
+// The buffer of area 1 that is current.
+int Current_Global_Area1();
 
 // The variable `item` of a global space, and its area, inside which it lies. Null when there is
 // none.

@@ -89,6 +89,71 @@ TEST_F(Expressions, ACutResultIsStoredWithAWarning) {
   EXPECT_THAT(printed, ElementsAre(Reported(RuntimeError::NumberTruncated), "5", "200"));
 }
 
+// Integers of literals and plain variables take a short cut unless a trace is on; the trace shows
+// the general way, so both must print the same.
+TEST(IntegerArithmetic, GivesTheSameResultsWithATraceAsWithout) {
+  ProgramBuilder program("enteros");
+  const auto int16Literal = [](int16_t number) {
+    return Expr::Literal(ValueType::Int16, {reinterpret_cast<const char*>(&number), sizeof number});
+  };
+  const Expr small = program.Variable(Byte("pequeno"));
+  const Expr word = program.Variable(UInt16("palabra"));
+  const Expr count = program.Variable(Int32("cuenta"));
+  const Expr unsignedCount = program.Variable(UInt32("sin_signo"));
+  struct Case {
+    Expr a;
+    Opcode operation;
+    Expr b;
+    Item destination;
+  };
+  const std::vector<Case> cases = {
+      {small, Opcode::Add, 1, Int32("")},
+      {small, Opcode::Add, small, Byte("")},
+      {int16Literal(1000), Opcode::Multiply, 100, Int16("")},
+      {count, Opcode::Add, 0, Int16("")},
+      {2147483647, Opcode::Add, 1, Int32("")},
+      {-7, Opcode::Remainder, 3, Int32("")},
+      {-7, Opcode::Divide, 2, Int32("")},
+      {unsignedCount, Opcode::Subtract, 1, UInt32("")},
+      {2, Opcode::Power, -1, Int32("")},
+      {-1, Opcode::Power, 3, Int32("")},
+      {word, Opcode::Add, 1, UInt16("")},
+      {count, Opcode::Multiply, count, Int32("")},
+      {5, Opcode::Add, 1, Decimal("", 3)},
+      {7, Opcode::Divide, 0, Int32("")},
+      {100, Opcode::Add, 100, Byte("")},
+      {int16Literal(-5), Opcode::Subtract, word, Int16("")},
+      {int16Literal(-5), Opcode::Add, 0, Int32("")},
+  };
+  std::vector<Expr> results;
+  for (const Case& test : cases) results.push_back(program.Variable(test.destination));
+  const auto attempt = program.Procedure("calculo", [&](Code& code) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      code.Set(results[i], 9);
+      const auto one = program.Procedure("paso" + std::to_string(i), [&](Code& step) {
+        step.Emit(cases[i].operation, {cases[i].a, cases[i].b, results[i]});
+      });
+      code.Call(one);
+      code.Print(results[i]);
+    }
+  });
+  program.Start([&](Code& code) {
+    code.Set(small, 200);
+    code.Set(word, 65535);
+    code.Set(count, 70000);
+    code.Call(attempt);
+  });
+
+  const test::RunResult quick = test::Run(program);
+  const test::RunResult traced = test::Run(program, {.trace = "S"});
+  EXPECT_EQ(quick.printed.size(), cases.size());
+  EXPECT_EQ(quick.printed, traced.printed);
+  EXPECT_EQ(quick.loggedErrors, traced.loggedErrors);
+  EXPECT_THAT(quick.printed,
+              ElementsAre("201", "144", "-31072", "4464", "-2147483648", "-1", "-3", "4294967295",
+                          "0", "-1", "0", "605032704", "6", "9", "9", "-4", "-5"));
+}
+
 TEST_F(Expressions, CompareAcrossTypes) {
   const Expr leftAligned = program_.Variable(Decimal("izquierda", 5, 1).DisplayFlags(kDisplayLeft));
   const Expr allOnes = program_.Variable(UInt16("sin_signo"));

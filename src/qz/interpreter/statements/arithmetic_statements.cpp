@@ -239,7 +239,32 @@ void Store_Shaped(const Operand& target, std::span<const char> element) {
   Require(Assign_Operand(target, {bytes, target.desc, OperandKind::Array}));
 }
 
+// Integers of literals and plain variables into a plain integer variable: what most loops and
+// counters do. Anything else, a failure or a trace leaves the cursor where it was, for the full
+// way, which gives the same result.
+bool Computed_Integers(Statement& statement) {
+  const size_t start = statement.Position();
+  const IntegerOperand a = Take_Integer_Operand(statement);
+  const IntegerOperand b = a ? Take_Integer_Operand(statement) : IntegerOperand();
+  const PlainVariable variable = b ? Take_Plain_Variable(statement) : PlainVariable();
+  if (variable && Is_Binary_Integer(variable.desc->type) &&
+      variable.desc->length <= kCommonResultLength) {
+    const ItemDesc& desc = *variable.desc;
+    const BinaryOperand left({a.bytes, Make_Item_Desc(a.type)}, desc.type);
+    const BinaryOperand right({b.bytes, Make_Item_Desc(b.type)}, desc.type);
+    std::array<char, kCommonResultLength> room{};
+    const std::span<char> result = std::span(room).first(desc.length);
+    if (!Failed(Compute_Typed_Values(statement.Op(), left.Bytes(), right.Bytes(), result, desc))) {
+      std::memcpy(variable.bytes, result.data(), result.size());
+      return true;
+    }
+  }
+  statement.Seek(start);
+  return false;
+}
+
 StatementResult Statement_Arithmetic(Statement& statement) {
+  if (!Log_Is_On() && Computed_Integers(statement)) return kGoOn;
   ScratchScope scope(kScratchOwner);
   const ValueView a = statement.Borrow(scope);
   const ValueView b = statement.Borrow(scope);
