@@ -66,6 +66,7 @@ TEST_F(FormLife, AModalFormBlocksTheOthersAndAnswersHowItEnded) {
 
     app.Press(key);
     EXPECT_EQ(accepted, key == VK_RETURN);
+    EXPECT_EQ(Last_Modal_Was_Accepted(), key == VK_RETURN);  // what ACCION_OBJETO answers
     EXPECT_FALSE(app.IsOpen(form));
     EXPECT_FALSE(app.Form(late).IsBlocked());
     app.Close(late);

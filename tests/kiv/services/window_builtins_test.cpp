@@ -55,6 +55,7 @@ TEST(WindowBuiltins, AnswerForOpenAndClosedWindows) {
           {Builtin(Fn::EnviarVentana, {"principal", "foto.PNG"}), "0"},
           {Builtin(Fn::EnviarVentana, {"principal", "foto.xyz"}), "0"},
           {Builtin(Fn::EnviarVentana, {"principal", "no\\foto.png"}), "3"},
+          {Builtin(Fn::EnviarPantalla, {"pantalla.png"}), "0"},
           {Body([&](Code& code) { Display(code, other); }), ""},
           {{Builtin(Fn::EsActiva, {main}), Builtin(Fn::EsActiva, {other})}, "0|1"},
           {Body([&](Code& code) { code.Open(windows); }), ""},
@@ -77,6 +78,7 @@ TEST(WindowBuiltins, AnswerForOpenAndClosedWindows) {
       {.windows = true});
   EXPECT_EQ(QImageReader::imageFormat((installation / "foto.PNG").c_str()), "png");
   EXPECT_EQ(QImageReader::imageFormat((installation / "foto.xyz").c_str()), "bmp");
+  EXPECT_EQ(QImageReader::imageFormat((installation / "pantalla.png").c_str()), "png");
 }
 
 TEST(WindowBuiltins, TraceTheirResultsUnderTheirOwnLabels) {
