@@ -26,10 +26,6 @@ EffectScheduling Efecto_Schedule(const CodeRef& effects, const EffectSite& site,
 // Advances every effect whose time has come. Runs program code.
 void Efecto_Process_Due();
 
-// The effect of one of the three VWM_EFECTO messages; null when it has been removed meanwhile.
-// A step message counts as handled when it is dropped, whether or not StepHandled was called.
-EfectoEntryPtr Efecto_Of(Message& message);
-
 size_t Efecto_Count();
 bool Efecto_Active_For_Window(WindowHandle window);
 

@@ -271,12 +271,6 @@ void Efecto_Process_Due() {
   if (due <= now || idle) Make_Pass(now, idle, idle ? now : EffectTime::min());
 }
 
-EfectoEntryPtr Efecto_Of(Message& message) {
-  const auto* payload = message.Payload<RunningEffectPtr>();
-  const auto* ticket = payload ? dynamic_cast<const EffectTicket*>(payload->get()) : nullptr;
-  return ticket ? ticket->Entry() : nullptr;
-}
-
 bool Efecto_Suspend(bool suspended) { return std::exchange(engine.suspended, suspended); }
 
 void Set_Refreshing(bool refreshing) { engine.refreshing = engine.suspended = refreshing; }

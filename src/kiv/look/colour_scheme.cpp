@@ -103,7 +103,6 @@ constexpr BuiltInElement kBuiltIn[] = {
 struct SchemeState {
   std::map<int, SchemeElement> elements;
   std::map<int, std::array<Colour, 2>> systemColours;
-  int generation = 0;
 };
 
 SchemeState state;
@@ -174,7 +173,6 @@ uint16_t Line_Style_Of(const SchemeElement& element) {
 
 void Load_Color_Scheme(std::string_view name) {
   state.elements.clear();
-  ++state.generation;
 
   const FileNumber file = Program_Header().colourSchemeFile;
   if (file == 0 || Failed(Open_File_View(file, kView).error)) return;
@@ -185,8 +183,6 @@ void Load_Color_Scheme(std::string_view name) {
   }
   Release_File(file);
 }
-
-int Colour_Scheme_Generation() { return state.generation; }
 
 Colour Scheme_Color_Value(int number, ColourVariant variant) {
   const SchemeElement* element = Element_With_Own_Colours(number);

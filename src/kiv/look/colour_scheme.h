@@ -105,9 +105,6 @@ struct LineAttribute {
 // file, every element is undefined.
 void Load_Color_Scheme(std::string_view name);
 
-// Grows with every load.
-int Colour_Scheme_Generation();
-
 // kColourUndefined also for an element that follows the system. A line's first value is packed.
 Colour Scheme_Color_Value(int element, ColourVariant variant);
 

@@ -38,9 +38,6 @@ struct SelectionQuery {
 
 constexpr uint16_t Low_Word(int64_t parameter) { return static_cast<uint16_t>(parameter); }
 constexpr uint16_t High_Word(int64_t parameter) { return static_cast<uint16_t>(parameter >> 16); }
-constexpr int64_t Join_Words(int low, int high) {
-  return int64_t{Low_Word(high)} << 16 | Low_Word(low);
-}
 
 // Calls the window at once. A dead window and an unknown number answer 0. GUI thread only.
 int64_t Send_Message(WindowHandle window, Message& message);
