@@ -1,6 +1,7 @@
 // kivd: starts and stops one program on a weekly schedule. See docs/operations.md.
 #include <unistd.h>
 
+#include <ctime>
 #include <thread>
 
 #include "kiv/notices/notices.h"
@@ -11,6 +12,8 @@
 
 namespace kiv::kivd {
 namespace {
+
+constexpr std::time_t kSecondsPerMinute = 60;
 
 void Set_Start_Directory() {
   const std::string directory = Program_Path(Executable_Path().parent_path());
@@ -37,7 +40,8 @@ int Serve(Registration& registration) {
   if (!daemon.Signal_Daemon_Running()) return EXIT_SUCCESS;
   // Each cycle begins a second into its minute.
   for (std::time_t now; daemon.Cycle(now = std::time(nullptr));) {
-    std::this_thread::sleep_for(std::chrono::seconds(61 - now % 60));
+    std::this_thread::sleep_for(
+        std::chrono::seconds(kSecondsPerMinute + 1 - now % kSecondsPerMinute));
   }
   return EXIT_SUCCESS;
 }

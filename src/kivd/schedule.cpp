@@ -10,7 +10,9 @@
 namespace kiv::kivd {
 namespace {
 
-constexpr int kMinutesInDay = 24 * 60;
+constexpr int kMinutesPerHour = 60;
+constexpr int kHoursPerDay = 24;
+constexpr int kMinutesInDay = kHoursPerDay * kMinutesPerHour;
 constexpr int kMinutesInWeek = 7 * kMinutesInDay;
 constexpr int kMonday = 1;
 constexpr int kFriday = 5;
@@ -43,8 +45,10 @@ std::optional<int> Parse_Time(const std::string& text) {
       std::sscanf(text.c_str(), "%2d%2d", &hours, &minutes) != 2) {
     return std::nullopt;
   }
-  if (hours < 0 || hours > 24 || minutes < 0 || minutes > 60) return std::nullopt;
-  return hours * 60 + minutes;
+  if (hours < 0 || hours > kHoursPerDay || minutes < 0 || minutes > kMinutesPerHour) {
+    return std::nullopt;
+  }
+  return hours * kMinutesPerHour + minutes;
 }
 
 // "day/time"
@@ -81,7 +85,7 @@ bool Add_Events(std::string_view token, bool allDays, std::vector<Event>& events
 std::int32_t Minute_Of_Year(std::tm time, int minutesEarlier) {
   time.tm_min -= minutesEarlier;
   timegm(&time);
-  return time.tm_yday * kMinutesInDay + time.tm_hour * 60 + time.tm_min;
+  return time.tm_yday * kMinutesInDay + time.tm_hour * kMinutesPerHour + time.tm_min;
 }
 
 }  // namespace
@@ -97,7 +101,8 @@ Evaluation Evaluate_Schedule(std::string_view schedule, bool allDays, std::time_
   }
 
   const std::tm local = Local_Time_Parts(now);
-  const int minuteOfWeek = local.tm_wday * kMinutesInDay + local.tm_hour * 60 + local.tm_min;
+  const int minuteOfWeek =
+      local.tm_wday * kMinutesInDay + local.tm_hour * kMinutesPerHour + local.tm_min;
   Evaluation current;
   int leastAge = kMinutesInWeek;
   for (const Event& event : events) {
