@@ -91,8 +91,7 @@ FileHandle SchemeFile(ProgramBuilder& program, StorageKind kind) {
                      Int16("numero"),    Text("clase", 1),    Text("origen", 1),
                      Int32("color1"),    Int32("color2"),     Int16("estilo"),
                      Int16("ancho"),     Int32("definido")};
-  const FileHandle file =
-      program.File(kind, "wcolores", {ViewSpec{fields}}, {Key("esquema", "numero")});
+  FileHandle file = program.File(kind, "wcolores", {ViewSpec{fields}}, {Key("esquema", "numero")});
   program.Header().colourSchemeFile = file.Number();
   return file;
 }

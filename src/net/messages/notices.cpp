@@ -72,9 +72,11 @@ void Mens_Post_Report_Notice(std::string_view first, std::string_view second,
                              std::string_view third) {
   ByteWriter body;
   body.Bytes(Message_Tag<message_numbers::kReportNotice>());
-  const size_t* size = kReportFieldSizes;
-  for (const std::string_view text : {first, second, third})
-    body.PaddedText(text, *size++ - 1).U8(0);
+  const std::string_view texts[] = {first, second, third};
+  static_assert(std::size(texts) == std::size(kReportFieldSizes));
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    body.PaddedText(texts[i], kReportFieldSizes[i] - 1).U8(0);
+  }
   Add_Message_Line(second, 0);
   NET_Post_Local(body.Take());
 }

@@ -293,7 +293,7 @@ HttpAnswer HttpClient::Send(const HttpRequest& request, std::stop_token stop) {
   Set_Login(curl, connection_);
   if (Is_Secure(connection_) && !Set_Certificates(curl)) return {.error = CURLE_SSL_CERTPROBLEM};
 
-  const HttpAnswer answer = Exchange(curl, request, stop).Perform();
+  HttpAnswer answer = Exchange(curl, request, stop).Perform();
   Trace_Step(connection_, answer.error == CURLE_OK
                               ? "Http_Send_Request success"
                               : fmt::format("Http_Send_Request. Error={}", answer.error));
