@@ -13,6 +13,7 @@
 #include "net/nodes/net_result.h"
 #include "net/nodes/node_queue.h"
 #include "net/transport/link_clocks.h"
+#include "net/transport/message_numbers.h"
 
 namespace kiv {
 
@@ -55,7 +56,7 @@ struct NetEvent {
 
 struct NetworkOptions {
   uint16_t flags = 0;
-  size_t rawRecordLength = 100;
+  size_t rawRecordLength = kDefaultRawRecordLength;
   int groupingLimit = 0;
   LinkTimeouts timeouts;
 

@@ -12,11 +12,14 @@ namespace {
 
 using namespace std::chrono;
 
+constexpr int kBitsPerByte = 8;
+constexpr int64_t kBitsPerKilobit = 1000;
+
 // Shares a budget of bytes for each interval with whatever else the process sends.
 class Pacer {
  public:
   explicit Pacer(uint32_t kilobitsPerSecond)
-      : budget_(static_cast<int>(kilobitsPerSecond) * interval_ / 8) {}
+      : budget_(static_cast<int>(kilobitsPerSecond) * interval_ / kBitsPerByte) {}
 
   // Waits until a message fits, and gives its size; nothing when cancelled.
   std::optional<size_t> NextRoom(std::stop_token cancel) {
@@ -32,28 +35,31 @@ class Pacer {
   }
 
  private:
+  static constexpr int kFirstIntervalMillis = 100;
   static constexpr int kSmallestRoom = 46;
   static constexpr int kLargestRoom = kLongestTransferMessage;
 
   void Shorten(int interval) { budget_ = budget_ / std::exchange(interval_, interval) * interval; }
 
-  int interval_ = 100;
+  int interval_ = kFirstIntervalMillis;
   int budget_;
   uint32_t lastCount_ = TQ_Counted_Bytes();
 };
 
 class ProgressClock {
  public:
+  static constexpr int64_t kSecondsBetweenReports = 2;
+
   // Something, every two seconds.
   std::optional<TransferProgress> Measure(uint32_t sent, uint32_t total) {
     if (sent == 0) return std::nullopt;
     const int64_t now = duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
     if (!start_) start_ = lastReport_ = now;
-    if (now - lastReport_ < 2) return std::nullopt;
+    if (now - lastReport_ < kSecondsBetweenReports) return std::nullopt;
     const double secondsLeft = static_cast<double>(total - std::min(sent, total)) / sent *
                                static_cast<double>(now - *start_);
-    const int64_t bits = int64_t{sent - std::exchange(sentAtLastReport_, sent)} * 8;
-    const int64_t speed = bits / ((now - std::exchange(lastReport_, now)) * 1000);
+    const int64_t bits = int64_t{sent - std::exchange(sentAtLastReport_, sent)} * kBitsPerByte;
+    const int64_t speed = bits / ((now - std::exchange(lastReport_, now)) * kBitsPerKilobit);
     return TransferProgress{TransferState::InProgress, total, sent,
                             static_cast<uint32_t>(secondsLeft), static_cast<uint32_t>(speed)};
   }

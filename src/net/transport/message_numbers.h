@@ -8,6 +8,8 @@
 namespace kiv {
 
 inline constexpr size_t kMessageNumberSize = 3;
+// The length of a raw record until the program declares message_numbers::kRawRecord.
+inline constexpr size_t kDefaultRawRecordLength = 100;
 
 namespace message_numbers {
 

@@ -11,6 +11,7 @@
 #include "net/transport/async_socket.h"
 #include "net/transport/frame.h"
 #include "net/transport/link_clocks.h"
+#include "net/transport/message_numbers.h"
 #include "net/transport/packet_queue.h"
 
 namespace kiv {
@@ -18,7 +19,7 @@ namespace kiv {
 // What all links share. It outlives them and does not change.
 struct LinkSettings {
   LinkTimeouts timeouts;
-  size_t rawRecordLength = 100;
+  size_t rawRecordLength = kDefaultRawRecordLength;
   // Both are called on any thread, with a link's lock held.
   std::function<NodeCode()> ownCode = [] { return 0; };
   std::function<void(std::string_view text)> onAlert = [](std::string_view) {};
