@@ -57,6 +57,14 @@ class BinaryOperand {
       Require(RuntimeError::IncomparableTypes);
     view_ = {converted_.data(), desc.length};
   }
+  // The same for an integer, which converts to any other without fail.
+  BinaryOperand(const IntegerOperand& integer, ValueType type) : view_(integer.bytes) {
+    if (integer.type == type) return;
+    const uint32_t length = Type_Size(type);
+    Store_Integer(std::span(converted_).first(length), Load_Integer(integer.bytes, integer.type),
+                  type);
+    view_ = {converted_.data(), length};
+  }
   BinaryOperand(const BinaryOperand&) = delete;
   BinaryOperand& operator=(const BinaryOperand&) = delete;
 
@@ -250,8 +258,8 @@ bool Computed_Integers(Statement& statement) {
   if (variable && Is_Binary_Integer(variable.desc->type) &&
       variable.desc->length <= kCommonResultLength) {
     const ItemDesc& desc = *variable.desc;
-    const BinaryOperand left({a.bytes, Make_Item_Desc(a.type)}, desc.type);
-    const BinaryOperand right({b.bytes, Make_Item_Desc(b.type)}, desc.type);
+    const BinaryOperand left(a, desc.type);
+    const BinaryOperand right(b, desc.type);
     std::array<char, kCommonResultLength> room{};
     const std::span<char> result = std::span(room).first(desc.length);
     if (!Failed(Compute_Typed_Values(statement.Op(), left.Bytes(), right.Bytes(), result, desc))) {
