@@ -97,9 +97,16 @@ void CVentanaControlTicker::Redisplay(int) {
   constexpr int kStepsOfRest = 2;
   if (std::exchange(stopped_, false) || endOfData_) due_ = Now();
   endOfData_ = false;
-  stepsToSkip_ = kStepsOfRest;
+  stepsToSkip_ += kStepsOfRest;
   SetSpeed();
   UpdateVisibility(/*onRedisplay=*/true);
+  // The new text is fetched at once; the first of the steps of rest is this one.
+  if (hidden_ || refilling || !IsAlive()) return;
+  Step();
+  if (!IsAlive()) return;
+  UpdateTimer();
+  Paint_Now(Band());
+  lastPaint_ = Now();
 }
 
 void CVentanaControlTicker::UpdateVisibility(bool onRedisplay) {

@@ -132,9 +132,12 @@ TEST_F(Tickers, WithoutTextItStopsUntilARedisplayAndHiddenItGivesUpItsHeight) {
   HiddenIf(ticker, hidden).Container().flags2 |= window_flags::kLive;
   Sets(VK_F2, news, "Sube la tasa");
   Sets(VK_F3, hidden, !hidden);
+  form.OnKey(VK_F4, [&](Code& code) { Refresh(code, form); });
   app.emplace(program);
   EXPECT_EQ(Run(500ms), 0);
   EXPECT_TRUE(Band().IsStopped());
+  app->Press(VK_F4);
+  EXPECT_TRUE(Band().IsStopped()) << "the redisplay stepped at once and found no text";
   app->Press(VK_F2);
   EXPECT_NEAR(Run(500ms), 40, 2);
 
@@ -144,6 +147,36 @@ TEST_F(Tickers, WithoutTextItStopsUntilARedisplayAndHiddenItGivesUpItsHeight) {
   EXPECT_LT(app->Form(form).height(), height);
   app->Press(VK_F3);
   EXPECT_GT(Run(500ms), 0);
+}
+
+TEST_F(Tickers, EachRedisplayRestsTwoStepsTheFirstAtOnce) {
+  ticker.Label(1, 1, "noticias ");
+  program.Start([&](Code& code) { code.Set(speed, 20); });
+  auto redisplays = [&](uint16_t key, int times) {
+    form.OnKey(key, [&, times](Code& code) {
+      for (int i = 0; i < times; ++i) Refresh(code, form);
+    });
+  };
+  redisplays(VK_F2, 1);
+  redisplays(VK_F3, 2);
+  app.emplace(program);
+  Run(1s);
+  // At 20 pixels a second a step is due every 1/60 s: ticking at that pace takes one at a time.
+  auto movesOver = [&](int ticks) {
+    const int64_t before = Band().Surface().StepsTaken();
+    app->Do([&] {
+      for (int i = 0; i < ticks; ++i) {
+        clock.Advance(std::chrono::microseconds(1'000'000 / 60));
+        Refresh_All_Tickers();
+      }
+    });
+    return Band().Surface().StepsTaken() - before;
+  };
+  ASSERT_EQ(movesOver(4), 4);
+  app->Press(VK_F2);
+  EXPECT_EQ(movesOver(4), 3);
+  app->Press(VK_F3);
+  EXPECT_EQ(movesOver(4), 2);
 }
 
 TEST_F(Tickers, ThePointerFiresEventsAndCanHoldTheText) {
