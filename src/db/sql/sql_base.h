@@ -20,13 +20,22 @@ struct SqlResult {
   uint64_t insertId = 0;
 };
 
+// How the trace log introduces a failed statement: the statement takes the place of the braces, and
+// the server's error text follows.
+inline constexpr std::string_view kSqlCommandFailed = "SQL command: {}, Error:";
+inline constexpr std::string_view kSqlReadRecordFailed = "SQL Read Rec: {}, Error: ";
+inline constexpr std::string_view kSqlReadMemoryFailed = "SQL Read Memory: {}, Error: ";
+inline constexpr std::string_view kSqlCountFailed = "SQL command(count rec): {},  Error:";
+inline constexpr std::string_view kSqlMaxFailed = "SQL command(max query): {}  Error:";
+
 class SQLBase {
  public:
   virtual ~SQLBase() = default;
 
   // Whether a settings file names a server, reachable or not.
   virtual bool IsConfigured() const = 0;
-  virtual std::optional<SqlResult> Execute(std::string_view statement) = 0;
+  virtual std::optional<SqlResult> Execute(std::string_view statement,
+                                           std::string_view failure = kSqlCommandFailed) = 0;
   // The bytes as a string literal.
   virtual std::string Quote(std::string_view text) const = 0;
 };

@@ -20,7 +20,7 @@ class SQLmy final : public SQLBase {
   ~SQLmy() override { Close(); }
 
   bool IsConfigured() const override { return config_.has_value(); }
-  std::optional<SqlResult> Execute(std::string_view statement) override;
+  std::optional<SqlResult> Execute(std::string_view statement, std::string_view failure) override;
   std::string Quote(std::string_view text) const override;
 
  private:
@@ -62,8 +62,8 @@ bool SQLmy::Connect() {
   Commit_Keyed_Files();
   bool connected = ConnectTo(config_->database);
   if (!connected && ConnectTo("")) {
-    if (!Execute("CREATE DATABASE IF NOT EXISTS " + Quote_Name(config_->database))) {
-      ReportError("SQL command(create database ): ");
+    if (!Execute("CREATE DATABASE IF NOT EXISTS " + Quote_Name(config_->database),
+                 "SQL command(create database ): ")) {
       return false;
     }
     connected = ConnectTo(config_->database);
@@ -87,7 +87,7 @@ void SQLmy::ReportError(std::string_view message) const {
   if (handle_ != nullptr) Trace(kSqlTrace, "\n{} {}", message, client_->error(handle_));
 }
 
-std::optional<SqlResult> SQLmy::Execute(std::string_view statement) {
+std::optional<SqlResult> SQLmy::Execute(std::string_view statement, std::string_view failure) {
   if (handle_ == nullptr) {
     Trace(kSqlTrace, "MySQL has not been initialized");
     return std::nullopt;
@@ -107,7 +107,7 @@ std::optional<SqlResult> SQLmy::Execute(std::string_view statement) {
     more = next == 0;
   }
   if (!failed) return result;
-  ReportError(fmt::format("SQL command: {}, Error:", statement));
+  ReportError(fmt::format(fmt::runtime(failure), statement));
   return std::nullopt;
 }
 

@@ -169,7 +169,8 @@ uint32_t SqlStorage::CurrentUniqueNumber(const RecordView& view) const {
     }
   }
   const auto find = [table = Table()](const std::string& condition) {
-    return Number_Of(table.SelectFirst(fmt::format("MAX({})", kRowNumberColumn), condition));
+    return Number_Of(
+        table.SelectFirst(fmt::format("MAX({})", kRowNumberColumn), condition, {}, kSqlMaxFailed));
   };
   const std::string numbered = Row_Number_Is(Row_Number_In(view.def, view.Bytes()));
   if (!keyValues.empty()) {

@@ -136,14 +136,16 @@ std::optional<bool> SqlTable::DeleteRow(std::string_view condition) const {
 }
 
 std::optional<SqlResult> SqlTable::SelectAll() const {
-  return Sql_Instance().Execute("SELECT * FROM " + quotedName_);
+  return Sql_Instance().Execute("SELECT * FROM " + quotedName_, kSqlReadMemoryFailed);
 }
 
 std::optional<SqlRow> SqlTable::SelectFirst(std::string_view columns, std::string_view condition,
-                                            std::string_view order) const {
-  auto result = Sql_Instance().Execute(fmt::format("SELECT {} FROM {} WHERE {}{}{} LIMIT 1",
-                                                   columns, quotedName_, condition,
-                                                   order.empty() ? "" : " ORDER BY ", order));
+                                            std::string_view order,
+                                            std::string_view failure) const {
+  auto result = Sql_Instance().Execute(
+      fmt::format("SELECT {} FROM {} WHERE {}{}{} LIMIT 1", columns, quotedName_, condition,
+                  order.empty() ? "" : " ORDER BY ", order),
+      failure);
   if (!result || result->rows.empty()) return std::nullopt;
   return std::move(result->rows.front());
 }
@@ -170,7 +172,8 @@ std::optional<SqlRow> SqlTable::SelectFirstByKey(const SqlKey& key, std::string 
 }
 
 bool SqlTable::IsEmpty() const {
-  const auto result = Sql_Instance().Execute(fmt::format("SELECT 1 FROM {} LIMIT 1", quotedName_));
+  const auto result =
+      Sql_Instance().Execute(fmt::format("SELECT 1 FROM {} LIMIT 1", quotedName_), kSqlCountFailed);
   return result && result->rows.empty();
 }
 

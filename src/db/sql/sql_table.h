@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "db/record_file.h"
+#include "db/sql/sql_base.h"
 #include "db/sql/sql_key.h"
 
 namespace kiv {
@@ -36,7 +37,8 @@ class SqlTable {
   std::optional<SqlResult> SelectAll() const;
   // Nothing also when no row meets the condition.
   std::optional<SqlRow> SelectFirst(std::string_view columns, std::string_view condition,
-                                    std::string_view order = {}) const;
+                                    std::string_view order = {},
+                                    std::string_view failure = kSqlReadRecordFailed) const;
   std::optional<SqlRow> SelectFirstByKey(const SqlKey& key, std::string condition,
                                          WalkDirection direction) const;
   bool IsEmpty() const;  // false when that cannot be told

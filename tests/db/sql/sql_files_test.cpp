@@ -137,6 +137,34 @@ TEST_F(SqlProgram, AMirroredFileChangesItsOwnRowAndNoOther) {
   EXPECT_THAT(server.Query("SHOW TABLES"), ElementsAre("clientes"));
 }
 
+TEST_F(SqlProgram, TheTraceTellsWhichReadFailed) {
+  // The server lists the view, and every query on it fails.
+  server.Query(
+      "CREATE TABLE gone(UniqueNumber INT, nombre CHAR(24), plaza CHAR(2));"
+      "CREATE VIEW clientes AS SELECT * FROM gone; DROP TABLE gone");
+  const FileHandle file = program.SqlFile("clientes", kClientFields, Key("nombre"));
+  const FileHandle mirror =
+      program.File(StorageKind::MemoryOverSql, "clientes", {{kClientFields}}, {Key("nombre")});
+  const Expr cursor = program.Variable(Position("cursor"));
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Read(file, Next(), [&] { code.Print("no next"); });
+    code.SavePosition(file, cursor, [&] { code.Print("no position"); });
+    code.Close(file);
+    code.Open(mirror, [&] { code.Print("no copy"); });
+  });
+  const test::RunResult result = installation.Run(program, {.trace = "I"});
+  EXPECT_THAT(result.printed, ElementsAre("no next", "no position", "no copy"));
+  for (const char* label :
+       {"SQL Read Rec: SELECT * FROM `clientes` WHERE TRUE ORDER BY UniqueNumber LIMIT 1, Error: ",
+        "SQL command(max query): SELECT MAX(UniqueNumber) FROM `clientes` WHERE",
+        "SQL command(count rec): SELECT 1 FROM `clientes` LIMIT 1,  Error: ",
+        "SQL Read Memory: SELECT * FROM `clientes`, Error: "}) {
+    EXPECT_THAT(result.log, HasSubstr(label));
+  }
+  EXPECT_THAT(result.log, Not(HasSubstr("SQL command: SELECT")));
+}
+
 TEST(SqlTable, BehavesAsEveryKindMust) {
   test::MariaDb server;
   server.WriteSettings(".");
