@@ -216,7 +216,7 @@ int CVentanaControlBloque::ApplyColumnOrder() {
 // Columns of one heading are told apart by a number: "Precio", "Precio(1)".
 void CVentanaControlBloque::SetCaption(int column, std::string_view text) {
   if (ItemOf(column).attr.caption) return;
-  std::string heading = Squeeze_Blanks(text.substr(0, kLongestCaption));
+  std::string heading(Trim_Right(Skip_Blanks(text).substr(0, kLongestCaption)));
   std::ranges::replace(heading, '\n', ' ');
   std::string caption = heading.empty() ? Localized_Format(kDefaultCaption, column + 1) : heading;
   const auto earlier = std::span(definitionColumns_).first(column);

@@ -49,6 +49,18 @@ TEST(BlockColumns, TheSwitchShowsAllColumnsThenTheDefaultOnes) {
   EXPECT_THAT(t.app->Printed(), ElementsAre("omision", "todas", "omision"));
 }
 
+TEST(BlockColumns, CaptionsKeepInnerBlanksAndOneHeadingIsNumbered) {
+  OrderTable t;
+  t.table.Column("  Precio   neto ", t.orders["monto"], 8);
+  t.table.Column("Precio   neto", t.orders["monto"], 8);
+  t.table.Column(std::string(258, ' ') + "Tasa", t.orders["monto"], 8);
+  t.Fill();
+  t.Start();
+  std::vector<std::string> captions;
+  for (const GridColumn& column : t.Block().DefinitionColumns()) captions.push_back(column.caption);
+  EXPECT_THAT(captions, ElementsAre("Papel", "Monto", "Precio   neto", "Precio   neto(1)", "Tasa"));
+}
+
 TEST(BlockColumns, WithoutAChooserTheButtonDoesNothing) {
   ChoosingTable t(1);
   t.Fill();
