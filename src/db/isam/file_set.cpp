@@ -108,7 +108,7 @@ Code FileSet::Add(std::string_view record, const Finisher& finish) {
     if (finish) finish(draft_, serial);
 
     if (const Code code = MoveEntries(std::nullopt, draft_, serial); Failed(code)) return code;
-    connection_->Data().Change("INSERT INTO records VALUES(?, ?)", serial, draft_);
+    connection_->Data().Change("INSERT INTO records VALUES(?, ?)", serial, StoredForm(draft_));
     ++counters.records;
     counters.lastSerial = serial;
     MakeCurrent(serial, draft_);
@@ -126,7 +126,7 @@ Code FileSet::Rewrite(std::string_view record) {
 
     if (const Code code = MoveEntries(current_.record, draft_, current_.serial); Failed(code))
       return code;
-    connection_->Data().Change("UPDATE records SET bytes = ? WHERE serial = ?", draft_,
+    connection_->Data().Change("UPDATE records SET bytes = ? WHERE serial = ?", StoredForm(draft_),
                                current_.serial);
     MakeCurrent(current_.serial, draft_);
     return Code::Ok;
@@ -314,10 +314,20 @@ void FileSet::StampSerial(std::string& record, uint32_t serial) const {
   if (offset && *offset + kSerialLength <= record.size()) Store(record.data() + *offset, serial);
 }
 
+// A fixed-length record is stored without its trailing zeros, and read with them: most records end
+// in unused room, and a commit writes every page that it has changed twice, to the journal and to
+// the file.
+std::string_view FileSet::StoredForm(std::string_view record) const {
+  if (definition_.variableLength) return record;
+  return record.substr(0, record.find_last_not_of('\0') + 1);  // npos + 1 is 0
+}
+
 void FileSet::MakeCurrent(uint32_t serial, std::string_view record) {
   if (serial != current_.serial) std::swap(current_, former_);
   current_.serial = serial;
   current_.record = record;
+  if (!definition_.variableLength && current_.record.size() < definition_.recordLength)
+    current_.record.resize(definition_.recordLength);
   current_.deleted = false;
   current_.readInTransaction = connection_->TransactionNumber();
 }

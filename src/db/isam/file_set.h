@@ -97,6 +97,7 @@ class FileSet {
   Code MoveEntries(std::optional<std::string_view> from, std::optional<std::string_view> to,
                    uint32_t serial);
   void StampSerial(std::string& record, uint32_t serial) const;
+  std::string_view StoredForm(std::string_view record) const;
   void MakeCurrent(uint32_t serial, std::string_view record);
 
   std::unique_ptr<Connection> connection_;

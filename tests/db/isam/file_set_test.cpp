@@ -152,6 +152,27 @@ TEST_F(LetterFile, OpeningAndReadingChangeNoByte) {
   EXPECT_EQ(test::Read_File(kPair.data) + test::Read_File(kPair.index), before);
 }
 
+// The engine keeps such a record without its trailing zeros.
+TEST_F(LetterFile, ARecordThatEndsInZerosIsReadWholeAndFoundByThem) {
+  const std::string endsInZeros = Record_Of(std::string("e\0\0", 3));
+  ASSERT_EQ(file.Add(endsInZeros), Code::Ok);
+  const uint32_t serial = file.Serial();
+  ASSERT_EQ(file.Close(), Code::Ok);
+  ASSERT_EQ(Rebuild_Pair(kPair, kLetters), Code::Ok);
+  ASSERT_EQ(file.Open(kPair, Sharing::Shared), Code::Ok);
+
+  ASSERT_EQ(file.Equal(3, std::string(1, '\0')), Code::Ok);
+  EXPECT_EQ(file.Serial(), serial);
+  EXPECT_EQ(Current(), endsInZeros.substr(4));
+  const std::string rewritten("e\0f", 3);
+  ASSERT_EQ(file.Rewrite(Record_Of(rewritten)), Code::Ok);
+  ASSERT_EQ(file.Close(), Code::Ok);
+  ASSERT_EQ(file.Open(kPair, Sharing::Shared), Code::Ok);
+  ASSERT_EQ(file.BySerial(serial), Code::Ok);
+  EXPECT_EQ(Current(), rewritten);
+  EXPECT_THAT(Walk(2), ElementsAre(rewritten, "cx1", "bx3", "ay2"));
+}
+
 TEST_F(LetterFile, ARebuildThatMeetsDuplicatesChangesNothing) {
   ASSERT_EQ(file.Close(), Code::Ok);
   Definition stricter = kLetters;
