@@ -61,8 +61,9 @@ bench::Work Scattered_Changes(ProgramBuilder& program, const std::string& name, 
           expected = kFirstAmount * kOrdersPerLevel]() mutable {
     Run_Code(changes);
     expected += kChanges / orders * kOrdersPerLevel;
-    bench::Require(Get_Number_Field(Memory_Table(file)->NthRecord(1, 1)->data, amount) == expected,
-                   "the best level has every change");
+    bench::Require(
+        Get_Number_Field(Memory_Table(file)->NthRecord(1, 1)->Bytes(), amount) == expected,
+        "the best level has every change");
   };
 }
 

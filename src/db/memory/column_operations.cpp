@@ -44,14 +44,15 @@ std::vector<uint32_t> Numbers_Of(const std::vector<MemRecord*>& records) {
 }
 
 std::string_view Field_Of(const MemRecord& record, const ItemDesc& field) {
-  return std::string_view(record.data).substr(field.offset, field.length);
+  return record.Bytes().substr(field.offset, field.length);
 }
 
 // Cuts or fills with zeros. False when the field held those bytes already.
 bool Overwrite(MemRecord& record, const ItemDesc& field, std::string bytes) {
   bytes.resize(field.length);
   if (Field_Of(record, field) == bytes) return false;
-  record.data.replace(field.offset, field.length, bytes);
+  const std::span<char> place = record.MutableBytes().subspan(field.offset);
+  std::ranges::copy(bytes.substr(0, place.size()), place.data());
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include "db/memory/file_mem.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "qz/base/crc32.h"
 #include "qz/base/trace_log.h"
@@ -27,6 +28,7 @@ FileMem::FileMem(RecordFile& file)
       crcLength_(Crc_Length_Of(file.Def())),
       keyCount_(file.Def().keys.size()),
       persistent_(file.HasAttribute(StorageDef::kPersistent)),
+      slots_(buffer_.size()),
       lastNumber_(file.IsRemote() ? kRemoteNumberBase : 0),
       lastAutoNumbers_(keyCount_, Served_Range().lower) {
   for (const KeyDef& key : file.Def().keys) indexes_.emplace_back(&key, indexes_.size());
@@ -110,14 +112,14 @@ void FileMem::InsertInSequence(MemRecord& record, bool last) {
 void FileMem::StoreBuffer(MemRecord& record) {
   if (!persistent_) {
     record.id = Make_Record_Id(Get_Node_Word(), 0);
-  } else if (nextId_ != 0 || record.data.empty() ||
-             !record.data.starts_with(BufferBytes().substr(0, crcLength_))) {
+  } else if (nextId_ != 0 || record.Bytes().empty() ||
+             !record.Bytes().starts_with(BufferBytes().substr(0, crcLength_))) {
     const RecordId id = nextId_ != 0 ? std::exchange(nextId_, 0) : UnusedIdForBuffer();
     ForgetId(record);
     record.id = id;
     ids_.emplace(id, &record);
   }
-  record.data = BufferBytes();
+  record.SetBytes(BufferBytes());
 }
 
 RecordId FileMem::UnusedIdForBuffer() const {
@@ -134,8 +136,8 @@ void FileMem::ForgetId(MemRecord& record) {
 
 RuntimeError FileMem::RewriteCurrent(StoredChange* stored) {
   if (current_ == nullptr) return DeleteRecordFailed;
-  if (stored != nullptr) *stored = {current_->data, std::string(BufferBytes())};
-  if (current_->data != BufferBytes()) {
+  if (stored != nullptr) *stored = {std::string(current_->Bytes()), std::string(BufferBytes())};
+  if (current_->Bytes() != BufferBytes()) {
     StoreBuffer(*current_);
     Reindex(*current_);
   }
@@ -156,7 +158,7 @@ void FileMem::Reindex(MemRecord& record) {
 
 RuntimeError FileMem::DeleteCurrent(StoredChange* stored) {
   if (current_ == nullptr) return DeleteRecordFailed;
-  if (stored != nullptr) stored->before = current_->data;
+  if (stored != nullptr) stored->before = current_->Bytes();
   Remove(*current_);
   current_ = indexes_.front().First();
   LoadCurrent();
@@ -167,7 +169,7 @@ void FileMem::Remove(MemRecord& record) {
   for (MemIndex& index : indexes_) index.Remove(record);
   ForgetNumber(record);
   ForgetId(record);
-  record.data.clear();
+  record.ClearBytes();
   record.live = false;
   record.marked = false;
   freeSlots_.push(record.slot);
@@ -251,7 +253,9 @@ bool FileMem::MoveTo(MemRecord* record) {
 
 RuntimeError FileMem::LoadCurrent() {
   if (current_ == nullptr) return RecordNotFound;
-  std::ranges::copy(current_->data, buffer_.begin());
+  // Every stored record is as long as the buffer. That length is known before the record comes
+  // from memory, so all of its lines are asked for at once.
+  std::memcpy(buffer_.data(), current_->Bytes().data(), buffer_.size());
   return None;
 }
 
@@ -300,7 +304,7 @@ void FileMem::LogContent() const {
     Log_Append({LogItem::Bracketed("~idx"), LogItem::Integer(record->number),
                 LogItem::Bracketed("env"), LogItem::Integer(Low_Half(record->id)),
                 LogItem::Bracketed("crc32"), LogItem::Integer(High_Half(record->id)),
-                LogItem::Bracketed("data"), LogItem::Raw(record->data)});
+                LogItem::Bracketed("data"), LogItem::Raw(record->Bytes())});
   }
 }
 

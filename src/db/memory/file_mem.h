@@ -18,6 +18,7 @@
 
 #include "db/memory/mem_index.h"
 #include "db/memory/node_identity.h"
+#include "db/memory/record_slots.h"
 #include "db/record_change.h"
 #include "db/record_file.h"
 
@@ -150,7 +151,7 @@ class FileMem {
   bool persistent_;
   bool saved_ = false;
 
-  std::deque<MemRecord> slots_;
+  RecordSlots slots_;
   std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> freeSlots_;
   uint32_t count_ = 0;
   MemRecord* current_ = nullptr;

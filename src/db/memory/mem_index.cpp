@@ -11,7 +11,7 @@ MemIndex::MemIndex(const KeyDef* key, size_t position)
     : key_(key), position_(position), tree_(position) {}
 
 void MemIndex::Insert(MemRecord& record) {
-  std::string value = Key_Value_Of(*key_, record.data);
+  std::string value = Key_Value_Of(*key_, record.Bytes());
   tree_.Insert(record, Make_Key_Value(*key_, value));
   record.entries[position_].value = std::move(value);
 }
@@ -25,7 +25,7 @@ void MemIndex::InsertAt(MemRecord& record, uint64_t sequence) {
 void MemIndex::Remove(MemRecord& record) { tree_.Remove(record); }
 
 void MemIndex::Reindex(MemRecord& record) {
-  if (key_ == nullptr || Key_Value_Of(*key_, record.data) == StoredValue(record)) return;
+  if (key_ == nullptr || Key_Value_Of(*key_, record.Bytes()) == StoredValue(record)) return;
   Remove(record);
   Insert(record);
 }

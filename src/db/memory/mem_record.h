@@ -3,7 +3,9 @@
 
 #include <boost/container/small_vector.hpp>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace kiv {
 
@@ -28,14 +30,37 @@ struct IndexEntry {
 
 // It stays at its address, but once deleted it will be used for another record: across anything
 // that can run program code, keep the number.
+//
+// Its bytes follow it in the same block (see RecordSlots), so that a read finds them without first
+// reading where they are. One made on its own has no room for any.
 struct MemRecord {
-  std::string data;
+  MemRecord() = default;
+  explicit MemRecord(uint32_t room) : room_(room) {}
+  MemRecord(const MemRecord&) = delete;
+  MemRecord& operator=(const MemRecord&) = delete;
+
+  // Empty until the record is stored.
+  std::string_view Bytes() const { return {Room(), length_}; }
+  std::span<char> MutableBytes() { return {Room(), length_}; }
+  // At most as many as its room holds.
+  void SetBytes(std::string_view bytes);
+  void ClearBytes() { length_ = 0; }
+
   RecordId id = 0;
   uint32_t number = 0;
   uint32_t slot = 0;
   bool live = false;
   bool marked = false;  // found on the master during a synchronisation
   boost::container::small_vector<IndexEntry, 2> entries;  // one for each index
+
+ private:
+  char* Room() const {
+    return reinterpret_cast<char*>(const_cast<MemRecord*>(this)) + sizeof(MemRecord);
+  }
+
+  // Last, beside the bytes, so that a read touches no other part of the record.
+  uint32_t room_ = 0;
+  uint32_t length_ = 0;
 };
 
 }  // namespace kiv

@@ -125,7 +125,11 @@ void FileMem::Save() {
   bytes.U32(kVersion).U32(count_).U32(RecordLength()).U32(Get_Node_Word()).Zeros(kHeaderReserve);
   for (const MemRecord& record : slots_) {
     if (!record.live) continue;
-    bytes.U32(kEntryMark).U32(record.number).U64(record.id).Zeros(kEntryReserve).Bytes(record.data);
+    bytes.U32(kEntryMark)
+        .U32(record.number)
+        .U64(record.id)
+        .Zeros(kEntryReserve)
+        .Bytes(record.Bytes());
     if (bytes.Size() >= kWriteSize) image.Write(bytes.Take());
   }
   image.Write(bytes.View());

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <boost/container/static_vector.hpp>
+#include <mutex>
 #include <numeric>
 #include <utility>
+#include <vector>
+
+#include "db/memory/memory_chunks.h"
 
 namespace kiv {
 namespace {
@@ -36,6 +40,57 @@ void Move_Upper_Part(NodeItems<Item>& from, NodeItems<Item>& to, size_t kept) {
   from.resize(kept);
 }
 
+// The nodes of every tree in the process come from chunks, and go back to be used again, so that a
+// big index lies in a few huge pages. The space stays with the process for later trees. Trees live
+// on more than one thread; nodes are seldom made or freed, so a lock costs little.
+class NodePool {
+ public:
+  static NodePool& Shared() {
+    static auto* pool = new NodePool;  // never destroyed: trees may outlive any static
+    return *pool;
+  }
+
+  void* Take(size_t size) {
+    const std::lock_guard lock(mutex_);
+    Kind& kind = KindOf(size);
+    if (kind.free != nullptr) return std::exchange(kind.free, kind.free->next);
+    if (kind.left < size) {
+      kind.chunkSize = Next_Chunk_Size(kind.chunkSize, size);
+      kind.next = chunks_.emplace_back(Allocate_Chunk(kind.chunkSize)).get();
+      kind.left = kind.chunkSize;
+    }
+    kind.left -= size;
+    return std::exchange(kind.next, kind.next + size);
+  }
+
+  void Give(void* node, size_t size) {
+    const std::lock_guard lock(mutex_);
+    Kind& kind = KindOf(size);
+    kind.free = new (node) FreeNode{kind.free};
+  }
+
+ private:
+  struct FreeNode {
+    FreeNode* next;
+  };
+  struct Kind {
+    size_t size = 0;
+    FreeNode* free = nullptr;
+    std::byte* next = nullptr;
+    size_t left = 0;
+    size_t chunkSize = 0;
+  };
+
+  Kind& KindOf(size_t size) {
+    const auto found = std::ranges::find(kinds_, size, &Kind::size);
+    return found != kinds_.end() ? *found : kinds_.emplace_back(Kind{.size = size});
+  }
+
+  std::mutex mutex_;
+  std::vector<MemoryChunk> chunks_;
+  std::vector<Kind> kinds_;  // one for leaves, one for branches
+};
+
 }  // namespace
 
 struct RankedTree::Key {
@@ -50,6 +105,11 @@ struct RankedTree::Key {
 struct RankedTree::Node {
   explicit Node(bool leaf) : isLeaf(leaf) {}
   virtual ~Node() = default;
+
+#ifndef __SANITIZE_ADDRESS__  // which then sees each node on its own
+  static void* operator new(size_t size) { return NodePool::Shared().Take(size); }
+  static void operator delete(void* node, size_t size) { NodePool::Shared().Give(node, size); }
+#endif
 
   const bool isLeaf;
   Branch* parent = nullptr;
@@ -117,6 +177,7 @@ RankedTree::~RankedTree() = default;
 
 void RankedTree::Clear() {
   root_ = std::make_unique<Leaf>();
+  branchLevels_ = 0;
   size_ = 0;
 }
 
@@ -176,14 +237,16 @@ MemRecord* RankedTree::Previous(const MemRecord& record) const { return PlaceOf(
 
 MemRecord* RankedTree::Nth(int64_t rank) const {
   if (rank < 0 || rank >= size_) return nullptr;
+  // Counting the levels, and not asking each node whether it is a leaf, saves a trip to memory
+  // for a leaf that is not in the cache.
   const Node* node = root_.get();
-  while (!node->isLeaf) {
+  for (size_t level = 0; level < branchLevels_; ++level) {
     const auto& branch = static_cast<const Branch&>(*node);
     size_t child = 0;
     while (rank >= branch.counts[child]) rank -= branch.counts[child++];
     node = branch.children[child].get();
   }
-  return static_cast<const Leaf&>(*node).records[rank];
+  return static_cast<const Leaf&>(*node).records.data()[rank];
 }
 
 uint32_t RankedTree::Rank(const MemRecord& record) const {
@@ -248,6 +311,7 @@ void RankedTree::InsertAfter(Node& left, std::unique_ptr<Node> right, const Key&
     auto root = std::make_unique<Branch>();
     root->Insert(0, std::move(root_), {}, size_);
     root_ = std::move(root);
+    ++branchLevels_;
   }
   Branch& parent = *left.parent;
   const size_t index = parent.IndexOf(left);

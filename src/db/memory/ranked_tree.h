@@ -57,6 +57,7 @@ class RankedTree {
 
   const size_t position_;
   uint32_t size_ = 0;
+  size_t branchLevels_ = 0;  // above every leaf: nodes are never merged
   std::unique_ptr<Node> root_;
 };
 

@@ -172,7 +172,7 @@ RuntimeError C_DATA_MEM::ApplyInsert(const TableEvent& event, TableNode sender) 
   }
 
   TableEvent applied = event;
-  applied.data = records_->CurrentRecord()->data;
+  applied.data = records_->CurrentRecord()->Bytes();
   applied.id = records_->IsPersistent() ? records_->CurrentRecord()->id : event.id;
   ForwardToSubscribers(applied, applied.data, sender);
   LogReceived(applied);
@@ -200,7 +200,7 @@ RuntimeError C_DATA_MEM::ApplyUpdate(const TableEvent& event, TableNode sender) 
   TableEvent applied = event;
   if (!fromMaster) {
     if (!Carries_Whole_Record(event) && !noPublish_) SendUp(event.CutTo(records_->CrcLength()));
-    applied.data = std::string(received) + record->data.substr(received.size());
+    applied.data = std::string(received).append(record->Bytes().substr(received.size()));
     ForwardToSubscribers(applied, applied.data, sender);
   }
 
@@ -244,12 +244,12 @@ RuntimeError C_DATA_MEM::ApplyDelete(const TableEvent& event, TableNode sender) 
 
   TableEvent applied = event.CutTo(0);
   if (network_.IsMaster(sender)) {
-    SendToSubscribers(applied, record->data);
+    SendToSubscribers(applied, record->Bytes());
   } else {
     if (!Carries_Whole_Record(event) && !noPublish_) SendUp(applied);
     if (network_.HasLocalNodes()) network_.BroadcastToLocals(applied, Def().priority, sender);
   }
-  applied.data = record->data.substr(0, records_->CrcLength());
+  applied.data = record->Bytes().substr(0, records_->CrcLength());
 
   network_.SetOpMarks(event.flags);
   const std::optional<SavedCurrent> saved = records_->CopyCurrent();
@@ -281,8 +281,8 @@ RuntimeError C_DATA_MEM::ApplyCopy(const TableEvent& event, TableNode sender) {
   }
 
   const TableEvent covered = event.CutTo(records_->CrcLength());
-  if (held->data.starts_with(covered.data)) return None;
-  Report_Retransmission(held->data, event.data);
+  if (held->Bytes().starts_with(covered.data)) return None;
+  Report_Retransmission(held->Bytes(), event.data);
   const std::optional<SavedCurrent> saved = records_->CopyCurrent();
   records_->SetNextId(event.id);
   records_->RewriteByNumber(event.number, covered.data);

@@ -105,7 +105,7 @@ TableEvent C_DATA_MEM::MakeEvent(TableEventKind kind, std::string data) const {
 
 TableEvent C_DATA_MEM::RecordEvent(TableEventKind kind, const MemRecord& record,
                                    uint16_t flags) const {
-  return {kind, Number(), 0, flags, record.number, record.id, record.data};
+  return {kind, Number(), 0, flags, record.number, record.id, std::string(record.Bytes())};
 }
 
 void C_DATA_MEM::SendUp(const TableEvent& event) const { network_.SendUp(event, Def().priority); }
@@ -151,7 +151,7 @@ RuntimeError C_DATA_MEM::AddPublish(WriteFlags flags, StoredChange* stored) {
   if (RunTrigger(TriggerTime::Before, kOperation)) records_->RewriteCurrent();
   const MemRecord* record = records_->RecordByNumber(number);
   if (record == nullptr) return WriteRecordFailed;
-  if (stored != nullptr) stored->after = record->data;
+  if (stored != nullptr) stored->after = record->Bytes();
 
   if ((flags & kWriteLocally) != 0) {
     acceptsKnownKeys_ = true;
@@ -212,7 +212,7 @@ RuntimeError C_DATA_MEM::DeletePublish(WriteFlags flags, StoredChange* stored) {
   const TableEvent event = RecordEvent(TableEventKind::Delete, record, Mark_Of(flags)).CutTo(0);
   if ((flags & (kWriteLocally | kWriteUpwards)) == 0) {
     if (!noPublish_) SendUpAndLog(event);
-    SendToSubscribers(event, record.data);
+    SendToSubscribers(event, record.Bytes());
   } else if ((flags & kWriteLocally) == 0 && !network_.IsServer()) {
     SendUp(event);
   }

@@ -126,7 +126,7 @@ void C_DATA_MEM::Delete_Recs_Subscribe(const KeyInterest& interest) {
   }
   std::vector<uint32_t> unwanted;
   for (const MemRecord* record : index->EqualRange(interest.value)) {
-    if (!subscribers_.WantedByOtherKey(interest.key, record->data))
+    if (!subscribers_.WantedByOtherKey(interest.key, record->Bytes()))
       unwanted.push_back(record->number);
   }
 

@@ -298,7 +298,7 @@ Evaluated<uint32_t> Locate_Value(const ValueView& value, LocateTest test, FileNu
   uint32_t place = fromFirst ? 1 : table->RecordOrdinal(1) + 1;
   for (const MemRecord* record = table->NthRecord(1, place); record != nullptr;
        record = table->Index(1)->Next(*record), ++place) {
-    const Evaluated<int> order = Compare_Values(Field_Bytes(record->data, field), sought, field);
+    const Evaluated<int> order = Compare_Values(Field_Bytes(record->Bytes(), field), sought, field);
     if (!order) return {0, order.error};
     if (Passes(test, order.value)) return {place};
   }

@@ -1,8 +1,13 @@
 // Memory files through the file layer: orders, numbers and images.
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
+#include <numeric>
+#include <random>
 
 #include "db/memory/memory_storage.h"
 #include "db/support/record_files.h"
@@ -123,6 +128,50 @@ TEST_F(MemoryFile, WithoutKeysAWriteFillsTheLowestGapAndAnAppendGoesLast) {
   EXPECT_THAT(records.All(), ElementsAre("x", "b", "y", "d"));
 }
 
+// Enough records for chunks of every size, huge pages too. Each record ends in its own code, so
+// that bytes that spill into a neighbour show.
+TEST_F(MemoryFile, ManyRecordsKeepTheirOwnBytesThroughDeletesAndReuse) {
+  const Records records =
+      Open(program.MemoryFile("m", {Text("code", 6), Text("rest", 200)}, Key("code")));
+  constexpr int kCount = 30'000;
+  std::map<std::string, std::string> model;
+  const auto add = [&](int number, char fill) {
+    const std::string code = fmt::format("{:06}", number);
+    const std::string rest = std::string(194, fill) + code;
+    ASSERT_EQ(records.Append({code, rest}), None);
+    model[code] = rest;
+  };
+  std::vector<int> numbers(kCount);
+  std::iota(numbers.begin(), numbers.end(), 0);
+  std::ranges::shuffle(numbers, std::mt19937());
+  for (const int number : numbers) add(number, static_cast<char>('a' + number % 26));
+
+  // The freed slots go to new records, and some records change in place.
+  for (int number = 0; number < kCount; number += 3) {
+    ASSERT_EQ(records.Find(fmt::format("{:06}", number)), None);
+    ASSERT_EQ(records.Delete(), None);
+    model.erase(fmt::format("{:06}", number));
+  }
+  for (int number = kCount; number < kCount + kCount / 6; ++number) add(number, 'N');
+  for (int number = 1; number < kCount; number += 30) {
+    const std::string code = fmt::format("{:06}", number);
+    ASSERT_EQ(records.Find(code), None);
+    model[code] = std::string(200, 'R');
+    ASSERT_EQ(records.Rewrite({code, model[code]}), None);
+  }
+
+  ASSERT_EQ(Table(records).RecordCount(), model.size());
+  int32_t ordinal = 0;
+  for (const auto& [code, rest] : model) {
+    ASSERT_EQ(records.Read(ReadMode::Numbered, ++ordinal), None);
+    ASSERT_EQ(records.Field(1), code);
+    ASSERT_EQ(records.Field(2), rest);
+  }
+  EXPECT_EQ(records.Find(fmt::format("{:06}", 3)), EndOfFile);
+  ASSERT_EQ(records.Find(fmt::format("{:06}", kCount + 1)), None);
+  EXPECT_EQ(records.Field(2), model[fmt::format("{:06}", kCount + 1)]);
+}
+
 TEST_F(MemoryFile, AutoNumbersGoRoundTheServedRangeAndThenAsk) {
   Set_Node_Identity({10, 13}, 0, 0);
   std::string question;
@@ -205,6 +254,19 @@ TEST_F(PersistentFile, KeepsNumbersAndIdsInTheStatedFormat) {
   EXPECT_EQ(Image(), expected.View());
   EXPECT_THAT(Loaded(expected.View()), ElementsAre("aa", "aa"));
   EXPECT_EQ(Table(records).TableChecksum(), checksum);
+}
+
+// The record that takes a freed slot is a new one, with its own id, even with the same bytes.
+TEST_F(PersistentFile, ARecordInAFreedSlotGetsItsOwnId) {
+  records.Fill({"aa", "bb"});
+  records.MoveTo("aa");
+  records.Delete();
+  EXPECT_EQ(Table(records).RecordById(Make_Record_Id(kNodeWord, Crc32_Text("aa"))), nullptr);
+  records.Fill({"aa"});
+  const MemRecord* added = Table(records).RecordById(Make_Record_Id(kNodeWord, Crc32_Text("aa")));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->slot, 0u);
+  EXPECT_EQ(added->Bytes(), "aa");
 }
 
 TEST_F(PersistentFile, ADamagedImageIsTrimmed) {

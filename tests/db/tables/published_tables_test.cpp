@@ -53,7 +53,7 @@ class PublishedTable : public testing::Test {
   static Texts Rows(const Records& records) {
     Texts rows;
     for (const MemRecord* record : Held(records).Index(1)->PrefixRange({}))
-      std::erase(rows.emplace_back(record->data), '\0');
+      std::erase(rows.emplace_back(record->Bytes()), '\0');
     return rows;
   }
 

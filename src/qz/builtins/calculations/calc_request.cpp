@@ -135,11 +135,11 @@ void CalcRequest::AddCurrent() {
   if (record == nullptr) return;
   const bool hasOwners = setup_.sourceOwner.type != ValueType::None;
   const std::string_view owner =
-      Trim_Right(Until_Nul(Field_Bytes(record->data, setup_.sourceOwner)));
+      Trim_Right(Until_Nul(Field_Bytes(record->Bytes(), setup_.sourceOwner)));
   data_->Update({.number = record->number,
-                 .price = Get_Number_Field(record->data, setup_.sourcePrice),
-                 .amount = Get_Number_Field(record->data, setup_.sourceAmount),
-                 .available = Get_Number_Field(record->data, setup_.sourceAvailable),
+                 .price = Get_Number_Field(record->Bytes(), setup_.sourcePrice),
+                 .amount = Get_Number_Field(record->Bytes(), setup_.sourceAmount),
+                 .available = Get_Number_Field(record->Bytes(), setup_.sourceAvailable),
                  .isOwn = hasOwners && owner == setup_.owner});
 }
 
@@ -160,11 +160,11 @@ void CalcRequest::MatchTargets() {
   do {
     const MemRecord& record = *table->CurrentRecord();
     const auto name = std::ranges::find_if(setup_.rowNames, [&](const std::string& text) {
-      return Field_Shows(record.data, setup_.rowNameField, text);
+      return Field_Shows(record.Bytes(), setup_.rowNameField, text);
     });
     const bool isOurs =
         std::ranges::all_of(setup_.constants, [&](const CalcSetup::Constant& constant) {
-          return Field_Shows(record.data, constant.field, constant.text);
+          return Field_Shows(record.Bytes(), constant.field, constant.text);
         });
     if (isOurs && name != setup_.rowNames.end())
       targetNumbers_[name - setup_.rowNames.begin()] = record.number;
