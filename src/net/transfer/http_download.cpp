@@ -72,8 +72,14 @@ class FileFetch {
 
   bool OnHead(const HttpHead& head) {
     if (const MtaCode status = Judge_Head(head, offset_ > 0); status != MtaCode::Done) {
-      Mta_Trace("Error {} querying file time of {}.", head.status,
+      // Only a file whose length is not told goes to the log; the rest is traced.
+      if (head.lastModified && !head.length && status == MtaCode::BadAnswer) {
+        Mta_Log("Error {} querying file content length of {}.", head.status,
                 client_.Url(transfer_.remotePath));
+      } else {
+        Mta_Trace("Error {} querying file time of {}.", head.status,
+                  client_.Url(transfer_.remotePath));
+      }
       return End(status);
     }
     serverTime_ = *head.lastModified;

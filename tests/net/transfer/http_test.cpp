@@ -123,6 +123,16 @@ TEST_F(Http, WaitingForAnUnavailableServerHoldsUpNeitherUploadsNorTheEnd) {
   EXPECT_THAT(Finish(*running), ElementsAre("60"));
 }
 
+TEST_F(Http, AFileWhoseLengthIsNotToldIsNotStoredAndTheLogSaysWhy) {
+  const test::TcpListener server;
+  const auto running = Start(To(server.Port()), 1, [](Code& code) { Download(code, "f", "x"); });
+  Answer(server, "200");
+  Answer(server, "200", fmt::format("{}\r\nsin largo", kDate));
+  EXPECT_THAT(Finish(*running), ElementsAre("112"));
+  EXPECT_THAT(last.log, HasSubstr("querying file content length of"));
+  EXPECT_FALSE(fs::exists(installation / "f"));
+}
+
 TEST_F(Http, UploadsArePutPackedUnlessToldOtherwise) {
   const test::Nginx server({}, "location /mta/cerrado { return 403 ''; }");
   const std::string content = Noise(200'000);
