@@ -514,6 +514,7 @@ std::optional<OperandRef> Resolve_Reference(CodeCursor code) {
 
 OperandRef Read_Reference(CodeCursor& code) {
   const OperandRef reference = OperandRef::Read(code);
+  if (!reference.IsParameter()) return reference;
   const FinalOperand operand = Follow_Parameters(reference);
   return operand.literal ? reference : operand.reference;
 }
