@@ -8,12 +8,11 @@
 #include "kivd/daemon.h"
 #include "kivd/daemon_log.h"
 #include "platform/command_line.h"
+#include "qz/base/clock.h"
 #include "qz/base/directories.h"
 
 namespace kiv::kivd {
 namespace {
-
-constexpr std::time_t kSecondsPerMinute = 60;
 
 void Set_Start_Directory() {
   const std::string directory = Program_Path(Executable_Path().parent_path());

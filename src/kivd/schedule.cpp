@@ -5,13 +5,12 @@
 
 #include "kivd/tokens.h"
 #include "platform/code_page.h"
+#include "qz/base/clock.h"
 #include "qz/base/local_time.h"
 
 namespace kiv::kivd {
 namespace {
 
-constexpr int kMinutesPerHour = 60;
-constexpr int kHoursPerDay = 24;
 constexpr int kMinutesInDay = kHoursPerDay * kMinutesPerHour;
 constexpr int kMinutesInWeek = 7 * kMinutesInDay;
 constexpr int kMonday = 1;

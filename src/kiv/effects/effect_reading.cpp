@@ -129,9 +129,9 @@ std::optional<Clause> Next_Clause(CodeCursor& list) {
 }
 
 int64_t Local_Seconds(std::tm day, int secondOfDay) {
-  day.tm_hour = secondOfDay / 3600;
-  day.tm_min = secondOfDay / 60 % 60;
-  day.tm_sec = secondOfDay % 60;
+  day.tm_hour = static_cast<int>(secondOfDay / kSecondsPerHour);
+  day.tm_min = static_cast<int>(secondOfDay / kSecondsPerMinute % kMinutesPerHour);
+  day.tm_sec = static_cast<int>(secondOfDay % kSecondsPerMinute);
   day.tm_isdst = -1;
   return std::mktime(&day);
 }

@@ -12,6 +12,13 @@ namespace kiv {
 inline constexpr std::uint32_t kMillisPerSecond = 1000;
 inline constexpr std::uint32_t kMicrosPerMilli = 1000;
 
+// 64 bits wide, so that a count of days times one of them cannot overflow.
+inline constexpr std::int64_t kSecondsPerMinute = 60;
+inline constexpr std::int64_t kMinutesPerHour = 60;
+inline constexpr std::int64_t kSecondsPerHour = kSecondsPerMinute * kMinutesPerHour;
+inline constexpr std::int64_t kHoursPerDay = 24;
+inline constexpr std::int64_t kSecondsPerDay = kHoursPerDay * kSecondsPerHour;
+
 struct ClockMillis {
   std::uint32_t seconds = 0;  // since 1970
   std::uint32_t millis = 0;   // 0..999

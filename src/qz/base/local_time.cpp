@@ -7,8 +7,6 @@
 namespace kiv {
 namespace {
 
-constexpr std::time_t kSecondsPerDay = 86400;
-
 std::time_t To_Seconds(std::tm local) {
   local.tm_isdst = -1;  // whatever holds on that day
   return std::mktime(&local);

@@ -11,8 +11,6 @@
 namespace kiv {
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-
 struct {
   std::mutex mutex;
   bool showLocalTime = false;

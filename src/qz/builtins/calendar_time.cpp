@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "qz/base/clock.h"
 #include "qz/base/local_time.h"
 #include "qz/base/text.h"
 #include "qz/base/time_offsets.h"
@@ -53,7 +54,6 @@ std::optional<CalendarTime> CalendarTime::FromTexts(std::string_view date, std::
   const std::optional<int32_t> days = Days_Between(Date_Or_Today(date), "19700101");
   const std::optional<int32_t> seconds = Time_To_Seconds(time);
   if (!days || !seconds) return std::nullopt;
-  constexpr int64_t kSecondsPerDay = 86400;
   return CalendarTime(*days * kSecondsPerDay + *seconds);
 }
 

@@ -18,7 +18,6 @@ using enum TimeScale;
 
 constexpr unsigned kDone = 0;
 constexpr unsigned kNotDone = 1;
-constexpr int kHoursPerDay = 24;
 
 CalendarTime Now() { return CalendarTime::LocalAt(Clock_Time_Seconds()); }
 

@@ -9,8 +9,6 @@
 namespace kiv {
 namespace {
 
-constexpr int64_t kSecondsPerDay = 86400;
-
 // CAPTURA answers these plus the DateStatus or TimeStatus.
 constexpr int kDateCaptureFailure = 130;
 constexpr int kTimeCaptureFailure = 140;

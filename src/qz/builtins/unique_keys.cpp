@@ -34,7 +34,8 @@ std::string Base36_Digits(uint64_t number, size_t count) {
 
 uint32_t Start_From_Clock() {
   const std::tm now = Local_Time_Parts(Clock_Time_Seconds());
-  const auto second = static_cast<uint32_t>((now.tm_hour * 60 + now.tm_min) * 60 + now.tm_sec);
+  const auto second = static_cast<uint32_t>(now.tm_hour * kSecondsPerHour +
+                                            now.tm_min * kSecondsPerMinute + now.tm_sec);
   return keys.seed + kKeysPerDay * static_cast<uint32_t>(now.tm_mday - 1) + kKeysPerSecond * second;
 }
 

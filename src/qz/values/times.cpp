@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "qz/base/clock.h"
 #include "qz/base/local_time.h"
 #include "qz/values/dates.h"
 #include "qz/values/number_text.h"
@@ -13,10 +14,6 @@
 namespace kiv {
 namespace {
 
-constexpr int kSecondsPerMinute = 60;
-constexpr int kMinutesPerHour = 60;
-constexpr int kSecondsPerHour = 3600;
-constexpr int kHoursPerDay = 24;
 constexpr int kHoursLimit = 100;
 
 constexpr int Total_Seconds(int hours, int minutes, int seconds) {

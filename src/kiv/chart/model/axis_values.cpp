@@ -38,16 +38,16 @@ bool Fits(double value, double limit) { return value >= 0 && std::round(value) <
 std::optional<double> Time_On(DateParts day, double hhmmss) {
   if (!Fits(hhmmss, kTimeLimit)) return std::nullopt;
   DateTimeParts time = Split_Digits(hhmmss);
-  if (time.second >= 60) {
+  if (time.second >= kSecondsPerMinute) {
     time.second = 0;
     ++time.minute;
   }
-  if (time.minute >= 60) {
+  if (time.minute >= kMinutesPerHour) {
     time.minute = 0;
     ++time.hour;
   }
-  return Ole_Date(
-      {day.year, day.month, day.day, std::min(time.hour, 24), time.minute, time.second});
+  return Ole_Date({day.year, day.month, day.day,
+                   std::min(time.hour, static_cast<int>(kHoursPerDay)), time.minute, time.second});
 }
 
 std::optional<double> Date_And_Time(double number) {
@@ -61,12 +61,18 @@ std::optional<double> Date_And_Time(double number) {
   return Ole_Date(parts);
 }
 
+double Day_Fraction(const DateTimeParts& parts) {
+  return static_cast<double>(parts.hour * kSecondsPerHour + parts.minute * kSecondsPerMinute +
+                             parts.second) /
+         kSecondsPerDay;
+}
+
 double Span_From(DateParts base, double digits) {
   const DateTimeParts span = Split_Digits(digits);
   const double days =
       Ole_Date({base.year + span.year, base.month + span.month, base.day + span.day, 0, 0, 0}) -
       Ole_Date({base.year, base.month, base.day, 0, 0, 0});
-  return days + (span.hour * 3600.0 + span.minute * 60 + span.second) / kSecondsPerDay;
+  return days + Day_Fraction(span);
 }
 
 }  // namespace
@@ -74,7 +80,7 @@ double Span_From(DateParts base, double digits) {
 double Ole_Date(const DateTimeParts& parts) {
   const auto month = chrono::year(parts.year) / 1 + chrono::months(parts.month - 1);
   const auto days = (chrono::sys_days(month / 1) - kOleEpoch).count() + parts.day - 1;
-  return days + (parts.hour * 3600.0 + parts.minute * 60 + parts.second) / kSecondsPerDay;
+  return days + Day_Fraction(parts);
 }
 
 DateTimeParts Split_Ole_Date(double date) {
@@ -86,9 +92,9 @@ DateTimeParts Split_Ole_Date(double date) {
   return {static_cast<int>(day.year()),
           static_cast<int>(static_cast<unsigned>(day.month())),
           static_cast<int>(static_cast<unsigned>(day.day())),
-          seconds / 3600,
-          seconds / 60 % 60,
-          seconds % 60};
+          static_cast<int>(seconds / kSecondsPerHour),
+          static_cast<int>(seconds / kSecondsPerMinute % kMinutesPerHour),
+          static_cast<int>(seconds % kSecondsPerMinute)};
 }
 
 std::optional<double> Normalize_Date_Number(double value) {

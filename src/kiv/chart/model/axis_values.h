@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "qz/base/clock.h"
 #include "qz/values/dates.h"
 
 namespace kiv::chart {
@@ -17,8 +18,7 @@ constexpr bool Is_Temporal(ChartValueType type) {
   return type == ChartValueType::Time || Has_Date(type);
 }
 
-inline constexpr int kSecondsPerDay = 86400;
-inline constexpr double kOneMinute = 60.0 / kSecondsPerDay;
+inline constexpr double kOneMinute = static_cast<double>(kSecondsPerMinute) / kSecondsPerDay;
 
 // Every field is -1 for what is no date.
 struct DateTimeParts {

@@ -14,6 +14,7 @@
 #include "platform/code_page.h"
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "qz/base/clock.h"
 #include "qz/base/number_text.h"
 #include "qz/base/text.h"
 #include "qz/builtins/system_info/kernel_files.h"
@@ -22,7 +23,6 @@ namespace kiv {
 namespace {
 
 constexpr size_t kLongestList = 4000;
-constexpr int kSecondsPerHour = 3600;
 // What 47 bits can address, less the last page.
 constexpr uint64_t kHighestAddress = 0x7FFF'FFFF'EFFF;
 constexpr int64_t kUsualLowestAddress = 0x10000;
