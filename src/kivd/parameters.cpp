@@ -88,7 +88,7 @@ std::string Run_Value_Name(std::string_view serviceName) {
   constexpr size_t kLongestName = 80;
   constexpr size_t kKeptOfLongName = 60;
   constexpr size_t kHashShifts = 21;
-  const std::string name = fmt::format("{}{}", kRunValuePrefix, serviceName);
+  std::string name = fmt::format("{}{}", kRunValuePrefix, serviceName);
   if (name.size() <= kLongestName) return name;
   std::int32_t hash = 0;
   for (size_t i = 0; i < name.size(); ++i)

@@ -79,7 +79,7 @@ void Trace_Registry(std::string_view action, NodeCode code, ConnectionId id) {
 
 NetConnection NET_New_Connection(const ConnectionRequest& request) {
   const ConnectionType type = Find_Connection_Type(request.type);
-  const NetConnection connection{
+  NetConnection connection{
       .code = NET_Node_Code(request.name),
       .id = IPR_New_Id(),
       .type = type,

@@ -66,7 +66,7 @@ std::string Time_Format(std::string_view text, const XlCellSource& source, bool 
 std::string XL_Cell_Number_Format(std::string_view format, int row, int column,
                                   const XlLocaleInfo& locale) {
   const bool spanishYears = locale.spanish && locale.dateOrder != DateOrder::MonthDayYear;
-  const std::string item =
+  std::string item =
       fmt::format("P({})", spanishYears ? With_Year_Letter(format, 'a') : std::string(format));
   Send_Cell_Item(item, row, column);
   return item;

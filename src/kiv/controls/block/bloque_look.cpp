@@ -280,7 +280,7 @@ GridImages CVentanaControlBloque::ChooserImages() {
   if (mode == ChooserMode::None) return {name.empty() ? nullptr : images.GetImage(name)};
   const bool switches = mode == ChooserMode::Switch;
   if (!name.empty()) {
-    const GridImages own =
+    GridImages own =
         switches ? With_Alternate(custom(name + "SW"), custom(name + "SWL")) : custom(name);
     if (own.normal) return own;
   }

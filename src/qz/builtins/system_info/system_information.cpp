@@ -98,7 +98,7 @@ StatementResult Builtin_SISTEMA_LISTA_CONEXIONES(Statement& call) {
 
 }  // namespace
 
-void Add_SysInfo_Section(SysInfoSection section) { sections[section.id] = section; }
+void Add_SysInfo_Section(SysInfoSection section) { sections[section.id] = std::move(section); }
 
 void Trace_Missing_Value(std::string_view tag, std::string_view reason) {
   Trace_Details({LogItem::Plain(fmt::format("\nPI-{}. {}", tag, reason))});
