@@ -101,5 +101,35 @@ TEST_F(Sending, ASealedMessageIsSealedWhenRoutedAndOpenedOnlyFromTheServer) {
   Finish(server);
 }
 
+// The counters go from the start of the link, whose greetings count too.
+TEST_F(Sending, TheStatusLineCountsTheDataFramesEachWay) {
+  const auto order = program.Message(12, {Text("codigo", 3)});
+  On_Arrival(program, order, [&](Code& code) {
+    code.Print(Builtin(Fn::DatosTcp, {"ME00"}));
+    Send(code, order, "$");
+    Send(code, order, "$");
+  });
+  test::NodePeer server = StartAsClient();
+  for (int round = 0; round < 2; ++round) {
+    server.SendBody(Message_Part(12, "XYZ"));
+    server.ReceiveBody();
+    server.ReceiveBody();
+  }
+  const std::vector<std::string> printed = Finish(server).printed;
+  ASSERT_EQ(printed.size(), 2u);
+  const std::string zero = fmt::format("{:10}", 0);
+  const auto counter = [](const std::string& line, int field) {
+    return std::stoi(line.substr(5 + field * 10, 10));
+  };
+  for (const std::string& line : printed) {
+    ASSERT_EQ(line.size(), 5 + 9 * zero.size() + 20) << line;
+    EXPECT_EQ(line.substr(0, 35), "00000" + zero + zero + zero);
+    EXPECT_EQ(line.substr(55, 10), zero);
+    EXPECT_EQ(line.substr(95), std::string(20, ' '));
+  }
+  EXPECT_EQ(counter(printed[1], 3) - counter(printed[0], 3), 2) << "data frames sent";
+  EXPECT_EQ(counter(printed[1], 4) - counter(printed[0], 4), 1) << "data frames received";
+}
+
 }  // namespace
 }  // namespace kiv::builder

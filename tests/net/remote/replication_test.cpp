@@ -322,5 +322,44 @@ TEST(Replication, TheMasterGivesTheRangeOfNumbersAndIsNotHeardBeforeTheTableStar
   EXPECT_THAT(running->Log(), Not(HasSubstr("idx not found")));
 }
 
+// The two bytes of an applied change's flags word are the marks that its triggers can ask for.
+TEST(Replication, TheTriggersOfAnAppliedChangeSeeItsMarks) {
+  const test::TcpListener listener;
+  ProgramBuilder program;
+  program.Header().networkFlags = kDirectNode;
+  const FileHandle table = program.MemoryFile("tabla", {Text("id", 1)}, Key("id"));
+  table.Storage().attributes = StorageDef::kPublished;
+  table.Storage().fileCode = kTableCode;
+  const auto mark = [](int selector) { return Builtin(Fn::RecuperarMarca, {selector}); };
+  table.AddTrigger(TriggerTime::Before, TriggerOperation::Write, [&](Code& code) {
+    code.Print(Join(
+        {table["id"], Builtin(Fn::RecuperarMarca), mark(0), mark(1), mark(2), mark(3), mark(4)}));
+  });
+  On_Arrival(program, program.Message(1, {Byte("nada")}),
+             [&](Code& code) { Rebuild_Tables(code, [&] { code.Print("cargada"); }); });
+  program.Start([&](Code& code) {
+    code.Activate(table);
+    Connect(code, {"$", fmt::format("127.0.0.1:{}", listener.Port()), "NOCRYPT"});
+    Serve(code);
+  });
+  test::Installation installation;
+  const auto running = installation.Start(program, {.environment = {"no_proxy=*"}});
+  const test::NodePeer master(listener.Accept(), "ME00");
+
+  master.SendBody(Event('G', ByteWriter().U32(5000).U32(6000).U16(0x4142).Take()));
+  master.SendBody(test::Message_Part(1, ""));
+  EXPECT_EQ(master.ReceiveBody(), Event('s', std::string(32, '\0')));
+  master.SendBody(Event('z'));
+  ASSERT_TRUE(running->WaitForPrinted("cargada"));
+  const uint16_t marks = 'M' << 8 | 'a';
+  master.SendBody("888" + TableEvent{.kind = TableEventKind::Insert,
+                                     .table = kTableCode,
+                                     .flags = marks,
+                                     .number = 5002,
+                                     .data = "y"}
+                              .Bytes());
+  EXPECT_TRUE(running->WaitForPrinted("yMMaMaa")) << running->Log();
+}
+
 }  // namespace
 }  // namespace kiv::builder

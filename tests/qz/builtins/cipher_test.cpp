@@ -57,6 +57,51 @@ TEST(CipherBuiltins, LeaveNoSecretInTheTrace) {
   EXPECT_THAT(result.log, Not(HasSubstr("30FBC484F52E103D")));
 }
 
+// A key-list entry: the key id, 64 bytes of modulus and 4 of exponent, as the list file holds it.
+std::string Listed_Key(std::string_view id, char modulus) {
+  return std::string(id) + std::string(64, modulus) + "7777";
+}
+
+TEST(CipherBuiltins, ShowTheListedKeysNewestFirst) {
+  ProgramBuilder program;
+  const Expr info = program.Variable(Binary("clave", 80));
+  const auto piece = [&](int start, int length) {
+    return Builtin(Fn::Subcadena, {info, start, length});
+  };
+  const auto byte = [&](int position) { return Builtin(Fn::CodigoAscii, {piece(position, 1)}); };
+  const auto ask = [&](int index) {
+    return Body([&, index](Code& code) {
+      code.Set(info, Builtin(Fn::Repetir, {"x", 80}));
+      code.Set(info, Builtin(Fn::VerClave, {index}));
+    });
+  };
+  const auto load = [](const char* file) {
+    return Body([file](Code& code) { code.Emit(Opcode::LoadKeys, {file}); });
+  };
+  test::Installation installation;
+  test::Write_File(installation / "lista", Listed_Key("ANA_", 'a') + Listed_Key("LUIS", 'l'));
+  test::Write_File(installation / "otra", Listed_Key("ANA_", 'b') + std::string(72, '\0'));
+  test::Expect_Calls(installation, program,
+                     {
+                         {ask(0), ""},
+                         {{byte(1), byte(80)}, "0|0"},
+                         {load("lista"), ""},
+                         {ask(2), ""},
+                         {{byte(1), byte(8), piece(9, 4),
+                           piece(13, 64) == Builtin(Fn::Repetir, {"l", 64}), piece(77, 4)},
+                          "0|0|LUIS|1|7777"},
+                         {ask(3), ""},
+                         {{piece(9, 4), piece(13, 1)}, "ANA_|a"},
+                         {ask(4), ""},
+                         {{byte(9), byte(80)}, "0|0"},
+                         {load("otra"), ""},
+                         {ask(3), ""},
+                         {{piece(9, 4), piece(13, 1)}, "ANA_|b"},
+                         {ask(4), ""},
+                         {byte(9), "0"},
+                     });
+}
+
 TEST(CipherBuiltins, SumValuesAndFiles) {
   ProgramBuilder program;
   const FileHandle digits = program.SequentialFile("digitos", {Text("alto", 2), Text("bajo", 1)});

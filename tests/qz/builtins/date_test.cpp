@@ -196,5 +196,18 @@ TEST(ClockBuiltins, ReadThePresentMoment) {
       {.environment = {"TZ=" + zone}});
 }
 
+// The program clock starts at the first whole second that it is read in, and counts microseconds.
+TEST(ClockBuiltins, TheProgramClockCountsMicrosecondsFromItsFirstReading) {
+  ProgramBuilder program;
+  const Expr first = program.Variable(UInt32("primero"));
+  const Expr tick = Builtin(Fn::TickSistema, {});
+  test::Expect_Calls(program, {
+                                  Given(first, tick),
+                                  {first < 1'000'000, "1"},
+                                  {Body([](Code& code) { code.Pause(Number("0.25")); }), ""},
+                                  {{tick - first >= 250'000, tick - first < 30'000'000}, "1|1"},
+                              });
+}
+
 }  // namespace
 }  // namespace kiv::builder

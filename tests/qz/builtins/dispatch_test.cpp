@@ -20,7 +20,14 @@ TEST(BuiltinCalls, LeaveTheDestinationAloneWithoutAResult) {
           {[&](Code& code) { code.Set(text, Builtin(Fn::Mayuscula, {names[3]})); }, Raises(3100)},
           {text, "intacto"},
           {Builtin(Fn::Repetir, {"ab", 2}), "abab"},
-          {{Builtin(Fn::RecibirBridge, {"a", "b"}), Builtin(Fn::RegistrosPendientes, {})}, "0|0"},
+          {{Builtin(Fn::RecibirBridge, {"a", "b"}), Builtin(Fn::CancelarRecibirBridge, {"a", "b"}),
+            Builtin(Fn::RegistrosPendientes, {})},
+           "0|0|0"},
+          // Without a network there is no status line and no mark has been given.
+          {{Builtin(Fn::DatosTcp, {"ME00"}),
+            Builtin(Fn::CodigoAscii, {Builtin(Fn::RecuperarMarca)}),
+            Builtin(Fn::CodigoAscii, {Builtin(Fn::RecuperarMarca, {1})})},
+           "|0|0"},
           // Without an export the sheet's name has nowhere to go; a property that is not known
           // is refused whether or not there is one.
           {{Builtin(Fn::XlPropiedadesHoja, {"NOMBRE", "Totales"}),

@@ -114,6 +114,47 @@ TEST(Kiv, TracesStatementsExceptInAnUntracedProcedure) {
                        R"(inicio\(2\).*OPERACION ARITMETICA +"2" \[\*\] +"1.25" \[=\] +"2.5")"));
 }
 
+TEST(Kiv, AnUntracedStretchEndsWhereItIsResumedAndSomeWordsOnlyLeaveTheirName) {
+  ProgramBuilder program;
+  const Expr total = program.Variable(Decimal("total", 5, 2));
+  program.Start([&](Code& code) {
+    code.Emit(Opcode::ResumeTrace);
+    code.Set(total, 111);
+    code.Emit(Opcode::SuspendTrace);
+    code.Set(total, 222);
+    code.Emit(Opcode::SuspendTrace);
+    code.Set(total, 333);
+    code.Emit(Opcode::ResumeTrace);
+    code.Set(total, 444);
+    for (const Opcode word : {Opcode::CheckGoto, Opcode::While, Opcode::Literal, Opcode::Continue,
+                              Opcode::Plot, Opcode::CommitTransaction}) {
+      code.Emit(word);
+    }
+    code.Print(total);
+  });
+  const test::RunResult result = test::Run(program, {.trace = "ID"});
+  EXPECT_THAT(result.printed, ElementsAre("444"));
+  EXPECT_THAT(result.log, HasSubstr("111"));
+  EXPECT_THAT(result.log, testing::AllOf(Not(HasSubstr("222")), Not(HasSubstr("333"))));
+  EXPECT_THAT(result.log, HasSubstr("444"));
+  for (const char* word :
+       {"CHECK_IR_A", "MIENTRAS", "LITERAL", "CONTINUE", "GRAFICAR", "CONCLUIR_TRANSACCION"}) {
+    EXPECT_THAT(result.log, HasSubstr(word));
+  }
+}
+
+TEST(Kiv, AKeyListThatCannotBeReadIsLoggedAndTheProgramGoesOn) {
+  ProgramBuilder program;
+  program.Start([](Code& code) {
+    code.Emit(Opcode::LoadKeys, {"no_hay_lista"});
+    code.Print("sigue");
+  });
+  const test::RunResult result = test::Run(program, {.trace = "ID"});
+  EXPECT_THAT(result.printed, ElementsAre("sigue"));
+  EXPECT_THAT(result.log, HasSubstr("CLAVES  [no_hay_lista]"));
+  EXPECT_THAT(result.log, HasSubstr("CLAVES: no_hay_lista could not be read"));
+}
+
 TEST(Kiv, TheLogFollowsItsSwitchAndAPauseIsSplitIntoMicroseconds) {
   ProgramBuilder program;
   program.Start([&](Code& code) {

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <functional>
 
 #include "interpreter_fixture.h"
 #include "qz/interpreter/chunk_stream.h"
@@ -34,6 +35,45 @@ TEST(PersistentFile, ACounterAndAnArraySurviveARunAndAResize) {
   };
   EXPECT_THAT(run(3), ElementsAre("1", "10", "100"));
   EXPECT_THAT(run(5), ElementsAre("2", "20", "200"));
+}
+
+// Before the files are opened nothing has been restored, so a save has nothing to keep; the
+// restore runs once a process, whoever asks for it first.
+TEST(PersistentFile, TheStatementsRestoreOnceAndSaveOnlyAfterARestore) {
+  test::Installation installation;
+  const auto run = [&](const std::function<void(Code&, const Expr&)>& beforeOpening) {
+    ProgramBuilder program;
+    const Expr count = program.Variable(Int32("cuenta"));
+    program.Persist({count});
+    program.StartObject().On(Phase::StartSession, [&](Code& code) { beforeOpening(code, count); });
+    program.Start([&](Code& code) {
+      code.Increment(count);
+      code.Print(count);
+    });
+    return installation.Run(program).printed;
+  };
+  const Expr saved = Builtin(Fn::ExisteArchivo, {"prueba.prs"});
+  EXPECT_THAT(run([&](Code& code, const Expr& count) {
+                code.Set(count, 5);
+                code.Emit(Opcode::SavePersistents);
+                code.Print(saved);
+                code.Emit(Opcode::RestorePersistents);
+                code.Print(count);
+                code.Print(saved);
+                code.Emit(Opcode::SavePersistents);
+                code.Print(saved);
+              }),
+              ElementsAre("0", "5", "0", "1", "6"));
+  EXPECT_THAT(run([&](Code& code, const Expr& count) {
+                code.Print(count);
+                code.Emit(Opcode::RestorePersistents);
+                code.Print(count);
+                code.Set(count, 100);
+                code.Emit(Opcode::RestorePersistents);
+                code.Print(count);
+              }),
+              ElementsAre("0", "6", "100", "101"));
+  EXPECT_THAT(run([](Code&, const Expr&) {}), ElementsAre("102"));
 }
 
 TEST(PersistentChunks, ANameAndItsValueComeBackOnlyUnderThatName) {

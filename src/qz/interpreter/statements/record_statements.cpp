@@ -141,8 +141,6 @@ StatementResult Statement_CURSOR(Statement& statement) {
   return Finish_With_Branch(statement, error);
 }
 
-StatementResult Statement_TRANSACCION(Statement&) { return kGoOn; }
-
 }  // namespace
 
 void Install_Record_Statements() {
@@ -152,8 +150,6 @@ void Install_Record_Statements() {
       {Opcode::Rewrite, "REESCRIBIR", Statement_REESCRIBIR},
       {Opcode::Delete, "SUPRIMIR", Statement_SUPRIMIR},
       {Opcode::Cursor, "CURSOR", Statement_CURSOR},
-      {Opcode::CancelTransaction, "CANCELAR_TRANSACCION", Statement_TRANSACCION},
-      {Opcode::CommitTransaction, "CONCLUIR_TRANSACCION", Statement_TRANSACCION},
   });
 }
 
