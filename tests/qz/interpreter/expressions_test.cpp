@@ -154,6 +154,18 @@ TEST(IntegerArithmetic, GivesTheSameResultsWithATraceAsWithout) {
                           "0", "-1", "0", "605032704", "6", "9", "9", "-4", "-5"));
 }
 
+TEST_F(Expressions, AResultFillsEveryElementOfAWholeArray) {
+  const Expr counts = program_.Variable(Int32("cuentas").Array(3));
+  const Expr amounts = program_.Variable(Decimal("importes", 3, 2).Array(2));
+  const Lines printed = Printed([&](Code& code) {
+    code.Emit(Opcode::Add, {2, 3, counts});
+    code.Emit(Opcode::Multiply, {Number("1.5"), 3, amounts});
+    for (const int i : {1, 2, 3}) code.Print(counts[i]);
+    for (const int i : {1, 2}) code.Print(amounts[i]);
+  });
+  EXPECT_THAT(printed, ElementsAre("5", "5", "5", "4.5", "4.5"));
+}
+
 TEST_F(Expressions, CompareAcrossTypes) {
   const Expr leftAligned = program_.Variable(Decimal("izquierda", 5, 1).DisplayFlags(kDisplayLeft));
   const Expr allOnes = program_.Variable(UInt16("sin_signo"));

@@ -239,11 +239,15 @@ StatementResult Compute_And_Store(const Operation& operation, const ItemDesc& de
   return action;
 }
 
-// Each element of a whole array gets the result.
+// Each element of a whole array gets the result. A single item takes it as it is.
 void Store_Shaped(const Operand& target, std::span<const char> element) {
-  std::string bytes(element.begin(), element.end());
-  while (!element.empty() && bytes.size() < target.length)
-    bytes.append(element.begin(), element.end());
+  std::string repeated;
+  std::string_view bytes(element.data(), element.size());
+  if (!element.empty() && bytes.size() < target.length) {
+    repeated.assign(bytes);
+    while (repeated.size() < target.length) repeated.append(bytes);
+    bytes = repeated;
+  }
   Require(Assign_Operand(target, {bytes, target.desc, OperandKind::Array}));
 }
 
