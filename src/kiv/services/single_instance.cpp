@@ -88,7 +88,7 @@ std::string Read_Name_File(std::string_view name) {
 }
 
 std::string Configured_Instance_Name() {
-  const std::string setting = Get_Env("QZNAME").value_or("#nombre.app");
+  std::string setting = Get_Env("QZNAME").value_or("#nombre.app");
   if (!setting.starts_with('#')) return setting;
   const std::string suffix = Read_Name_File(setting.substr(1));
   return suffix.empty() ? suffix : Application_Name() + '_' + suffix;

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <tuple>
 
 #include "qz/base/text.h"
 

@@ -15,6 +15,7 @@
 // A closed form's memory may be gone after any action: keep handles, not references.
 #pragma once
 
+#include <QEvent>
 #include <QImage>
 #include <functional>
 #include <memory>
