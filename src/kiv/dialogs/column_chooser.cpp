@@ -32,6 +32,8 @@ constexpr QSize kSmallestSize{400, 280};
 constexpr QSize kLargestSize{930, 710};
 constexpr int kButtonHeight = 22;
 constexpr int kLeastButtonWidth = 75;
+// Room beside a button's caption.
+constexpr int kButtonTextPadding = 16;
 constexpr int kSpanishDefaultExtra = 18;
 
 // Row areas, from the row's left edge.
@@ -320,7 +322,7 @@ void CSelectDlg::LayOut() {
   const int ch = height();
   int bw = kLeastButtonWidth;
   for (const OurCButton* button : buttons_)
-    bw = std::max(bw, button->fontMetrics().horizontalAdvance(button->text()) + 16);
+    bw = std::max(bw, button->fontMetrics().horizontalAdvance(button->text()) + kButtonTextPadding);
   const int bh = kButtonHeight;
   const QSize label = selectedLabel_->sizeHint().expandedTo(availableLabel_->sizeHint());
   const QSize check = resetWidths_->sizeHint();

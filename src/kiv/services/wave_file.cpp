@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/bytes.h"
+#include "qz/base/clock.h"
 
 namespace kiv {
 namespace {
@@ -74,7 +75,7 @@ Wave Sine_Wave(int frequency, int milliseconds) {
   constexpr int kRate = 44'100;
   constexpr double kLoudness = 12'000;
   constexpr double kFadeFrames = 200;  // at each end, or it would click
-  const auto count = static_cast<int>(int64_t{kRate} * milliseconds / 1000);
+  const auto count = static_cast<int>(int64_t{kRate} * milliseconds / kMillisPerSecond);
   ByteWriter frames;
   for (int i = 0; i < count; ++i) {
     const double fade = std::min(std::min(i, count - i) / kFadeFrames, 1.0);

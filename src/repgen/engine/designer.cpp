@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kCaptionHeight = 18;
 constexpr int kHandleSize = 7;
+constexpr QSize kFirstSize{900, 640};
 
 // The bands one under the other, each below a caption.
 class Canvas : public QWidget {
@@ -167,7 +168,7 @@ class Designer : public QDialog {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeToolBar());
     layout->addWidget(scroll);
-    resize(900, 640);
+    resize(kFirstSize);
     canvas_->onSelection = [this] { ShowSelection(); };
     ShowSelection();
   }

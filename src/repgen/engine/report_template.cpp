@@ -25,6 +25,11 @@ enum FontStyle { kBold = 1, kItalic = 2, kUnderline = 4 };
 
 constexpr double kLargestLength = 20'000;
 constexpr double kLargestPaperMillimetres = 2'000;
+// A4, for a page that does not give its size.
+constexpr double kDefaultPaperWidth = 210;
+constexpr double kDefaultPaperHeight = 297;
+constexpr double kDefaultFontHeight = -13;
+constexpr double kLargestFontPixels = 500;
 
 bool Is_Utf8(std::string_view bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -52,8 +57,8 @@ double Millimetres(pugi::xml_node node, const char* name, double otherwise, doub
 
 QFont Font_Of(pugi::xml_node view) {
   QFont font(view.attribute("Font.Name").as_string("Arial"));
-  font.setPixelSize(
-      static_cast<int>(std::clamp(std::abs(Number(view, "Font.Height", -13)), 1.0, 500.0)));
+  font.setPixelSize(static_cast<int>(std::clamp(
+      std::abs(Number(view, "Font.Height", kDefaultFontHeight)), 1.0, kLargestFontPixels)));
   const int style = view.attribute("Font.Style").as_int();
   font.setBold(style & kBold);
   font.setItalic(style & kItalic);
@@ -139,8 +144,8 @@ PrintSettings ReportTemplate::Printing() const {
 void ReportTemplate::ReadPage(pugi::xml_node node) {
   constexpr double kSmallestPaper = 10;
   PageDesign& page = pages_.emplace_back();
-  page.paper = {Millimetres(node, "PaperWidth", 210, kSmallestPaper),
-                Millimetres(node, "PaperHeight", 297, kSmallestPaper)};
+  page.paper = {Millimetres(node, "PaperWidth", kDefaultPaperWidth, kSmallestPaper),
+                Millimetres(node, "PaperHeight", kDefaultPaperHeight, kSmallestPaper)};
   page.margins = {Millimetres(node, "LeftMargin", 0, 0), Millimetres(node, "TopMargin", 0, 0),
                   Millimetres(node, "RightMargin", 0, 0), Millimetres(node, "BottomMargin", 0, 0)};
   for (const pugi::xml_node child : node) {
