@@ -116,6 +116,13 @@ Connection::~Connection() {
   const std::scoped_lock lock(Mutex());
   Commit();
   OpenTransactions::Get().unreportedLosses.erase(this);
+  if (!configured_ || sharing_ == Sharing::Scratch) return;
+  // So that a pair at rest is two files. SQLite leaves the journal while another handle writes,
+  // and plays the journal of a writer that died before it deletes it.
+  try {
+    database_.Execute("PRAGMA journal_mode = DELETE");
+  } catch (const Failure&) {  // the journal stays, emptied, which does no harm
+  }
 }
 
 Code Connection::Flush() {
@@ -168,9 +175,12 @@ void Connection::Configure() {
   Require_Our_Format(database_);
   // The cache grows on demand, to 256 MiB at most: enough for a million small records.
   database_.Execute("PRAGMA cache_size = -262144; PRAGMA secure_delete = OFF");
+  // The journal stays between transactions, and each commit empties its header with a sync.
+  // Making and deleting it for every commit costs about a third of the commit: the file system
+  // allocates and frees its blocks, and the folder is synced twice.
   database_.Execute(sharing_ == Sharing::Scratch
                         ? "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF"
-                        : "PRAGMA synchronous = EXTRA");
+                        : "PRAGMA journal_mode = PERSIST; PRAGMA synchronous = EXTRA");
   configured_ = true;
 }
 

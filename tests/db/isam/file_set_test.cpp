@@ -136,11 +136,34 @@ TEST_F(LetterFile, AnOpenPairCannotBeTakenAwayOrOpenedUnshared) {
 }
 
 TEST_F(LetterFile, CommitsByItselfWhileTheCallerDoesSomethingElse) {
-  EXPECT_TRUE(test::Wait_Until([] { return !fs::exists("letters.dat-journal"); }));
-  fs::copy(kPair.data, "copy.dat");
-  fs::copy(kPair.index, "copy.idx");
-  ASSERT_EQ(file.Open({"copy.dat", "copy.idx"}, Sharing::Shared), Code::Ok);
+  const Pair copy{"copy.dat", "copy.idx"};
+  // Plain copies of the files hold what has been committed.
+  EXPECT_TRUE(test::Wait_Until([&] {
+    fs::copy(kPair.data, copy.data, fs::copy_options::overwrite_existing);
+    fs::copy(kPair.index, copy.index, fs::copy_options::overwrite_existing);
+    FileSet copied;
+    uint32_t count = 0;
+    return copied.Open(copy, Sharing::Shared) == Code::Ok &&
+           copied.CountRecords(count) == Code::Ok && count == 3;
+  }));
+  ASSERT_EQ(file.Open(copy, Sharing::Shared), Code::Ok);
   EXPECT_THAT(Walk(1), ElementsAre("ay2", "bx3", "cx1"));
+}
+
+TEST_F(LetterFile, TheJournalStaysWhileAnotherHandleWritesAndGoesWithTheLast) {
+  const fs::path journal = fs::path(kPair.data) += "-journal";
+  FileSet other;
+  ASSERT_EQ(other.Open(kPair, Sharing::Shared), Code::Ok);
+  ASSERT_EQ(other.Add(Record_Of("dw4")), Code::Ok);
+  ASSERT_EQ(file.Close(), Code::Ok);
+  EXPECT_TRUE(fs::exists(journal));
+
+  ASSERT_EQ(other.Close(), Code::Ok);
+  EXPECT_FALSE(fs::exists(journal));
+  ASSERT_EQ(file.Open(kPair, Sharing::Shared), Code::Ok);
+  EXPECT_THAT(Walk(1), ElementsAre("ay2", "bx3", "cx1", "dw4"));
+  ASSERT_EQ(file.Close(), Code::Ok);
+  EXPECT_FALSE(fs::exists(journal));
 }
 
 TEST_F(LetterFile, OpeningAndReadingChangeNoByte) {

@@ -17,9 +17,9 @@ using testing::Not;
 class FileStatements : public testing::Test {
  protected:
   // Another program, which prints the names in the installation's keyed file.
-  std::vector<std::string> StoredNames() {
+  std::vector<std::string> StoredNames(const char* fileName = "nombres") {
     ProgramBuilder reader("lector");
-    const FileHandle file = reader.KeyedFile("nombres", {Text("nombre", 8)}, Key("nombre"));
+    const FileHandle file = reader.KeyedFile(fileName, {Text("nombre", 8)}, Key("nombre"));
     reader.Start([&](Code& code) {
       code.Open(file);
       code.ForEachRecord(file, [&] { code.Print(file["nombre"]); });
@@ -114,8 +114,12 @@ TEST_F(FileStatements, AProgramThatWaitsHasItsRecordsOnTheDisk) {
   });
   const auto writer = installation.Start(program);
   ASSERT_TRUE(writer->WaitForPrinted("paused"));
-  EXPECT_FALSE(fs::exists(installation / "nombres.dat-journal"));
-  EXPECT_THAT(StoredNames(), ElementsAre("antes"));
+  // Plain copies of the files hold what has been committed.
+  for (const char* extension : {".dat", ".idx"}) {
+    fs::copy(installation / (std::string("nombres") + extension),
+             installation / (std::string("copia") + extension));
+  }
+  EXPECT_THAT(StoredNames("copia"), ElementsAre("antes"));
 }
 
 TEST_F(FileStatements, AProgramLostInALoopDoesNotKeepOthersOut) {
