@@ -5,6 +5,7 @@ namespace kiv {
 void Install_Builtins() {
   Install_Text_Builtins();
   Install_Token_Builtins();
+  Install_Dated_Identifier_Builtins();
   Install_Date_Builtins();
   Install_Clock_Builtins();
   Install_Number_Builtins();

@@ -8,6 +8,7 @@ void Install_Builtins();
 
 void Install_Text_Builtins();
 void Install_Token_Builtins();
+void Install_Dated_Identifier_Builtins();
 void Install_Date_Builtins();
 void Install_Clock_Builtins();
 void Install_Number_Builtins();
