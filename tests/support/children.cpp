@@ -12,6 +12,11 @@
 namespace kiv::test {
 namespace {
 
+// Below the range that the system hands out for outgoing connections.
+constexpr uint16_t kLowestTestPort = 12'000;
+constexpr uint16_t kHighestTestPort = 32'000;
+constexpr int kPortAttempts = 1000;
+
 template <typename Call>
 bool Try_Port(uint16_t port, in_addr_t host, Call bindOrConnect) {
   const Descriptor probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -72,8 +77,8 @@ Outcome Run_Command(Command command, std::chrono::milliseconds limit) {
 
 uint16_t Free_Port() {
   std::random_device random;
-  std::uniform_int_distribution<uint16_t> candidates(12'000, 32'000);
-  for (int attempt = 0; attempt < 1000; ++attempt) {
+  std::uniform_int_distribution<uint16_t> candidates(kLowestTestPort, kHighestTestPort);
+  for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
     const uint16_t port = candidates(random);
     if (Reserve_Port(port) && Try_Port(port, INADDR_ANY, bind)) return port;
   }
