@@ -122,6 +122,28 @@ void Install_Effects() {
   hooks.restartWindow = [](WindowHandle window) { Efecto_Restart_Window(window); };
   hooks.removeWindow = Efecto_Remove_Window;
   hooks.schemeChanged = Resolve_Colours_Again;
+
+  hooks.scheduleCell = [](const CodeRef& effects, WindowHandle window, const EffectCell& cell,
+                          EffectStart start) {
+    const EffectSite site{.window = window,
+                          .segment = cell.column,
+                          .row = static_cast<int32_t>(cell.row),
+                          .file = cell.file,
+                          .view = cell.view};
+    return Efecto_Schedule(effects, site, start) == EffectScheduling::Scheduled;
+  };
+  hooks.restartCell = [](WindowHandle window, const EffectCell& cell) {
+    Efecto_Restart_Window(window, cell.column, static_cast<int32_t>(cell.row));
+  };
+  hooks.removeFile = [](WindowHandle window, FileNumber file) { Efecto_Remove_Cell(file, window); };
+  hooks.reloadRecord = [](WindowHandle window, FileNumber file, uint32_t record) {
+    Efecto_Reload_Cell(static_cast<int32_t>(record), file, window);
+  };
+  hooks.stepRecord = [](WindowHandle window, FileNumber file, uint32_t record) {
+    Efecto_Step_Cell(static_cast<int32_t>(record), file, window);
+  };
+  hooks.suspend = Efecto_Suspend;
+  hooks.setRefreshing = Set_Refreshing;
 }
 
 }  // namespace kiv

@@ -33,7 +33,13 @@ EffectTime Now() { return EffectTime(Clock_Read_Counter().Total()); }
 // dropped with its window, keep the effect from ending.
 class EffectTicket : public RunningEffect {
  public:
-  EffectTicket(const EfectoEntryPtr& entry, bool posted) : entry_(entry), pending_(posted) {
+  EffectTicket(const EfectoEntryPtr& entry, bool posted)
+      : entry_(entry),
+        cell_{.column = entry->site.segment,
+              .row = entry->site.row,
+              .file = entry->site.file,
+              .view = entry->site.view},
+        pending_(posted) {
     if (posted) ++entry->pendingPosts;
   }
   ~EffectTicket() override { EffectTicket::StepHandled(); }
@@ -50,12 +56,21 @@ class EffectTicket : public RunningEffect {
     return Entry() ? Entry()->Colours() : EffectColours{.ended = true};
   }
   CachedImage CurrentImage() const override { return Entry() ? Entry()->CurrentImage() : nullptr; }
+  // Kept from the start, so that the cell is known after its effect has gone.
+  EffectCell Cell() const override { return cell_; }
+  bool RestorePersistents() override {
+    const EfectoEntryPtr entry = Entry();
+    if (!entry || !entry->persistentList) return false;
+    Efecto_Restore_Persistents(*entry);
+    return true;
+  }
   void StepHandled() override {
     if (std::exchange(pending_, false) && Entry()) --Entry()->pendingPosts;
   }
 
  private:
   std::weak_ptr<EfectoEntry> entry_;
+  EffectCell cell_;
   bool pending_;
 };
 
