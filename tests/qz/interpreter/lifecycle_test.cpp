@@ -134,9 +134,9 @@ TEST(Kiv, AnUntracedStretchEndsWhereItIsResumedAndSomeWordsOnlyLeaveTheirName) {
   });
   const test::RunResult result = test::Run(program, {.trace = "ID"});
   EXPECT_THAT(result.printed, ElementsAre("444"));
-  EXPECT_THAT(result.log, HasSubstr("111"));
-  EXPECT_THAT(result.log, testing::AllOf(Not(HasSubstr("222")), Not(HasSubstr("333"))));
-  EXPECT_THAT(result.log, HasSubstr("444"));
+  EXPECT_THAT(result.log, HasSubstr("ASIGNAR   \"   111.00\""));
+  EXPECT_THAT(result.log, testing::AllOf(Not(HasSubstr("222.00")), Not(HasSubstr("333.00"))));
+  EXPECT_THAT(result.log, HasSubstr("ASIGNAR   \"   444.00\""));
   for (const char* word :
        {"CHECK_IR_A", "MIENTRAS", "LITERAL", "CONTINUE", "GRAFICAR", "CONCLUIR_TRANSACCION"}) {
     EXPECT_THAT(result.log, HasSubstr(word));
