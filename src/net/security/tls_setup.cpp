@@ -12,6 +12,7 @@
 #include "platform/code_page.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "qz/base/local_time.h"
 #include "qz/base/start_configuration.h"
 #include "qz/base/trace_log.h"
 
@@ -113,7 +114,8 @@ std::string Local_Date_Of(const ASN1_TIME* time) {
   if (ASN1_TIME_to_tm(time, &fields) == 0) return {};
   const std::time_t moment = timegm(&fields);
   localtime_r(&moment, &fields);
-  return fmt::format("{:02}/{:02}/{}", fields.tm_mday, fields.tm_mon + 1, fields.tm_year + 1900);
+  return fmt::format("{:02}/{:02}/{}", fields.tm_mday, fields.tm_mon + 1,
+                     fields.tm_year + kTmFirstYear);
 }
 
 CertificateSummary Summary_Of(X509* certificate) {

@@ -15,7 +15,6 @@
 namespace kiv {
 namespace {
 
-constexpr int kFirstYearOfTm = 1900;
 constexpr std::string_view kDirectives = "aAbBcCdDeFgGhHIjmMnprRStTuUVwWxXyYzZ%";
 constexpr std::string_view kNumericDirectives = "CdeHIjmMSUVWyY";
 constexpr size_t kLongestDirectiveText = 128;
@@ -64,7 +63,7 @@ std::optional<CalendarTime> CalendarTime::FromFields(std::string_view date, std:
                 .tm_hour = Time_Hours(time),
                 .tm_mday = Date_Day(day),
                 .tm_mon = Date_Month(day) - 1,
-                .tm_year = Date_Year(day) - kFirstYearOfTm};
+                .tm_year = Date_Year(day) - kTmFirstYear};
   const int64_t seconds = timegm(&parts);
   return seconds < 0 ? std::nullopt : std::optional(CalendarTime(seconds));
 }
@@ -92,7 +91,7 @@ std::tm CalendarTime::Parts() const {
 
 std::string CalendarTime::Date() const {
   const std::tm parts = Parts();
-  return fmt::format("{:04}{:02}{:02}", parts.tm_year + kFirstYearOfTm, parts.tm_mon + 1,
+  return fmt::format("{:04}{:02}{:02}", parts.tm_year + kTmFirstYear, parts.tm_mon + 1,
                      parts.tm_mday);
 }
 

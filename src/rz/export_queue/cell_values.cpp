@@ -18,6 +18,8 @@ constexpr std::string_view kDigits = "0123456789";
 constexpr size_t kGroupDigits = 3;
 constexpr size_t kMonthNameLength = 3;
 constexpr int kLastYearOfThisCentury = 50;
+constexpr int kThisCentury = 2000;
+constexpr int kLastCentury = 1900;
 // The spreadsheets count a 29 February 1900, so their day 0 lies a day early.
 constexpr std::string_view kSerialEpoch = "18991230";
 
@@ -92,7 +94,7 @@ int Month_Number(std::string_view field) {
 std::optional<std::string> XL_Parse_Date(const DateFields& fields, bool monthFirst) {
   if (!Is_Digit_String(fields.year)) return std::nullopt;
   int year = Field_Number(fields.year);
-  if (fields.year.size() == 2) year += year <= kLastYearOfThisCentury ? 2000 : 1900;
+  if (fields.year.size() == 2) year += year <= kLastYearOfThisCentury ? kThisCentury : kLastCentury;
   const int month = Month_Number(monthFirst ? fields.first : fields.middle);
   const int day = Field_Number(monthFirst ? fields.middle : fields.first);
   if (year == 0 || Date_Validate(year, month, day) != DateStatus::Ok) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "qz/base/crash_report.h"
 #include "qz/base/fixed_text.h"
 #include "qz/base/language.h"
+#include "qz/base/local_time.h"
 #include "xlauto/bridge/bridge_support.h"
 
 namespace kiv::xlauto {
@@ -51,7 +52,7 @@ void Append_Clock(std::string_view label, const std::tm& parts) {
 
 void Append_File_Time(std::string_view label, const statx_timestamp& moment) {
   const std::tm parts = Local_Time(moment.tv_sec);
-  std::array fields{parts.tm_mon + 1, parts.tm_mday, parts.tm_year + 1900};
+  std::array fields{parts.tm_mon + 1, parts.tm_mday, parts.tm_year + kTmFirstYear};
   if (prepared->locale.dateOrder == DateOrder::DayMonthYear) std::swap(fields[0], fields[1]);
   if (prepared->locale.dateOrder == DateOrder::YearMonthDay)
     fields = {fields[2], fields[0], fields[1]};
