@@ -36,6 +36,9 @@ TEST(DeviceKeys, BadAssignmentsAndMissingDevicesAreReported) {
                          {Assign(10, 8, "C"), ""},
                          {Builtin(Fn::IniciarKeypad, {"USB"}), Raises(3061) + "|0"},
                          {Builtin(Fn::IniciarGamepad), Raises(3062) + "|0"},
+                         // Button 2 holds F24 until the game pad is stopped.
+                         {Builtin(Fn::DesactivarGamepad), "0"},
+                         {Assign_Button(2, "B", 0), ""},
                      },
                      {.windows = true});
   EXPECT_FALSE(fs::exists(installation / "errata"));

@@ -2,6 +2,8 @@
 
 #include <QImageReader>
 
+#include "kiv/controls/block/table_fixture.h"
+#include "kiv/controls/field/entry_form.h"
 #include "kiv/forms/window_flags.h"
 #include "support/calls/calls.h"
 #include "support/forms/live_program.h"
@@ -109,6 +111,39 @@ TEST(WindowBuiltins, AFramelessFormChangesItsOwnBorder) {
   EXPECT_THAT(app.Printed(), ElementsAre("0", "0", "1", "1"));
   EXPECT_EQ(app.Form(note).GetFramelessLook().cornerRadius, 12);
   EXPECT_EQ(app.Form(note).GetFramelessLook().border, Colour{12});
+}
+
+TEST(WindowBuiltins, GiveAndMoveTheCurrentRowOfAFormsTable) {
+  OrderTable t;
+  t.Fill();
+  const FormHandle closed = Form(t.program, "cerrada", "Cerrada");
+  t.form.OnKey(VK_F2, [&](Code& code) {
+    code.Print(Builtin(Fn::Fila, {t.form}));
+    code.Print(Builtin(Fn::Fila, {t.form, "0003"}));
+    code.Print(Join({"[", Builtin(Fn::Fila, {closed}), "]"}));
+    code.Print(Builtin(Fn::EsRefresco));
+  });
+  t.Start();
+  t.app->Press(VK_F2);
+  EXPECT_THAT(t.app->Printed(), ElementsAre("0001", "0003", "[]", "0"));
+  EXPECT_EQ(t.CurrentRow(), "CCC|20");
+}
+
+using ChangeIndicator = EntryForm;
+
+TEST_F(ChangeIndicator, TellsTheChecksWhetherTheTypedValueDiffersFromTheOldOne) {
+  const Expr price = Variable(Int16("precio"), 5);
+  const FieldHandle field = Field(price).Validated(Printing(Builtin(Fn::SiCambia)));
+  Field(Text("otro", 4));
+  Open();
+  // "07" is stored, as its text differs from the one shown, but it leaves the value as it was.
+  for (const char* typed : {"7", "07", "8"}) {
+    app->Type(typed);
+    app->Press(VK_TAB);
+    app->Press(VK_TAB, test::kShift);
+  }
+  EXPECT_THAT(app->Printed(), ElementsAre("1", "0", "1"));
+  EXPECT_EQ(Stored(field), "8");
 }
 
 }  // namespace
