@@ -197,6 +197,7 @@ bool Connection::MustGiveWay() const {
 }
 
 bool Connection::Commit() {
+  walk_.reset();
   if (access_ == Access::None) return true;
   try {
     if (counters_ != storedCounters_) Save_Counters(database_, counters_);
@@ -212,6 +213,7 @@ bool Connection::Commit() {
 }
 
 void Connection::Abandon() {
+  walk_.reset();
   database_.RollBack();
   lostSinceFlush_ |= hasWrites_;
   Ended();

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 #include "db/isam/marker.h"
 #include "db/isam/pair.h"
@@ -31,6 +32,7 @@ class Connection {
   template <typename Work>
   Code Call(Access access, Work work) {
     const std::scoped_lock lock(Mutex());
+    if (access == Access::Write) walk_.reset();
     if (const Code code = Enter(access); Failed(code)) return code;
     try {
       const Code code = work();
@@ -51,6 +53,9 @@ class Connection {
   Counters& Counts() { return counters_; }
   // While this number stays the same, nobody else has changed the file.
   uint64_t TransactionNumber() const { return transactionNumber_; }
+  // The one query that may stay open from one call to the next, so that a walk steps on instead of
+  // searching again. A write, or the end of the transaction, closes it.
+  std::optional<Query>& Walk() { return walk_; }
 
  private:
   friend class OpenTransactions;
@@ -72,6 +77,7 @@ class Connection {
   const std::filesystem::path markerPath_;
   std::optional<Marker> marker_;
   Database database_;
+  std::optional<Query> walk_;  // an open query keeps the file locked: it goes before each commit
   bool configured_ = false;
 
   Access access_ = Access::None;

@@ -26,7 +26,9 @@ void Check(int status) {
 
 }  // namespace
 
-Query::~Query() { sqlite3_reset(statement_); }
+Query::~Query() {
+  if (statement_ != nullptr) sqlite3_reset(statement_);
+}
 
 bool Query::Step() {
   const int status = sqlite3_step(statement_);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "db/isam/code.h"
 
@@ -23,8 +24,8 @@ struct Failure {
 class Query {
  public:
   explicit Query(sqlite3_stmt* statement) : statement_(statement) {}
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
+  Query(Query&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
+  Query& operator=(Query&&) = delete;
   ~Query();
 
   // Gives the parameters in order. Bytes are not copied: they must outlive the query.

@@ -22,6 +22,11 @@ constexpr std::array kSeekEntry = {
     KIV_ENTRY_WHERE "key <= ? ORDER BY key DESC",
     KIV_ENTRY_WHERE "key < ? ORDER BY key DESC",
 };
+// The same searches as After and Before, by other statements, which a walk keeps open.
+constexpr std::array kWalkEntry = {
+    KIV_ENTRY_WHERE "key > ?2 ORDER BY key",
+    KIV_ENTRY_WHERE "key < ?2 ORDER BY key DESC",
+};
 #undef KIV_ENTRY_WHERE
 constexpr std::array kSeekSerial = {
     "SELECT serial, bytes FROM records WHERE serial = ?",
@@ -249,7 +254,10 @@ Code FileSet::Seek(int index, Relation relation, std::string_view key) {
   if (shape.IsBySerial()) return SeekSerial(relation, Serial_Of_Key(key));
 
   Query query = connection_->Data().Prepare(kSeekEntry[static_cast<size_t>(relation)]);
-  if (!query.With(index, key).Step()) return Code::NotFound;
+  return query.With(index, key).Step() ? TakeEntry(shape, query) : Code::NotFound;
+}
+
+Code FileSet::TakeEntry(const Index& shape, const Query& query) {
   const auto serial = static_cast<uint32_t>(query.Integer(kSerialColumn));
   if (query.IsNull(kBytesColumn)) return Code::IndexDamaged;
   const std::string_view record = query.Bytes(kBytesColumn);
@@ -268,9 +276,28 @@ Code FileSet::SeekSerial(Relation relation, uint32_t serial) {
 
 Code FileSet::Step(int index, Relation relation) {
   return ReadingIndex(index, [&](const Index& shape) {
-    return current_.serial == 0
-               ? Code::NotFound
-               : Seek(index, relation, Key_Of_Record(shape, current_.record, current_.serial));
+    if (current_.serial == 0) return Code::NotFound;
+    if (shape.IsBySerial())
+      return Seek(index, relation, Key_Of_Record(shape, current_.record, current_.serial));
+
+    std::optional<Query>& walk = connection_->Walk();
+    const Walking going{index, relation, current_.serial, connection_->TransactionNumber()};
+    const bool goesOn = walk && walking_ == going && !current_.deleted &&
+                        current_.readInTransaction == going.transaction;
+    walking_ = {};
+    if (!goesOn) {
+      walk.reset();
+      walkKey_ = Key_Of_Record(shape, current_.record, current_.serial);
+      walk.emplace(connection_->Data().Prepare(kWalkEntry[relation == Relation::After ? 0 : 1]));
+      walk->With(index, walkKey_);
+    }
+    const Code code = walk->Step() ? TakeEntry(shape, *walk) : Code::NotFound;
+    if (Failed(code)) {
+      walk.reset();
+      return code;
+    }
+    walking_ = {index, relation, current_.serial, going.transaction};
+    return Code::Ok;
   });
 }
 

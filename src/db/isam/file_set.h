@@ -17,6 +17,7 @@
 namespace kiv::isam {
 
 class Connection;
+class Query;
 
 class FileSet {
  public:
@@ -91,6 +92,7 @@ class FileSet {
   Code Writing(Work work);
 
   Code Seek(int index, Relation relation, std::string_view key);
+  Code TakeEntry(const Index& shape, const Query& query);
   Code SeekSerial(Relation relation, uint32_t serial);
   Code Step(int index, Relation relation);
   Code Refresh();
@@ -109,6 +111,17 @@ class FileSet {
   // and comes back finds both without reading.
   Place former_;
   std::string draft_;  // the record being written; a member to keep its capacity
+
+  // Where the connection's open walk stands: it found `serial` going that way along that index.
+  struct Walking {
+    int index = 0;
+    Relation relation = Relation::Equal;
+    uint32_t serial = 0;
+    uint64_t transaction = 0;
+    bool operator==(const Walking&) const = default;
+  };
+  Walking walking_;
+  std::string walkKey_;  // what the walk started from, which the query does not copy
 };
 
 }  // namespace kiv::isam

@@ -111,6 +111,30 @@ TEST_F(LetterFile, StepsOnAnyIndexFromADeletedRecordAndNeverReusesItsSerial) {
   EXPECT_EQ(file.Serial(), 4U);
 }
 
+TEST_F(LetterFile, AWalkTakesInTheChangesOfEitherHandleOnTheWayAndStopsAtTheEnd) {
+  FileSet other;
+  ASSERT_EQ(other.Open(kPair, Sharing::Shared), Code::Ok);
+  ASSERT_EQ(file.First(1), Code::Ok);
+  ASSERT_EQ(file.Next(1), Code::Ok);
+  ASSERT_EQ(file.Rewrite(Record_Of("bw3")), Code::Ok);
+  ASSERT_EQ(file.Previous(1), Code::Ok);
+  ASSERT_EQ(file.Next(1), Code::Ok);
+  EXPECT_EQ(Current(), "bw3");
+
+  ASSERT_EQ(other.Equal(1, "c"), Code::Ok);
+  ASSERT_EQ(other.Delete(), Code::Ok);
+  ASSERT_EQ(other.Add(Record_Of("dw4")), Code::Ok);
+  ASSERT_EQ(file.Next(1), Code::Ok);
+  EXPECT_EQ(Current(), "dw4");
+  EXPECT_EQ(file.Next(1), Code::NotFound);
+  EXPECT_EQ(file.Next(1), Code::NotFound);
+  EXPECT_EQ(Current(), "dw4");
+  ASSERT_EQ(file.Previous(1), Code::Ok);
+  ASSERT_EQ(file.Previous(1), Code::Ok);
+  EXPECT_EQ(Current(), "ay2");
+  EXPECT_EQ(file.Previous(1), Code::NotFound);
+}
+
 TEST_F(LetterFile, TwoHandlesSeeEachOthersChangesAtOnce) {
   FileSet other;
   ASSERT_EQ(other.Open(kPair, Sharing::Shared), Code::Ok);
