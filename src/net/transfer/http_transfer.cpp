@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "qz/base/clock.h"
 #include "qz/base/directories.h"
 
 namespace kiv {
@@ -23,7 +24,7 @@ void TransferTimer::TraceEnd(std::string_view what, const std::string& localPath
       std::max<int64_t>(duration_cast<milliseconds>(steady_clock::now() - start_).count(), 1);
   const double size = static_cast<uint32_t>(File_Size(localPath));
   Mta_Trace("{} de {} se demoro {}ms,Speed: {}", what, localPath, elapsed,
-            Mta_Speed_Text(size * 1000 / static_cast<double>(elapsed)));
+            Mta_Speed_Text(size * kMillisPerSecond / static_cast<double>(elapsed)));
 }
 
 void ProgressPacer::Add(uint64_t count, uint64_t size) {
