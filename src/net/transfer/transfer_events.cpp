@@ -7,20 +7,28 @@
 namespace kiv {
 namespace {
 
+// The texts of the record, each ending in a NUL within its width.
+constexpr size_t kVersionWidth = 32;
+constexpr size_t kDirectoryWidth = 32;
+constexpr size_t kFileWidth = 64;
+constexpr size_t kVerbWidth = 4;
+constexpr size_t kLongFileWidth = 256;
+constexpr size_t kModesPadding = 2;
+
 std::string Encode(MtaCode code, const MtaEventRecord& record) {
   ByteWriter bytes;
   const auto text = [&](std::string_view value, size_t width) {
     bytes.PaddedText(value, width - 1).U8(0);
   };
   bytes.I32(Number_Of(code)).U32(record.total).U32(record.done).U32(record.secondsLeft);
-  bytes.Write(record.updateMode).Write(record.crcMode).Zeros(2);
-  text(record.version, 32);
-  text(record.directory, 32);
-  text(record.file, 64);
+  bytes.Write(record.updateMode).Write(record.crcMode).Zeros(kModesPadding);
+  text(record.version, kVersionWidth);
+  text(record.directory, kDirectoryWidth);
+  text(record.file, kFileWidth);
   bytes.U32(record.filesDone).U32(record.serverAddress);
   bytes.U32(record.fromNode).U32(record.toNode).U32(record.speed);
-  text(record.verb, 4);
-  text(record.file, 256);
+  text(record.verb, kVerbWidth);
+  text(record.file, kLongFileWidth);
   return bytes.Take();
 }
 
