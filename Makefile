@@ -14,7 +14,7 @@ build = cmake --preset $(1) --log-level=WARNING && cmake --build build/$(1) -j$(
 .NOTPARALLEL:
 
 run:
-	@$(PACKAGES) build
+	@$(PACKAGES) build run
 	$(call build,release,system)
 	tools/run-sample build/release/bin
 

@@ -45,7 +45,12 @@ Body Export_Trades(Desk& desk) {
     code.Set(row, 0);
     putRow([](const BlotterColumn& column) { return Expr(column.heading); });
     code.ForEachRecord(desk.trades, [&] {
-      putRow([&](const BlotterColumn& column) { return desk.trades[column.field]; });
+      putRow([&](const BlotterColumn& column) {
+        const Expr value = desk.trades[column.field];
+        // The spreadsheet takes a date for one when it is written month first.
+        if (std::string_view(column.field) != "fecha") return value;
+        return Builtin(Fn::FormatearFecha, {"%m/%d/%Y", "", value});
+      });
     });
     code.Do(Builtin(Fn::XlFin));
   };

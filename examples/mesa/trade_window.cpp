@@ -60,8 +60,10 @@ void Set_Yield(Code& code, const Desk& desk, const Expr& days) {
     code.Do(Builtin(Fn::Funcion, {"ACTUALIZAR_TABLA_DESARROLLO", 1, coupon, days}));
   });
   const Expr accrued = coupon * (Expr(kYear) - days) / kYear;
-  code.Set(trades["tir"], Builtin(Fn::Funcion, {"ENCONTRAR_TIR_PARA_PRECIO", 1, trades["precio"],
-                                                kPar, accrued, kYear}));
+  const Expr yield = Builtin(
+      Fn::Funcion, {"ENCONTRAR_TIR_PARA_PRECIO", 1, trades["precio"], kPar, accrued, kYear});
+  // A stored number is cut to its decimals unless it is rounded.
+  code.Set(trades["tir"], Builtin(Fn::Redondear, {3, yield}));
 }
 
 }  // namespace

@@ -66,10 +66,12 @@ void Trade_Through_The_Day(test::Installation& installation, std::vector<std::st
 
   EXPECT_THAT(test::Read_Workbook(workbook),
               testing::IsSupersetOf(test::SheetFacts{{"A2", "n 1"},
+                                                     {"B2", "d 2026-03-02 00:00:00"},
                                                      {"C2", "s BHID-K"},
                                                      {"D2", "s V"},
                                                      {"E2", "n 1500000"},
                                                      {"F2", "n 97.5"},
+                                                     {"G2", "n 4.104"},
                                                      {"H2", "s FONDO A"},
                                                      {"A3", "n 2"},
                                                      {"C3", "s BCP0631"},
@@ -84,7 +86,7 @@ void Trade_Through_The_Day(test::Installation& installation, std::vector<std::st
   const std::string report =
       Pdf_Text(installation / "../datos/hoy/reportes/exportaciones/cierre.pdf");
   EXPECT_THAT(report, testing::ContainsRegex(
-                          "1 +02/03/2026 +BHID-K +V +1,500,000 +97.500 +4.103 +FONDO A"));
+                          "1 +02/03/2026 +BHID-K +V +1,500,000 +97.500 +4.104 +FONDO A"));
   EXPECT_THAT(report,
               testing::ContainsRegex("2 +01/06/2026 +BCP0631 +C +200 +100.000 +5.250 +FONDO B"));
 }
