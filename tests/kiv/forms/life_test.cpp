@@ -48,6 +48,7 @@ TEST_F(FormLife, PhasesSurroundCreationAndTheProgramEndsWithItsMainWindow) {
 
 TEST_F(FormLife, AModalFormBlocksTheOthersAndAnswersHowItEnded) {
   main.OnKey(WM_LBUTTONDOWN, Prints("clic"));
+  main.OnKey(VK_F9, [](Code& code) { code.Print(Builtin(Fn::AccionObjeto)); });
   form.Field(1, 1, 0);
   auto late = Form(program, "tardía", "Tardía");
   LiveProgram app(program, kWithProbes);
@@ -70,8 +71,9 @@ TEST_F(FormLife, AModalFormBlocksTheOthersAndAnswersHowItEnded) {
     EXPECT_FALSE(app.IsOpen(form));
     EXPECT_FALSE(app.Form(late).IsBlocked());
     app.Close(late);
+    app.Press(VK_F9);
   }
-  EXPECT_THAT(app.TakePrinted(), IsEmpty());
+  EXPECT_THAT(app.TakePrinted(), ElementsAre("1", "0"));
   app.Click(app.Form(main));
   EXPECT_THAT(app.TakePrinted(), ElementsAre("clic"));
 }

@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "builder/forms.h"
 #include "interpreter_fixture.h"
 #include "qz/base/env.h"
 #include "qz/interpreter/events.h"
@@ -153,6 +154,25 @@ TEST(Kiv, AKeyListThatCannotBeReadIsLoggedAndTheProgramGoesOn) {
   EXPECT_THAT(result.printed, ElementsAre("sigue"));
   EXPECT_THAT(result.log, HasSubstr("CLAVES  [no_hay_lista]"));
   EXPECT_THAT(result.log, HasSubstr("CLAVES: no_hay_lista could not be read"));
+}
+
+TEST(Kiv, EitherSwitchBringsAFormToTheFront) {
+  ProgramBuilder program;
+  const FormHandle main = Form(program, "principal", "Principal");
+  const FormHandle other = Form(program, "otra", "Otra");
+  const FormHandle closed = Form(program, "cerrada", "Cerrada");
+  program.Start([&](Code& code) {
+    const auto front = [&](Opcode opcode, const FormHandle& form) {
+      code.Emit(opcode, {U8(static_cast<int>(Switch::Foreground)), form});
+      code.Print(Join({Builtin(Fn::EsActiva, {main}), Builtin(Fn::EsActiva, {other})}));
+    };
+    Display(code, main);
+    Display(code, other);
+    front(Opcode::Deactivate, main);
+    front(Opcode::Activate, other);
+    front(Opcode::Activate, closed);
+  });
+  EXPECT_THAT(test::Run(program, {.windows = true}).printed, ElementsAre("10", "01", "01"));
 }
 
 TEST(Kiv, TheLogFollowsItsSwitchAndAPauseIsSplitIntoMicroseconds) {
