@@ -11,39 +11,10 @@ namespace {
 constexpr int kLabelColumn = 3;
 constexpr int kFieldColumn = 14;
 constexpr uint16_t kPriceLabel = 1;
+constexpr uint16_t kYieldLabel = 2;
+constexpr int kYieldColumn = 26;
 constexpr int kUsualTerm = 2;
 constexpr int kLongestTerm = 30;
-
-void Add_Fields(const Desk& desk, const FormHandle& ticket) {
-  const FileHandle& trades = desk.trades;
-  int row = 2;
-  const auto entry = [&](std::string_view label, std::string_view name) {
-    ticket.Label(++row, kLabelColumn, label);
-    return Entry(ticket, row, kFieldColumn, trades[name]);
-  };
-
-  const FieldHandle bond = entry("Instrumento", "bono").Required().ShowingDescriptions();
-  bond.ListOf({ListedFrom(desk.bonds, {desk.bonds["codigo"], desk.bonds["nombre"]})});
-  bond.OnChange([&](Code& code) {
-    const Locator chosen = desk.bonds.Key().Equal({trades["bono"]}).Restoring().Otherwise(0);
-    code.Set(trades["precio"], desk.bonds["precio"].In(chosen));
-    RefreshLabel(code, kPriceLabel);
-  });
-  entry("Lado", "lado")
-      .List({{"C", "Compra"}, {"V", "Venta"}})
-      .ShowingDescriptions()
-      .Initially("C");
-  entry("Nominal", "nominal").Picture("999,999,999").Required();
-  Labelled(entry("Precio", "precio").Picture("999.000").Required().Initially(0), kPriceLabel);
-  entry("Fecha", "fecha").Picture("DD/MM/YYYY").Required();
-  entry("Plazo (días)", "plazo")
-      .Picture("999")
-      .Initially(kUsualTerm)
-      .Between(0, kLongestTerm)
-      .Spin();
-  entry("Cliente", "cliente").UpperCase();
-  entry("Notas", "notas").Lines(2, 32);
-}
 
 // The yield of the trade's clean price, by the financial library. Coupons are yearly.
 void Set_Yield(Code& code, const Desk& desk, const Expr& days) {
@@ -66,6 +37,53 @@ void Set_Yield(Code& code, const Desk& desk, const Expr& days) {
   code.Set(trades["tir"], Builtin(Fn::Redondear, {3, yield}));
 }
 
+// The yield follows the bond, the price and the date while they are typed.
+Body Show_Yield(const Desk& desk, const Expr& days) {
+  return [&desk, days](Code& code) {
+    const FileHandle& trades = desk.trades;
+    code.Set(trades["tir"], 0);
+    code.If(trades["bono"] != "" && trades["precio"] > 0 && trades["fecha"] > DateValue("19000101"),
+            [&] { Set_Yield(code, desk, days); });
+    RefreshLabel(code, kYieldLabel);
+  };
+}
+
+void Add_Fields(const Desk& desk, const FormHandle& ticket, const Expr& days) {
+  const FileHandle& trades = desk.trades;
+  int row = 2;
+  const auto entry = [&](std::string_view label, std::string_view name) {
+    ticket.Label(++row, kLabelColumn, label);
+    return Entry(ticket, row, kFieldColumn, trades[name]);
+  };
+
+  const FieldHandle bond = entry("Instrumento", "bono").Required().ShowingDescriptions();
+  bond.ListOf({ListedFrom(desk.bonds, {desk.bonds["codigo"], desk.bonds["nombre"]})});
+  bond.OnChange([&](Code& code) {
+    const Locator chosen = desk.bonds.Key().Equal({trades["bono"]}).Restoring().Otherwise(0);
+    code.Set(trades["precio"], desk.bonds["precio"].In(chosen));
+    RefreshLabel(code, kPriceLabel);
+    Show_Yield(desk, days)(code);
+  });
+  entry("Lado", "lado")
+      .List({{"C", "Compra"}, {"V", "Venta"}})
+      .ShowingDescriptions()
+      .Initially("C");
+  entry("Nominal", "nominal").Picture("999,999,999").Required();
+  const FieldHandle price = entry("Precio", "precio").Picture("999.000").Required().Initially(0);
+  Labelled(price, kPriceLabel);
+  price.OnChange(Show_Yield(desk, days));
+  ticket.Label(row, kYieldColumn, "TIR %");
+  Labelled(ticket.Value(row, kYieldColumn + 6, trades["tir"]), kYieldLabel);
+  entry("Fecha", "fecha").Picture("DD/MM/YYYY").Required().OnChange(Show_Yield(desk, days));
+  entry("Plazo (días)", "plazo")
+      .Picture("999")
+      .Initially(kUsualTerm)
+      .Between(0, kLongestTerm)
+      .Spin();
+  entry("Cliente", "cliente").UpperCase();
+  entry("Notas", "notas").Lines(2, 32);
+}
+
 }  // namespace
 
 FormHandle Trade_Window(Desk& desk) {
@@ -75,7 +93,7 @@ FormHandle Trade_Window(Desk& desk) {
   const FormHandle ticket = Form(desk.program, "operacion", "Nueva operación", 14, 52);
   WithFont(ticket.Label(1, kLabelColumn, "Operación"), kFormat, kTitleStyle);
   WithFont(ticket.Value(1, kFieldColumn + 2, number), kFormat, kTitleStyle);
-  Add_Fields(desk, ticket);
+  Add_Fields(desk, ticket, days);
   Accepting(ticket.Button(13, kFieldColumn, "&Aceptar"));
   Cancelling(ticket.Button(13, kFieldColumn + 12, "&Cancelar"));
 
@@ -85,6 +103,7 @@ FormHandle Trade_Window(Desk& desk) {
     code.Read(trades, {LookupMode::Last}, [] {});
     code.Set(number, trades["numero"] + 1);
     code.Set(trades["bono"], "");
+    code.Set(trades["tir"], 0);
   });
   After(ticket, Phase::Capture, [&](Code& code) {
     code.Set(trades["numero"], number);
