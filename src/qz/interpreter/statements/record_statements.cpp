@@ -1,14 +1,19 @@
 // The statements on single records. Each finds its record through a lookup block.
 #include <algorithm>
+#include <optional>
+#include <span>
 
 #include "db/file_layer.h"
 #include "db/keyed/switches.h"
 #include "qz/base/trace_log.h"
 #include "qz/interpreter/lookup.h"
 #include "qz/interpreter/record_files.h"
+#include "qz/interpreter/scratch.h"
 
 namespace kiv {
 namespace {
+
+constexpr const char* kScratchOwner = "records";
 
 // Keeps one of the record layer's switches on for a scope.
 class SwitchedOn {
@@ -67,18 +72,27 @@ StatementResult Statement_LEER(Statement& statement) {
   return Finish_With_Branch(statement, Access_Lookup_Field(statement, reread));
 }
 
-RuntimeError Write_Through_Lookup(Statement& statement, OperandRef view,
-                                  std::optional<size_t> clearFrom, WriteFlags flags) {
+// What a write or a rewrite works on. Its operation takes it by one reference, which a
+// RecordOperation holds without allocating.
+struct RecordChange {
+  OperandRef view;
+  WriteFlags flags;
+  std::optional<size_t> clearFrom;
+  std::span<const char> wanted;
+};
+
+RuntimeError Write_Through_Lookup(Statement& statement, const RecordChange& change) {
   const SwitchedOn quiet(Set_Quiet_Open, Has_Failure_Branch(statement));
   // An empty file has no record to be found, and must be written all the same.
   const SwitchedOn tolerant(Set_Read_Error_Ignored, true);
-  const auto write = [&](std::span<char>) {
+  const auto write = [&change](std::span<char>) {
     Set_Read_Error_Ignored(false);  // triggers and listeners read too
+    const OperandRef view = change.view;
     const std::span<char> record = Buffer_Of(view);
-    if (clearFrom && *clearFrom < record.size())
-      std::ranges::fill(record.subspan(*clearFrom), '\0');
+    if (change.clearFrom && *change.clearFrom < record.size())
+      std::ranges::fill(record.subspan(*change.clearFrom), '\0');
     Trace_Record(view);
-    return Write_Record(view.file, view.space, flags);
+    return Write_Record(view.file, view.space, change.flags);
   };
   return Access_Lookup_Field(statement, write, LockMode::ForWrite);
 }
@@ -87,23 +101,29 @@ StatementResult Statement_ESCRIBIR(Statement& statement) {
   const std::optional<size_t> clearFrom = Read_Clearing_Offset(statement);
   const WriteFlags flags = Read_Write_Flags(statement);
   const OperandRef view = statement.CodeReference();
-  return Finish_With_Branch(statement, Write_Through_Lookup(statement, view, clearFrom, flags));
+  return Finish_With_Branch(
+      statement,
+      Write_Through_Lookup(statement, {.view = view, .flags = flags, .clearFrom = clearFrom}));
 }
 
 // The record found keeps its hidden bytes and takes the fields that the buffer held before.
 RuntimeError Rewrite_Through_Lookup(Statement& statement, OperandRef view, WriteFlags flags) {
   const SwitchedOn quiet(Set_Quiet_Open, Has_Failure_Branch(statement));
   const std::span<char> buffer = Buffer_Of(view);
-  const std::string wanted(buffer.begin(), buffer.end());
-  const auto rewrite = [&](std::span<char>) {
+  ScratchScope scope(kScratchOwner);
+  const std::span<char> wanted = Take_Scratch(scope, buffer.size()).first(buffer.size());
+  std::ranges::copy(buffer, wanted.begin());
+  const RecordChange change{.view = view, .flags = flags, .wanted = wanted};
+  const auto rewrite = [&change](std::span<char>) {
+    const OperandRef view = change.view;
     const std::span<char> record = Buffer_Of(view);
-    if (!record.empty() && record.size() == wanted.size()) {
+    if (!record.empty() && record.size() == change.wanted.size()) {
       const size_t hidden =
           std::min<size_t>(Get_View(view.file, view.space)->def.headerLength, record.size());
-      wanted.copy(record.data() + hidden, record.size() - hidden, hidden);
+      std::ranges::copy(change.wanted.subspan(hidden), record.begin() + hidden);
     }
     Trace_Record(view);
-    return Rewrite_Record(view.file, view.space, flags);
+    return Rewrite_Record(view.file, view.space, change.flags);
   };
   return Access_Lookup_Field(statement, rewrite);
 }
