@@ -106,10 +106,10 @@ void Report_Flaw(NodeCode code, PacketView::Flaw flaw, std::string_view packet) 
   Log_Append({LogItem::Raw(packet)});
 }
 
-// Only a local node may call in.
+// Only a local node may call in. A refused caller is named by the code it gave.
 bool Identify(ConnectionId id, NodeCode source) {
   if (!Is_Local_Node(source)) {
-    Report_Link_Error(id, LinkEvent::NotIdentified);
+    Report_Link_Error(source, LinkEvent::NotIdentified);
     Socket_Close_Node(id);
     return false;
   }

@@ -124,7 +124,8 @@ TEST_F(Network, BroadcastsReachLocalNodesButNoGatewayOrServer) {
 TEST_F(Network, ACallerMustNameItselfALocalNode) {
   const NodePeer stranger(TcpPeer::Connect(port), "AB12");
   stranger.SendBody("hola");
-  EXPECT_THAT(Next(), HasSubstr("A local machine was not identified"));
+  EXPECT_EQ(Next(),
+            "AB12 Error TCP 11 (AB12, 65:66:49:50): \"A local machine was not identified\" ");
   EXPECT_EQ(stranger.ReceiveBody(), "(closed)");
 }
 
