@@ -1,6 +1,7 @@
 // Edit pictures, conversions and decimal operations on any text and any descriptor.
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,21 @@ ItemDesc Take_Item(std::string_view& input) {
   return item;
 }
 
+// An integer goes into a plain numeric text by a short cut, which must store what its text would.
+void Compare_Integer_Storing(std::string_view text, const ItemDesc& from, const ItemDesc& to) {
+  if (!Is_Binary_Integer(from.type) || to.type != ValueType::NumericText ||
+      text.size() < Type_Size(from.type)) {
+    return;
+  }
+  std::vector<char> direct(to.length);
+  std::vector<char> throughText(to.length);
+  const RuntimeError directError = Convert_Value(direct, text, to, from);
+  const RuntimeError textError = Text_To_Value(throughText, Value_To_Text(text, from), to);
+  if (directError != textError || direct != throughText) std::abort();
+}
+
 void Try_Conversions(std::string_view text, const ItemDesc& from, const ItemDesc& to) {
+  Compare_Integer_Storing(text, from, to);
   std::vector<char> out(to.length);
   Text_To_Value(out, text, to);
   Fit_Text_To_Item(out, text, to);

@@ -44,7 +44,7 @@ struct MemRecord {
   std::span<char> MutableBytes() { return {Room(), length_}; }
   // At most as many as its room holds.
   void SetBytes(std::string_view bytes);
-  void ClearBytes() { length_ = 0; }
+  void ClearBytes();
 
   RecordId id = 0;
   uint32_t number = 0;

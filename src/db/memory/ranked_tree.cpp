@@ -1,6 +1,7 @@
 #include "db/memory/ranked_tree.h"
 
 #include <endian.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <array>
@@ -53,20 +54,30 @@ class NodePool {
   void* Take(size_t size) {
     const std::lock_guard lock(mutex_);
     Kind& kind = KindOf(size);
-    if (kind.free != nullptr) return std::exchange(kind.free, kind.free->next);
-    if (kind.left < size) {
-      kind.chunkSize = Next_Chunk_Size(kind.chunkSize, size);
-      kind.next = chunks_.emplace_back(Allocate_Chunk(kind.chunkSize)).get();
-      kind.left = kind.chunkSize;
+    void* node = nullptr;
+    if (kind.free != nullptr) {
+      node = std::exchange(kind.free, kind.free->next);
+    } else {
+      if (kind.left < size) {
+        kind.chunkSize = Next_Chunk_Size(kind.chunkSize, size);
+        kind.next = chunks_.emplace_back(Allocate_Chunk(kind.chunkSize)).get();
+        kind.left = kind.chunkSize;
+        ASAN_POISON_MEMORY_REGION(kind.next, kind.left);
+      }
+      kind.left -= size;
+      node = std::exchange(kind.next, kind.next + size);
     }
-    kind.left -= size;
-    return std::exchange(kind.next, kind.next + size);
+    ASAN_UNPOISON_MEMORY_REGION(node, size);
+    return node;
   }
 
+  // A freed node stays out of bounds for the address sanitizer, all but the link to the next.
   void Give(void* node, size_t size) {
     const std::lock_guard lock(mutex_);
     Kind& kind = KindOf(size);
     kind.free = new (node) FreeNode{kind.free};
+    ASAN_POISON_MEMORY_REGION(static_cast<std::byte*>(node) + sizeof(FreeNode),
+                              size - sizeof(FreeNode));
   }
 
  private:
@@ -106,10 +117,8 @@ struct RankedTree::Node {
   explicit Node(bool leaf) : isLeaf(leaf) {}
   virtual ~Node() = default;
 
-#ifndef __SANITIZE_ADDRESS__  // which then sees each node on its own
   static void* operator new(size_t size) { return NodePool::Shared().Take(size); }
   static void operator delete(void* node, size_t size) { NodePool::Shared().Give(node, size); }
-#endif
 
   const bool isLeaf;
   Branch* parent = nullptr;
