@@ -1,6 +1,7 @@
 // The board of prices, with the menu that leads to everything else.
 #include <fmt/core.h>
 
+#include "builder/builtins.h"
 #include "builder/desktop.h"
 #include "builder/window_statements.h"
 #include "desk.h"
@@ -107,6 +108,26 @@ void Add_Ticker(const Desk& desk, const FormHandle& window, int row) {
   Coloured(quote.Label(1, 1, "      "), plain);
 }
 
+// The run-time's own texts (tips, dialogs, the spreadsheet and report programs) come in the
+// language chosen here; the desk's own stay Spanish.
+void Add_Languages(const Desk& desk, MenuHandle& menu) {
+  const Expr language = desk.program.Variable(Int16("idioma"));
+  const auto choose = [language](int chosen) {
+    return [language, chosen](Code& code) {
+      code.Set(language, chosen);
+      code.Do(Builtin(Fn::Idioma, {language}));
+    };
+  };
+  desk.program.Start(choose(0));
+  menu.SubMenu("&Idioma", [&] {
+    const std::pair<int, std::string_view> languages[] = {
+        {0, "&Español"}, {1, "E&nglish"}, {2, "&Português"}};
+    for (auto [number, name] : languages) {
+      menu.Item(name, choose(number)).checkCondition = desk.program.Expression(language == number);
+    }
+  });
+}
+
 MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade) {
   const FormHandle about = About_Window(desk);
   const FormHandle blotter = Blotter_Window(desk);
@@ -130,6 +151,8 @@ MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade)
     menu.Item("&Operaciones a planilla", Export_Trades(desk));
   });
   menu.SubMenu("A&yuda", [&] {
+    Add_Languages(desk, menu);
+    menu.Separator();
     menu.Item("&Acerca de...", [&](Code& code) {
       WindowStatement(code, Opcode::Display, about,
                       {Option(WindowOption::Modal), Option(WindowOption::BesideWindow), window,
