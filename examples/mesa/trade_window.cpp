@@ -74,7 +74,14 @@ void Add_Fields(const Desk& desk, const FormHandle& ticket, const Expr& days) {
   price.OnChange(Show_Yield(desk, days));
   ticket.Label(row, kYieldColumn, "TIR %");
   Labelled(ticket.Value(row, kYieldColumn + 6, trades["tir"]), kYieldLabel);
-  entry("Fecha", "fecha").Picture("DD/MM/YYYY").Required().OnChange(Show_Yield(desk, days));
+  // A trade settles before the bond matures.
+  const Expr maturity =
+      desk.bonds["vence"].In(desk.bonds.Key().Equal({trades["bono"]}).Restoring().Otherwise(0));
+  entry("Fecha", "fecha")
+      .Picture("DD/MM/YYYY")
+      .Required()
+      .Between(DateValue("19000101"), maturity)
+      .OnChange(Show_Yield(desk, days));
   entry("Plazo (días)", "plazo")
       .Picture("999")
       .Initially(kUsualTerm)

@@ -50,12 +50,14 @@ void Trade_Through_The_Day(test::Installation& installation, std::vector<std::st
   options.environment.push_back(fmt::format("QZLPORT={}", test::Free_Port()));
   const auto desk = installation.Start("mesa", options);
 
-  // The second is bought at par on a coupon date, so it yields its coupon.
-  for (const char* ticket :
-       {"Hid\tV\t1500000\t97.5\t02032026\t\tfondo a\r", "Ban\t\t200\t100\t01062026\t\tfondo b\r"}) {
-    typeInto("Mesa de renta fija", {"key", "F2"});
-    typeInto("Nueva operaci.*", {"type", ticket});
-  }
+  typeInto("Mesa de renta fija", {"key", "F2"});
+  typeInto("Nueva operaci.*", {"type", "Hid\tV\t1500000\t97.5\t02032026\t\tfondo a\r"});
+  // The second is bought at par on a coupon date, so it yields its coupon. The date is first
+  // typed after the bond has matured, which the ticket refuses.
+  typeInto("Mesa de renta fija", {"key", "F2"});
+  typeInto("Nueva operaci.*", {"type", "Ban\t\t200\t100\t01012040\t"});
+  desktop.Run("xdotool", {"key", "Home"});
+  desktop.Run("xdotool", {"type", "01062026\t\tfondo b\r"});
   typeInto("Mesa de renta fija", {"key", "alt+i", "o"});
   const fs::path workbook = installation / "libro.xlsx";
   ASSERT_TRUE(test::Wait_Until([&] { return fs::exists(workbook); }));
@@ -74,6 +76,7 @@ void Trade_Through_The_Day(test::Installation& installation, std::vector<std::st
                                                      {"G2", "n 4.104"},
                                                      {"H2", "s FONDO A"},
                                                      {"A3", "n 2"},
+                                                     {"B3", "d 2026-06-01 00:00:00"},
                                                      {"C3", "s BCP0631"},
                                                      {"D3", "s C"},
                                                      {"G3", "n 5.25"}}));
