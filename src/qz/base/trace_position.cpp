@@ -10,17 +10,8 @@
 namespace kiv {
 namespace {
 
-constexpr int kNoSource = -1;
-constexpr std::uint16_t kLastLine = 19999;
-
-// What the interpreter sets at every statement, hence without a lock.
-struct Numbers {
-  std::atomic<int> source = kNoSource;
-  std::atomic<std::uint16_t> line = 0;
-  std::atomic<std::uint16_t> file = 0;
-  std::atomic<const char*> itemName = nullptr;
-};
-constinit Numbers numbers;
+using trace_internal::kNoSource;
+using trace_internal::numbers;
 
 struct Names {
   std::mutex mutex;
@@ -34,7 +25,9 @@ Names& The_Names() {
   return *names;
 }
 
-bool Change_Source(std::uint16_t source) {
+}  // namespace
+
+bool trace_internal::Change_Source(std::uint16_t source) {
   const auto& lookUp = Log_Hooks().sourceName;
   std::optional<std::string> name = lookUp ? lookUp(source) : std::nullopt;
   if (!name) return false;
@@ -42,14 +35,6 @@ bool Change_Source(std::uint16_t source) {
   The_Names().source = std::move(*name);
   numbers.source = source;
   return true;
-}
-
-}  // namespace
-
-void Set_Trace_Position(std::uint16_t source, std::uint16_t line) {
-  if (line == 0 || line > kLastLine) return;
-  if (source != numbers.source.load(std::memory_order_relaxed) && !Change_Source(source)) return;
-  numbers.line.store(line, std::memory_order_relaxed);
 }
 
 TracePosition Get_Trace_Position() {

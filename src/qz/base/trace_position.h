@@ -2,6 +2,7 @@
 // of error messages. The interpreter's thread sets these; any thread may read them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,9 +15,33 @@ struct TracePosition {
   std::uint16_t line = 0;
 };
 
-// Cheap enough for every statement. A source without a name, or a line outside 1..19999, changes
-// nothing.
-void Set_Trace_Position(std::uint16_t source, std::uint16_t line);
+namespace trace_internal {
+
+inline constexpr int kNoSource = -1;
+inline constexpr std::uint16_t kLastLine = 19999;
+
+// What the interpreter sets at every statement, hence without a lock.
+struct Numbers {
+  std::atomic<int> source = kNoSource;
+  std::atomic<std::uint16_t> line = 0;
+  std::atomic<std::uint16_t> file = 0;
+  std::atomic<const char*> itemName = nullptr;
+};
+inline constinit Numbers numbers;
+
+// False, and no change, for a source without a name.
+bool Change_Source(std::uint16_t source);
+
+}  // namespace trace_internal
+
+// Cheap enough for every statement, so inline. A source without a name, or a line outside
+// 1..19999, changes nothing.
+inline void Set_Trace_Position(std::uint16_t source, std::uint16_t line) {
+  using namespace trace_internal;
+  if (line == 0 || line > kLastLine) return;
+  if (source != numbers.source.load(std::memory_order_relaxed) && !Change_Source(source)) return;
+  numbers.line.store(line, std::memory_order_relaxed);
+}
 TracePosition Get_Trace_Position();
 // For the crash handler: the source's name and the line, without a lock or a copy.
 std::pair<std::string_view, std::uint16_t> Peek_Trace_Position();
