@@ -56,6 +56,12 @@ void Compare_Integer_Storing(std::string_view text, const ItemDesc& from, const 
 
 void Try_Conversions(std::string_view text, const ItemDesc& from, const ItemDesc& to) {
   Compare_Integer_Storing(text, from, to);
+  // The same with the descriptors' bytes turned into an integer and a numeric text of any shape.
+  constexpr ValueType kIntegers[] = {ValueType::Byte, ValueType::UInt16, ValueType::Int16,
+                                     ValueType::UInt32, ValueType::Int32};
+  ItemDesc numeric = Make_Decimal_Desc(to.digits % 20, to.decimals % 8, (to.length & 1) != 0);
+  numeric.displayFlags = to.displayFlags & (to.length & 2 ? 0xFFFF : 0);
+  Compare_Integer_Storing(text, Make_Item_Desc(kIntegers[from.length % 5]), numeric);
   std::vector<char> out(to.length);
   Text_To_Value(out, text, to);
   Fit_Text_To_Item(out, text, to);
