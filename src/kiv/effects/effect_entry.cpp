@@ -33,8 +33,7 @@ void EfectoStep::ResolveColours(CodeCursor& list) {
 
 EffectColours EfectoEntry::Colours() const {
   const EfectoStep& step = Step();
-  return {.running = !ended,
-          .ended = ended,
+  return {.ended = ended,
           .restoresAtEnd = true,
           .swap = (step.toggle & EfectoStep::kSwapped) != 0,
           .given = (step.toggle & EfectoStep::kColoured) != 0,

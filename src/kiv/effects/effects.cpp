@@ -116,6 +116,7 @@ void Install_Effects() {
 
   EffectHooks& hooks = Effect_Hooks();
   hooks.conditionHolds = Attribute_Condition_Holds;
+  hooks.activeForWindow = Efecto_Active_For_Window;
   hooks.schedule = [](const CodeRef& effects, WindowHandle window, EffectStart start) {
     Efecto_Schedule(effects, {.window = window}, start);
   };

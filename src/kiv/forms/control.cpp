@@ -93,8 +93,6 @@ bool CVentanaControl::SkinChanged() {
 }
 
 void CVentanaControl::SetColors(const EffectColours& effect, bool skipIfEnded) {
-  if (effect.running) colours_.effectRunning = true;
-  if (effect.ended) colours_.effectRunning = false;
   if (effect.ended && skipIfEnded) return;
 
   const bool restores = effect.ended && effect.restoresAtEnd;

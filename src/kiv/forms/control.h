@@ -32,7 +32,6 @@ struct ControlSite {
 
 // The colours that a display effect asks for at its present step.
 struct EffectColours {
-  bool running = false;
   bool ended = false;
   bool restoresAtEnd = false;
   bool swap = false;   // the background takes the text colour
@@ -49,7 +48,6 @@ struct ControlColours {
   Colour text = kColourUndefined;
   Colour back = kColourUndefined;
   Colour frame = kColourUndefined;
-  bool effectRunning = false;
   bool effectActive = false;
   bool frameSet = false;
   bool bothSet = false;

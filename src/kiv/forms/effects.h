@@ -49,6 +49,8 @@ struct EffectHooks {
   // The window's effects are judged again at the next pass, which ends those that no longer hold.
   std::function<void(WindowHandle)> restartWindow;
   std::function<void(WindowHandle)> removeWindow;
+  // Whether the window has an effect that is still running.
+  std::function<bool(WindowHandle)> activeForWindow;
   // Running effects resolve their colours again.
   std::function<void()> schemeChanged;
 

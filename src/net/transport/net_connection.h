@@ -65,6 +65,8 @@ struct NetConnection {
 };
 
 bool NET_Proxy_In_Use(const NetConnection& connection);
+// An upload needs no empty request to learn the proxy's challenge first: libcurl answers it within
+// the request that carries the body.
 bool NET_Proxy_Needs_Auth(const NetConnection& connection);
 
 }  // namespace kiv

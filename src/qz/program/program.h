@@ -51,6 +51,7 @@ uint16_t Map_Number(NumberKind kind, uint16_t number);
 // number 0.
 std::span<const FileDef> File_Defs();
 std::span<const GroupDef> Group_Defs();
+// Read with the program, as its file holds them; a report runs from its object, not from these.
 std::span<const FileDef> Report_Defs();
 const FileDef* Find_File_Def(FileNumber number);
 const GroupDef* Find_Group_Def(ViewNumber number);

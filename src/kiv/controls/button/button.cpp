@@ -120,7 +120,9 @@ void CVentanaControlBoton::Unload() {
   if (button_ == nullptr) return;
   images_.Forget();
   LoadImages();
-  if (enabled_ && Colours().effectRunning) AttachTip(true);
+  // The effects still running read their images again, from wherever they are now.
+  const auto& active = Effect_Hooks().activeForWindow;
+  if (enabled_ && active && active(Handle())) AttachTip(true);
 }
 
 void CVentanaControlBoton::ApplyStyle() {

@@ -13,6 +13,8 @@ constexpr uint16_t kTrimmed = 0x0080;  // of ObjectItem::inputFlags
 
 }  // namespace
 
+// What the style leaves undefined takes the system's colours here, once, instead of as each
+// character is drawn.
 ColourPair Ticker_Colours(const CodeRef& style) {
   ColourPair colours;
   ColorRequestList requests;

@@ -26,7 +26,8 @@ void Listen_To_Child_Ends(std::function<void(pid_t child)> listener);
 void Process_Watcher_Stop();
 
 // Starts a program that nobody watches. `commandLine` begins with the program's own name, which is
-// not used. Any thread may call.
+// not used. Any thread may call. The spreadsheet bridge is not started this way: the export keeps
+// it as a child of its own, to learn when it has ended.
 bool Start_Process(std::string_view application, std::string_view commandLine);
 
 inline constexpr int kPipeEnded = 0;

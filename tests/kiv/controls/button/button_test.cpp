@@ -2,10 +2,14 @@
 #include "kiv/controls/button/button.h"
 
 #include "../field/entry_form.h"
+#include "builder/builtins.h"
 #include "builder/buttons.h"
+#include "builder/desktop.h"
 #include "builder/styles.h"
 #include "kiv/controls/button/button_flags.h"
 #include "kiv/controls/button/button_window.h"
+#include "qz/base/manual_clock.h"
+#include "qz/interpreter/events.h"
 
 namespace kiv::builder {
 namespace {
@@ -176,6 +180,40 @@ TEST_F(Buttons, FieldsAndChecksTakeInputOnlyOnceADisplayedFormIsModified) {
   app->Press(VK_SPACE);
   EXPECT_EQ(Stored(name), "Eva");
   EXPECT_THAT(app->TakePrinted(), ElementsAre("marca"));
+}
+
+// Changing the user library loads every image again, also those of the effects that are running.
+TEST_F(Buttons, ARunningEffectShowsTheImagesOfTheLibraryThatTookOver) {
+  ManualClock clock(1'781'524'800);
+  const auto save = [&](const char* folder, const char* name, QColor colour) {
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(colour);
+    fs::create_directories(installation / folder);
+    ASSERT_TRUE(image.save((installation / folder / name).c_str()));
+  };
+  save("libreria", "solU.bmp", Qt::green);
+  save("libreria", "uno.bmp", Qt::yellow);
+  save("otra", "solU.bmp", Qt::green);
+  save("otra", "uno.bmp", Qt::red);
+  const auto button = Button("");
+  button.Attr().lookFlags |= button_flags::kHasImage;
+  button.Item().displayFlags |= button_flags::kOwnImages;
+  button.Attr().image = program.Expression("sol");
+  WithEffects(button,
+              {EffectPart(EffectClause::Images, {"uno"}), EffectPart(EffectClause::Interval, {1}),
+               EffectPart(EffectClause::Duration, {3600})});
+  form.OnKey(VK_F5, [](Code& code) { code.Do(Builtin(Fn::AsignarVariable, {"QZLIB", "otra"})); });
+  Open();
+  const auto shown = [&] { return app->Screenshot(app->Widget(button)).pixelColor(8, 8); };
+  const auto pass = [&] {
+    clock.Advance(std::chrono::seconds(1));
+    app->Do(Timer_Tick);
+  };
+  pass();
+  EXPECT_EQ(shown(), Qt::yellow);
+  app->Press(VK_F5);
+  pass();
+  EXPECT_EQ(shown(), Qt::red);
 }
 
 TEST_F(Buttons, ABackgroundButtonIsPaintedOnTheFormAndHearsPressesThere) {

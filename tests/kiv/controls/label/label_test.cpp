@@ -238,9 +238,7 @@ TEST_F(Labels, EffectsAreScheduledWhileEnabledAndColourThem) {
   class Inverting : public RunningEffect {
    public:
     bool HasColourMode() const override { return true; }
-    EffectColours Colours() const override {
-      return {.running = true, .given = true, .text = kGreen, .back = kRed};
-    }
+    EffectColours Colours() const override { return {.given = true, .text = kGreen, .back = kRed}; }
     CachedImage CurrentImage() const override { return nullptr; }
     void StepHandled() override {}
   };
