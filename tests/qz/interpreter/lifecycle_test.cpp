@@ -171,8 +171,11 @@ TEST(Kiv, EitherSwitchBringsAFormToTheFront) {
     front(Opcode::Deactivate, main);
     front(Opcode::Activate, other);
     front(Opcode::Activate, closed);
+    CloseForm(code, main);
   });
-  EXPECT_THAT(test::Run(program, {.windows = true}).printed, ElementsAre("10", "01", "01"));
+  const test::RunResult result = test::Run(program, {.windows = true});
+  EXPECT_THAT(result.printed, ElementsAre("10", "01", "01"));
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
 }
 
 TEST(Kiv, TheLogFollowsItsSwitchAndAPauseIsSplitIntoMicroseconds) {
