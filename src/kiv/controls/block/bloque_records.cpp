@@ -39,7 +39,7 @@ bool Asks_For_Reload(RecordChangeOp operation) {
 
 void Trace_Display(std::string_view what, const CVentanaControl& block) {
   const std::string& name = block.GetDefinition().name;
-  Trace(LogDetailFlags::Windows, "{} {} id : {}", what, name.empty() ? "Indefinido " : name,
+  Trace(LogDetailFlags::Statements, "{} {} id : {}", what, name.empty() ? "Indefinido " : name,
         block.Id());
 }
 

@@ -101,6 +101,105 @@ TEST_P(EveryStorage, RandomChangesGiveTheRowsAndTotalOfAReload) {
   EXPECT_THAT(t.app->LoggedErrors(), IsEmpty());
 }
 
+// Two files merged by key under an outline. Which rows of a run of equal keys a record shares is
+// the order among equal keys, so only the records under each key must be those of a reload.
+TEST(Block, MergedRowsFollowRandomChangesAsAReloadWouldShowThem) {
+  ProgramBuilder program;
+  const Items order{Decimal("papel", 1, 0), Decimal("precio", 2, 0), Decimal("monto", 4, 0)};
+  const FileHandle bids = program.MemoryFile("compras", order, Key("monto"));
+  const FileHandle asks = program.MemoryFile("ventas", order, Key("monto"));
+  const Expr random = program.Variable(Int32("azar"));
+  const Expr serial = program.Variable(Int32("serie"));
+  const Expr step = program.Variable(Int32("paso"));
+  const Expr skipped = program.Variable(Int32("saltadas"));
+  const Expr bidCount = program.Variable(Int32("compras_n"));
+  const Expr askCount = program.Variable(Int32("ventas_n"));
+  auto add = [&](Code& code, const FileHandle& file, const Expr& count) {
+    code.Increment(serial);
+    code.Write(file, {random * 31 % 101 % 2 + 1, random * 17 % 89 % 3 + 1, serial});
+    code.Increment(count);
+  };
+  auto change = [&](Code& code, const FileHandle& file, const Expr& count) {
+    code.If(
+        count < 1 || random % 7 < 3, [&] { add(code, file, count); },
+        [&] {
+          code.Read(file, First());
+          code.For(skipped, 1, random % count, [&] { code.Read(file, Next()); });
+          code.If(
+              random % 7 < 5,
+              [&] {
+                code.Delete(file);
+                code.Set(count, count - 1);
+              },
+              [&] {
+                code.Set(file["papel"], random * 31 % 101 % 2 + 1);
+                code.Set(file["precio"], random * 17 % 89 % 3 + 1);
+                code.Rewrite(file);
+              });
+        });
+  };
+  program.Start([&](Code& code) {
+    code.Open(bids);
+    code.Open(asks);
+    code.Set(random, 1);
+    code.For(step, 1, 12, [&] {
+      code.Set(random, random * 75 % 65537);
+      add(code, bids, bidCount);
+      code.Set(random, random * 75 % 65537);
+      add(code, asks, askCount);
+    });
+  });
+  const FormHandle form = Form(program, "libro", "Libro", 20, 50).OpenAtStart();
+  form.OnKey(VK_F2, [&](Code& code) {
+    code.For(step, 1, 300, [&] {
+      code.Set(random, random * 75 % 65537);
+      code.If(
+          random % 2 < 1, [&] { change(code, bids, bidCount); },
+          [&] { change(code, asks, askCount); });
+    });
+  });
+  const TableHandle table =
+      Table(form, bids, 1, 1, 18, 46).MergedBy({bids["papel"], bids["precio"]}).OrderedBy({{3}});
+  Grouping(table.Column("Papel", bids["papel"], 6), 1, Groups::Expanded);
+  table.Column("Precio", bids["precio"], 6);
+  table.Column("Compra", bids["monto"], 8);
+  table.Beside(asks)
+      .MergedBy({asks["papel"], asks["precio"]})
+      .OrderedBy({{4}})
+      .Column("Venta", asks["monto"], 8);
+
+  test::LiveProgram app(program);
+  C_VARGRD& grid = app.Widget<C_VARGRD>(table);
+  auto underKeys = [&] {
+    std::vector<std::string> cells;
+    for (int row = 0; row < grid.RowCount(); ++row) {
+      const std::string key = Key_Text(grid.Rows().Merged().Row(grid.Rows().MergedRowAt(row)).key);
+      for (int column : {2, 3}) {
+        const std::string text(Trim(grid.OnGetCell(column, row).text));
+        if (!text.empty()) cells.push_back(fmt::format("{}:{}:{}", key, column, text));
+      }
+    }
+    std::ranges::sort(cells);
+    return cells;
+  };
+  app.Press(VK_F2);
+  const std::vector<std::string> followed = underKeys();
+  EXPECT_GT(followed.size(), 20);
+  app.Do([&] { app.Control(table).Redisplay(true); });
+  EXPECT_EQ(underKeys(), followed);
+  EXPECT_THAT(app.LoggedErrors(), IsEmpty());
+}
+
+// With the statement letter, as the rest of what a program does.
+TEST(Block, AReloadIsTracedWithTheStatements) {
+  OrderTable t;
+  t.Fill();
+  t.form.OpenAtStart();
+  t.app.emplace(t.program, test::LiveOptions{.trace = "I"});
+  EXPECT_THAT(t.app->Log(), testing::HasSubstr("INICIO-DESPLEGAR"));
+  EXPECT_THAT(t.app->Log(), testing::HasSubstr("FIN-DESPLEGAR"));
+}
+
 TEST(Block, CellProceduresMayChangeRecordsDuringALoad) {
   OrderTable t;
   t.Fill();
