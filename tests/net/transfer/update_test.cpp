@@ -59,7 +59,9 @@ TEST_F(Update, ADirectUpdateIsInstalledWithABackstepThatTheLauncherUndoes) {
   EXPECT_TRUE(fs::exists(backstep / "objetos/mesa/a.fed"))
       << "a check that finds nothing new makes no backstep";
 
-  Write_File("typed", runkiv::Access_Code(std::time(nullptr)) + "\n");
+  // Tomorrow's code too, in case the test runs across midnight.
+  const std::time_t now = std::time(nullptr);
+  Write_File("typed", runkiv::Access_Code(now) + "\n" + runkiv::Access_Code(now + 3600) + "\n");
   File input;
   input.Open("typed", O_RDONLY);
   test::Run_Command({.program = test::System_Directory() / "runkiv",
