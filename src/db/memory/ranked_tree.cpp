@@ -35,6 +35,15 @@ Head Head_Of(std::string_view key) {
   return {be64toh(words[0]), be64toh(words[1])};
 }
 
+// Every line that a full node's heads may take, whatever the node holds now: its size is in
+// the node too.
+void Prefetch_Heads(const NodeItems<Head>& heads) {
+  constexpr size_t kLine = 64;
+  const auto* first = reinterpret_cast<const char*>(heads.data());
+  for (size_t offset = 0; offset < kNodeCapacity * sizeof(Head); offset += kLine)
+    __builtin_prefetch(first + offset);
+}
+
 template <typename Item>
 void Move_Upper_Part(NodeItems<Item>& from, NodeItems<Item>& to, size_t kept) {
   std::move(from.begin() + kept, from.end(), std::back_inserter(to));
@@ -205,11 +214,19 @@ RankedTree::Place RankedTree::Find(const Key& key, Bound bound) const {
     return std::partition_point(heads.begin() + start, heads.end(), comesBefore) - heads.begin();
   };
 
+  // A search in a node reads a few of its heads, each in a line of its own, one after the other.
+  // Asking for all of them as soon as the node is known makes that one wait for memory, not many.
+  // The levels are counted, as in Nth, so that the choice of heads needs nothing from the node.
   Node* node = root_.get();
-  while (!node->isLeaf) {
+  for (size_t level = 0; level < branchLevels_; ++level) {
     const auto& branch = static_cast<const Branch&>(*node);
     const auto tailAt = [&](size_t index) { return std::string_view(branch.tails[index]); };
     node = branch.children[search(branch.heads, 1, tailAt) - 1].get();
+    if (level + 1 < branchLevels_) {
+      Prefetch_Heads(static_cast<const Branch&>(*node).heads);
+    } else {
+      Prefetch_Heads(static_cast<const Leaf&>(*node).heads);
+    }
   }
   auto& leaf = static_cast<Leaf&>(*node);
   return {&leaf, search(leaf.heads, 0, [&](size_t index) { return TailOf(*leaf.records[index]); })};
