@@ -241,7 +241,14 @@ uint32_t FileMem::OrdinalOfNumber(size_t key, uint32_t number) const {
 
 MemRecord* FileMem::Neighbour(const MemIndex& index, int32_t steps) const {
   if (current_ == nullptr) return index.Nth(steps);
-  if (steps == 1) return index.Next(*current_);
+  if (steps == 1) {
+    // A walk in key order goes from one scattered record to another. The one after the next is
+    // asked for from memory now, so that it is at hand for the following step.
+    MemRecord* next = index.Next(*current_);
+    if (const MemRecord* ahead = next != nullptr ? index.Next(*next) : nullptr)
+      ahead->Prefetch(buffer_.size());
+    return next;
+  }
   if (steps == -1) return index.Previous(*current_);
   return index.Nth(int64_t{index.Ordinal(*current_)} + steps);
 }

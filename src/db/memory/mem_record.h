@@ -45,6 +45,14 @@ struct MemRecord {
   // At most as many as its room holds.
   void SetBytes(std::string_view bytes);
   void ClearBytes();
+  // Asks for the record and so many of its bytes from memory, without waiting for them.
+  void Prefetch(size_t length) const {
+    constexpr uintptr_t kLine = 64;
+    const auto start = reinterpret_cast<uintptr_t>(this);
+    const uintptr_t end = start + sizeof(MemRecord) + length;
+    for (uintptr_t line = start & ~(kLine - 1); line < end; line += kLine)
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
 
   RecordId id = 0;
   uint32_t number = 0;
