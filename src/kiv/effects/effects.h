@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "kiv/effects/effect_entry.h"
-#include "kiv/forms/effects.h"
+#include "kiv/forms/effect_hooks.h"
 #include "qz/interpreter/statement.h"
 
 namespace kiv {

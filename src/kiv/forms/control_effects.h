@@ -1,7 +1,7 @@
 // Starting and stopping a control's display effects as its conditions change.
 #pragma once
 
-#include "kiv/forms/effects.h"
+#include "kiv/forms/effect_hooks.h"
 #include "qz/interpreter/hooks.h"
 
 namespace kiv {

@@ -1,6 +1,6 @@
 // Where the information about the machine needs the network layer.
 #include "kiv/services/install.h"
-#include "net/messages/notices.h"
+#include "net/messages/notice_messages.h"
 #include "net/security/tls_setup.h"
 #include "net/transport/node_code.h"
 #include "net/transport/socket_manager.h"

@@ -1,6 +1,6 @@
 #include "kiv/window_services/window_services.h"
 
-#include "kiv/forms/effects.h"
+#include "kiv/forms/effect_hooks.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/forms/window_list.h"
 #include "kiv/look/image_cache.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/transport/message_numbers.h"
+#include "net/transport/net_message_numbers.h"
 
 namespace kiv {
 

@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "net/messages/message_hooks.h"
-#include "net/messages/notices.h"
+#include "net/messages/notice_messages.h"
 #include "net/nodes/connecting.h"
 #include "net/transport/ip_registry.h"
-#include "net/transport/message_numbers.h"
+#include "net/transport/net_message_numbers.h"
 #include "net/transport/socket_manager.h"
 #include "platform/bytes.h"
 #include "qz/base/trace_log.h"

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "net/transport/message_numbers.h"
+#include "net/transport/net_message_numbers.h"
 #include "platform/bytes.h"
 
 namespace kiv {

@@ -7,7 +7,7 @@
 #include "net/nodes/peer_registry.h"
 #include "net/security/key_file_store.h"
 #include "net/transport/ip_registry.h"
-#include "net/transport/message_numbers.h"
+#include "net/transport/net_message_numbers.h"
 #include "net/transport/socket_manager.h"
 #include "platform/bytes.h"
 #include "platform/code_page.h"

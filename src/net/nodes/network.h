@@ -13,7 +13,7 @@
 #include "net/nodes/net_result.h"
 #include "net/nodes/node_queue.h"
 #include "net/transport/link_clocks.h"
-#include "net/transport/message_numbers.h"
+#include "net/transport/net_message_numbers.h"
 
 namespace kiv {
 

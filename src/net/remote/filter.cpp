@@ -1,7 +1,7 @@
 #include "net/remote/filter.h"
 
 #include "db/file_table.h"
-#include "net/remote/pattern.h"
+#include "net/remote/filter_pattern.h"
 #include "net/remote/remote_trace.h"
 #include "qz/interpreter/compare.h"
 #include "qz/interpreter/errors.h"

@@ -2,7 +2,7 @@
 
 #include "db/memory/node_identity.h"
 #include "net/nodes/net_packet.h"
-#include "net/transport/message_numbers.h"
+#include "net/transport/net_message_numbers.h"
 #include "platform/bytes.h"
 
 namespace kiv {

@@ -1,6 +1,6 @@
 #include "net/transfer/transfer_events.h"
 
-#include "net/messages/notices.h"
+#include "net/messages/notice_messages.h"
 #include "net/messages/program_thread.h"
 #include "platform/bytes.h"
 

@@ -7,7 +7,7 @@
 #include "net/transfer/file_sender.h"
 #include "net/transfer/task_thread.h"
 #include "net/transfer/transfer_events.h"
-#include "net/transport/message_numbers.h"
+#include "net/transport/net_message_numbers.h"
 #include "platform/bytes.h"
 #include "qz/base/path_names.h"
 

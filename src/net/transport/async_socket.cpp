@@ -9,7 +9,7 @@
 #include "net/security/tls_session.h"
 #include "net/transport/ip_registry.h"
 #include "net/transport/link_event.h"
-#include "net/transport/settings.h"
+#include "net/transport/number_setting.h"
 #include "net/transport/socket_manager.h"
 #include "net/transport/tcp.h"
 #include "qz/base/trace_log.h"

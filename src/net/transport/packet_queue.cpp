@@ -2,7 +2,7 @@
 
 #include "net/transport/frame.h"
 #include "net/transport/ip_registry.h"
-#include "net/transport/message_numbers.h"
+#include "net/transport/net_message_numbers.h"
 #include "qz/base/trace_log.h"
 
 namespace kiv {

@@ -11,7 +11,7 @@
 
 #include "net/security/tls_setup.h"
 #include "net/transport/ip_registry.h"
-#include "net/transport/settings.h"
+#include "net/transport/number_setting.h"
 #include "net/transport/tcp.h"
 #include "qz/base/trace_log.h"
 

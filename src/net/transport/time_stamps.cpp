@@ -5,7 +5,7 @@
 #include <ctime>
 #include <span>
 
-#include "net/transport/message_numbers.h"
+#include "net/transport/net_message_numbers.h"
 #include "net/transport/packet_layout.h"
 #include "platform/bytes.h"
 #include "qz/base/clock.h"

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "net/transport/ip_registry.h"
-#include "net/transport/message_numbers.h"
-#include "net/transport/settings.h"
+#include "net/transport/net_message_numbers.h"
+#include "net/transport/number_setting.h"
 #include "net/transport/time_stamps.h"
 #include "qz/base/trace_log.h"
 

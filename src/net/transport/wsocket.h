@@ -11,7 +11,7 @@
 #include "net/transport/async_socket.h"
 #include "net/transport/frame.h"
 #include "net/transport/link_clocks.h"
-#include "net/transport/message_numbers.h"
+#include "net/transport/net_message_numbers.h"
 #include "net/transport/packet_queue.h"
 
 namespace kiv {

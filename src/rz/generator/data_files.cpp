@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "net/messages/notices.h"
+#include "net/messages/notice_messages.h"
 #include "platform/paths.h"
 #include "qz/base/directories.h"
 #include "qz/base/language.h"

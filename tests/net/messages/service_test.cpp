@@ -7,7 +7,7 @@
 #include "net/messages/dispatcher.h"
 #include "net/messages/install.h"
 #include "net/messages/message_hooks.h"
-#include "net/messages/notices.h"
+#include "net/messages/notice_messages.h"
 #include "qz/builtins/builtins.h"
 #include "qz/interpreter/lifecycle.h"
 #include "qz/interpreter/message_fields/field_list.h"

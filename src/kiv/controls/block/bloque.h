@@ -13,7 +13,7 @@
 #include "kiv/controls/block/grid_layout.h"
 #include "kiv/controls/block/segment.h"
 #include "kiv/forms/control.h"
-#include "kiv/forms/effects.h"
+#include "kiv/forms/effect_hooks.h"
 #include "kiv/grid/grid_owner.h"
 #include "kiv/grid/grid_style.h"
 

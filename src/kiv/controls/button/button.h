@@ -4,7 +4,7 @@
 
 #include "kiv/controls/button/button_images.h"
 #include "kiv/forms/control_kinds.h"
-#include "kiv/forms/effects.h"
+#include "kiv/forms/effect_hooks.h"
 
 namespace kiv {
 

@@ -6,7 +6,7 @@
 #include "kiv/controls/field/field_window.h"
 #include "kiv/controls/field/spin.h"
 #include "kiv/controls/list/list_box.h"
-#include "kiv/forms/effects.h"
+#include "kiv/forms/effect_hooks.h"
 #include "kiv/forms/live_controls.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/look/named_font.h"

@@ -3,7 +3,7 @@
 #include "kiv/controls/field/field_flags.h"
 #include "kiv/controls/field/field_window.h"
 #include "kiv/controls/field/spin.h"
-#include "kiv/forms/effects.h"
+#include "kiv/forms/effect_hooks.h"
 #include "kiv/forms/tool_tips.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/look/colour_animation.h"

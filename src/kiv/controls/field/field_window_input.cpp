@@ -8,7 +8,7 @@
 #include "kiv/controls/field/combo.h"
 #include "kiv/controls/field/field_flags.h"
 #include "kiv/controls/field/field_window.h"
-#include "kiv/forms/effects.h"
+#include "kiv/forms/effect_hooks.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/look/colour_animation.h"
 #include "kiv/toolkit/focus.h"

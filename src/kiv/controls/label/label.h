@@ -5,7 +5,7 @@
 
 #include "kiv/controls/label/label_text.h"
 #include "kiv/forms/control.h"
-#include "kiv/forms/effects.h"
+#include "kiv/forms/effect_hooks.h"
 
 namespace kiv {
 

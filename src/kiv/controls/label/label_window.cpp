@@ -5,7 +5,7 @@
 #include "kiv/controls/label/label.h"
 #include "kiv/controls/label/label_flags.h"
 #include "kiv/forms/captions.h"
-#include "kiv/forms/effects.h"
+#include "kiv/forms/effect_hooks.h"
 #include "kiv/forms/moved_coordinates.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/look/colour_animation.h"

@@ -1,4 +1,4 @@
-#include "net/transport/settings.h"
+#include "net/transport/number_setting.h"
 
 #include <charconv>
 

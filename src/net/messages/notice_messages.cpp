@@ -1,7 +1,7 @@
-#include "net/messages/notices.h"
+#include "net/messages/notice_messages.h"
 
 #include "net/nodes/network.h"
-#include "net/transport/message_numbers.h"
+#include "net/transport/net_message_numbers.h"
 #include "platform/bytes.h"
 #include "qz/interpreter/errors.h"
 

@@ -1,4 +1,4 @@
-#include "net/remote/pattern.h"
+#include "net/remote/filter_pattern.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,5 +1,5 @@
-// Message numbers. A message's body begins with its number in three digits; the run-time keeps some
-// numbers for itself, and docs/protocol.md says what each of those carries.
+// Numbers of the messages between programs. A message's body begins with its number in three
+// digits; the run-time keeps some numbers for itself, and docs/protocol.md says what each carries.
 #pragma once
 
 #include <cstddef>
