@@ -9,7 +9,7 @@
 #include "qz/builtins/builtins.h"
 #include "qz/builtins/data_operand.h"
 #include "qz/builtins/view_access.h"
-#include "qz/interpreter/message_fields/field_list.h"
+#include "qz/interpreter/message_fields/message_breakdown.h"
 #include "qz/program/program.h"
 #include "qz/values/conversion.h"
 

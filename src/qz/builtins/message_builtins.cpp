@@ -2,7 +2,7 @@
 #include "qz/builtins/builtins.h"
 #include "qz/builtins/view_access.h"
 #include "qz/interpreter/builtin_call.h"
-#include "qz/interpreter/message_fields/field_list.h"
+#include "qz/interpreter/message_fields/message_breakdown.h"
 
 namespace kiv {
 namespace {

@@ -1,4 +1,4 @@
-#include "qz/interpreter/message_fields/field_list.h"
+#include "qz/interpreter/message_fields/message_breakdown.h"
 
 #include <algorithm>
 #include <charconv>
