@@ -11,7 +11,7 @@
 
 #include "kiv/forms/coordinates.h"
 #include "kiv/forms/display_binding.h"
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "kiv/forms/form_types.h"
 #include "kiv/look/colour_requests.h"
 #include "kiv/toolkit/message_target.h"

@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "kiv/toolkit/qt_conversions.h"
 #include "platform/paths.h"
 #include "platform/shared_library.h"

@@ -5,7 +5,7 @@
 #include <list>
 #include <thread>
 
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "kiv/forms/form_hooks.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/forms/window_list.h"

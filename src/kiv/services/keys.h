@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "qz/base/runtime_error.h"
 
 namespace kiv {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "kiv/dialogs/tips.h"
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "kiv/forms/form_hooks.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/forms/window_list.h"

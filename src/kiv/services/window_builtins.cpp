@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "kiv/effects/effects.h"
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/forms/window_flags.h"
 #include "kiv/forms/window_list.h"

@@ -8,7 +8,7 @@
 #include "kiv/controls/block/block_hooks.h"
 #include "kiv/controls/block/bloque.h"
 #include "kiv/dialogs/message_dialog.h"
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/grid/vargrd.h"
 #include "kiv/look/named_font.h"

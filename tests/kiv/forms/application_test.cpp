@@ -6,7 +6,7 @@
 #include "builder/blocks.h"
 #include "builder/desktop.h"
 #include "builder/forms.h"
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "support/programs/run.h"
 #include "support/servers/x_desktop.h"
 

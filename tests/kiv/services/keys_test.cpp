@@ -2,7 +2,7 @@
 
 #include "builder/fields.h"
 #include "builder/window_statements.h"
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "support/calls/calls.h"
 #include "support/forms/live_program.h"
 #include "support/servers/x_desktop.h"

@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "kiv/dialogs/tips.h"
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "kiv/forms/window_flags.h"
 #include "platform/window_channel.h"
 #include "support/forms/live_program.h"

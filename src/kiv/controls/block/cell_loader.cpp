@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "kiv/controls/block/block_flags.h"
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "kiv/look/image_holder.h"
 #include "kiv/look/named_font.h"
 #include "kiv/look/style_code.h"

@@ -1,7 +1,7 @@
 #include "kiv/controls/ticker/ticker_line.h"
 
 #include "db/view_excursion.h"
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 #include "qz/base/text.h"
 #include "qz/interpreter/fields/field_display.h"
 #include "qz/program/object_registry.h"

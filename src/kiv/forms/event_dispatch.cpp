@@ -1,4 +1,4 @@
-#include "kiv/forms/events.h"
+#include "kiv/forms/event_dispatch.h"
 
 #include "kiv/forms/form_hooks.h"
 #include "kiv/forms/help.h"
