@@ -423,6 +423,48 @@ IntegerOperand Take_Integer_Operand(CodeCursor& code) {
   return {code.Bytes(Type_Size(type)), type};
 }
 
+PlainVariable Take_Plain_Field(CodeCursor& code) {
+  constexpr size_t kSize = 1 + OperandRef::kSize;
+  if (code.Remaining() < kSize || code.Peek() != kOperandReference) return {};
+  ByteReader bytes({code.All().data() + code.Position() + 1, OperandRef::kSize});
+  const OperandRef reference = OperandRef::Read(bytes);
+  if (!reference.IsField() || reference.item == 0) return {};
+  // The same lookups, in the same order, as the full decoding makes.
+  const ItemDesc* desc = Get_Field_Desc(reference.file, reference.space, reference.item);
+  if (desc == nullptr || desc->IsArray()) return {};
+  std::span<char> record;
+  if (Failed(Get_View_Record(reference.file, reference.space, record)) ||
+      uint64_t{desc->offset} + desc->length > record.size()) {
+    return {};
+  }
+  code.Skip(kSize);
+  decoder.lastOffset = desc->offset;
+  return {desc, record.data() + desc->offset};
+}
+
+bool Borrow_Plain_Operand(CodeCursor& code, ValueView& out) {
+  const size_t start = code.Position();
+  const uint8_t descriptor = code.Peek();
+  bool taken = false;
+  if (descriptor == kOperandReference) {
+    PlainVariable place = Take_Plain_Variable(code);
+    if (!place) place = Take_Plain_Field(code);
+    if (place) {
+      out.bytes = {place.bytes, place.desc->length};
+      out.desc = *place.desc;
+      out.kind = OperandKind::Item;
+      out.headerLength = 0;
+      taken = true;
+    }
+  } else if (Is_Valid_Type(ValueType{descriptor})) {
+    code.Skip(1);
+    taken = !Failed(Decode_Literal(code, ValueType{descriptor}, out));
+  }
+  if (taken && code.Peek() != kInlineBlock) return true;
+  code.Seek(start);
+  return false;
+}
+
 RuntimeError Shape_For_Operand(const Operand& target, const ValueView& value, std::span<char> out) {
   if (target.kind == OperandKind::Record) {
     Copy_Record_Data(out, target.headerLength, value.bytes, value.headerLength);

@@ -65,6 +65,14 @@ struct IntegerOperand {
 };
 IntegerOperand Take_Integer_Operand(CodeCursor& code);
 
+// The same for a single field of a record that is there: a bare reference, with no subscript,
+// qualifier or lookup. For any other operand, or when its record is not there, the cursor stays.
+PlainVariable Take_Plain_Field(CodeCursor& code);
+
+// A literal, a plain variable or a single field, as it stands and not copied, when no inline block
+// follows it. For any other operand the cursor stays, and the full decoding gives the answer.
+bool Borrow_Plain_Operand(CodeCursor& code, ValueView& out);
+
 // Before the program's tables are freed.
 void Forget_Resolved_Variables();
 

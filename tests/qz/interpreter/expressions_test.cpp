@@ -154,6 +154,118 @@ TEST(IntegerArithmetic, GivesTheSameResultsWithATraceAsWithout) {
                           "0", "-1", "0", "605032704", "6", "9", "9", "-4", "-5"));
 }
 
+// Decimal operations on literals, plain variables and fields read their operands where they stand
+// unless a trace is on; the traced run takes the general way, so both must store the same bytes.
+// The fields and the variable are filled through texts laid over them, so that they hold every
+// kind of numeric text: signs anywhere, blanks, too few decimals, too many digits, no digits.
+TEST(DecimalArithmetic, GivesTheSameResultsWithATraceAsWithout) {
+  ProgramBuilder program("importes");
+  const Item balanceItem = Decimal("saldo", 13, 4);
+  const Item shortItem = Decimal("corto", 3, 2);
+  const Item unsignedItem = UnsignedDecimal("cantidad", 6);
+  const FileHandle accounts = program.MemoryFile(
+      "cuentas",
+      {balanceItem, Text("saldo_texto", balanceItem.desc.length).Over("saldo"), shortItem,
+       Text("corto_texto", shortItem.desc.length).Over("corto"), unsignedItem,
+       Text("cantidad_texto", unsignedItem.desc.length).Over("cantidad"), Decimal("entero", 5)});
+  const Expr balance = accounts["saldo"];
+  const Expr balanceText = accounts["saldo_texto"];
+  const Expr small = accounts["corto"];
+  const Expr smallText = accounts["corto_texto"];
+  const Expr quantity = accounts["cantidad"];
+  const Expr quantityText = accounts["cantidad_texto"];
+  const Expr whole = accounts["entero"];
+  const Expr total = program.Variable(Decimal("total", 13, 4));
+  const Expr totalText = program.Variable(Text("total_texto", total.Type().length).Over("total"));
+  const Expr count = program.Variable(Int32("cuenta"));
+
+  const auto aligned = [&](std::string text) {
+    return std::string(std::max<size_t>(balanceItem.desc.length, text.size()) - text.size(), ' ') +
+           text;
+  };
+  const std::vector<std::string> balances = {
+      aligned("1234.5000"),
+      aligned("-0.0001"),
+      "",
+      "-" + aligned("12.5000").substr(1),
+      aligned("12.5000-"),
+      aligned("12-.5000"),
+      aligned("+12.5000"),
+      "12.5000",
+      aligned("9999999999999.9999"),
+      aligned("-9999999999999.9999"),
+      "abc",
+      aligned("12.5"),
+      aligned("12"),
+      aligned(".5"),
+      aligned("12."),
+      aligned("0.0000"),
+      aligned("99999999999999"),
+      aligned("1.23456"),
+  };
+  struct Case {
+    Expr a;
+    Opcode operation;
+    Expr b;
+    Expr destination;
+    Expr shown;
+  };
+  const std::vector<Case> cases = {
+      {balance, Opcode::Add, Number("1.25"), balance, balanceText},
+      {total, Opcode::Add, balance, total, totalText},
+      {balance, Opcode::Subtract, Number("99999.99"), balance, balanceText},
+      {balance, Opcode::Multiply, Number("1.5"), small, smallText},
+      {balance, Opcode::Divide, 3, balance, balanceText},
+      {balance, Opcode::Divide, Number("0.0"), total, totalText},
+      {balance, Opcode::Remainder, 7, whole, whole},
+      {balance, Opcode::Multiply, balance, balance, balanceText},
+      {0, Opcode::Subtract, balance, quantity, quantityText},
+      {balance, Opcode::Add, 1, count, count},
+      {balance, Opcode::Subtract, balance, small, smallText},
+      {small, Opcode::Power, 2, total, totalText},
+      {quantity, Opcode::Add, small, balance, balanceText},
+  };
+  const auto attempt = program.Procedure("calculo", [&](Code& code) {
+    int step = 0;
+    for (const std::string& raw : balances) {
+      for (const Case& test : cases) {
+        code.Set(balanceText, raw);
+        code.Set(totalText, aligned("100.0000"));
+        code.Set(smallText, " -1.50");
+        code.Set(quantityText, "     7");
+        code.Set(whole, 3);
+        code.Set(count, 9);
+        const auto one = program.Procedure("paso" + std::to_string(step++), [&](Code& body) {
+          body.Emit(test.operation, {test.a, test.b, test.destination});
+        });
+        code.Call(one);
+        code.Print(test.shown);
+      }
+    }
+  });
+  program.Start([&](Code& code) {
+    code.Open(accounts);
+    code.Call(attempt);
+    // A closed file's fields are refused either way.
+    code.Close(accounts);
+    const auto closed = program.Procedure("cerrado", [&](Code& body) {
+      body.Emit(Opcode::Add, {balance, 1, total});
+    });
+    code.Call(closed);
+    code.Print(totalText);
+  });
+
+  const test::RunResult quick = test::Run(program);
+  const test::RunResult traced = test::Run(program, {.trace = "S"});
+  ASSERT_EQ(quick.printed.size(), balances.size() * cases.size() + 1);
+  EXPECT_EQ(quick.printed, traced.printed);
+  EXPECT_EQ(quick.loggedErrors, traced.loggedErrors);
+  EXPECT_FALSE(quick.loggedErrors.empty());
+  // The first two steps, as the ledger does them.
+  EXPECT_EQ(quick.printed[0], aligned("1235.7500"));
+  EXPECT_EQ(quick.printed[1], aligned("1334.5000"));
+}
+
 TEST_F(Expressions, AResultFillsEveryElementOfAWholeArray) {
   const Expr counts = program_.Variable(Int32("cuentas").Array(3));
   const Expr amounts = program_.Variable(Decimal("importes", 3, 2).Array(2));

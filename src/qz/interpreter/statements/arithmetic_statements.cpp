@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "qz/base/trace_log.h"
@@ -275,8 +276,35 @@ bool Computed_Integers(Statement& statement) {
   return false;
 }
 
+// Literals, plain variables and single fields into a plain variable or a single field: what sums
+// of amounts do. Nothing runs between reading the operands and computing, so they are read where
+// they stand; the computing, its errors and the store are those of the full way, and a single
+// item takes the result as it is. Any other shape leaves the cursor where it was.
+std::optional<StatementResult> Computed_In_Place(Statement& statement) {
+  const size_t start = statement.Position();
+  ValueView a;
+  ValueView b;
+  if (Borrow_Plain_Operand(statement, a) && Borrow_Plain_Operand(statement, b)) {
+    PlainVariable destination = Take_Plain_Variable(statement);
+    if (!destination) destination = Take_Plain_Field(statement);
+    if (destination) {
+      ScratchScope scope(kScratchOwner);
+      const Operation operation{statement.Op(), a, b};
+      return Compute_And_Store(operation, *destination.desc, scope,
+                               [&](std::span<const char> result) {
+                                 std::memcpy(destination.bytes, result.data(), result.size());
+                               });
+    }
+  }
+  statement.Seek(start);
+  return std::nullopt;
+}
+
 StatementResult Statement_Arithmetic(Statement& statement) {
-  if (!Log_Is_On() && Computed_Integers(statement)) return kGoOn;
+  if (!Log_Is_On()) {
+    if (Computed_Integers(statement)) return kGoOn;
+    if (const std::optional<StatementResult> result = Computed_In_Place(statement)) return *result;
+  }
   ScratchScope scope(kScratchOwner);
   const ValueView a = statement.Borrow(scope);
   const ValueView b = statement.Borrow(scope);
