@@ -261,7 +261,9 @@ bool FileMem::MoveTo(MemRecord* record) {
 RuntimeError FileMem::LoadCurrent() {
   if (current_ == nullptr) return RecordNotFound;
   // Every stored record is as long as the buffer. That length is known before the record comes
-  // from memory, so all of its lines are asked for at once.
+  // from memory, so all of its lines are asked for at once, with those of its place in each index
+  // that a rewrite reads next.
+  current_->Prefetch(buffer_.size());
   std::memcpy(buffer_.data(), current_->Bytes().data(), buffer_.size());
   return None;
 }
