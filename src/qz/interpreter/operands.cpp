@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,29 @@ ErrorAction Store_Integer_Operand(CodeCursor& code, T number, ValueType type) {
   return Failed(error) ? Raise_Runtime_Error(error) : ErrorAction::Ignore;
 }
 
+PlainVariable Take_Plain_Place(CodeCursor& code) {
+  const PlainVariable variable = Take_Plain_Variable(code);
+  return variable ? variable : Take_Plain_Field(code);
+}
+
+// A single value into a numeric text that is a plain variable or a single field, as
+// Assign_Operand shapes it for a single item, without decoding the whole target. For any other
+// target the cursor stays.
+std::optional<RuntimeError> Assign_Amount_In_Place(CodeCursor& code, const ValueView& value) {
+  constexpr size_t kRoom = 64;
+  const size_t start = code.Position();
+  const PlainVariable place = Take_Plain_Place(code);
+  if (!place || place.desc->type != ValueType::NumericText || place.desc->length > kRoom) {
+    code.Seek(start);
+    return std::nullopt;
+  }
+  std::array<char, kRoom> room{};
+  const std::span<char> shaped = std::span(room).first(place.desc->length);
+  const RuntimeError error = Convert_Value(shaped, value.bytes, *place.desc, value.desc);
+  if (Leaves_Value(error)) std::memcpy(place.bytes, shaped.data(), shaped.size());
+  return error;
+}
+
 }  // namespace
 
 RuntimeError Decode_Operand(CodeCursor& code, Allow allow, Operand& out) {
@@ -429,12 +453,12 @@ PlainVariable Take_Plain_Field(CodeCursor& code) {
   ByteReader bytes({code.All().data() + code.Position() + 1, OperandRef::kSize});
   const OperandRef reference = OperandRef::Read(bytes);
   if (!reference.IsField() || reference.item == 0) return {};
-  // The same lookups, in the same order, as the full decoding makes.
-  const ItemDesc* desc = Get_Field_Desc(reference.file, reference.space, reference.item);
-  if (desc == nullptr || desc->IsArray()) return {};
-  std::span<char> record;
-  if (Failed(Get_View_Record(reference.file, reference.space, record)) ||
-      uint64_t{desc->offset} + desc->length > record.size()) {
+  // What the full decoding finds with Get_Field_Desc and Get_View_Record, in one lookup.
+  const ViewTarget target = Resolve_View(reference.file, reference.space);
+  if (target.file == nullptr || !target.file->IsOpen() || target.view == nullptr) return {};
+  const ItemDesc* desc = target.view->def.Field(reference.item);
+  const std::span<char> record = target.view->record;
+  if (desc == nullptr || desc->IsArray() || uint64_t{desc->offset} + desc->length > record.size()) {
     return {};
   }
   code.Skip(kSize);
@@ -514,6 +538,10 @@ RuntimeError Assign_Operand(CodeCursor& code, const ValueView& value, StoreTrace
       return RuntimeError::None;
     }
     code.Seek(start);
+  }
+  if (value.kind == OperandKind::Item && trace == StoreTrace::Off && !Log_Is_On()) {
+    if (const std::optional<RuntimeError> stored = Assign_Amount_In_Place(code, value))
+      return *stored;
   }
   Operand target;
   if (const RuntimeError error = Decode_Operand(code, Allow::Anything, target); Failed(error))

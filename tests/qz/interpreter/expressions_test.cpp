@@ -225,16 +225,45 @@ TEST(DecimalArithmetic, GivesTheSameResultsWithATraceAsWithout) {
       {small, Opcode::Power, 2, total, totalText},
       {quantity, Opcode::Add, small, balance, balanceText},
   };
+  // Assignments into numeric texts take a short way too.
+  struct Assignment {
+    Expr source;
+    Expr destination;
+    Expr shown;
+  };
+  const std::vector<Assignment> assignments = {
+      {balance, total, totalText},
+      {balanceText, total, totalText},
+      {balance, small, smallText},
+      {balance, quantity, quantityText},
+      {balanceText, balance, balanceText},
+      {total, balance, balanceText},
+      {balance, whole, whole},
+      {Number("-1.5"), quantity, quantityText},
+      {count, small, smallText},
+  };
+  const size_t steps = cases.size() + assignments.size();
   const auto attempt = program.Procedure("calculo", [&](Code& code) {
     int step = 0;
+    const auto reset = [&](const std::string& raw) {
+      code.Set(balanceText, raw);
+      code.Set(totalText, aligned("100.0000"));
+      code.Set(smallText, " -1.50");
+      code.Set(quantityText, "     7");
+      code.Set(whole, 3);
+      code.Set(count, 9);
+    };
     for (const std::string& raw : balances) {
+      for (const Assignment& test : assignments) {
+        reset(raw);
+        const auto one = program.Procedure("paso" + std::to_string(step++), [&](Code& body) {
+          body.Set(test.destination, test.source);
+        });
+        code.Call(one);
+        code.Print(test.shown);
+      }
       for (const Case& test : cases) {
-        code.Set(balanceText, raw);
-        code.Set(totalText, aligned("100.0000"));
-        code.Set(smallText, " -1.50");
-        code.Set(quantityText, "     7");
-        code.Set(whole, 3);
-        code.Set(count, 9);
+        reset(raw);
         const auto one = program.Procedure("paso" + std::to_string(step++), [&](Code& body) {
           body.Emit(test.operation, {test.a, test.b, test.destination});
         });
@@ -257,13 +286,14 @@ TEST(DecimalArithmetic, GivesTheSameResultsWithATraceAsWithout) {
 
   const test::RunResult quick = test::Run(program);
   const test::RunResult traced = test::Run(program, {.trace = "S"});
-  ASSERT_EQ(quick.printed.size(), balances.size() * cases.size() + 1);
+  ASSERT_EQ(quick.printed.size(), balances.size() * steps + 1);
   EXPECT_EQ(quick.printed, traced.printed);
   EXPECT_EQ(quick.loggedErrors, traced.loggedErrors);
   EXPECT_FALSE(quick.loggedErrors.empty());
-  // The first two steps, as the ledger does them.
-  EXPECT_EQ(quick.printed[0], aligned("1235.7500"));
-  EXPECT_EQ(quick.printed[1], aligned("1334.5000"));
+  EXPECT_EQ(quick.printed[0], aligned("1234.5000"));
+  // The first two operations, as the ledger does them.
+  EXPECT_EQ(quick.printed[assignments.size()], aligned("1235.7500"));
+  EXPECT_EQ(quick.printed[assignments.size() + 1], aligned("1334.5000"));
 }
 
 TEST_F(Expressions, AResultFillsEveryElementOfAWholeArray) {
