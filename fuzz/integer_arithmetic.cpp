@@ -1,6 +1,6 @@
-// Arithmetic statements over integers, numbers and literals, each run once by the short cut for
-// plain integers and once by the full way, which a trace forces. Both must leave every variable
-// with the same bytes.
+// Arithmetic statements and assignments over integers, numbers and literals, each run once by the
+// short cuts for plain operands and once by the full way, which a trace forces. Both must leave
+// every variable with the same bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -25,7 +25,8 @@ namespace {
 
 constexpr Opcode kRunInput = Opcode::Plot;
 constexpr std::array kOperations = {Opcode::Multiply, Opcode::Add,   Opcode::Subtract,
-                                    Opcode::Divide,   Opcode::Power, Opcode::Remainder};
+                                    Opcode::Divide,   Opcode::Power, Opcode::Remainder,
+                                    Opcode::Assign};
 constexpr std::array kIntegerTypes = {ValueType::Byte, ValueType::UInt16, ValueType::Int16,
                                       ValueType::UInt32, ValueType::Int32};
 constexpr size_t kMostStatements = 64;
@@ -43,9 +44,9 @@ class Host {
  public:
   Host() {
     ProgramBuilder program;
-    for (const Item& item :
-         {Byte("b"), UInt16("w"), Int16("s"), UInt32("u"), Int32("i"), Int32("j"), Float("f"),
-          Double("d"), Decimal("n", 7, 2), UnsignedDecimal("p", 3), Text("t", 5)}) {
+    for (const Item& item : {Byte("b"), UInt16("w"), Int16("s"), UInt32("u"), Int32("i"),
+                             Int32("j"), Float("f"), Double("d"), Decimal("n", 7, 2),
+                             UnsignedDecimal("p", 3), Decimal("m", 13, 4), Text("t", 5)}) {
       variables_.push_back(program.Variable(item).Ref());
     }
     for (const ValueType type : {ValueType::Int32, ValueType::Int16})
@@ -121,7 +122,8 @@ class Host {
     for (size_t count = 0; !bytes.empty() && count < kMostStatements; ++count) {
       const Opcode opcode = kOperations[Take_Byte(bytes) % kOperations.size()];
       ByteWriter operands;
-      for (int operand = 0; operand < 3; ++operand) {
+      const int operandCount = opcode == Opcode::Assign ? 2 : 3;
+      for (int operand = 0; operand < operandCount; ++operand) {
         const size_t choice = Take_Byte(bytes) % (variables_.size() + kIntegerTypes.size());
         if (choice < variables_.size()) {
           operands.U8(kOperandReference);
