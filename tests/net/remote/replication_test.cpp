@@ -293,22 +293,37 @@ TEST(Replication, ATerminalCannotStopOrRenumberItsServerAndUnknownTablesReachThe
   EXPECT_THAT(server.Finish().log, HasSubstr("Malformed table event dropped"));
 }
 
-TEST(Replication, TheMasterGivesTheRangeOfNumbersAndIsNotHeardBeforeTheTableStarts) {
-  const test::TcpListener listener;
-  ProgramBuilder program;
+// A direct node's program whose memory file is published as the table that a master's changes name.
+FileHandle Published_Table(ProgramBuilder& program) {
   program.Header().networkFlags = kDirectNode;
   const FileHandle table = program.MemoryFile("tabla", {Text("id", 1)}, Key("id"));
   table.Storage().attributes = StorageDef::kPublished;
   table.Storage().fileCode = kTableCode;
-  On_Arrival(program, program.Message(1, {Byte("nada")}),
-             [&](Code& code) { Rebuild_Tables(code, [&] { code.Write(table, {"x"}); }); });
+  return table;
+}
+
+// Starts the program, which opens the table, connects to the listener and serves; the test then
+// accepts the link and plays its master.
+std::unique_ptr<test::RunningProgram> Start_Direct_Node(ProgramBuilder& program,
+                                                        const FileHandle& table,
+                                                        const test::TcpListener& listener,
+                                                        test::Installation& installation) {
   program.Start([&](Code& code) {
     code.Activate(table);
     Connect(code, {"$", fmt::format("127.0.0.1:{}", listener.Port()), "NOCRYPT"});
     Serve(code);
   });
+  return installation.Start(program, {.environment = {"no_proxy=*"}});
+}
+
+TEST(Replication, TheMasterGivesTheRangeOfNumbersAndIsNotHeardBeforeTheTableStarts) {
+  const test::TcpListener listener;
+  ProgramBuilder program;
+  const FileHandle table = Published_Table(program);
+  On_Arrival(program, program.Message(1, {Byte("nada")}),
+             [&](Code& code) { Rebuild_Tables(code, [&] { code.Write(table, {"x"}); }); });
   test::Installation installation;
-  const auto running = installation.Start(program, {.environment = {"no_proxy=*"}});
+  const auto running = Start_Direct_Node(program, table, listener, installation);
   const test::NodePeer master(listener.Accept(), "ME00");
 
   master.SendBody(Event('a', "x"));
@@ -326,10 +341,7 @@ TEST(Replication, TheMasterGivesTheRangeOfNumbersAndIsNotHeardBeforeTheTableStar
 TEST(Replication, TheTriggersOfAnAppliedChangeSeeItsMarks) {
   const test::TcpListener listener;
   ProgramBuilder program;
-  program.Header().networkFlags = kDirectNode;
-  const FileHandle table = program.MemoryFile("tabla", {Text("id", 1)}, Key("id"));
-  table.Storage().attributes = StorageDef::kPublished;
-  table.Storage().fileCode = kTableCode;
+  const FileHandle table = Published_Table(program);
   const auto mark = [](int selector) { return Builtin(Fn::RecuperarMarca, {selector}); };
   table.AddTrigger(TriggerTime::Before, TriggerOperation::Write, [&](Code& code) {
     code.Print(Join(
@@ -337,13 +349,8 @@ TEST(Replication, TheTriggersOfAnAppliedChangeSeeItsMarks) {
   });
   On_Arrival(program, program.Message(1, {Byte("nada")}),
              [&](Code& code) { Rebuild_Tables(code, [&] { code.Print("cargada"); }); });
-  program.Start([&](Code& code) {
-    code.Activate(table);
-    Connect(code, {"$", fmt::format("127.0.0.1:{}", listener.Port()), "NOCRYPT"});
-    Serve(code);
-  });
   test::Installation installation;
-  const auto running = installation.Start(program, {.environment = {"no_proxy=*"}});
+  const auto running = Start_Direct_Node(program, table, listener, installation);
   const test::NodePeer master(listener.Accept(), "ME00");
 
   master.SendBody(Event('G', ByteWriter().U32(5000).U32(6000).U16(0x4142).Take()));
