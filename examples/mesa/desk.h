@@ -65,6 +65,8 @@ ObjectHandle Closing_Report(Desk& desk, const Expr& destination);
 // The day's orders, which arrive, fill and go while the market is open.
 FormHandle Orders_Window(Desk& desk);
 FormHandle Main_Window(Desk& desk);
+// Asks before the desk ends, and ends it, with its feed, on a yes.
+Body Ask_To_Quit(Desk& desk);
 // Takes one trade and writes it to the file "operaciones". Open it with Accept.
 FormHandle Trade_Window(Desk& desk);
 

@@ -12,6 +12,9 @@ namespace {
 constexpr uint16_t kKeyF2 = 113;
 constexpr uint16_t kKeyF3 = 114;
 constexpr uint16_t kKeyF5 = 116;
+// Escape and the close box reach the main window as these events.
+constexpr uint16_t kEventCancel = 11;
+constexpr uint16_t kEventClose = 14;
 constexpr uint16_t kFramed = 0x0040;             // of ObjectItem::displayFlags
 constexpr uint16_t kHighlightsChanges = 0x0100;  // of ObjectItem::stepFlags
 
@@ -78,14 +81,15 @@ Body Toggle_Market(const Desk& desk) {
   };
 }
 
-void Add_Tool_Bar(const Desk& desk, const FormHandle& window, const Body& newTrade) {
+void Add_Tool_Bar(const Desk& desk, const FormHandle& window, const Body& newTrade,
+                  const Body& quit) {
   MenuHandle buttons = ToolBarMenu(desk.program, "herramientas");
   buttons.Item("Operar", newTrade).tip = "Registra una compra o una venta (F2)";
   MenuEntry& market = buttons.Item("Mercado", Toggle_Market(desk));
   market.tip = "Detiene o reanuda los precios (F5)";
   market.checkCondition = desk.program.Expression(desk.marketIsOpen);
   buttons.Separator();
-  buttons.Item("Terminar", [](Code& code) { code.Finish(); }).tip = "Cierra la mesa";
+  buttons.Item("Terminar", quit).tip = "Cierra la mesa";
   DockedToolBar(window, buttons);
 }
 
@@ -128,7 +132,7 @@ void Add_Languages(const Desk& desk, MenuHandle& menu) {
   });
 }
 
-MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade) {
+MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade, const Body& quit) {
   const FormHandle about = About_Window(desk);
   const FormHandle blotter = Blotter_Window(desk);
   const FormHandle chart = Chart_Window(desk);
@@ -143,7 +147,7 @@ MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade)
     menu.Item("Mercado &abierto\tF5", Toggle_Market(desk)).checkCondition =
         desk.program.Expression(desk.marketIsOpen);
     menu.Separator();
-    menu.Item("&Salir", [](Code& code) { code.Finish(); });
+    menu.Item("&Salir", quit);
   });
   menu.SubMenu("&Informes", [&] {
     const ObjectHandle closing = Closing_Report(desk, "PANTALLA");
@@ -173,10 +177,14 @@ FormHandle Main_Window(Desk& desk) {
   const Body newTrade = [trade = Trade_Window(desk)](Code& code) {
     Accept(code, trade, {.modal = true});
   };
-  window.WithMenu(Main_Menu(desk, window, newTrade));
+  const Body quit = Ask_To_Quit(desk);
+  window.WithMenu(Main_Menu(desk, window, newTrade, quit));
   window.OnKey(kKeyF2, newTrade).OnKey(kKeyF5, Toggle_Market(desk));
+  // A stray Escape is no reason to end the day; closing the window asks first. The question's
+  // procedure takes the event, so the window stays unless it ends the desk.
+  window.OnKey(kEventCancel, [](Code&) {}).OnKey(kEventClose, quit);
   RedisplayedOn(window, desk.pricesMoved);
-  Add_Tool_Bar(desk, window, newTrade);
+  Add_Tool_Bar(desk, window, newTrade, quit);
   Coloured(WithFont(window.Label(2, 3, "Renta fija"), kFormat, kTitleStyle), {RawColour(kBlue)});
 
   const FormHandle board = window.GroupBox(kBoardRow, 2, kBoardHeight, 71, "Pizarra");

@@ -62,6 +62,7 @@ void Trade_Through_The_Day(test::Installation& installation, std::vector<std::st
   const fs::path workbook = installation / "libro.xlsx";
   ASSERT_TRUE(test::Wait_Until([&] { return fs::exists(workbook); }));
   typeInto("Mesa de renta fija", {"key", "alt+m", "s"});
+  typeInto("Terminar la mesa", {"key", "alt+t"});
   const test::RunResult result = desk->Finish();
   EXPECT_EQ(result.exitCode, 0) << result.errors;
   EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
@@ -168,6 +169,7 @@ TEST(BondDesk, TakesItsPricesFromTheFeedThatStartsBesideIt) {
   const fs::path workbook = installation / "libro.xlsx";
   ASSERT_TRUE(test::Wait_Until([&] { return fs::exists(workbook); }));
   Type_Into(desktop, "Mesa de renta fija", {"key", "alt+m", "s"});
+  Type_Into(desktop, "Terminar la mesa", {"key", "alt+t"});
   const test::Outcome outcome = session.Finish();
   EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
   EXPECT_TRUE(

@@ -1,0 +1,49 @@
+#include "desk/sample_desk.h"
+
+#include <fstream>
+
+#include "support/locations.h"
+
+namespace kiv::test {
+namespace {
+
+Child Start_Session(const fs::path& installation, const XDesktop& desktop,
+                    const std::string& port) {
+  for (const char* program : {"mesa", "cotizador"}) {
+    fs::copy(System_Directory() / program, installation / program);
+  }
+  return Child({.program = Source_Directory() / "tools/run-sample",
+                .arguments = {installation},
+                .environment = {desktop.Setting(), "PUERTO_MESA=" + port,
+                                "DDIR=" + installation.string(), "QT_QPA_PLATFORM"}});
+}
+
+bool Is_Running_With(const std::string& argument) {
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    std::ifstream commandLine(entry.path() / "cmdline");
+    for (std::string word; std::getline(commandLine, word, '\0');) {
+      if (word == argument) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+SampleDesk::SampleDesk()
+    : port_(std::to_string(Free_Port())),
+      session_(Start_Session(installation_.Directory(), desktop_, port_)) {
+  desktop_.AwaitWindow("Mesa de renta fija");
+}
+
+void SampleDesk::TypeInto(const std::string& title, std::vector<std::string> keys) const {
+  const std::string window = desktop_.AwaitWindow(title);
+  if (!Wait_Until([&] { return desktop_.ActiveWindow() == window; })) {
+    throw std::runtime_error(title + " never had the focus");
+  }
+  desktop_.Run("xdotool", std::move(keys));
+}
+
+bool SampleDesk::FeedRuns() const { return Is_Running_With("DIRECCION_MESA=127.0.0.1:" + port_); }
+
+}  // namespace kiv::test

@@ -1,0 +1,35 @@
+// The sample desk with its feed, started as `make run` starts them, on a private X desktop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/programs/run.h"
+#include "support/servers/x_desktop.h"
+
+namespace kiv::test {
+
+class SampleDesk {
+ public:
+  // Returns once the main window is up.
+  SampleDesk();
+
+  const XDesktop& Desktop() const { return desktop_; }
+  const fs::path& Directory() const { return installation_.Directory(); }
+  const std::string& Port() const { return port_; }
+
+  // Types into the window with this title once it has the focus.
+  void TypeInto(const std::string& title, std::vector<std::string> keys) const;
+  bool HasWindow(const std::string& title) const { return !desktop_.FindWindow(title).empty(); }
+  // True while a process of the feed that this desk started runs.
+  bool FeedRuns() const;
+  Outcome Finish() { return session_.Finish(); }
+
+ private:
+  Installation installation_;
+  XDesktop desktop_;
+  std::string port_;
+  Child session_;
+};
+
+}  // namespace kiv::test
