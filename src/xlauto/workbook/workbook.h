@@ -39,7 +39,10 @@ class Application {
   // 16, or the setting QZ_EXCEL_VERSION. Nothing when that is 0, which stands for "not installed".
   static std::optional<int> Installed_Version();
 
-  // The international dialling code of the country whose function names formulas must use.
+  // The international dialling code of the country whose function names formulas must use. It is
+  // fixed at 1: a saved workbook stores its formulas with the file format's own English function
+  // names, and whichever spreadsheet program opens it shows them in its user's language. A Spanish
+  // name such as SUMA would be stored as an unknown function, so the renaming for 34 never runs.
   int CountryCode() const { return 1; }
 
   void SetVisible(bool visible) { visible_ = visible; }
