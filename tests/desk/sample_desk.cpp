@@ -7,15 +7,16 @@
 namespace kiv::test {
 namespace {
 
-Child Start_Session(const fs::path& installation, const XDesktop& desktop,
-                    const std::string& port) {
+Child Start_Session(const fs::path& installation, const XDesktop& desktop, const std::string& port,
+                    std::vector<std::string> environment) {
   for (const char* program : {"mesa", "cotizador"}) {
     fs::copy(System_Directory() / program, installation / program);
   }
+  environment.insert(environment.end(), {desktop.Setting(), "PUERTO_MESA=" + port,
+                                         "DDIR=" + installation.string(), "QT_QPA_PLATFORM"});
   return Child({.program = Source_Directory() / "tools/run-sample",
                 .arguments = {installation},
-                .environment = {desktop.Setting(), "PUERTO_MESA=" + port,
-                                "DDIR=" + installation.string(), "QT_QPA_PLATFORM"}});
+                .environment = std::move(environment)});
 }
 
 bool Is_Running_With(const std::string& argument) {
@@ -30,9 +31,9 @@ bool Is_Running_With(const std::string& argument) {
 
 }  // namespace
 
-SampleDesk::SampleDesk()
+SampleDesk::SampleDesk(std::vector<std::string> environment)
     : port_(std::to_string(Free_Port())),
-      session_(Start_Session(installation_.Directory(), desktop_, port_)) {
+      session_(Start_Session(installation_.Directory(), desktop_, port_, std::move(environment))) {
   desktop_.AwaitWindow("Mesa de renta fija");
 }
 

@@ -11,8 +11,8 @@ namespace kiv::test {
 
 class SampleDesk {
  public:
-  // Returns once the main window is up.
-  SampleDesk();
+  // Returns once the main window is up. The environment is added to the session's.
+  explicit SampleDesk(std::vector<std::string> environment = {});
 
   const XDesktop& Desktop() const { return desktop_; }
   const fs::path& Directory() const { return installation_.Directory(); }

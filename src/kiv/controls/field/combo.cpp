@@ -192,6 +192,13 @@ std::optional<std::string> Our_CCombo::TextToStore() {
   const bool chosen = selected_ && EntryInEdit() == selected_;
   if (!chosen && (!loaded_ || Filters())) FillList(Edit().GetText());
   const ListItem* entry = EntryInEdit();
+  // Someone who knows the code types it rather than the description that the edit shows.
+  if (entry == nullptr && values_->Rules().editShowsDisplay) {
+    if (const ListItem* typed = values_->FindTypedValue(EditText())) {
+      Select(*typed);
+      entry = typed;
+    }
+  }
   Mark(entry);
   if (entry == nullptr) return std::nullopt;
   return ToProgram(entry->StoredText());

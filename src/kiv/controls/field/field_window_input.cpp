@@ -102,6 +102,7 @@ bool FieldWindow::PreTranslateKey(KeyStroke& stroke, MessageTarget&) {
 bool FieldWindow::RunClipboardKey(const KeyStroke& stroke) {
   if (stroke.modifiers != Modifiers{.control = true}) return false;
   switch (stroke.key) {
+    case 'A': Edit().SelectAll(); break;
     case 'C': Edit().Copy(); break;
     case 'X': Edit().Cut(); break;
     case 'Z': Edit().Undo(); break;

@@ -128,6 +128,21 @@ const ListItem* ListValues::FindEditText(std::string_view text) const {
   return FindItem(text, rules_.editShowsDisplay ? ListMatch::Display : ListMatch::Value);
 }
 
+const ListItem* ListValues::FindTypedValue(std::string_view typed) const {
+  const std::string_view wanted = Trim(typed);
+  if (wanted.empty()) return nullptr;
+  const ListItem* begun = nullptr;
+  bool shared = false;
+  for (const ListItem& entry : entries_) {
+    const std::string_view value = Trim(entry.value);
+    if (Equal_Ignoring_Case(value, wanted)) return &entry;
+    if (!Begins_With_In_Any_Case(value, wanted)) continue;
+    shared = shared || (begun != nullptr && Trim(begun->value) != value);
+    begun = begun ? begun : &entry;
+  }
+  return shared ? nullptr : begun;
+}
+
 bool ListValues::Stores(const ListItem& entry, std::string_view text) const {
   return KeyOf(entry.StoredText()) == KeyOf(text);
 }

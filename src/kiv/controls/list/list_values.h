@@ -55,6 +55,9 @@ class ListValues {
   bool Stores(const ListItem& entry, std::string_view text) const;
   // The entry that stands for one of an earlier fill.
   const ListItem* FindAgain(const ListItem& earlier) const;
+  // Where the edit shows display texts, a value typed in full, or the start of only one value, in
+  // any letter case and without the blanks around it.
+  const ListItem* FindTypedValue(std::string_view typed) const;
   // In any letter case.
   const ListItem* FindRowByPrefix(std::string_view prefix) const;
   // The entry that completes what was typed into the edit.
