@@ -21,7 +21,7 @@ constexpr BlotterColumn kColumns[] = {{"N.º", "numero", 5},        {"Fecha", "f
 
 FormHandle Blotter_Window(Desk& desk) {
   constexpr int kStripe = RgbValue(238, 243, 250);
-  const FormHandle window = Form(desk.program, "libro", "Libro de operaciones", 12, 86);
+  const FormHandle window = Unplaced(Form(desk.program, "libro", "Libro de operaciones", 12, 86));
   const TableHandle table =
       Table(window, desk.trades, 1, 1, 12, 85).Striped(RgbValue(255, 255, 255), kStripe);
   std::vector<TableOrder> orders;

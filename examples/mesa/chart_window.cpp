@@ -46,7 +46,8 @@ void Add_Reading(const FormHandle& window, const SeriesHandle& candles) {
 
 FormHandle Chart_Window(Desk& desk) {
   const FileHandle trades = Receive_Session(desk);
-  const FormHandle window = Form(desk.program, "grafico", "Futuro del bono a 10 años", 25, 110);
+  const FormHandle window =
+      Unplaced(Form(desk.program, "grafico", "Futuro del bono a 10 años", 25, 110));
   const ChartHandle chart = ChartIn(window, 2, 1, 24, 109, "mesa").WithZoomButtons();
   chart.Title("Futuro del bono a 10 años · 5 minutos");
 

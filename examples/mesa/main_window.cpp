@@ -173,7 +173,7 @@ FormHandle Main_Window(Desk& desk) {
   constexpr int kBoardHeight = kFirstQuoteRow + kBonds.size();
   constexpr int kBoardRow = 4;
 
-  const FormHandle window = Form(desk.program, "principal", "Mesa de renta fija", 13, 73);
+  const FormHandle window = Unplaced(Form(desk.program, "principal", "Mesa de renta fija", 13, 73));
   const Body newTrade = [trade = Trade_Window(desk)](Code& code) {
     Accept(code, trade, {.modal = true});
   };

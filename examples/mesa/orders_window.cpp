@@ -148,7 +148,7 @@ FormHandle Orders_Window(Desk& desk) {
                   desk.program.Variable(Int32("ultima_orden"))};
   Simulate_Clients(book);
 
-  const FormHandle window = Form(desk.program, "ordenes", "Libro de órdenes", 24, 90);
+  const FormHandle window = Unplaced(Form(desk.program, "ordenes", "Libro de órdenes", 24, 90));
   window.Label(
       1, 2,
       "Un clic en un encabezado ordena. Escriba un cliente para buscarlo. Supr anula la orden.");

@@ -6,7 +6,7 @@ namespace kiv::builder {
 
 Body Ask_To_Quit(Desk& desk) {
   constexpr uint16_t kEventClick = 511;
-  const FormHandle question = Form(desk.program, "salir", "Terminar la mesa", 5, 46);
+  const FormHandle question = Unplaced(Form(desk.program, "salir", "Terminar la mesa", 5, 46));
   question.Label(2, 3, "¿Terminar la mesa? También se detienen los precios.");
   question.Button(4, 9, "&Terminar", 12).OnKey(kEventClick, [](Code& code) { code.Finish(); });
   Cancelling(question.Button(4, 25, "&Seguir", 12));

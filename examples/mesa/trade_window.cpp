@@ -97,7 +97,7 @@ FormHandle Trade_Window(Desk& desk) {
   const FileHandle& trades = desk.trades;
   const Expr number = desk.program.Variable(Int32("operacion"));
   const Expr days = desk.program.Variable(Int32("dias"));
-  const FormHandle ticket = Form(desk.program, "operacion", "Nueva operación", 14, 52);
+  const FormHandle ticket = Unplaced(Form(desk.program, "operacion", "Nueva operación", 14, 52));
   WithFont(ticket.Label(1, kLabelColumn, "Operación"), kFormat, kTitleStyle);
   WithFont(ticket.Value(1, kFieldColumn + 2, number), kFormat, kTitleStyle);
   Add_Fields(desk, ticket, days);

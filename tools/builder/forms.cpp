@@ -48,6 +48,11 @@ FormHandle Form(ProgramBuilder& program, std::string_view name, const Expr& titl
   return Titled(form, title);
 }
 
+FormHandle Unplaced(const FormHandle& form) {
+  form.Attr().row = form.Attr().column = 0;
+  return form;
+}
+
 ObjectHandle FormHandle::Control(ObjectKind kind, int row, int column,
                                  std::string_view name) const {
   const ObjectHandle item = Program().Object(name, ObjectClass::Item, kind).At(row, column);

@@ -56,6 +56,10 @@ class FormHandle : public ObjectHandle {
 FormHandle Form(ProgramBuilder& program, std::string_view name, const Expr& title, int height = 10,
                 int width = 40);
 
+// A form without a place of its own: it opens in the middle of its owner, or of the screen for the
+// first, unless the user left it elsewhere.
+FormHandle Unplaced(const FormHandle& form);
+
 // Procedures before and after a form's or a control's own part in a phase.
 ObjectHandle Before(const ObjectHandle& object, Phase phase, const Body& body);
 ObjectHandle After(const ObjectHandle& object, Phase phase, const Body& body);

@@ -349,6 +349,9 @@ class Ventana : public QWidget, public MessageTarget {
   Point TakeDefinedGeometry();
   void CreateControls();
   void TakeInitialGeometry(Point definedPosition, const std::optional<WindowPlaceInfo>& stored);
+  // A form that the definition does not place stands in the middle of its owner, or of the screen.
+  bool GivesNoPosition() const;
+  Point CentredOnOwner(Size usable) const;
   void CreateStatusBar();
   bool ContinueRestore();
   void SetInitialFocus();

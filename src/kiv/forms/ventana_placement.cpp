@@ -3,6 +3,7 @@
 #include "kiv/forms/window_flags.h"
 #include "kiv/forms/window_object.h"
 #include "kiv/toolkit/qt_conversions.h"
+#include "kiv/toolkit/screen.h"
 #include "qz/interpreter/registry_settings.h"
 
 namespace kiv {
@@ -76,6 +77,9 @@ void Ventana::TakeInitialGeometry(Point definedPosition,
     if (KeepsStoredWidth()) size.width = storedSize.width;
     if (KeepsStoredHeight(sizingMode_)) size.height = storedSize.height;
   }
+  if (!stored && popupPlacement_.kind == PlacementKind::None && !IsAppBar() && GivesNoPosition()) {
+    position = CentredOnOwner(size);
+  }
   if (!IsAppBar()) position = Visible_Position(position, size);
 
   if (popupPlacement_.kind != PlacementKind::None) {
@@ -91,6 +95,22 @@ void Ventana::TakeInitialGeometry(Point definedPosition,
   if (sizingMode_ == SizingMode::Fixed && stored) return;
   size.height = std::max(size.height, OfferSize({size}).height);
   ResizeUsableArea(size);
+}
+
+// Neither row nor column, or the screen's very corner, which no one means for a form that has an
+// owner or a screen of its own to stand on.
+bool Ventana::GivesNoPosition() const {
+  const ObjectAttr& attr = definition_->attr;
+  return (attr.row == 0 && attr.column == 0) || (attr.row == 1 && attr.column == 1);
+}
+
+Point Ventana::CentredOnOwner(Size usable) const {
+  const Rect outer = Stored_Rect({}, usable);
+  const Ventana* owner = Ventana_Of(owner_);
+  const Rect around = owner && owner->isVisible() ? Screen_Rect_Of(*owner)
+                                                  : Nearest_Monitor(Screen_Rect_Of(*this)).workArea;
+  return {around.left + (around.Width() - outer.Width()) / 2,
+          around.top + (around.Height() - outer.Height()) / 2};
 }
 
 WindowPlacement Ventana::CurrentPlacement() const {

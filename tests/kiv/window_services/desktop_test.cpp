@@ -30,6 +30,12 @@ TEST(BondDesk, OpensADialogFromItsMenuAndIsClosedByItsTitleFromOutside) {
     EXPECT_EQ(window->kind, WindowTarget::Kind::Handle);
     Message close{.number = WM_CLOSE};
     Send_Window_Message(*window, close);
+    if (title == std::string_view("Mesa de renta fija")) {
+      // The desk asks before it ends.
+      const std::string question = desktop.AwaitWindow("Terminar la mesa");
+      ASSERT_TRUE(test::Wait_Until([&] { return desktop.ActiveWindow() == question; }));
+      desktop.Run("xdotool", {"key", "alt+t"});
+    }
     ASSERT_TRUE(test::Wait_Until([&] { return !Find_Window_By_Title(title); }));
   }
 
