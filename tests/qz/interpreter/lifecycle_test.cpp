@@ -178,6 +178,21 @@ TEST(Kiv, EitherSwitchBringsAFormToTheFront) {
   EXPECT_EQ(result.exitCode, 0) << result.errors;
 }
 
+// The second switch has a number and no effect; a statement cut short before it is broken.
+TEST(Kiv, TheUnusedSwitchReadsItsNumber) {
+  ProgramBuilder program;
+  program.Start([&](Code& code) {
+    code.Emit(Opcode::Activate, {U8(static_cast<int>(Switch::Unused)), U16(7)});
+    code.Emit(Opcode::Deactivate, {U8(static_cast<int>(Switch::Unused)), U16(7)});
+    code.Print("sigue");
+    code.Emit(Opcode::Activate, {U8(static_cast<int>(Switch::Unused))});
+    code.Print("no llega");
+  });
+  const test::RunResult result = test::Run(program);
+  EXPECT_THAT(result.printed, ElementsAre("sigue"));
+  EXPECT_THAT(result.loggedErrors, ElementsAre(HasSubstr("Invalid statement")));
+}
+
 TEST(Kiv, TheLogFollowsItsSwitchAndAPauseIsSplitIntoMicroseconds) {
   ProgramBuilder program;
   program.Start([&](Code& code) {

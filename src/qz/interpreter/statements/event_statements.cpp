@@ -181,7 +181,9 @@ StatementResult Activar_Desactivar(Statement& statement) {
     case Switch::Control:
       Call_If_Set(Window_Hooks().enableControl, statement.CodeWord(), on);
       break;
-    case Switch::Unused: break;
+    case Switch::Unused:
+      statement.CodeWord();  // a switch that nothing reads
+      break;
   }
   return kGoOn;
 }
