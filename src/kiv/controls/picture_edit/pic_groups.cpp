@@ -64,7 +64,13 @@ int CPicGroups::PositionBefore(int position) const {
   return IsPassedOver(previous) ? mask_.PrevEditable(previous) : previous;
 }
 
+// Backspace over a selection takes the position before it too, as it does without one.
 void CPicGroups::Erase(EditKey key, bool saveUndo) {
+  const Selection selection = GetSelection();
+  if (key == EditKey::Backspace && !selection.IsEmpty() && selection.Start() > 0) {
+    const int before = PositionBefore(selection.Start());
+    SetSelection(selection.End(), before != kNoPosition ? before : selection.Start() - 1);
+  }
   CPicEdit::Erase(GetSelection().End() == 0 ? EditKey::Delete : key, saveUndo);
   if (!options_.manualEditing) SetInsertMode(true);
 }
