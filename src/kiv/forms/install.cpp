@@ -8,6 +8,7 @@
 #include "kiv/look/named_font.h"
 #include "kiv/look/skin.h"
 #include "kiv/toolkit/loop.h"
+#include "kiv/toolkit/mouse_moves.h"
 #include "kiv/toolkit/toolkit.h"
 #include "qz/base/crash_report.h"
 #include "qz/interpreter/errors.h"
@@ -82,6 +83,7 @@ void Install_Window_Hooks() {
   hooks.activateWindow = Activate_Window;
   hooks.haltMainWindow = Halt_Main_Window;
   hooks.refreshTickers = Refresh_All_Tickers;
+  hooks.flushMouseMoves = Flush_Mouse_Moves;
   hooks.nestedLoopDepth = Timer_Nesting;
   hooks.pumpMessagesFor = [](std::chrono::milliseconds time) { Pump_For(time, Is_Finishing); };
   hooks.dispatchObjectEvent = [](const ObjectDef& object, uint16_t code) {

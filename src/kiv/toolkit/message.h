@@ -50,7 +50,7 @@ void Post_Message(WindowHandle window, uint32_t number, int64_t wParam = 0, int6
 void Post_Message_Once(WindowHandle window, uint32_t number, int64_t wParam = 0,
                        int64_t lParam = 0);
 bool Is_Message_Queued(WindowHandle window, uint32_t number);
-// Returns how many there were.
+// Returns how many there were. WindowHandle::None takes them from every window.
 int Remove_Queued_Messages(WindowHandle window, uint32_t number);
 
 // Posts the message after the delay. While one waits, further ones for that window are dropped.

@@ -207,6 +207,11 @@ bool Is_Message_Queued(WindowHandle window, uint32_t number) {
 
 int Remove_Queued_Messages(WindowHandle window, uint32_t number) {
   const std::lock_guard lock(Queue().mutex);
+  if (window == WindowHandle::None) {
+    return static_cast<int>(std::erase_if(Queue().posted, [number](const PostedMessage& entry) {
+      return entry.message.number == number;
+    }));
+  }
   return static_cast<int>(std::erase_if(Queue().posted, Is_Message(window, number)));
 }
 

@@ -12,6 +12,7 @@
 #include "kiv/forms/ventana.h"
 #include "kiv/look/named_font.h"
 #include "kiv/toolkit/focus.h"
+#include "kiv/toolkit/mouse_moves.h"
 #include "kiv/toolkit/qt_conversions.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/fields/field_display.h"
@@ -276,7 +277,10 @@ int CVentanaControlBoton::FilterKey(KeyCode code) {
 }
 
 void CVentanaControlBoton::OnClick() {
-  if (Is_Handled(FireEvent(kEventClick))) return;
+  {
+    const ClickRunning click;
+    if (Is_Handled(FireEvent(kEventClick))) return;
+  }
   const WindowHandle form = GetVentana().Handle();
   switch (Role()) {
     case PushButtonRole::Plain: break;
