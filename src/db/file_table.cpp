@@ -79,6 +79,10 @@ void Init_File_Table(std::span<const FileDef> files) {
     tables.files.push_back(std::make_unique<RecordFile>(definition));
     tables.fileNumbers.Declare(definition.number, *tables.files.back());
   }
+  Connect_File_Table_To_Log();
+}
+
+void Connect_File_Table_To_Log() {
   Log_Hooks().takeStorageError = Take_Storage_Error;
   Log_Hooks().fileName = [](FileNumber number) -> std::optional<std::string> {
     const RecordFile* file = tables.fileNumbers.Current(number);

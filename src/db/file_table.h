@@ -22,6 +22,8 @@ void Init_File_Table(std::span<const FileDef> files);
 void Set_Group_Table(std::span<const GroupDef> groups);
 // Ends the active groups, closes what is still open and frees both tables.
 void Free_File_Tables();
+// Lets the trace log name files and take their storage errors. Init_File_Table does it too.
+void Connect_File_Table_To_Log();
 
 // In the order of their declaration, whatever has been redirected.
 std::span<const std::unique_ptr<RecordFile>> Declared_Files();

@@ -1,5 +1,6 @@
 #include "qz/interpreter/record_files.h"
 
+#include "db/file_table.h"
 #include "db/groups/file_group.h"
 #include "db/isam/commit.h"
 #include "db/keyed/switches.h"
@@ -29,6 +30,7 @@ void Install_Record_Files() {
   Install_Record_Statements();
   Install_Record_Loops();
 
+  Connect_File_Table_To_Log();
   RecordHooks& hooks = Record_Hooks();
   hooks.programIsEnding = Is_Finishing;
   hooks.runTrigger = [](const CodeRef& code) { Run_Code(code); };

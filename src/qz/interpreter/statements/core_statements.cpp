@@ -1,8 +1,12 @@
 #include "qz/interpreter/statements/core_statements.h"
 
+#include "qz/interpreter/program_loading.h"
+
 namespace kiv {
 
 void Install_Core_Statements() {
+  // Start-up does it again; this way nothing that runs before it finds the log unconnected.
+  Connect_Lower_Layers();
   Install_Arithmetic_Statements();
   Install_Logic_Statements();
   Install_Flow_Statements();
