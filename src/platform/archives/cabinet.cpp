@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/code_page.h"
+#include "platform/disk_space.h"
 
 namespace kiv {
 namespace {
@@ -113,7 +114,8 @@ Owned<GCabCabinet> Load_Cabinet(const fs::path& path) {
 }
 
 // The library unpacks each member into memory and never touches the disk. A member is whole, and is
-// stored, when the next one is offered or all have passed.
+// stored, when the next one is offered or all have passed. One that would leave less than a tenth
+// of the disk free is not written, and ends the extraction.
 class Extraction {
  public:
   Extraction(std::string_view cabinet, bool synchronise, const ArchiveContext& context)
@@ -138,6 +140,7 @@ class Extraction {
  private:
   bool Wants(GCabFile* member) {
     StorePending();
+    if (error_ == WinError::DiskFull) return false;
     const std::string name = From_Utf8(gcab_file_get_name(member));
     const auto target = Path_Inside(context_.directory, name);
     if (!target) {
@@ -177,6 +180,7 @@ class Extraction {
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     if (const WinError error = Create_Parent_Directories(target); Failed(error)) return error;
+    if (!Leaves_Disk_Reserve(target.parent_path(), size)) return WinError::DiskFull;
     if (const WinError error = Replace_File(target, {data, size}); Failed(error)) return error;
     Set_Modification_Time(target, Member_Time(member));
     return WinError::None;

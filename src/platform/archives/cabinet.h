@@ -17,7 +17,8 @@ bool Pack_Cabinet(std::string_view cabinet, std::span<const SourceFile> files,
                   const ArchiveContext& context);
 
 // Unless `synchronise` is set, a local file that is at least as new is kept. False when the cabinet
-// is damaged, or a member is refused or cannot be written; the files extracted until then stay.
+// is damaged, or a member is refused or cannot be written; the files extracted until then stay. A
+// member that would leave less than a tenth of the disk free is not written, and ends it.
 bool Unpack_Cabinet(std::string_view cabinet, bool synchronise, const ArchiveContext& context);
 
 // The members' names, in UTF-8 and with '/'. Nothing when the cabinet cannot be read.

@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/archives/archive_files.h"
 #include "platform/code_page.h"
+#include "platform/disk_space.h"
 
 namespace kiv {
 namespace {
@@ -21,15 +23,21 @@ void Feed(z_stream& stream, std::string_view bytes) {
   stream.avail_in = static_cast<uInt>(bytes.size());
 }
 
-// Runs deflate or inflate for as long as it fills the block, and answers its last status.
-int Drain(z_stream& stream, int (*step)(z_streamp, int), int flush, FileReplacement& out) {
+// Runs deflate or inflate for as long as it fills the block, and answers its last status. Nothing
+// when `keepsReserve` and a block would leave less than a tenth of the disk free.
+std::optional<int> Drain(z_stream& stream, int (*step)(z_streamp, int), int flush,
+                         FileReplacement& out, bool keepsReserve = false) {
   std::string block(kBlockSize, '\0');
   int status = Z_OK;
   do {
     stream.next_out = reinterpret_cast<Bytef*>(block.data());
     stream.avail_out = kBlockSize;
     status = step(&stream, flush);
-    out.Write({block.data(), kBlockSize - stream.avail_out});
+    const size_t size = kBlockSize - stream.avail_out;
+    if (keepsReserve && !Leaves_Disk_Reserve(out.TemporaryPath().parent_path(), size)) {
+      return std::nullopt;
+    }
+    out.Write({block.data(), size});
   } while (status == Z_OK && stream.avail_out == 0);
   return status;
 }
@@ -68,7 +76,9 @@ WinError Inflate(const fs::path& /*path*/, const File& in, FileReplacement& out)
     for (Feed(stream, block); stream.avail_in > 0;) {
       // A file may hold several streams, one after the other.
       if (status == Z_STREAM_END) inflateReset(&stream);
-      status = Drain(stream, inflate, Z_NO_FLUSH, out);
+      const auto drained = Drain(stream, inflate, Z_NO_FLUSH, out, /*keepsReserve=*/true);
+      if (!drained) return WinError::DiskFull;
+      status = *drained;
       if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
         return WinError::InvalidData;
       }

@@ -10,7 +10,8 @@ namespace kiv {
 WinError Gzip_File(const fs::path& path);
 
 // Makes "name" from "name.gz", whatever name is stored in it. InvalidName without that extension;
-// InvalidData when it is not a gzip file, or is damaged or cut short.
+// InvalidData when it is not a gzip file, or is damaged or cut short; DiskFull, with nothing
+// written, when it would leave less than a tenth of the disk free.
 WinError Gunzip_File(const fs::path& packed);
 
 }  // namespace kiv

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/archives/zip_layout.h"
 #include "platform/code_page.h"
+#include "platform/disk_space.h"
 
 namespace kiv {
 namespace {
@@ -125,7 +127,10 @@ class Extraction {
   Extraction(zip_t* archive, const Request& request, const ArchiveContext& context)
       : archive_(archive), request_(request), context_(context) {}
 
-  ZipResult Extract(const zip_stat_t& member, const std::string& name) const {
+  // After a member that did not fit on the disk, nothing more is tried.
+  bool Stopped() const { return diskFull_; }
+
+  ZipResult Extract(const zip_stat_t& member, const std::string& name) {
     const bool isDirectory = name.ends_with('/');
     if (isDirectory && request_.Has('j')) return ZipResult::Done;
     const auto target = Path_Inside(context_.directory,
@@ -174,12 +179,20 @@ class Extraction {
     return false;
   }
 
-  ZipResult MakeFile(const zip_stat_t& member, std::string_view name,
-                     const fs::path& target) const {
+  // What was written of a member that does not fit goes with the unfinished replacement.
+  ZipResult MakeFile(const zip_stat_t& member, std::string_view name, const fs::path& target) {
     FileReplacement file(target);
     WinError error = WinError::None;
-    const bool read =
-        Read(member, [&](std::string_view bytes) { return !Failed(error = file.Write(bytes)); });
+    const bool read = Read(member, [&](std::string_view bytes) {
+      if (!Leaves_Disk_Reserve(target.parent_path(), bytes.size())) error = WinError::DiskFull;
+      if (!Failed(error)) error = file.Write(bytes);
+      return !Failed(error);
+    });
+    if (error == WinError::DiskFull) {
+      diskFull_ = true;
+      return Fail(name, "the disk would be left with less than a tenth free",
+                  ZipResult::CannotWriteMember);
+    }
     if (!read && !Failed(error)) return Fail(name, "it is damaged or enciphered");
     if (Failed(file.Commit()))
       return Fail(name, "it cannot be written", ZipResult::CannotWriteMember);
@@ -214,6 +227,7 @@ class Extraction {
   zip_t* archive_;
   const Request& request_;
   const ArchiveContext& context_;
+  bool diskFull_ = false;
 };
 
 std::string With_Slashes(std::string name) {
@@ -261,10 +275,17 @@ ZipResult Zip_Main_Entry(std::span<const std::string> arguments, const ArchiveCo
 ZipResult Unzip_Main_Entry(std::span<const std::string> arguments, const ArchiveContext& context) {
   const auto request = Parse_Request(arguments, kUnzipLetters, context);
   if (!request) return ZipResult::UnknownUnzipOption;
-  const Archive archive = Open_Archive(context.Resolve(request->archive), ZIP_RDONLY, context);
+  const fs::path path = context.Resolve(request->archive);
+  const Archive archive = Open_Archive(path, ZIP_RDONLY, context);
   if (!archive) return ZipResult::ArchiveNotFound;
+  if (Members_Overlap(path)) {
+    context.reportFailure(
+        fmt::format("error: invalid zip file with overlapped components (possible zip bomb): {}",
+                    request->archive));
+    return ZipResult::DamagedArchive;
+  }
 
-  const Extraction extraction(archive.get(), *request, context);
+  Extraction extraction(archive.get(), *request, context);
   std::vector<std::string> unmatched(request->names.begin(), request->names.end());
   ZipResult result = ZipResult::Done;
   for (zip_int64_t index = 0; index < zip_get_num_entries(archive.get(), 0); ++index) {
@@ -277,6 +298,7 @@ ZipResult Unzip_Main_Entry(std::span<const std::string> arguments, const Archive
     if (!request->names.empty() && std::ranges::none_of(request->names, matches)) continue;
     std::erase_if(unmatched, matches);
     result = std::max(result, extraction.Extract(member, name));
+    if (extraction.Stopped()) return result;
   }
   for (const std::string& name : unmatched) {
     context.reportFailure(fmt::format("caution: filename not matched: {}", name));

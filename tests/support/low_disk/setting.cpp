@@ -1,0 +1,44 @@
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include "support/low_disk/low_disk.h"
+
+namespace kiv::test {
+namespace {
+
+constexpr uint64_t kReserve = kLowDiskSize / 10;
+
+uint64_t Bytes_Under(const fs::path& directory) {
+  uint64_t total = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(directory, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code gone;
+    if (entry->is_symlink(gone) || !entry->is_regular_file(gone)) continue;
+    const uintmax_t size = entry->file_size(gone);
+    if (!gone) total += size;
+  }
+  return total;
+}
+
+std::vector<std::string> Settings(std::string_view disk) {
+  // The sanitizer's run-time would refuse to come after the library.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  return {fmt::format("LD_PRELOAD={}", KIV_LOW_DISK_LIBRARY), fmt::format("LOW_DISK={}", disk),
+          fmt::format("ASAN_OPTIONS={}{}verify_asan_link_order=0", sanitizer ? sanitizer : "",
+                      sanitizer ? ":" : "")};
+}
+
+}  // namespace
+
+std::vector<std::string> Disk_With_Room_For(uint64_t bytes, const fs::path& directory) {
+  const uint64_t room = kReserve + Bytes_Under(directory) + bytes;
+  return Settings(fmt::format("{}:{}:{}", kLowDiskSize, room, directory.string()));
+}
+
+std::vector<std::string> Nearly_Full_Disk() {
+  return Settings(fmt::format("{}:{}", kLowDiskSize, kReserve / 2));
+}
+
+}  // namespace kiv::test
