@@ -38,13 +38,17 @@ struct Preparations {
 constinit FixedText<kLongestReport> report;
 constinit FixedText<kLongestReport> noticeSetting;
 
-std::string_view Introduction() {
+// Followed by the dump's name when one is to be written.
+std::string_view Introduction(bool dumps) {
   if (Get_Language() == Language::Spanish) {
-    return " \nSe ha detectado un error fatal !, \nEsta informaci\xF3n se ha guardado en 'qz.log', "
-           "\ny en un archivo de volcado ";
+    return dumps ? " \nSe ha detectado un error fatal !, \nEsta informaci\xF3n se ha guardado en "
+                   "'qz.log', \ny en un archivo de volcado "
+                 : " \nSe ha detectado un error fatal !, \nEsta informaci\xF3n se ha guardado en "
+                   "'qz.log'.";
   }
-  return " \nA fatal error was detected !, \nThis information was saved in 'qz.log',\n and in a "
-         "dump file ";
+  return dumps ? " \nA fatal error was detected !, \nThis information was saved in 'qz.log',\n and "
+                 "in a dump file "
+               : " \nA fatal error was detected !, \nThis information was saved in 'qz.log'.";
 }
 
 void Start_Notice(Preparations& prepared) {
@@ -61,12 +65,15 @@ void Crash_Exception_Filter(const Fault& fault) {
   if (fault.IsStackOverflow()) return;
   Preparations& prepared = Immortal<Preparations>();
   const std::string_view dumpName = Default_Dump_Name();
+  const bool dumps = Has_Room_For_Dump(dumpName);
   const auto [source, line] = Peek_Trace_Position();
-  report.Append("{}{}\n{}\n{} {}({})\n{}\n", Introduction(), dumpName, prepared.versions,
-                prepared.host, source, line, BuildCrashReport(&fault));
+  report.Append("{}{}\n{}\n{} {}({})\n{}\n", Introduction(dumps), dumps ? dumpName : "",
+                prepared.versions, prepared.host, source, line, BuildCrashReport(&fault));
 
   if (Trace_Log_Open()) Log_Write_Direct(report.View());
   const std::string_view dumpFailures = WriteMiniDump(dumpName);
+  // The user hears why there is none. The name ends in a zero.
+  if (access(dumpName.data(), F_OK) != 0) report.Append("{}", dumpFailures);
   if (Trace_Log_Open()) {
     Log_Write_Direct(dumpFailures);
     Log_Write_Pending();

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <ucontext.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -47,9 +48,17 @@ std::optional<LoadedModule> Find_Module_Of_Address(const void* address);
 // "qz.20240131_093000.dmp"
 std::string_view Default_Dump_Name();
 
+// Dumps leave a tenth of their disk free, and of the dumps with default names in a directory only
+// the newest few stay.
+inline constexpr size_t kDumpsKept = 5;
+
+// Whether the disk of this native name has more than a tenth free, or cannot be asked.
+bool Has_Room_For_Dump(std::string_view name = Default_Dump_Name());
+
 // Has gcore write this process's core file, readable by its user alone, under a native name. A full
 // dump holds the mapped code too. Gives the "-FAILED" lines: nothing when it worked at once, and
-// nothing when the file cannot even be made.
+// nothing when the file cannot even be made. Without room on the disk, writes nothing and gives a
+// line that says so; after a dump, removes the older ones of its directory beyond kDumpsKept.
 std::string_view WriteMiniDump(std::string_view name = Default_Dump_Name(), bool full = true);
 
 }  // namespace kiv

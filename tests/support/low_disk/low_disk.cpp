@@ -58,8 +58,16 @@ bool Pretend(struct statvfs* disk) {
   return true;
 }
 
-int Real_Query(const char* name, const char* path, void* disk) {
-  const auto real = reinterpret_cast<Query>(dlsym(RTLD_NEXT, name));
+// Found at load, as a crash handler may ask too.
+Query realQuery = nullptr;
+Query realWideQuery = nullptr;
+
+__attribute__((constructor)) void Find_Real_Queries() {
+  realQuery = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "statvfs"));
+  realWideQuery = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "statvfs64"));
+}
+
+int Real_Query(Query real, const char* path, void* disk) {
   return real != nullptr ? real(path, disk) : -1;
 }
 
@@ -68,12 +76,12 @@ int Real_Query(const char* name, const char* path, void* disk) {
 extern "C" {
 
 int statvfs(const char* path, struct statvfs* disk) {
-  const int result = Real_Query("statvfs", path, disk);
+  const int result = Real_Query(realQuery, path, disk);
   return result == 0 && Pretend(disk) ? 0 : result;
 }
 
 int statvfs64(const char* path, struct statvfs64* disk) {
-  const int result = Real_Query("statvfs64", path, disk);
+  const int result = Real_Query(realWideQuery, path, disk);
   return result == 0 && Pretend(reinterpret_cast<struct statvfs*>(disk)) ? 0 : result;
 }
 }
