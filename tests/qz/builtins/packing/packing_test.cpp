@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/archives/archive_files.h"
+#include "platform/archives/cabinet.h"
 #include "platform/archives/gzip.h"
 #include "qz/builtins/packing/packing_worker.h"
 #include "support/programs/run.h"
@@ -163,6 +164,50 @@ TEST(Cabinet, UnpacksWhatGcabMade) {
   Shell("cd in && gcab -cz ../peer.cab a.txt sub/b.txt");
   EXPECT_EQ(Job("out", Unpack, kCabinet, "..\\peer"), 0);
   Shell("diff -r -x qz.log in out");
+}
+
+// Bytes that do not pack, so that each file takes about its size in a cabinet.
+std::string Noise(size_t size, uint32_t seed) {
+  std::string bytes(size, 0);
+  for (char& byte : bytes) byte = static_cast<char>((seed = seed * 1664525 + 1013904223) >> 24);
+  return bytes;
+}
+
+TEST(Cabinet, OneThatWouldPassItsLimitIsSplitIntoASetThatUnpacksWhole) {
+  constexpr uint64_t kLimit = 70'000;
+  for (uint32_t file = 0; file < 6; ++file)
+    Write_File(fmt::format("in/f{}.bin", file), Noise(30'000, file));
+  Write_File("in/grande.bin", Noise(80'000, 9));
+  std::string failures;
+  const ArchiveContext context{
+      .directory = fs::absolute("in"),
+      .reportFailure = [&](std::string_view line) { failures.append(line).append("\n"); }};
+  fs::create_directory("out");
+  ASSERT_TRUE(Pack_Cabinet("..\\out\\data", Find_Sources(context, "*.bin", Descent::ItsFiles),
+                           context, kLimit));
+  EXPECT_THAT(failures,
+              HasSubstr("File grande.bin could not be added to cabinet ..\\out\\data.cab"));
+  fs::remove("in/grande.bin");
+  EXPECT_EQ(Shell("ls out | xargs"), "data.cab data2.cab data3.cab\n");
+  for (const char* part : {"out/data.cab", "out/data2.cab", "out/data3.cab"})
+    EXPECT_LE(fs::file_size(part), kLimit) << part;
+  // Each cabinet can be read alone, and the peer follows the set from its first one.
+  EXPECT_EQ(Shell("gcab -l out/data2.cab | cut -d' ' -f1 | xargs"), "f2.bin f3.bin\n");
+  Shell("cabextract -q -d peer out/data.cab && diff -r -x qz.log in peer");
+
+  EXPECT_EQ(Job("back", Unpack, kCabinet, "..\\out\\data"), 0);
+  Shell("diff -r -x qz.log in back");
+  Write_File("back/extra.bin", "?");
+  EXPECT_EQ(Job("back", UnpackAndPrune, kCabinet, "..\\out\\data", {"*.bin"}), 0);
+  EXPECT_FALSE(fs::exists("back/extra.bin"));
+  EXPECT_TRUE(fs::exists("back/f5.bin"));
+
+  // A set that has lost a cabinet fails, and keeps what came before it.
+  fs::remove_all("back");
+  fs::remove("out/data3.cab");
+  EXPECT_EQ(Job("back", Unpack, kCabinet, "..\\out\\data"), 1);
+  EXPECT_TRUE(fs::exists("back/f3.bin"));
+  EXPECT_FALSE(fs::exists("back/f4.bin"));
 }
 
 TEST(Cabinet, PrunesOnlyByAListingThatCouldBeRead) {
