@@ -1,10 +1,14 @@
 // FileMem: the image in which a persistent file outlives its program (docs/memory-files.md).
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
 
 #include "db/memory/file_mem.h"
 #include "platform/file.h"
 #include "qz/base/crc32.h"
 #include "qz/base/directories.h"
+#include "qz/base/local_time.h"
 #include "qz/base/log_hooks.h"
 #include "qz/base/trace_log.h"
 #include "qz/program/program.h"
@@ -43,12 +47,85 @@ struct ImageEntry {
   std::string_view data;
 };
 
-std::optional<ImageEntry> Read_Entry(ByteReader& reader, size_t recordLength) {
+// What is wrong with an image: the first fault that loading met.
+enum class ImageFault {
+  None,
+  HeaderCut,
+  OtherLayout,
+  EntriesCut,
+  BadEntryMark,
+  RepeatedId,
+  Changed
+};
+
+std::string_view Fault_Text(ImageFault fault) {
+  switch (fault) {
+    case ImageFault::HeaderCut: return "its header is cut";
+    case ImageFault::OtherLayout: return "it has another record length or version";
+    case ImageFault::EntriesCut: return "it ends before its last entry";
+    case ImageFault::BadEntryMark: return "an entry has a wrong mark";
+    case ImageFault::RepeatedId: return "an id is written twice";
+    case ImageFault::Changed: return "a record differs from its id";
+    case ImageFault::None: break;
+  }
+  return {};
+}
+
+std::optional<ImageEntry> Read_Entry(ByteReader& reader, size_t recordLength, ImageFault& fault) {
   const uint32_t mark = reader.U32();
   ImageEntry entry{reader.U32(), reader.U64(), {}};
   reader.Skip(kEntryReserve);
   entry.data = reader.Bytes(recordLength);
-  return reader.Ok() && mark == kEntryMark ? std::optional(entry) : std::nullopt;
+  if (!reader.Ok()) {
+    fault = ImageFault::EntriesCut;
+  } else if (mark != kEntryMark) {
+    fault = ImageFault::BadEntryMark;
+  } else {
+    return entry;
+  }
+  return std::nullopt;
+}
+
+struct KeptCopy {
+  fs::path path;
+  WinError error = WinError::None;
+};
+
+// Beside the image, under a name that no save writes, and never over an earlier copy: the close
+// that follows the load writes only what could be read.
+KeptCopy Keep_Damaged_Image(const fs::path& image, std::string_view bytes) {
+  constexpr int kMostCopiesInASecond = 100;
+  const std::tm now = Local_Time_Parts(std::time(nullptr));
+  const std::string stem = fmt::format(
+      "{}.damaged-{:04}{:02}{:02}-{:02}{:02}{:02}", image.filename().native(),
+      now.tm_year + kTmFirstYear, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  KeptCopy copy;
+  for (int attempt = 1; attempt <= kMostCopiesInASecond; ++attempt) {
+    copy.path = image.parent_path() / (attempt == 1 ? stem : fmt::format("{}-{}", stem, attempt));
+    File file;
+    copy.error = file.Open(copy.path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (copy.error == WinError::AlreadyExists) continue;
+    if (!Failed(copy.error)) copy.error = file.Write(bytes);
+    if (!Failed(copy.error)) copy.error = file.Sync();
+    if (file.IsOpen() && Failed(copy.error)) unlink(copy.path.c_str());
+    return copy;
+  }
+  return copy;
+}
+
+// Always written, whatever the trace letters: records that did not load are only in the copy.
+void Report_Damaged_Image(const RecordFile& file, const fs::path& image, std::string_view bytes,
+                          ImageFault fault, uint32_t loaded, std::optional<uint32_t> announced) {
+  const KeptCopy copy = Keep_Damaged_Image(image, bytes);
+  const std::string kept =
+      Failed(copy.error)
+          ? fmt::format("it could not be kept aside, error {}", static_cast<int>(copy.error))
+          : fmt::format("it is kept as {}", Program_Path(copy.path));
+  const std::string of =
+      announced ? fmt::format("{}", *announced) : std::string("an unknown number");
+  Log_Force_Line(fmt::format("Table {}, (load) image {} is damaged ({}): {} of {} records read; {}",
+                             file.Name(), Program_Path(image), Fault_Text(fault), loaded, of,
+                             kept));
 }
 
 void Report_Difference(std::string_view table, const ImageEntry& entry, uint32_t crc) {
@@ -79,31 +156,47 @@ bool Drop_As_Damaged(const FileMem& table, const ImageEntry& entry, int& differe
 
 void FileMem::Load() {
   Create_Directory(Select_Persistent_Folder());
-  const std::string image = Read_Whole_File(Image_Path(file_)).value_or("");
+  const fs::path path = Image_Path(file_);
+  const std::string image = Read_Whole_File(path).value_or("");
+  if (image.empty()) return;
   ByteReader reader(image);
   const uint32_t version = reader.U32();
   const uint32_t announced = reader.U32();
   const uint32_t recordLength = reader.U32();
   const uint32_t writer = reader.U32();
   reader.Skip(kHeaderReserve);
-  if (!reader.Ok()) return;
+  if (!reader.Ok()) {
+    return Report_Damaged_Image(file_, path, image, ImageFault::HeaderCut, 0, std::nullopt);
+  }
   if (version < kVersion || recordLength != RecordLength()) {
     Trace(LogDetailFlags::Files,
           "File saved with different len or version {} Previous {} Actual   {} starting as empty.",
           file_.Name(), recordLength, RecordLength());
-    return;
+    return Report_Damaged_Image(file_, path, image, ImageFault::OtherLayout, 0, announced);
   }
 
+  ImageFault fault = ImageFault::None;
+  const auto note = [&fault](ImageFault found) {
+    if (fault == ImageFault::None) fault = found;
+  };
   int differences = 0;
   for (uint32_t read = 0; read < announced; ++read) {
-    const std::optional<ImageEntry> entry = Read_Entry(reader, recordLength);
-    if (!entry) break;
+    ImageFault entryFault = ImageFault::None;
+    const std::optional<ImageEntry> entry = Read_Entry(reader, recordLength, entryFault);
+    if (!entry) {
+      note(entryFault);
+      break;
+    }
     if (MoveTo(RecordById(entry->id))) {
+      note(ImageFault::RepeatedId);
       DeleteCurrent();
       continue;
     }
     const bool ownRecord = writer != 0 && writer == Node_Word_Of(entry->id);
-    if (ownRecord && Drop_As_Damaged(*this, *entry, differences)) continue;
+    if (ownRecord && Drop_As_Damaged(*this, *entry, differences)) {
+      note(ImageFault::Changed);
+      continue;
+    }
     std::ranges::copy(entry->data, buffer_.begin());
     SetNextId(entry->id);
     Insert(kWriteAfterCurrent, entry->number);
@@ -114,6 +207,7 @@ void FileMem::Load() {
     if (record.live && RecordByNumber(record.number) != &record)
       Renumber(record, NextRecordNumber());
   }
+  if (fault != ImageFault::None) Report_Damaged_Image(file_, path, image, fault, count_, announced);
 }
 
 void FileMem::Save() {
