@@ -64,6 +64,7 @@ void Install_Subsystems() {
   Install_Core_Statements();
   Install_Record_Files();
   Install_Memory_Files();
+  On_Startup(StartupStep::Configured, Sweep_Persistent_Folders);
   Install_Sql_Files();
   On_Shutdown(ShutdownStep::AfterProgramFreed, Release_Sql_Instance);
   Install_Builtins();

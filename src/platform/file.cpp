@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <regex>
+
+#include "platform/process.h"
 
 namespace kiv {
 namespace {
@@ -130,12 +133,14 @@ std::optional<std::string> Read_Whole_File(const fs::path& path) {
   return bytes;
 }
 
-FileReplacement::FileReplacement(const fs::path& target) : target_(Behind_Links(target)) {
+FileReplacement::FileReplacement(const fs::path& target, Holding holding)
+    : target_(Behind_Links(target)) {
   static std::atomic<unsigned> serial;
   do {
     temporary_ = target_.parent_path() / fmt::format(".kiv-{}-{}.tmp", getpid(), ++serial);
     error_ = file_.Open(temporary_, O_WRONLY | O_CREAT | O_EXCL);
   } while (error_ == WinError::AlreadyExists);
+  if (file_.IsOpen() && holding == Holding::Locked) file_.LockExclusive();
   struct stat status;
   if (file_.IsOpen() && stat(target_.c_str(), &status) == 0) {
     fchmod(file_.Get(), status.st_mode & ACCESSPERMS);
@@ -158,6 +163,27 @@ WinError FileReplacement::Commit() {
   file_.Close();
   Sync_Folder_Of(target_);
   return WinError::None;
+}
+
+bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type) {
+  struct stat status;
+  return owner != getpid() && !Process_Exists(owner) && lstat(path.c_str(), &status) == 0 &&
+         (status.st_mode & S_IFMT) == type && status.st_uid == geteuid();
+}
+
+void Sweep_Abandoned_Replacements(const fs::path& folder) {
+  static const std::regex kName(R"(\.kiv-([0-9]{1,9})-[0-9]+\.tmp)");
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    std::smatch parts;
+    if (!std::regex_match(name, parts, kName)) continue;
+    if (!Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), S_IFREG)) continue;
+    // The number may stand for a process of another machine or container that is still writing.
+    File file;
+    if (!Failed(file.Open(entry.path(), O_RDONLY | O_NOFOLLOW)) && !Failed(file.LockExclusive()))
+      unlink(entry.path().c_str());
+  }
 }
 
 WinError Replace_File(const fs::path& path, std::string_view bytes) {

@@ -63,7 +63,12 @@ std::optional<std::string> Read_Whole_File(const fs::path& path);
 // permissions; without a successful Commit() the file stays as it was.
 class FileReplacement {
  public:
-  explicit FileReplacement(const fs::path& target);
+  // A locked new version is known to have a live writer even where the number in its name means
+  // nothing, as in a folder that other machines share (Sweep_Abandoned_Replacements). It is not the
+  // default: a library that writes the file itself may want to lock it.
+  enum class Holding { Unlocked, Locked };
+
+  explicit FileReplacement(const fs::path& target, Holding holding = Holding::Unlocked);
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
   ~FileReplacement();
@@ -83,5 +88,14 @@ class FileReplacement {
 };
 
 WinError Replace_File(const fs::path& path, std::string_view bytes);
+
+// For what a process leaves under a name that carries its number: that process has ended, and the
+// entry, of this type (S_IFREG, S_IFDIR), is this user's own. A number that has been given to
+// another process since only puts off a sweep.
+bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type);
+
+// Removes from the folder the new versions that were never put in place because their process
+// ended first. Those of a process that is alive, or that anyone holds locked, stay.
+void Sweep_Abandoned_Replacements(const fs::path& folder);
 
 }  // namespace kiv

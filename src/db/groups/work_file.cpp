@@ -1,32 +1,41 @@
 #include "db/groups/work_file.h"
 
-#include <fmt/core.h>
+#include <fmt/format.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <regex>
 
 #include "db/keyed/layout.h"
 #include "db/record_hooks.h"
 #include "platform/bytes.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 
 namespace kiv {
 
 using enum RuntimeError;
 
-// A folder of this process's own, there for as long as some work file is in it.
+// A folder of this process's own, there for as long as some work file is in it. Its name carries
+// the process's number, and the process holds a lock on it, so that a sweep can tell whether its
+// owner has ended.
 class WorkFolder {
  public:
   static std::shared_ptr<WorkFolder> Get() {
     static std::weak_ptr<WorkFolder> existing;
     if (auto folder = existing.lock()) return folder;
-    std::string path = Temporary_Directory() / "kiv-groups-XXXXXX";
+    std::string path = Temporary_Directory() / fmt::format("{}{}-XXXXXX", kPrefix, getpid());
     if (mkdtemp(path.data()) == nullptr) return nullptr;
     auto folder = std::make_shared<WorkFolder>(path);
     existing = folder;
     return folder;
   }
 
-  explicit WorkFolder(fs::path path) : path_(std::move(path)) {}
+  explicit WorkFolder(fs::path path)
+      : path_(std::move(path)), lock_(open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (lock_.IsOpen()) flock(lock_.Get(), LOCK_SH);
+  }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
 
@@ -37,9 +46,29 @@ class WorkFolder {
 
   const fs::path& Path() const { return path_; }
 
+  static constexpr std::string_view kPrefix = "kiv-groups-";
+
  private:
   fs::path path_;
+  Descriptor lock_;
 };
+
+void Sweep_Abandoned_Work_Folders() {
+  static const std::regex kName(
+      fmt::format("{}([0-9]{{1,9}})-[A-Za-z0-9]{{6}}", WorkFolder::kPrefix));
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Temporary_Directory(), error)) {
+    const std::string name = entry.path().filename().string();
+    std::smatch parts;
+    if (!std::regex_match(name, parts, kName)) continue;
+    if (!Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), S_IFDIR)) continue;
+    const Descriptor folder(
+        open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.IsOpen() && flock(folder.Get(), LOCK_EX | LOCK_NB) == 0) {
+      fs::remove_all(entry.path(), error);
+    }
+  }
+}
 
 namespace {
 

@@ -19,6 +19,10 @@ namespace kiv {
 
 class WorkFolder;
 
+// Removes the work folders that processes which have ended left in the temporary directory. Those
+// of a process that is alive, or that anyone still holds, stay.
+void Sweep_Abandoned_Work_Folders();
+
 class WorkFile {
  public:
   // Null when the files cannot be made, or a sort field is not one of the view's.

@@ -168,4 +168,8 @@ class FileMem {
   uint64_t addedOutOfSlotOrder_ = 0;
 };
 
+// Removes from the folders of images, under the working directory, what saves of processes that
+// have ended left half written.
+void Sweep_Persistent_Folders();
+
 }  // namespace kiv

@@ -154,6 +154,11 @@ bool Drop_As_Damaged(const FileMem& table, const ImageEntry& entry, int& differe
 
 }  // namespace
 
+void Sweep_Persistent_Folders() {
+  for (const std::string_view folder : {"persistentes", "persistentes_s"})
+    Sweep_Abandoned_Replacements(Native_Path(folder));
+}
+
 void FileMem::Load() {
   Create_Directory(Select_Persistent_Folder());
   const fs::path path = Image_Path(file_);
@@ -214,7 +219,7 @@ void FileMem::Save() {
   constexpr size_t kWriteSize = 1 << 20;
   if (!persistent_ || std::exchange(saved_, true)) return;
 
-  FileReplacement image(Image_Path(file_));
+  FileReplacement image(Image_Path(file_), FileReplacement::Holding::Locked);
   ByteWriter bytes;
   bytes.U32(kVersion).U32(count_).U32(RecordLength()).U32(Get_Node_Word()).Zeros(kHeaderReserve);
   for (const MemRecord& record : slots_) {

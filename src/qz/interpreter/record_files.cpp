@@ -2,6 +2,7 @@
 
 #include "db/file_table.h"
 #include "db/groups/file_group.h"
+#include "db/groups/work_file.h"
 #include "db/isam/commit.h"
 #include "db/keyed/switches.h"
 #include "db/record_hooks.h"
@@ -42,6 +43,7 @@ void Install_Record_Files() {
   Add_Before_Box_Listener([] { Commit_Keyed_Files(); });
   // Files that no phase has closed are closed later, when nothing can be reported any more.
   On_Shutdown(ShutdownStep::AfterClosingPhases, Commit_Before_Waiting);
+  On_Startup(StartupStep::Configured, Sweep_Abandoned_Work_Folders);
 }
 
 void Commit_Before_Waiting() {
