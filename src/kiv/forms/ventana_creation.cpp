@@ -202,8 +202,10 @@ void Ventana::ApplyWindowFlags(const Ventana* owner) {
   if (IsFrameless() || IsAppBar() || container.flags2 & kNoCaption) {
     flags |= Qt::FramelessWindowHint;
   } else {
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-             Qt::WindowMinimizeButtonHint;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    // A modal form cannot go out of sight on its own: the window manager would take its owner
+    // along, or leave the program waiting for a window that no one sees.
+    flags.setFlag(Qt::WindowMinimizeButtonHint, !IsModal());
     flags.setFlag(Qt::WindowCloseButtonHint, !(container.flags6 & kNoCloseCommand));
     flags.setFlag(Qt::WindowMaximizeButtonHint,
                   sizingMode_ == SizingMode::Resizable && !Has_All(container.flags4, kFixedSize));

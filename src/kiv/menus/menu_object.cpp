@@ -116,7 +116,6 @@ QAction& MenuObject::AddItem(Level& level, const MenuEntry& entry, int indent) {
 
   QAction& action = *level.menu->addAction(Format_Menu_Text(entry.caption, entry, indent));
   action.setEnabled((entry.flags & kGreyed) == 0);
-  action.setCheckable((entry.flags & kChecked) || entry.checkCondition);
   QObject::connect(&action, &QAction::triggered, [this, &entry] { Choose(entry.command); });
   level.items.push_back({&action, &entry, indent});
   return action;
@@ -139,8 +138,11 @@ void MenuObject::RefreshItem(const Item& item) {
   if (entry.dynamicCaption) {
     action.setText(Format_Menu_Text(Dynamic_Caption(entry.dynamicCaption), entry, item.indent));
   }
-  action.setChecked(entry.checkCondition ? Eval_Expr_Int(entry.checkCondition) != 0
-                                         : (entry.flags & kChecked) != 0);
+  const bool checked = entry.checkCondition ? Eval_Expr_Int(entry.checkCondition) != 0
+                                            : (entry.flags & kChecked) != 0;
+  // Only a check mark shows: an item that is not checked has no empty box beside it.
+  action.setCheckable(checked);
+  action.setChecked(checked);
   if (entry.enableCondition) action.setEnabled(Eval_Expr_Int(entry.enableCondition) != 0);
 }
 

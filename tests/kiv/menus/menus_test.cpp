@@ -16,7 +16,8 @@ namespace {
 
 using testing::ElementsAre;
 
-// What the user would see: [sub-menus], - for a separator, *bold, +checked and !greyed items.
+// What the user would see: [sub-menus], - for a separator, *bold, +checked and !greyed items, and
+// o for an empty check box.
 std::string Outline(QMenu& menu) {
   Q_EMIT menu.aboutToShow();
   QStringList items;
@@ -25,6 +26,7 @@ std::string Outline(QMenu& menu) {
     QString text = action->isSeparator() ? "-" : action->text();
     if (action->font().bold()) text.prepend('*');
     if (action->isChecked()) text.prepend('+');
+    if (action->isCheckable() && !action->isChecked()) text.prepend('o');
     if (!action->isEnabled()) text.prepend('!');
     if (action->menu()) text += "[" + QString::fromStdString(Outline(*action->menu())) + "]";
     items << text;
