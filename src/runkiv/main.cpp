@@ -64,7 +64,7 @@ bool Wants_Rollback(const CRunKiv& run, const std::string& commandLine) {
                      kRollbackSwitch);
     return true;
   }
-  environment::Set("QZEXECPROG", Program_Path(Executable_Path()));
+  environment::Set("QZEXECPROG", From_Utf8(Executable_Path().native()));
   environment::Set("QZCOMDLINE", commandLine);
   if (!Watch_For_Rollback_Key(2s)) return false;
   const bool confirmed = notices::Ask(

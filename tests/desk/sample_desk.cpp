@@ -19,14 +19,15 @@ Child Start_Session(const fs::path& installation, const XDesktop& desktop, const
                 .environment = std::move(environment)});
 }
 
-bool Is_Running_With(const std::string& argument) {
+// A process that has this word among its arguments; 0 when none has.
+pid_t Process_With(const std::string& argument) {
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
     std::ifstream commandLine(entry.path() / "cmdline");
     for (std::string word; std::getline(commandLine, word, '\0');) {
-      if (word == argument) return true;
+      if (word == argument) return std::stoi(entry.path().filename());
     }
   }
-  return false;
+  return 0;
 }
 
 }  // namespace
@@ -45,6 +46,8 @@ void SampleDesk::TypeInto(const std::string& title, std::vector<std::string> key
   desktop_.Run("xdotool", std::move(keys));
 }
 
-bool SampleDesk::FeedRuns() const { return Is_Running_With("DIRECCION_MESA=127.0.0.1:" + port_); }
+bool SampleDesk::FeedRuns() const { return Process_With("DIRECCION_MESA=127.0.0.1:" + port_) != 0; }
+
+pid_t SampleDesk::DeskProcess() const { return Process_With("QZLPORT=" + port_); }
 
 }  // namespace kiv::test

@@ -23,6 +23,8 @@ class SampleDesk {
   bool HasWindow(const std::string& title) const { return !desktop_.FindWindow(title).empty(); }
   // True while a process of the feed that this desk started runs.
   bool FeedRuns() const;
+  // The desk's own process, not the feed's; 0 when it is gone.
+  pid_t DeskProcess() const;
   Outcome Finish() { return session_.Finish(); }
 
  private:

@@ -1,9 +1,11 @@
 #include "kiv/forms/crash_filter.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QtGlobal>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -103,7 +105,9 @@ void Install_Crash_Exception_Filter() {
     prepared.noticeEnvironment.push_back(*setting);
   prepared.noticeEnvironment.push_back(nullptr);
 
-  On_Startup(StartupStep::Configured, [&prepared] { prepared.versions = Log_Version_Block(); });
+  On_Startup(StartupStep::Configured, [&prepared] {
+    prepared.versions = Crash_Version_Block(fmt::format("Qt {}", qVersion()));
+  });
   When_Toolkit_Starts(
       [&prepared] { prepared.hasScreen = QGuiApplication::platformName() == "xcb"; });
   Install_Crash_Filter(Crash_Exception_Filter);

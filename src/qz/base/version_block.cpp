@@ -1,8 +1,10 @@
 #include "qz/base/version_block.h"
 
 #include <fcntl.h>
+#include <gnu/libc-version.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 
 #include <array>
 
@@ -35,7 +37,7 @@ std::string Format_File_Time(const statx_timestamp& time) {
 std::string Module_Lines(const fs::path& module) {
   if (module.empty()) return {};
   std::string lines = Localized({"\nMódulo: ", "\nModule: ", "\nMódulo: "}) +
-                      Program_Path(module).substr(0, kLongestModulePath);
+                      From_Utf8(module.string()).substr(0, kLongestModulePath);
   struct statx file {};
   if (statx(AT_FDCWD, module.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &file) != 0) return lines;
   const bool knowsBirth = (file.stx_mask & STATX_BTIME) != 0;
@@ -57,6 +59,29 @@ std::string Versions_Line() {
   return line;
 }
 
+// Without the "Unknown" of a file that is not there.
+void Append_Installed(std::string_view label, std::string_view file, std::string& text) {
+  const std::optional<std::string> content = Read_Whole_File(Native_Path(System_Path_File(file)));
+  if (!content) return;
+  std::string line = *content;
+  std::erase(line, '\r');
+  const std::string_view first = Trim(Copy_Until_Char(line, '\n'));
+  if (!first.empty()) text += fmt::format(", {} {}", label, first);
+}
+
+std::string Real_Versions_Line(std::string_view libraries) {
+  utsname system{};
+  uname(&system);
+  std::string line = Localized({"\nVersiones: ", "\nVersions: ", "\nVersões: "});
+  line += fmt::format("KIV {}, {} {} {}, glibc {}", kRuntimeVersion, system.sysname, system.release,
+                      system.machine, gnu_get_libc_version());
+  if (!libraries.empty()) line += fmt::format(", {}", libraries);
+  Append_Installed("APP", "cur.ver", line);
+  Append_Installed("OBJ", "version", line);
+  Append_Installed("FED", "compiler", line);
+  return line;
+}
+
 std::string Application_Line() {
   const auto& name = Log_Hooks().applicationName;
   const std::string folder =
@@ -71,6 +96,10 @@ std::string Application_Line() {
 
 std::string Log_Version_Block(const fs::path& module) {
   return Module_Lines(module) + Versions_Line() + Application_Line();
+}
+
+std::string Crash_Version_Block(std::string_view libraries, const fs::path& module) {
+  return Module_Lines(module) + Real_Versions_Line(libraries) + Application_Line();
 }
 
 void Append_First_Line(std::string_view path, std::string& text) {

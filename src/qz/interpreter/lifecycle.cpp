@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "db/keyed/switches.h"
+#include "platform/code_page.h"
 #include "platform/command_line.h"
 #include "platform/paths.h"
 #include "qz/base/clock.h"
@@ -86,7 +87,7 @@ void Apply_Setting_Word(std::string_view word) {
 // The launcher sets both, and then they tell how it started the program.
 void Record_How_Started(const std::vector<std::string>& words) {
   if (Get_Env("QZEXECPROG")) return;
-  Set_Env("QZEXECPROG", Program_Path(Executable_Path()));
+  Set_Env("QZEXECPROG", From_Utf8(Executable_Path().native()));
   Set_Env("QZCOMDLINE", Join_Command_Line(words));
 }
 

@@ -1,0 +1,46 @@
+// What the desk says about the machine it runs on: Linux paths and the versions that really run.
+#include <gmock/gmock.h>
+#include <signal.h>
+
+#include "builder/builtins.h"
+#include "desk/sample_desk.h"
+#include "platform/code_page.h"
+#include "support/locations.h"
+
+namespace kiv {
+namespace {
+
+using testing::AllOf;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+TEST(Linux, TheCrashBoxShowsLinuxPathsAndTheVersionsThatRun) {
+  test::SampleDesk desk;
+  const pid_t mesa = desk.DeskProcess();
+  ASSERT_NE(mesa, 0);
+  ASSERT_EQ(kill(mesa, SIGSEGV), 0);
+  desk.Desktop().AwaitWindow("Error");
+  desk.Desktop().Run("import", {"-window", "root", (desk.Directory() / "crash.png").string()});
+  const std::string log = To_Utf8(test::Read_File(desk.Directory() / "qz.log"));
+  // The desk speaks Spanish, but the block of versions is made while the program starts.
+  const size_t start = log.find("error fatal");
+  ASSERT_NE(start, log.npos) << log;
+  EXPECT_THAT(
+      log.substr(start),
+      AllOf(ContainsRegex("\n(Module|Módulo): /[^\n\\\\]*/kiv\n"),
+            ContainsRegex(
+                "\n(Versions|Versiones): KIV [^\n]*, Linux [^\n]*, glibc [0-9.]+, Qt [0-9.]+\n"),
+            Not(ContainsRegex("Unknown|Desconocido"))));
+}
+
+// A program that hands the path on, or starts it again, gets one that Linux can open.
+TEST(Linux, ThePathOfTheRunningSystemIsALinuxPath) {
+  const std::vector<std::string> printed = test::Printed([](builder::Code& code) {
+    code.Print(builder::Builtin(builder::Fn::RecuperarVariable, {"QZEXECPROG"}));
+  });
+  EXPECT_THAT(printed, testing::ElementsAre(fs::canonical(test::System_Directory() / "kiv")));
+}
+
+}  // namespace
+}  // namespace kiv
