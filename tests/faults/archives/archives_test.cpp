@@ -139,6 +139,15 @@ TEST_F(Unpacking, AZipWhoseEntriesShareOneMembersBytesIsRefusedAsDamaged) {
              Zip_Of({"uno", "dos"}, {{"dos.txt", 1}, {"a/uno.txt", 0}}));
   EXPECT_EQ(Unpack("paquetes\\bien", kZip), "bien");
   EXPECT_EQ(Read_File(installation / "a/uno.txt") + Read_File(installation / "dos.txt"), "unodos");
+
+  // So are the other forms that zip writes: 64-bit fields, a member streamed with its sizes behind
+  // it, and a comment at the end.
+  Shell(
+      "printf tres > tres.txt && printf cuatro | zip -qfz ../paquetes/z64.zip tres.txt - && "
+      "echo nota | zip -qz ../paquetes/z64.zip && rm tres.txt",
+      installation / "a");
+  EXPECT_EQ(Unpack("paquetes\\z64", kZip), "bien") << Log();
+  EXPECT_EQ(Read_File(installation / "tres.txt") + Read_File(installation / "-"), "trescuatro");
 }
 
 // Each unpack takes the first member, and stops in the second, which does not fit.
