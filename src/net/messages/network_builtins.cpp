@@ -20,10 +20,9 @@ StatementResult Builtin_CODIGO_EQUIPO(Statement& call) {
 
 StatementResult Builtin_QNET_ERROR(Statement& call) { return call.ReturnShort(Last_Net_Error()); }
 
-// The state is that of all links, whichever node is named.
+// The first four bytes name the node.
 StatementResult Builtin_DATOS_TCP(Statement& call) {
-  call.Text();
-  return call.ReturnText(NET_Status_Line());
+  return call.ReturnText(Node_Connection_Data(Node_Code_From_Text(call.Text())));
 }
 
 StatementResult Builtin_RECUPERAR_MARCA(Statement& call) {

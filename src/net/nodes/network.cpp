@@ -245,6 +245,12 @@ void NET_Flush_Sockets() {
 
 std::string NET_Status_Line() { return PacketQueue::Get().StatusLine(); }
 
+std::string Node_Connection_Data(NodeCode code) {
+  const ConnectionId id = IPR_Id_Of(code);
+  const std::optional<FrameCounts> counts = id != 0 ? Socket_Frame_Counts(id) : std::nullopt;
+  return counts ? PacketQueue::Get().SourceLine(id, *counts) : std::string();
+}
+
 void NET_Post_Local(std::string body) {
   PacketQueue::Get().Post({EntryType::OwnPost, 0, std::move(body)});
 }

@@ -86,6 +86,8 @@ bool NET_Wait_Queue(std::chrono::milliseconds limit);
 bool NET_Has_Pending();
 void NET_Flush_Sockets();
 std::string NET_Status_Line();
+// The status line of the node's own link: empty when the node has none.
+std::string Node_Connection_Data(NodeCode code);
 
 // To the program itself: ahead of ordinary messages, or in line with them.
 void NET_Post_Local(std::string body);

@@ -1,5 +1,7 @@
 #include "net/transport/packet_queue.h"
 
+#include <algorithm>
+
 #include "net/transport/frame.h"
 #include "net/transport/ip_registry.h"
 #include "net/transport/net_message_numbers.h"
@@ -27,6 +29,18 @@ void Trace_Post(const QueueEntry& entry, int pending) {
               LogItem::Bracketed("S:"), LogItem::Integer(static_cast<int>(entry.type)),
               LogItem::Bracketed("pend"), LogItem::Integer(pending), LogItem::Bracketed("<-"),
               LogItem::Raw(entry.data)});
+}
+
+// The counters wrap, so that each keeps to its ten places; the head is that of the first waiting
+// packet.
+std::string Status_Line(const FrameCounts& counts, int pending, std::string_view head) {
+  constexpr uint32_t kCounterWrap = 100000;
+  constexpr size_t kShownBytes = 20;
+  head = head.size() < kShownBytes ? "" : Until_Nul(head.substr(0, kShownBytes));
+  return fmt::format("00000{0:10}{0:10}{0:10}{1:10}{2:10}{0:10}{3:10}{4:10}{5:10}{6:>20}\n", 0,
+                     counts.dataSent % kCounterWrap, counts.dataReceived % kCounterWrap,
+                     counts.keepAlivesSent % kCounterWrap, counts.keepAlivesReceived % kCounterWrap,
+                     pending, head);
 }
 
 }  // namespace
@@ -155,17 +169,28 @@ void PacketQueue::CountHeldPackets(int change) {
 }
 
 std::string PacketQueue::StatusLine() {
-  constexpr uint32_t kCounterWrap = 100000;
-  constexpr size_t kShownBytes = 20;
   std::lock_guard lock(mutex_);
   if (!options_) return {};
   std::string_view head;
   if (!lines_.empty()) head = lines_.begin()->second.front().entry.data;
-  head = head.size() < kShownBytes ? "" : Until_Nul(head.substr(0, kShownBytes));
-  return fmt::format("00000{0:10}{0:10}{0:10}{1:10}{2:10}{0:10}{3:10}{4:10}{5:10}{6:>20}\n", 0,
-                     counters_.dataSent % kCounterWrap, counters_.dataReceived % kCounterWrap,
-                     counters_.keepAlivesSent % kCounterWrap,
-                     counters_.keepAlivesReceived % kCounterWrap, PendingCount(), head);
+  return Status_Line(counters_.Read(), PendingCount(), head);
+}
+
+std::string PacketQueue::SourceLine(ConnectionId source, const FrameCounts& counts) {
+  std::lock_guard lock(mutex_);
+  if (!options_) return {};
+  const auto state = sources_.find(source);
+  const int pending = state == sources_.end() ? 0 : state->second.packets;
+  std::string_view head;
+  for (const auto& [priority, line] : lines_) {
+    const auto first = std::ranges::find_if(
+        line, [&](const Waiting& waiting) { return waiting.entry.source == source; });
+    if (first != line.end()) {
+      head = first->entry.data;
+      break;
+    }
+  }
+  return Status_Line(counts, pending, head);
 }
 
 }  // namespace kiv

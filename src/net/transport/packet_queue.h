@@ -40,11 +40,20 @@ struct QueueEntry {
   LinkEvent event = LinkEvent::None;
 };
 
+struct FrameCounts {
+  uint32_t dataSent = 0;
+  uint32_t dataReceived = 0;
+  uint32_t keepAlivesSent = 0;
+  uint32_t keepAlivesReceived = 0;
+};
+
 struct FrameCounters {
   std::atomic<uint32_t> dataSent = 0;
   std::atomic<uint32_t> dataReceived = 0;
   std::atomic<uint32_t> keepAlivesSent = 0;
   std::atomic<uint32_t> keepAlivesReceived = 0;
+
+  FrameCounts Read() const { return {dataSent, dataReceived, keepAlivesSent, keepAlivesReceived}; }
 };
 
 // Entries leave by priority, and equal ones in the order of arrival, except that a connection's
@@ -86,6 +95,8 @@ class PacketQueue {
   FrameCounters& Counters() { return counters_; }
   // Empty unless initialised.
   std::string StatusLine();
+  // The same for one link: its own counts, and what came from it and is still waiting.
+  std::string SourceLine(ConnectionId source, const FrameCounts& counts);
 
  private:
   struct Waiting {

@@ -284,6 +284,12 @@ uint32_t Socket_Peer_Address(ConnectionId id) {
   return link ? link->PeerAddress() : 0;
 }
 
+std::optional<FrameCounts> Socket_Frame_Counts(ConnectionId id) {
+  const Link link = Manager().Find(id);
+  if (!link) return std::nullopt;
+  return link->Counts();
+}
+
 void Socket_Restart_All_Timers() {
   for (const Link& link : Manager().AllLinks()) link->RestartTimers();
 }

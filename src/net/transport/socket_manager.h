@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "net/transport/net_connection.h"
@@ -50,6 +51,8 @@ bool Socket_Set_Timeouts(ConnectionId id, int seconds);
 bool Socket_Is_Blocked(ConnectionId id);
 bool Socket_Exists(ConnectionId id);
 uint32_t Socket_Peer_Address(ConnectionId id);
+// The frames that went each way over the link since it began.
+std::optional<FrameCounts> Socket_Frame_Counts(ConnectionId id);
 // This machine's address on the link that was established last; 0 before the first.
 uint32_t Socket_Local_Address();
 void Socket_Restart_All_Timers();

@@ -209,8 +209,13 @@ bool WSocket::HasRoom(size_t packetLength) const {
   return output_.size() + encoder_.FrameBound(packetLength) < kBufferSize;
 }
 
+void WSocket::Count(std::atomic<uint32_t> FrameCounters::*counter) {
+  ++(counters_.*counter);
+  ++(queue_.Counters().*counter);
+}
+
 void WSocket::Append(std::string_view packet) {
-  ++(packet.empty() ? queue_.Counters().keepAlivesSent : queue_.Counters().dataSent);
+  Count(packet.empty() ? &FrameCounters::keepAlivesSent : &FrameCounters::dataSent);
   const bool wasBlocked = !output_.empty();
   if (!encoder_.Encode(packet, output_)) {
     Post(LinkEvent::SendOverflow);
@@ -222,7 +227,7 @@ void WSocket::Append(std::string_view packet) {
 void WSocket::AppendRaw(std::string_view packet) {
   const std::string_view body = Parse_Packet(packet).body;
   if (body.size() < kMessageNumberSize + kMessageTrailerSize) return Post(LinkEvent::BadRawPacket);
-  ++queue_.Counters().dataSent;
+  Count(&FrameCounters::dataSent);
   const bool wasBlocked = !output_.empty();
   output_ +=
       body.substr(kMessageNumberSize, body.size() - kMessageNumberSize - kMessageTrailerSize);
@@ -324,7 +329,7 @@ size_t WSocket::ParseFrame(std::string_view bytes) {
   const std::string_view body = bytes.substr(kFrameHeaderSize, frame->bodyLength);
   if (body.size() < frame->bodyLength) return 0;
   if (body.empty()) {
-    ++queue_.Counters().keepAlivesReceived;
+    Count(&FrameCounters::keepAlivesReceived);
     return kFrameHeaderSize;
   }
   std::string packet;
@@ -346,7 +351,7 @@ size_t WSocket::ParseRawRecord(std::string_view bytes) {
 }
 
 void WSocket::Deliver(std::string packet) {
-  ++queue_.Counters().dataReceived;
+  Count(&FrameCounters::dataReceived);
   EntryType type = EntryType::Packet;
   if (Is_Raw(medium_)) {
     type = medium_ == Medium::RawRecords ? EntryType::RawRecord : EntryType::RawStream;

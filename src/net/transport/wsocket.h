@@ -75,6 +75,7 @@ class WSocket {
   State CurrentState() const;
   bool IsBlocked() const;
   uint32_t PeerAddress() const;
+  FrameCounts Counts() const { return counters_.Read(); }
 
  private:
   void PollHandshake(short ready, LinkTime now);
@@ -87,6 +88,8 @@ class WSocket {
   void Append(std::string_view packet);
   void AppendRaw(std::string_view packet);
   void Flush();
+  // In the link's counters and in the queue's.
+  void Count(std::atomic<uint32_t> FrameCounters::*counter);
   bool StampAndPassOn(std::string& packet, bool received);
 
   void Receive(short ready, LinkTime now);
@@ -106,6 +109,7 @@ class WSocket {
   const Medium medium_;
   const LinkSettings& settings_;
   PacketQueue& queue_ = PacketQueue::Get();
+  FrameCounters counters_;  // of this link; the queue's are of all
 
   mutable std::mutex mutex_;
   QAsyncSocket socket_;
