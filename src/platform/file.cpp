@@ -53,13 +53,13 @@ fs::path Behind_Links(const fs::path& path) {
   return error ? path : real;
 }
 
-void Sync_Folder_Of(const fs::path& path) {
+}  // namespace
+
+WinError Sync_Folder_Of(const fs::path& path) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const Descriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.IsOpen()) fsync(directory.Get());
+  return Outcome_Of(directory.IsOpen() ? fsync(directory.Get()) : -1);
 }
-
-}  // namespace
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
   if (this != &other) {

@@ -56,6 +56,9 @@ class File : public Descriptor {
   WinError Sync() const;
 };
 
+// Makes the creation, renaming or removal of files in the folder of `path` reach the disk.
+WinError Sync_Folder_Of(const fs::path& path);
+
 WinError Read_Whole_File(const fs::path& path, std::string& bytes);
 std::optional<std::string> Read_Whole_File(const fs::path& path);
 

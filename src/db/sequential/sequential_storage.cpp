@@ -9,6 +9,7 @@
 
 #include "db/record_change.h"
 #include "db/record_file.h"
+#include "db/sequential/tail_journal.h"
 #include "platform/file.h"
 #include "qz/base/native_files.h"
 
@@ -16,8 +17,6 @@ namespace kiv {
 namespace {
 
 using enum RuntimeError;
-
-constexpr uint64_t kShiftChunkSize = 1 << 20;
 
 bool File_Is_There(const fs::path& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -39,6 +38,8 @@ class SequentialStorage final : public Storage {
                             [](const RecordView& view) { return Length_Of(view) == 0; })) {
       return ZeroRecordLength;
     }
+    // Before anything is created under its name, so that a journal of an erased file is dropped.
+    if (Failed(Finish_Interrupted_Change(Path()))) return StorageUnavailable;
     if (const RuntimeError error = PrepareFileForOpening(); Failed(error)) return error;
 
     const bool writes = File().HasFlag(kOpenWrite);
@@ -47,6 +48,7 @@ class SequentialStorage final : public Storage {
                                                        : O_RDWR))) {
       return StorageUnavailable;
     }
+    path_ = Path();
     size_ = stream_.Size();
     changed_ = false;
     for (RecordView& view : File().Views()) view.currentRecord = 1;
@@ -70,17 +72,20 @@ class SequentialStorage final : public Storage {
     if (!File_Is_There(Path())) return FileNotFound;
     // What the program went on writing to a file without a name would be lost.
     if (stream_.IsOpen()) return EraseFailed;
+    Drop_Interrupted_Change(Path());
     return SystemCallSucceeded(unlink(Path().c_str()) == 0) ? None : EraseFailed;
   }
 
   RuntimeError Rename(std::string_view newName) override {
     if (stream_.IsOpen()) return RenameFailed;
+    if (!Succeeded(Finish_Interrupted_Change(Path()))) return RenameFailed;
     return SystemCallSucceeded(Rename_Without_Replacing(Path(), Native_Path(newName)))
                ? None
                : RenameFailed;
   }
 
   RuntimeError Reinit() override {
+    Drop_Interrupted_Change(Path());
     kiv::File emptied;
     if (!Succeeded(emptied.Open(Path(), O_RDWR | O_CREAT | O_TRUNC))) return StorageUnavailable;
     if (File().HasFlag(kOpenWrite)) stream_ = std::move(emptied);
@@ -143,13 +148,20 @@ class SequentialStorage final : public Storage {
     const uint32_t number = view.currentRecord;
     Notify(RecordChangeOp::Deleting);
     if (!File().IsOpen()) return FileNotOpen;
+    TailChange change(stream_, path_);
     size_ = stream_.Size();
     if (size_ == 0) return None;
     if (number > Count(view)) return DeleteRecordFailed;
-    if (!CloseGap(Offset_Of(view, number), Length_Of(view))) {
+    const uint64_t offset = Offset_Of(view, number);
+    const uint64_t after = offset + Length_Of(view);
+    // Cutting the last record off needs no journal: a file is truncated whole or not at all.
+    if (!Succeeded(after >= size_ ? stream_.Truncate(offset)
+                                  : change.ReplaceTail(offset, {}, after))) {
+      size_ = stream_.Size();
       Notify(RecordChangeOp::Added);
       return DeleteRecordFailed;
     }
+    size_ = stream_.Size();
     File().RecordsRenumbered([number](uint32_t old) {
       return old == number ? 0 : old > number ? old - 1 : old;
     });
@@ -292,19 +304,23 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Insert(RecordView& view, uint32_t number) {
     ApplyTerminator(view);
-    const uint64_t sizeBefore = size_;
-    const bool atEnd = number > Count(view);
-    // The file grows first, so that a full disk is met while every record is still in its place.
-    const bool grown = atEnd
-                           ? Put(view, number)
-                           : Succeeded(stream_.WriteAt(size_, std::string(Length_Of(view), '\0')));
-    if (!grown) {
-      stream_.Truncate(sizeBefore);
-      return ReadWriteFailed;
-    }
-    if (!atEnd) {
-      if (!OpenGap(Offset_Of(view, number), Length_Of(view)) || !Put(view, number))
-        return WriteRecordFailed;
+    if (number > Count(view)) {
+      // A journal that another program's kill left would cut this record off when it is finished.
+      if (!Succeeded(Finish_Interrupted_Change(path_))) return ReadWriteFailed;
+      const uint64_t sizeBefore = size_ = stream_.Size();
+      number = Count(view) + 1;
+      if (!Put(view, number)) {
+        stream_.Truncate(sizeBefore);
+        return ReadWriteFailed;
+      }
+    } else {
+      TailChange change(stream_, path_);
+      // What a killed process left half done may have been finished meanwhile.
+      const uint64_t offset = std::min(Offset_Of(view, number), stream_.Size());
+      const bool done =
+          Succeeded(change.ReplaceTail(offset, view.Bytes().substr(0, Length_Of(view)), offset));
+      size_ = stream_.Size();
+      if (!done) return ReadWriteFailed;
       File().RecordsRenumbered([number](uint32_t old) { return old >= number ? old + 1 : old; });
     }
     view.currentRecord = number;
@@ -313,34 +329,8 @@ class SequentialStorage final : public Storage {
     return None;
   }
 
-  bool CopyBytes(uint64_t from, uint64_t to, uint64_t length) {
-    changed_ = true;
-    return Succeeded(stream_.ReadAt(from, length, transfer_)) &&
-           Succeeded(stream_.WriteAt(to, transfer_));
-  }
-
-  bool OpenGap(uint64_t offset, uint64_t length) {
-    for (uint64_t end = size_; end > offset;) {
-      const uint64_t chunk = std::min(end - offset, kShiftChunkSize);
-      end -= chunk;
-      if (!CopyBytes(end, end + length, chunk)) return false;
-    }
-    size_ += length;
-    return true;
-  }
-
-  bool CloseGap(uint64_t offset, uint64_t length) {
-    length = std::min(length, size_ - offset);
-    for (uint64_t from = offset + length; from < size_; from += kShiftChunkSize) {
-      if (!CopyBytes(from, from - length, std::min(size_ - from, kShiftChunkSize))) return false;
-    }
-    changed_ = true;
-    if (!Succeeded(stream_.Truncate(size_ - length))) return false;
-    size_ -= length;
-    return true;
-  }
-
   kiv::File stream_;
+  fs::path path_;      // as it was found at the open
   uint64_t size_ = 0;  // as it was at the open or at our last change
   bool changed_ = false;
   uint32_t lastAdded_ = 0;

@@ -1,0 +1,102 @@
+// What the next open does with the journal that a killed insert or delete left beside a
+// sequential file. The kill harness (tests/faults/kills) kills real programs; these are the states
+// that it meets, made by hand.
+#include <gmock/gmock.h>
+#include <zlib.h>
+
+#include "db/support/record_files.h"
+#include "platform/bytes.h"
+#include "support/scratch.h"
+
+namespace kiv::builder {
+namespace {
+
+using enum RuntimeError;
+
+// A journal as the layout in docs/sequential-files.md gives it.
+std::string Journal(uint64_t offset, std::string_view tail, uint64_t sizeBefore) {
+  ByteWriter journal;
+  journal.Bytes("KIVTAIL1").U64(offset).U64(tail.size()).U64(sizeBefore).Bytes(tail);
+  const std::string_view bytes = journal.View();
+  const auto crc =
+      static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+  return journal.U32(crc).Take();
+}
+
+TEST(SequentialJournal, TheNextOpenFinishesAWholeJournalAndDropsAnyOther) {
+  // The delete of BBBB from AAAABBBBCCCC.
+  const std::string whole = Journal(4, "CCCC", 12);
+  std::string altered = whole;
+  altered[34] = 'X';
+  const struct {
+    std::string_view why;
+    std::string file;
+    std::string journal;
+    std::string after;
+  } cases[] = {
+      {"killed before the shift", "AAAABBBBCCCC", whole, "AAAACCCC"},
+      {"killed in the middle of the shift", "AAAACCCCCCCC", whole, "AAAACCCC"},
+      {"killed after the shift", "AAAACCCC", whole, "AAAACCCC"},
+      {"killed while the journal was written", "AAAABBBBCCCC", whole.substr(0, whole.size() - 1),
+       "AAAABBBBCCCC"},
+      {"a journal whose check fails", "AAAABBBBCCCC", altered, "AAAABBBBCCCC"},
+      {"the journal of another file of that name", "AAAA", whole, "AAAA"},
+  };
+  ProgramBuilder program;
+  const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 4)});
+  const test::DeclaredFiles declared({handle});
+  const test::Records list(handle);
+  for (const auto& state : cases) {
+    test::Write_File("lista", state.file);
+    test::Write_File("lista-journal", state.journal);
+    ASSERT_EQ(list.Open(), None) << state.why;
+    EXPECT_EQ(Current_Or_Count(list.file, 1, false), state.after.size() / 4) << state.why;
+    ASSERT_EQ(list.Close(), None);
+    EXPECT_EQ(test::Read_File("lista"), state.after) << state.why;
+    EXPECT_FALSE(fs::exists("lista-journal")) << state.why;
+  }
+}
+
+TEST(SequentialJournal, AWriteFinishesAJournalLeftWhileTheFileWasOpen) {
+  ProgramBuilder program;
+  const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 4)});
+  const test::DeclaredFiles declared({handle});
+  const test::Records list(handle);
+  const struct {
+    std::function<RuntimeError()> write;
+    std::string after;
+  } cases[] = {
+      {[&] { return list.Write({"DDDD"}); }, "DDDDAAAACCCC"},
+      {[&] { return list.Append({"DDDD"}); }, "AAAACCCCDDDD"},
+      {[&] { return list.Delete(); }, "CCCC"},
+  };
+  for (const auto& write : cases) {
+    test::Write_File("lista", "AAAABBBBCCCC");
+    ASSERT_EQ(list.Open(), None);
+    // Another program was killed in the middle of deleting BBBB.
+    test::Write_File("lista", "AAAACCCCCCCC");
+    test::Write_File("lista-journal", Journal(4, "CCCC", 12));
+    ASSERT_EQ(write.write(), None);
+    ASSERT_EQ(list.Close(), None);
+    EXPECT_EQ(test::Read_File("lista"), write.after);
+    EXPECT_FALSE(fs::exists("lista-journal"));
+  }
+}
+
+TEST(SequentialJournal, AnErasedFileTakesItsJournalWithIt) {
+  ProgramBuilder program;
+  const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 4)});
+  const test::DeclaredFiles declared({handle});
+  const test::Records list(handle);
+  test::Write_File("lista", "AAAACCCCCCCC");
+  test::Write_File("lista-journal", Journal(0, "CCCC", 12));
+  ASSERT_EQ(Delete_File(list.file), None);
+  EXPECT_FALSE(fs::exists("lista-journal"));
+  ASSERT_EQ(Create_File(list.file), None);
+  ASSERT_EQ(list.Open(), None);
+  EXPECT_EQ(Current_Or_Count(list.file, 1, false), 0U);
+  ASSERT_EQ(list.Close(), None);
+}
+
+}  // namespace
+}  // namespace kiv::builder
