@@ -3,6 +3,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 30
+SOAK_KILLS ?= 1000
 
 PACKAGES := tools/install-packages
 CTEST = ctest -j$(JOBS) --output-on-failure --no-tests=error $(if $(ONLY),-L $(ONLY))
@@ -10,7 +11,7 @@ CTEST = ctest -j$(JOBS) --output-on-failure --no-tests=error $(if $(ONLY),-L $(O
 # $(call build,preset[,targets])
 build = cmake --preset $(1) --log-level=WARNING && cmake --build build/$(1) -j$(JOBS) $(if $(2),--target $(2))
 
-.PHONY: run release test sanitize bench fuzz lint format install clean
+.PHONY: run release test sanitize bench soak fuzz lint format install clean
 .NOTPARALLEL:
 
 run:
@@ -35,6 +36,19 @@ bench: release
 	@$(PACKAGES) test bench
 	@missed=0; \
 	for figure in build/release/bench-bin/$(or $(ONLY),*); do $$figure || missed=1; done; \
+	exit $$missed
+
+# Kills real writers of each kind of file SOAK_KILLS times with each signal, side by side.
+soak:
+	@$(PACKAGES) build test
+	$(call build,release,faults_kills_test)
+	@missed=0; pids=; \
+	for kind in Keyed Sequential Persistent; do \
+	  KIV_KILL_ROUNDS=$(SOAK_KILLS) build/release/test-bin/faults_kills_test \
+	    --gtest_filter="$${kind}Kills.*" > build/release/soak-$$kind.log 2>&1 & pids="$$pids $$!"; \
+	done; \
+	for pid in $$pids; do wait $$pid || missed=1; done; \
+	grep -h -e "kills," -e "Failure" -A3 build/release/soak-*.log; \
 	exit $$missed
 
 fuzz:
