@@ -15,10 +15,18 @@ static_assert(kFirstThresholdRow + kMaxThresholds <= kMaxCalcRows);
 
 }  // namespace
 
-void GEN_CALC_DATA::Update(const CalcRecord& record) {
+void GEN_CALC_DATA::Add(const CalcRecord& record) {
   const auto [known, isNew] = records_.try_emplace(record.number, record);
   if (!isNew) Exclude(std::exchange(known->second, record));
   Include(record);
+}
+
+bool GEN_CALC_DATA::Update(const CalcRecord& record) {
+  const auto known = records_.find(record.number);
+  if (known == records_.end()) return false;
+  Exclude(std::exchange(known->second, record));
+  Include(record);
+  return true;
 }
 
 void GEN_CALC_DATA::Delete(uint32_t number) {

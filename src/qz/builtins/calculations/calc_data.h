@@ -35,7 +35,10 @@ class GEN_CALC_DATA {
   virtual ~GEN_CALC_DATA() = default;
 
   // Adds the record, or replaces the one of its number.
-  void Update(const CalcRecord& record);
+  void Add(const CalcRecord& record);
+  // Replaces the record of its number. False, and nothing changes, when there is none.
+  [[nodiscard]] bool Update(const CalcRecord& record);
+  bool Knows(uint32_t number) const { return records_.contains(number); }
   // These two ignore a number that is not known.
   void Delete(uint32_t number);
   void Renumber(uint32_t oldNumber, uint32_t newNumber);

@@ -10,6 +10,7 @@
 #include "qz/base/number_text.h"
 #include "qz/base/text.h"
 #include "qz/builtins/view_access.h"
+#include "qz/interpreter/errors.h"
 #include "qz/values/conversion.h"
 
 namespace kiv {
@@ -110,7 +111,7 @@ void CalcRequest::FollowSource(const RecordChange& change) {
       AddCurrent();
       break;
     case Rewritten:
-    case Accumulated: isInView ? AddCurrent() : data_->Delete(number); break;
+    case Accumulated: isInView ? UpdateCurrent() : data_->Delete(number); break;
     case Deleting: data_->Delete(number); break;
     default: return;
   }
@@ -129,18 +130,32 @@ void CalcRequest::FollowTarget(const RecordChange& change) {
   }
 }
 
-void CalcRequest::AddCurrent() {
+std::optional<CalcRecord> CalcRequest::CurrentRecord() const {
   const std::shared_ptr<FileMem> table = Memory_Table(setup_.source.file);
   const MemRecord* record = table ? table->CurrentRecord() : nullptr;
-  if (record == nullptr) return;
+  if (record == nullptr) return std::nullopt;
   const bool hasOwners = setup_.sourceOwner.type != ValueType::None;
   const std::string_view owner =
       Trim_Right(Until_Nul(Field_Bytes(record->Bytes(), setup_.sourceOwner)));
-  data_->Update({.number = record->number,
-                 .price = Get_Number_Field(record->Bytes(), setup_.sourcePrice),
-                 .amount = Get_Number_Field(record->Bytes(), setup_.sourceAmount),
-                 .available = Get_Number_Field(record->Bytes(), setup_.sourceAvailable),
-                 .isOwn = hasOwners && owner == setup_.owner});
+  return CalcRecord{.number = record->number,
+                    .price = Get_Number_Field(record->Bytes(), setup_.sourcePrice),
+                    .amount = Get_Number_Field(record->Bytes(), setup_.sourceAmount),
+                    .available = Get_Number_Field(record->Bytes(), setup_.sourceAvailable),
+                    .isOwn = hasOwners && owner == setup_.owner};
+}
+
+void CalcRequest::AddCurrent() {
+  if (const auto record = CurrentRecord()) data_->Add(*record);
+}
+
+// A rewrite can bring a record into a group; a record of the whole file that is not known was
+// missed, and the results say less than the file holds.
+void CalcRequest::UpdateCurrent() {
+  const auto record = CurrentRecord();
+  if (!record || data_->Update(*record)) return;
+  if (setup_.source.space >= kGroupBase) return data_->Add(*record);
+  Report_Error_Fmt(RuntimeError::SummaryInconsistent, "update", static_cast<int>(record->number),
+                   "rec not found");
 }
 
 void CalcRequest::LoadSource() {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "db/record_change.h"
@@ -27,7 +28,9 @@ class CalcRequest {
  private:
   void FollowSource(const RecordChange& change);
   void FollowTarget(const RecordChange& change);
+  std::optional<CalcRecord> CurrentRecord() const;
   void AddCurrent();
+  void UpdateCurrent();
   void LoadSource();
   void MatchTargets();
   void WriteResults(ChangedRows wanted = {});

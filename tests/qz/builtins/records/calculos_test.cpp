@@ -184,6 +184,27 @@ TEST_F(Calculos, CommandsPauseRestartAndStopIt) {
                });
 }
 
+// A record that it never heard of, because it was paused, cannot be updated, and it says so.
+TEST_F(Calculos, ReportsTheUpdateOfARecordItDoesNotKnow) {
+  const auto change = [&](int id, int amount) {
+    return [=, this](Code& code) {
+      code.Read(orders, orders.Key("id").Equal({id}));
+      code.Set(orders["monto"], amount);
+      code.Rewrite(orders);
+    };
+  };
+  test::Expect_Calls(
+      program, {
+                   {Adding({1, 1, 10}), ""},
+                   After(Doing(Configure("TOTAL", {"asignar-S|", results["fila"]})), "S:0.00/10"),
+                   {Command("pause"), "0"},
+                   {Adding({2, 1, 5}), ""},
+                   {Command("resume"), "0"},
+                   After(change(2, 7), Raises(3073) + "|S:0.00/10"),
+                   After(change(1, 4), "S:0.00/4"),
+               });
+}
+
 TEST_F(Calculos, FollowsRecordsIntoAndOutOfAGroup) {
   const ViewHandle desk = program.KeyGroup("mesa", orders.Key("dueno"), {"MESA"});
   const auto giveTo = [&](const char* owner) {
