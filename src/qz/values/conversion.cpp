@@ -98,7 +98,12 @@ void Append_Numeric_Text(TextBuffer& text, std::string_view stored, const ItemDe
   text.append(stored);
 }
 
+bool Holds_No_Integer(std::string_view value, const ItemDesc& from) {
+  return Is_Binary_Integer(from.type) && !value.empty() && value.size() < Type_Size(from.type);
+}
+
 std::string_view Raw_Text(TextBuffer& text, std::string_view value, const ItemDesc& from) {
+  if (Holds_No_Integer(value, from)) return {};
   if (Is_Binary_Integer(from.type)) {
     const fmt::format_int digits(Load_Integer(value, from.type));
     text.append(digits.data(), digits.data() + digits.size());
@@ -207,6 +212,11 @@ std::string Value_To_Text(std::string_view value, const ItemDesc& from) {
   return std::string(Normalized_Text(text, value, from));
 }
 
+RuntimeError Value_To_Text(std::string_view value, const ItemDesc& from, std::string& text) {
+  text = Value_To_Text(value, from);
+  return Holds_No_Integer(value, from) ? RuntimeError::IntegerWithoutText : RuntimeError::None;
+}
+
 std::string Value_To_Text_Raw(std::string_view value, const ItemDesc& from) {
   TextBuffer text;
   return std::string(Raw_Text(text, value, from));
@@ -220,12 +230,21 @@ std::string Value_To_Plain_Text(std::string_view value, const ItemDesc& from) {
   return text;
 }
 
+RuntimeError Value_To_Plain_Text(std::string_view value, const ItemDesc& from, std::string& text) {
+  text = Value_To_Plain_Text(value, from);
+  return Holds_No_Integer(value, from) ? RuntimeError::IntegerWithoutText : RuntimeError::None;
+}
+
 RuntimeError Convert_Value(std::span<char> out, std::string_view value, const ItemDesc& to,
                            const ItemDesc& from) {
   out = Item_Bytes(out, to);
   if (Is_Binary_Integer(to.type) && Is_Binary_Integer(from.type)) {
     Store_Integer(out, Load_Integer(value, from.type), to.type);
     return RuntimeError::None;
+  }
+  if (Holds_No_Integer(value, from)) {
+    std::ranges::fill(out, '\0');
+    return RuntimeError::IntegerWithoutText;
   }
   if (Is_Binary_Integer(from.type) && to.type == ValueType::NumericText) {
     const std::int64_t number = Load_Integer(value, from.type);

@@ -182,6 +182,24 @@ TEST(ValueToText, ShowsBinaryNumbers) {
   EXPECT_EQ(Value_To_Plain_Text(Bytes_Of(0), Shown(count, kDisplayZeroPlaceholder)), "0");
 }
 
+// An integer with only some of its bytes has no number, and so no text; one with none is zero.
+TEST(ValueToText, AnIntegerCutShortHasNoText) {
+  const ItemDesc count = Make_Item_Desc(Int32);
+  const std::string cut = Bytes_Of(70000).substr(0, 2);
+  std::string text = "antes";
+  EXPECT_EQ(Value_To_Text(cut, count, text), RuntimeError::IntegerWithoutText);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(Value_To_Text(cut, count), "");
+  EXPECT_EQ(Converted(cut, count, Make_Item_Desc(Text, 8)), Result(1000, std::string(8, '\0')));
+  EXPECT_EQ(Converted(cut, count, Make_Decimal_Desc(9, 0)).first, 1000);
+  EXPECT_EQ(Converted(cut, count, Make_Item_Desc(Int16)).first, 0);
+
+  EXPECT_EQ(Value_To_Text(Bytes_Of(70000), count, text), RuntimeError::None);
+  EXPECT_EQ(text, "70000");
+  EXPECT_EQ(Value_To_Text("", count, text), RuntimeError::None);
+  EXPECT_EQ(text, "");
+}
+
 TEST(ConvertValue, GoesThroughTextExceptForShortCuts) {
   const ItemDesc real = Make_Item_Desc(Double);
   const ItemDesc text = Make_Item_Desc(Text, 8);
