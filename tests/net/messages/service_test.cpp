@@ -24,6 +24,7 @@ namespace {
 
 using namespace std::string_literals;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 class Services : public testing::Test {
  protected:
@@ -263,6 +264,27 @@ TEST_F(Fields, BecomeRecords) {
             "nombre\0a,b\0"
             "2"s);
   EXPECT_EQ(Mens_To_Memory_File(false, 40, Area(40), target), 4);
+}
+
+// A record too short for the message holds a cut integer: its field is named in an error line,
+// its error is raised and it gives no value.
+TEST(MessageFields, AFieldThatCannotBeConvertedIsReportedAndLeftEmpty) {
+  ProgramBuilder program;
+  program.Message(40, {Text("nombre", 8), Int32("cuantos").Id(9)});
+  const auto rows =
+      program.MemoryFile("campos", {Text("nombre", 7), Text("valor", 4), Text("clase", 1)});
+  const Expr cut = program.Variable(Text("corto", 10));
+  program.Start([&](Code& code) {
+    code.Open(rows);
+    code.Set(cut, "abcdefghij");
+    code.Print(Builtin(Fn::DesglosarCampos, {0, 40, cut, 0, rows["nombre"], rows["valor"]}));
+  });
+  const test::RunResult result = test::Run(program);
+  EXPECT_THAT(result.printed, ElementsAre("1"));
+  EXPECT_THAT(result.log, HasSubstr("There was an error while parsing the field (cuantos) ID = 9. "
+                                    "Error 1000. Illegal content."));
+  EXPECT_THAT(result.loggedErrors,
+              ElementsAre(HasSubstr("The integer could not be turned into text")));
 }
 
 TEST_F(Fields, BecomeADocumentOfTheOutsideModule) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/paths.h"
+#include "qz/base/language.h"
 #include "qz/base/library_call.h"
 #include "qz/base/start_configuration.h"
 #include "qz/base/text.h"
@@ -13,6 +14,11 @@
 
 namespace kiv {
 namespace {
+
+// English for Portuguese too.
+constexpr LocalText kFieldFailed = {"Error {}. El error se produjo en el campo {}",
+                                    "Error {}. The error ocurred in the {} field ",
+                                    "Error {}. The error ocurred in the {} field "};
 
 struct MessageValues {
   std::vector<ItemDesc> items;
@@ -31,8 +37,16 @@ FpmlFieldStatus Give_Field(const MessageValues& message, const FpmlFieldRequest&
   const ItemDesc& item = message.items[position];
   const bool sharesId = position > 0 && item.id != 0 && message.items[position - 1].id == item.id;
   if (item.IsArray() || sharesId) return FpmlFieldStatus::Skip;
-  Copy_Text(request.value, FpmlFieldRequest::kValueSize,
-            Value_To_Text(message.area.substr(item.offset, item.length), item));
+  std::string text;
+  const RuntimeError error =
+      Value_To_Text(message.area.substr(item.offset, item.length), item, text);
+  if (Failed(error)) {
+    Trace(LogDetailFlags::Messages, "TRADEXML");
+    Log_Error(Localized_Format(kFieldFailed, Error_Number(error), item.name));
+    Raise_Runtime_Error(error);
+    return FpmlFieldStatus::End;
+  }
+  Copy_Text(request.value, FpmlFieldRequest::kValueSize, text);
   Copy_Text(request.name, FpmlFieldRequest::kNameSize, item.name);
   return FpmlFieldStatus::Given;
 }

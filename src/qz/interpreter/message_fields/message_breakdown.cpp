@@ -10,6 +10,7 @@
 #include "qz/base/language.h"
 #include "qz/base/text.h"
 #include "qz/base/trace_log.h"
+#include "qz/interpreter/errors.h"
 #include "qz/interpreter/message_fields/message_table.h"
 #include "qz/values/conversion.h"
 
@@ -29,14 +30,29 @@ struct Field {
   const ItemDesc* item;
 };
 
-using Converter = std::string (*)(std::string_view, const ItemDesc&);
+constexpr LocalText kFieldNotConverted = {
+    "Hay un error al analizar campo ({}) ID = {}. Error {}. Contenido ilegal.",
+    "There was an error while parsing the field ({}) ID = {}. Error {}. Illegal content.",
+    "Houve um erro ao analisar o campo ({}) ID = {}. Erro {}. Conteúdo ilegal."};
 
+using Converter = RuntimeError (*)(std::string_view, const ItemDesc&, std::string&);
+
+// A value that cannot be converted is named in an error line, raised, and left empty.
 std::string Element_Text(std::string_view data, const ItemDesc& item, size_t element,
                          Converter convert) {
   const size_t offset = std::min(item.offset + element * item.length, data.size());
   const std::string_view bytes = data.substr(offset, item.length);
-  const std::string text = item.HasDisplayFlag(kDisplayBinaryText) ? std::string(Until_Nul(bytes))
-                                                                   : convert(bytes, item);
+  if (item.HasDisplayFlag(kDisplayBinaryText)) {
+    std::string text(Until_Nul(bytes));
+    return Trim_Right(text).empty() ? "" : text;
+  }
+  std::string text;
+  if (const RuntimeError error = convert(bytes, item, text); Failed(error)) {
+    Trace(LogDetailFlags::Messages, "MENS");
+    Log_Error(Localized_Format(kFieldNotConverted, item.name, item.id, Error_Number(error)));
+    Raise_Runtime_Error(error);
+    return "";
+  }
   return Trim_Right(text).empty() ? "" : text;
 }
 
