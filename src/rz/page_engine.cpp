@@ -89,9 +89,11 @@ void PageEngine::RunPages() {
       const bool isBody = Kind_Of(*band) == Body || !Kind_Is_In(*band, Title, LastPageFoot);
       if (isBody) result = RunBand(*band);
     }
+    if (report_.container.boundFile != 0) HoldRecord();
     isLastPage = blockHasRun_ || Failed(Read_Next_Bound(report_)) || result == ControlCode::Unable;
     PrintFootBands(isLastPage);
     page_->Emit(*output_);
+    ReleaseRecords();
   }
 }
 
@@ -136,6 +138,7 @@ void PageEngine::BreakPage() {
   SetBreaking(false);
   RunBandsOfKind(PageFoot);
   page_->Emit(*output_);
+  ReleaseRecords();
   PrintTitleBands();
   SetBreaking(wasBreaking);
   inPageBreak_ = false;

@@ -97,6 +97,7 @@ ControlCode PageEngine::RenderRecord(BlockRows& rows, const Switch& texts) {
   // Even after nothing but skipped records: what the prefix has switched on must not stay on.
   page_->AddControl(cells.lastRow, cells.lastColumn, CellEdge::End, texts.off);
   if (result == ControlCode::NextRecord) return ControlCode::Unable;
+  HoldRecord();
   page_->AdvanceTo(cells.lastRow);
   rows.firstRow = page_->CurrentLine() + 1;
   return result;

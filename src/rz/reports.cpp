@@ -1,5 +1,7 @@
 #include "rz/reports.h"
 
+#include <algorithm>
+
 #include "db/isam/commit.h"
 #include "net/messages/message_hooks.h"
 #include "net/nodes/network.h"
@@ -63,6 +65,11 @@ StatementResult Builtin_NUMERO_PAGINA(Statement& call) {
   return call.ReturnShort(engine != nullptr ? engine->PageNumber() : 0);
 }
 
+StatementResult Builtin_REGISTROS_PENDIENTES(Statement& call) {
+  constexpr uint32_t kLargestShort = 32767;
+  return call.ReturnShort(static_cast<int>(std::min(Report_Pending_Records(), kLargestShort)));
+}
+
 void Join_Interpreter() {
   ReportHooks& hooks = Report_Hooks();
   hooks.outputObject = [](const ObjectDef& object) {
@@ -74,7 +81,11 @@ void Join_Interpreter() {
     return engine != nullptr && engine->IgnoresNextRecord();
   };
   Register_Statements({{Opcode::Break, "QUEBRAR", Statement_QUEBRAR}});
-  Register_Builtins({{BuiltinFunctionCode::NumeroPagina, "NUMERO_PAGINA", Builtin_NUMERO_PAGINA}});
+  Register_Builtins({
+      {BuiltinFunctionCode::NumeroPagina, "NUMERO_PAGINA", Builtin_NUMERO_PAGINA},
+      {BuiltinFunctionCode::RegistrosPendientes, "REGISTROS PENDIENTES",
+       Builtin_REGISTROS_PENDIENTES},
+  });
 }
 
 void Join_Network() {
@@ -102,6 +113,11 @@ void Install_Reports() {
 }
 
 void Run_Report(const ObjectDef& report) { Run_With_Engine(report, nullptr); }
+
+uint32_t Report_Pending_Records() {
+  const ReportEngine* engine = ReportEngine::Current();
+  return engine != nullptr ? engine->PendingRecords() : 0;
+}
 
 RuntimeError Present_Object_Page(const ObjectDef& report, uint32_t address, uint16_t port) {
   const bool isFresh = address != 0 || port != 0;

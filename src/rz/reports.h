@@ -12,6 +12,9 @@ void Install_Reports();
 // Prints the report, or hands it to the generator. Neither is waited for; errors are raised.
 void Run_Report(const ObjectDef& report);
 
+// Those of the running report (ReportEngine::PendingRecords); 0 outside a report.
+uint32_t Report_Pending_Records();
+
 // Sends the report to a browser as an HTML page: with zeros, to the one whose request is being
 // served. The error is for the caller to raise.
 RuntimeError Present_Object_Page(const ObjectDef& report, uint32_t address, uint16_t port);

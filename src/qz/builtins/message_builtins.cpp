@@ -40,9 +40,6 @@ StatementResult Builtin_Bridge(Statement& call) {
   return call.ReturnShort(0);
 }
 
-// Reports hold no records back.
-StatementResult Builtin_REGISTROS_PENDIENTES(Statement& call) { return call.ReturnShort(0); }
-
 }  // namespace
 
 void Install_Message_Text_Builtins() {
@@ -52,7 +49,6 @@ void Install_Message_Text_Builtins() {
       {TextoUltimoError, "TEXTO_ULTIMO_ERROR", Builtin_TEXTO_ULTIMO_ERROR},
       {RecibirBridge, "RECIBIR_BRIDGE", Builtin_Bridge},
       {CancelarRecibirBridge, "CANCELAR_RECIBIR_BRIDGE", Builtin_Bridge},
-      {RegistrosPendientes, "REGISTROS PENDIENTES", Builtin_REGISTROS_PENDIENTES},
   });
 }
 

@@ -37,10 +37,19 @@ class ReportEngine {
   bool IsBreaking() const { return breaking_; }
   void SetBreaking(bool breaking) { breaking_ = breaking; }
 
+  // The records that the run has laid out and not let go of yet: those on the page that is not
+  // printed yet, or all that it wrote for the generator, which starts when the run has ended.
+  uint32_t PendingRecords() const { return pendingRecords_; }
+
+ protected:
+  void HoldRecord() { ++pendingRecords_; }
+  void ReleaseRecords() { pendingRecords_ = 0; }
+
  private:
   std::any outerEngine_;
   ReportMode outerMode_;
   bool breaking_ = false;
+  uint32_t pendingRecords_ = 0;
 };
 
 }  // namespace kiv::rz

@@ -190,6 +190,7 @@ class GeneratorRun : public ReportEngine {
       if (!data_->blockDone) {
         for (const CsvRow& head : groupHeads_) data_->row.Append(head);
         WriteRow(*data_, data_->row);
+        HoldRecord();
       }
       data_->row = start;
     } while (!Is_Finishing() && !Failed(Read_Next_Bound(block)));
