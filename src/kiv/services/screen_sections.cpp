@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 #include "kiv/services/install.h"
 #include "kiv/services/x_server.h"
@@ -51,6 +52,34 @@ void SysInfo_Monitors(SysInfoTable& table) {
                 Yes_Or_No(std::ranges::all_of(screens, likePrimary)));
 }
 
+// Windows tells the pointer's speed in twenty steps, of which the tenth moves it as far as the hand
+// moves the device, and the steps below and above scale that by these factors.
+constexpr double kSpeedFactors[] = {1.0 / 32, 1.0 / 16, 1.0 / 8, 2.0 / 8, 3.0 / 8, 4.0 / 8, 5.0 / 8,
+                                    6.0 / 8,  7.0 / 8,  1.0,     1.25,    1.5,     1.75,    2.0,
+                                    2.25,     2.5,      2.75,    3.0,     3.25,    3.5};
+
+// The step whose factor is nearest.
+int32_t Speed_Step(double factor) {
+  const auto nearest = std::ranges::min_element(
+      kSpeedFactors, {}, [&](double step) { return std::abs(step - factor); });
+  return static_cast<int32_t>(nearest - std::begin(kSpeedFactors)) + 1;
+}
+
+xcb_atom_t Atom_Named(xcb_connection_t* server, std::string_view name) {
+  const auto atom = Own_Reply(
+      xcb_intern_atom_reply(server, xcb_intern_atom(server, 0, name.size(), name.data()), nullptr));
+  return atom ? atom->atom : XCB_NONE;
+}
+
+// Shadows under menus and tips are drawn by a compositing manager, when one runs.
+bool Desktop_Is_Composited(xcb_connection_t* server) {
+  const xcb_atom_t selection = Atom_Named(server, "_NET_WM_CM_S0");
+  if (selection == XCB_NONE) return false;
+  const auto owner = Own_Reply(
+      xcb_get_selection_owner_reply(server, xcb_get_selection_owner(server, selection), nullptr));
+  return owner && owner->owner != XCB_NONE;
+}
+
 void Add_Pointer_Settings(SysInfoTable& table, xcb_connection_t* server) {
   const auto map =
       Own_Reply(xcb_get_pointer_mapping_reply(server, xcb_get_pointer_mapping(server), nullptr));
@@ -61,10 +90,21 @@ void Add_Pointer_Settings(SysInfoTable& table, xcb_connection_t* server) {
   }
   const auto control =
       Own_Reply(xcb_get_pointer_control_reply(server, xcb_get_pointer_control(server), nullptr));
-  if (!control) return;
-  table.AddText("mou_threshold", fmt::format("{0} and {0}", control->threshold));
-  table.AddNumber("mou_acceleration",
-                  control->acceleration_numerator > control->acceleration_denominator);
+  if (!control || control->acceleration_denominator == 0) {
+    Trace_Missing_Value("mou",
+                        "Error to retrieve the two mouse threshold (limite, umbral) values and the "
+                        "mouse acceleration.");
+    Trace_Missing_Value("mou", "Error to get the current mouse speed.");
+    return;
+  }
+  // The server has one threshold, past which it multiplies the motion by one factor: that is
+  // Windows' first threshold and its first level of acceleration. It never multiplies again past a
+  // second threshold, so that one is 0, as Windows gives it when there is none.
+  const double factor =
+      static_cast<double>(control->acceleration_numerator) / control->acceleration_denominator;
+  table.AddText("mou_threshold", fmt::format("{} and 0", control->threshold));
+  table.AddNumber("mou_acceleration", factor > 1 ? 1 : 0);
+  table.AddNumber("mou_speed", Speed_Step(factor));
 }
 
 void SysInfo_Mouse(SysInfoTable& table) {
@@ -77,8 +117,8 @@ void SysInfo_Mouse(SysInfoTable& table) {
     Trace_Missing_Value("mou",
                         "Error to retrieve the two mouse threshold (limite, umbral) values and the "
                         "mouse acceleration.");
+    Trace_Missing_Value("mou", "Error to get the current mouse speed.");
   }
-  Trace_Missing_Value("mou", "Error to get the current mouse speed.");
   // The X server draws no trails behind the pointer.
   table.AddText("mou_trails", "Disable");
 }
@@ -104,11 +144,16 @@ void SysInfo_Display_Effects(SysInfoTable& table) {
       style.styleHint(QStyle::SH_ItemView_ScrollMode) != 0);
   add("dp_menu_access_keys_always_underlined", Underlines_Menu_Keys());
   add("dp_fade_effect", QApplication::isEffectEnabled(Qt::UI_FadeMenu));
-  // These are the window manager's, and it does not tell.
+  if (xcb_connection_t* server = X_Connection()) {
+    add("dp_drop_shadow_effect", Desktop_Is_Composited(server));
+  } else {
+    Trace_Missing_Value("dp", "Error to get information about the drop shadow effect is enabled.");
+  }
+  // Linux cannot answer these two: the pointer's look is its theme's pictures, and title bars are
+  // the window manager's drawing, and neither has a setting that a program can read.
   Trace_Missing_Value("dp", "Error to get information about the cursor has a shadow around it.");
   Trace_Missing_Value(
       "dp", "Error to get information about the gradient effect for window title bars is enabled.");
-  Trace_Missing_Value("dp", "Error to get information about the drop shadow effect is enabled.");
 }
 
 template <void (*Collect)(SysInfoTable&)>

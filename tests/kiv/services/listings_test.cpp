@@ -6,6 +6,7 @@
 #include "qz/builtins/system_info/printers.h"
 #include "support/calls/calls.h"
 #include "support/servers/certificate_authority.h"
+#include "support/servers/x_desktop.h"
 
 namespace kiv::builder {
 namespace {
@@ -28,10 +29,12 @@ test::RunResult Ask(const char* request, test::RunOptions options = {}) {
       "<information>" +
           Section("datetime", {"dt_gtm_in_seconds", "dt_gtm_hour", "dt_cur_time_zone_name"}) +
           Section("monitor", {"mon_number_monitors"}) +
-          Section("mouse", {"mou_mouse_present", "mou_trails"}) +
+          Section("mouse", {"mou_mouse_present", "mou_trails", "mou_threshold", "mou_acceleration",
+                            "mou_speed"}) +
           Section("keyboard", {"kb_menu_keys_underlined"}) +
-          Section("display", {"dp_fade_effect"}) +
-          Section("systeminformation", {"si_page_size", "si_language_current_user"}) +
+          Section("display", {"dp_fade_effect", "dp_drop_shadow_effect", "dp_cursor_has_shadow"}) +
+          Section("systeminformation",
+                  {"si_page_size", "si_language_current_user", "si_system_dir"}) +
           Section("tcpip", {"tcp_ip_addr1", "tcp_subnet_mask1", "tcp_adapter_dhcp_server1"}) +
           Section("memory", {"mem_free_extended_mem", "mem_exe_process_running_now"}) +
           Section("harddisk", {"hd_drive1"}) +
@@ -65,10 +68,32 @@ TEST(SystemInformation, OneSectionGivesTheValuesAskedFor) {
   EXPECT_THAT(Ask("*", {.windows = true}).printed, Contains("dp_fade_effect:a=Disabled"));
 }
 
+// The server's own pointer control, untouched: twice as far past four pixels.
+TEST(SystemInformation, AnXServerTellsThePointerAndTheShadows) {
+  const test::XDesktop desktop;
+  EXPECT_THAT(Ask("*", {.environment = {desktop.Setting()}}).printed,
+              testing::IsSupersetOf<std::string>(
+                  {"mou_threshold:a=4 and 0", "mou_acceleration:n=1", "mou_speed:n=14",
+                   "dp_drop_shadow_effect:a=Disabled", "dp_fade_effect:a=Disabled"}));
+  const test::RunResult traced = Ask("*", {.environment = {desktop.Setting()}, .trace = "D"});
+  EXPECT_THAT(traced.log, testing::Not(HasSubstr("cursor_has_shadow:")));
+  EXPECT_THAT(traced.log, HasSubstr("PI-dp. Error to get information about the cursor has a "
+                                    "shadow around it."));
+  EXPECT_THAT(traced.log, testing::Not(HasSubstr("mouse speed")));
+}
+
+TEST(SystemInformation, TheSystemFolderHoldsTheCLibrary) {
+  const auto printed = Ask("systeminformation:si_system_dir").printed;
+  ASSERT_EQ(printed.size(), 2U);
+  const std::string folder = printed[1].substr(printed[1].find('=') + 1);
+  EXPECT_TRUE(printed[1].starts_with("si_system_dir:a=/")) << printed[1];
+  EXPECT_TRUE(std::filesystem::exists(folder + "/libc.so.6")) << folder;
+}
+
 TEST(SystemInformation, ASectionThatFailsCostsNoOther) {
   EXPECT_THAT(Ask("*").printed,
               testing::IsSupersetOf<std::string>(
-                  {"12", "dt_gtm_in_seconds:n=14400", "dt_cur_time_zone_name:a=CLT",
+                  {"13", "dt_gtm_in_seconds:n=14400", "dt_cur_time_zone_name:a=CLT",
                    "tcp_ip_addr1:a=127.0.0.1", "tcp_subnet_mask1:a=255.0.0.0",
                    "si_language_current_user:a=Portuguese",
                    fmt::format("si_page_size:n={}", getpagesize()), "hd_drive1:a=\\"}));

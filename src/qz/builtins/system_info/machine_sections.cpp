@@ -1,5 +1,6 @@
 #include "qz/builtins/system_info/machine_sections.h"
 
+#include <dlfcn.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <pwd.h>
@@ -88,6 +89,19 @@ int64_t Lowest_Address() {
                        : Number_At(lines.front(), 0).value_or(kUsualLowestAddress);
 }
 
+// Where the system's own shared libraries lie, which is what programs look for there; found from
+// the C library that this process runs on. Linux has no second directory of the system as a whole,
+// so "si_windows_dir" is never given.
+std::optional<std::string> System_Directory() {
+  Dl_info library{};
+  if (dladdr(reinterpret_cast<const void*>(&getpid), &library) == 0 || library.dli_fname == nullptr)
+    return std::nullopt;
+  std::error_code error;
+  const fs::path file = fs::canonical(library.dli_fname, error);
+  if (error || !file.has_parent_path()) return std::nullopt;
+  return From_Utf8(file.parent_path().string());
+}
+
 void Add_Running_Programs(SysInfoTable& table) {
   std::vector<std::string> programs;
   size_t length = 0;
@@ -123,6 +137,7 @@ Collected SysInfo_System(SysInfoTable& table) {
   table.AddText("si_min_application_address", fmt::format("{:x}", Lowest_Address()));
   table.AddText("si_max_application_address", fmt::format("{:x}", kHighestAddress));
   table.AddText("si_slow_processors", "The computer not has a slow processor");
+  if (const auto directory = System_Directory()) table.AddText("si_system_dir", *directory);
 
   const auto distribution = Assigned_Value("/etc/os-release", "PRETTY_NAME");
   if (!distribution) Trace_Missing_Value("si", "Error to get Windows version.");
