@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -136,6 +137,22 @@ bool Make_Private_Directory(const fs::path& path) {
          status.st_uid == geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
+// The folder that stands in for XDG_RUNTIME_DIR when a session has none.
+fs::path Own_Runtime_Folder(const fs::path& temporary) {
+  return temporary / fmt::format("kiv-{}", geteuid());
+}
+
+// Qt warns when XDG_RUNTIME_DIR is missing and then picks a folder of its own. Every program of the
+// system sets it, while it still has one thread, to the folder where its locks and sockets live.
+[[maybe_unused]] const bool runtimeSettingProvided = [] {
+  const char* given = std::getenv("XDG_RUNTIME_DIR");
+  if (given != nullptr && given[0] == '/') return false;
+  const char* temporary = std::getenv("TMPDIR");
+  const fs::path own =
+      Own_Runtime_Folder(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp");
+  return Make_Private_Directory(own) && setenv("XDG_RUNTIME_DIR", own.c_str(), 1) == 0;
+}();
+
 }  // namespace
 
 fs::path Native_Path(std::string_view programPath) {
@@ -183,10 +200,11 @@ fs::path Executable_Path() {
 }
 
 fs::path Runtime_Directory() {
-  if (const auto parent = Folder_Setting("XDG_RUNTIME_DIR")) {
+  fs::path inTemporary = Own_Runtime_Folder(Temporary_Directory());
+  // Our own stand-in holds the locks itself, as it does for a program that never saw it set.
+  if (const auto parent = Folder_Setting("XDG_RUNTIME_DIR"); parent && *parent != inTemporary) {
     if (Make_Private_Directory(*parent / "kiv")) return *parent / "kiv";
   }
-  fs::path inTemporary = Temporary_Directory() / fmt::format("kiv-{}", geteuid());
   if (Make_Private_Directory(inTemporary)) return inTemporary;
   fs::path atHome = Home_Directory() / ".kiv-run";
   Make_Private_Directory(atHome);

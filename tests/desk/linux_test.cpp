@@ -42,5 +42,30 @@ TEST(Linux, ThePathOfTheRunningSystemIsALinuxPath) {
   EXPECT_THAT(printed, testing::ElementsAre(fs::canonical(test::System_Directory() / "kiv")));
 }
 
+// A session without XDG_RUNTIME_DIR, such as a login over ssh or a container's, sees no warning of
+// the toolkit's, with a display and without one.
+TEST(Linux, ASessionWithoutARuntimeFolderSeesNoWarning) {
+  test::Remove_Variable("XDG_RUNTIME_DIR");
+  {
+    test::SampleDesk desk;
+    desk.TypeInto("Mesa de renta fija", {"key", "alt+m", "s"});
+    desk.TypeInto("Terminar la mesa", {"key", "alt+t"});
+    const test::Outcome outcome = desk.Finish();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_THAT(outcome.output + outcome.errors, Not(HasSubstr("XDG_RUNTIME_DIR")));
+  }
+  const test::Installation installation;
+  for (const char* folder : {"cierre", "reportes"}) {
+    fs::copy(test::System_Directory() / folder, installation / folder, fs::copy_options::recursive);
+  }
+  const test::Outcome report =
+      test::Run_Command({.program = test::Source_Directory() / "tools/run-sample",
+                         .arguments = {installation.Directory()},
+                         .environment = {"DDIR=" + installation.Directory().string()}});
+  EXPECT_EQ(report.exitCode, 0) << report.errors;
+  EXPECT_THAT(report.output, HasSubstr("end-of-day report"));
+  EXPECT_THAT(report.errors, Not(HasSubstr("XDG_RUNTIME_DIR")));
+}
+
 }  // namespace
 }  // namespace kiv
