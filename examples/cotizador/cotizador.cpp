@@ -1,7 +1,8 @@
 // "cotizador", the bond desk's price feed. It has no windows. It connects to the desk at the
 // address of its setting DIRECCION_MESA and sends it the day's prices, each a step of a random
 // walk: a bond's quote twice a second, which it logs, and a trade of the bond future each second.
-// It ends when the desk does.
+// It ends when the desk does. Each message carries the secret of its setting CLAVE_COTIZADOR, by
+// which the desk knows it.
 #include "builder/builtins.h"
 #include "desk.h"
 
@@ -34,6 +35,7 @@ void Write_Quotes(ProgramBuilder& program, const Expr& linked) {
         code.Rewrite(prices);
         code.Set(quote["codigo"], prices["codigo"]);
         code.Set(quote["precio"], prices["precio"]);
+        code.Set(quote["clave"], Feed_Key());
         Send(code, quote, "$");
         code.Print(Join({prices["codigo"], " ", prices["precio"]}));
       });
@@ -65,6 +67,7 @@ ProcedureHandle Write_Session(ProgramBuilder& program, const Expr& linked) {
     code.Set(trade["hora"], Builtin(Fn::SegundosAHora, {clock}));
     code.Set(trade["precio"], price);
     code.Set(trade["contratos"], lot * lot * lot % 997 + 1);
+    code.Set(trade["clave"], Feed_Key());
     Send(code, trade, "$");
     code.Set(clock, clock + kSecondsPerTrade);
   });

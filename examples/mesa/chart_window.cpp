@@ -19,7 +19,7 @@ FileHandle Receive_Session(const Desk& desk) {
   const Expr last = program.Variable(Time("hora_futuro"));
   const MessageHandle trade = Future_Trade_Message(program);
   On_Arrival(program, trade, [&](Code& code) {
-    code.If(desk.marketIsOpen, [&] {
+    code.If(desk.marketIsOpen && From_Own_Feed(desk, trade), [&] {
       code.If(trade["hora"] < last, [&] { Empty_File(code, trades); });
       code.Set(last, trade["hora"]);
       code.Write(trades, {trade["hora"], trade["precio"], trade["contratos"]});

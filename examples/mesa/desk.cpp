@@ -44,10 +44,14 @@ Desk Open_Desk(ProgramBuilder& program) {
                   .bonds = program.MemoryFile("bonos", bond, Key("codigo")),
                   .trades = program.KeyedFile("operaciones", trade, Key("numero")),
                   .marketIsOpen = program.Variable(Int16("abierto")),
-                  .pricesMoved = program.Event()};
+                  .pricesMoved = program.Event(),
+                  .feedKey = program.Variable(Text("clave_cotizador", 32))};
   Write_Styles(program);
   Write_Bonds(desk);
-  program.Start([&](Code& code) { code.Set(desk.marketIsOpen, 1); });
+  program.Start([&](Code& code) {
+    code.Set(desk.marketIsOpen, 1);
+    code.Set(desk.feedKey, Feed_Key());
+  });
   return desk;
 }
 

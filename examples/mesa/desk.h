@@ -4,6 +4,7 @@
 #include <array>
 
 #include "builder/builder.h"
+#include "builder/builtins.h"
 #include "builder/forms.h"
 #include "builder/network.h"
 #include "builder/styles.h"
@@ -38,7 +39,11 @@ struct Desk {
   FileHandle trades;     // numero, fecha, bono, lado, nominal, precio, tir, plazo, cliente, notas
   Expr marketIsOpen;     // while it is, the feed's quotes move the prices
   uint16_t pricesMoved;  // an event
+  Expr feedKey;          // what the feed's messages must carry
 };
+
+// True for a message of the feed that was started with the desk.
+Expr From_Own_Feed(const Desk& desk, const MessageHandle& message);
 
 // Declares the data, and fills it at start-up.
 Desk Open_Desk(ProgramBuilder& program);
@@ -47,9 +52,14 @@ Desk Open_Desk(ProgramBuilder& program);
 // on the port of its setting QZLPORT, and sends one bond's quote at a time: message 100, with the
 // items "codigo" and "precio".
 inline constexpr std::string_view kQuoteLinkType = "COMPRESS";
+// The link hides nothing, and anyone who reaches the port may send. Whoever starts the two hands
+// both, in their environment, a secret of its own making, which the feed puts in every message
+// as the item "clave"; the desk takes only messages that carry it, and none while it has no key.
+inline constexpr std::string_view kFeedKeySetting = "CLAVE_COTIZADOR";
+inline Expr Feed_Key() { return Builtin(Fn::RecuperarVariable, {kFeedKeySetting}); }
 MessageHandle Quote_Message(ProgramBuilder& program);
 // The bond future's trades, from the session's opening on: message 101, with the items "hora",
-// "precio" and "contratos".
+// "precio", "contratos" and "clave".
 MessageHandle Future_Trade_Message(ProgramBuilder& program);
 inline constexpr double kFuturePreviousClose = 101.25;
 // The desk takes the quotes while the market is open. A desk without a feed keeps its prices.

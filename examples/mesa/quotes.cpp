@@ -1,15 +1,27 @@
+#include "builder/builtins.h"
 #include "desk.h"
 
 namespace kiv::builder {
+namespace {
+
+constexpr int kKeyLength = 32;
+
+}  // namespace
 
 MessageHandle Quote_Message(ProgramBuilder& program) {
   constexpr int kQuote = 100;
-  return program.Message(kQuote, {Text("codigo", 8), Decimal("precio", 3, 3)});
+  return program.Message(kQuote,
+                         {Text("codigo", 8), Decimal("precio", 3, 3), Text("clave", kKeyLength)});
 }
 
 MessageHandle Future_Trade_Message(ProgramBuilder& program) {
   constexpr int kFutureTrade = 101;
-  return program.Message(kFutureTrade, {Time("hora"), Decimal("precio", 3, 3), Int32("contratos")});
+  return program.Message(kFutureTrade, {Time("hora"), Decimal("precio", 3, 3), Int32("contratos"),
+                                        Text("clave", kKeyLength)});
+}
+
+Expr From_Own_Feed(const Desk& desk, const MessageHandle& message) {
+  return desk.feedKey != "" && message["clave"] == desk.feedKey;
 }
 
 void Receive_Quotes(const Desk& desk) {
@@ -20,6 +32,10 @@ void Receive_Quotes(const Desk& desk) {
   On_Arrival(program, Net_Event_Message(program), [](Code&) {});
   On_Arrival(program, quote, [&](Code& code) {
     const Label done = code.NewLabel();
+    code.If(!From_Own_Feed(desk, quote), [&] {
+      code.Print(Join({"Cotización rechazada de ", Sender()}));
+      code.Goto(done);
+    });
     code.If(!desk.marketIsOpen, [&] { code.Goto(done); });
     code.Read(desk.bonds, desk.bonds.Key().Equal({quote["codigo"]}), [&] { code.Goto(done); });
     code.Set(desk.bonds["precio"], quote["precio"]);

@@ -1,0 +1,57 @@
+// Who may move the desk's prices.
+#include <gmock/gmock.h>
+
+#include "builder/builder.h"
+#include "builder/builtins.h"
+#include "builder/network.h"
+#include "desk/sample_desk.h"
+#include "platform/code_page.h"
+
+namespace kiv {
+namespace {
+
+// A program on the same machine that knows the desk's port and the quote's layout, and sends a
+// quote as the feed does, with a key of its own guessing.
+void Write_Intruder(builder::ProgramBuilder& program, const std::string& port) {
+  using namespace builder;
+  program.Header().networkFlags = kDirectNode;
+  const MessageHandle notice = Net_Event_Message(program);
+  const MessageHandle quote =
+      program.Message(100, {Text("codigo", 8), Decimal("precio", 3, 3), Text("clave", 32)});
+  On_Arrival(program, notice, [&](Code& code) {
+    code.If(notice["evento"] == kConnectedEvent, [&] {
+      code.Set(quote["codigo"], "BHID-K");
+      code.Set(quote["precio"], 1);
+      code.Set(quote["clave"], "adivinada");
+      Send(code, quote, "$");
+      code.Print("enviada");
+    });
+  });
+  program.Start([&, port](Code& code) {
+    Name_Node(code, "0200");
+    Connect(code, {"$", Expr("127.0.0.1:" + port), "COMPRESS"});
+    Serve(code);
+  });
+}
+
+TEST(Links, TheDeskTakesPricesOnlyFromTheFeedThatWasStartedWithIt) {
+  test::SampleDesk desk;
+  const fs::path feedLog = desk.Directory() / "cotizador.log";
+  // The feed is linked and sending.
+  ASSERT_TRUE(test::Wait_Until(
+      [&] { return To_Utf8(test::Read_File(feedLog)).find("BHID-K") != std::string::npos; }));
+
+  builder::ProgramBuilder program("intruso");
+  Write_Intruder(program, desk.Port());
+  test::Installation elsewhere;
+  const auto intruder = elsewhere.Start(program);
+  ASSERT_TRUE(intruder->WaitForPrinted("enviada")) << intruder->Log();
+  const fs::path deskLog = desk.Directory() / "qz.log";
+  EXPECT_TRUE(test::Wait_Until([&] {
+    return std::ranges::count(test::Printed_Lines(To_Utf8(test::Read_File(deskLog))),
+                              "Cotización rechazada de 0200") > 0;
+  })) << To_Utf8(test::Read_File(deskLog));
+}
+
+}  // namespace
+}  // namespace kiv
