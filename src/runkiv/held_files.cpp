@@ -92,6 +92,7 @@ TreeProgress HeldFiles::GiveUp(const std::string& target, WinError error) {
   run_.Launcher_Log("Error actualizando archivo. [Error = {}] [Archivo = {}].", Number_Of(error),
                     target);
   Restart_Daemons(target);
+  failedFile_ = target;
   failed_ = true;
   return TreeProgress::Stop;
 }

@@ -20,6 +20,8 @@ class HeldFiles {
   TreeProgress Copy_Progress_Callback(const std::string& target, WinError outcome);
 
   bool HasFailed() const { return failed_; }
+  // The file that stopped the move, if one did.
+  const std::string& FailedFile() const { return failedFile_; }
 
  private:
   struct Wait {
@@ -41,6 +43,7 @@ class HeldFiles {
   Progress& progress_;
   std::optional<Wait> wait_;
   std::vector<std::string> stoppedDaemons_;
+  std::string failedFile_;
   bool failed_ = false;
 };
 

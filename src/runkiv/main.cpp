@@ -11,6 +11,7 @@
 #include "platform/environment.h"
 #include "platform/instance_lock.h"
 #include "qz/base/directories.h"
+#include "runkiv/move_journal.h"
 #include "runkiv/rollback.h"
 #include "runkiv/updates.h"
 #include "runkiv/windows.h"
@@ -27,6 +28,7 @@ constexpr int kExitCouldNotStart = 0;
 constexpr std::string_view kNoLaunch = "RQZ_NO_FED";
 constexpr std::string_view kRollbackSwitch = "/U";
 constexpr std::string_view kAbortMarker = R"(objetos\abort.ver)";
+constexpr std::string_view kNextVersionMarker = R"(objetos\update.ver)";
 
 std::string Lock_Name(std::string directory) {
   std::ranges::replace_if(
@@ -97,6 +99,9 @@ bool Offer_Rollback(const CRunKiv& run, const std::string& commandLine) {
     case Rollback::Failed:
       run.Launcher_Log("Error en el proceso de backstep. Los directorios backstep se conservan.");
       break;
+    case Rollback::NoKey:
+      run.Launcher_Log("Error. No hay clave para el proceso de backstep (QZ_BACKSTEP_KEY).");
+      break;
   }
   return false;
 }
@@ -120,20 +125,26 @@ int Run(std::string commandLine) {
   if (noLaunch != commandLine.npos) {
     commandLine.erase(0, commandLine.find_first_not_of(" ;,", noLaunch + kNoLaunch.size()));
   }
-  const CRunKiv run(commandLine, Get_Current_Dir());
+  CRunKiv run(commandLine, Get_Current_Dir());
   InstanceLock lock;
   if (lock.Acquire(Lock_Name(run.StartDirectory())) == InstanceLock::Outcome::AlreadyHeld) {
     run.Launcher_Log("Error. Archivo de memoria compartida ya existe.");
     return kExitRan;
   }
-  if (!Wait_For_Parent(run) || !Offer_Rollback(run, commandLine)) return kExitRan;
+  if (!Wait_For_Parent(run)) return kExitRan;
+  // Nothing may be undone, nor moved, over a half-moved update.
+  const bool whole = Put_Back_Interrupted_Update(run);
+  run.Find_Update_Directory();
+  if (!Offer_Rollback(run, commandLine)) return kExitRan;
 
   Updater updater(run);
-  if (!updater.Apply_Pending_Updates()) return kExitRan;
-  const bool nextVersion = run.Marker_Exists(R"(objetos\update.ver)");
-  if (nextVersion && !updater.Apply_Next_Version()) return kExitRan;
-  run.EndUpdate();
-  if (nextVersion && run.Marker_Exists(kAbortMarker)) {
+  if (whole) updater.Apply_Pending_Updates();
+  const bool nextVersion = whole && run.Marker_Exists(kNextVersionMarker);
+  const Updater::Outcome outcome =
+      nextVersion ? updater.Apply_Next_Version() : Updater::Outcome::KeptEarlier;
+  if (outcome == Updater::Outcome::Stop) return kExitRan;
+  if (!run.Marker_Exists(kNextVersionMarker)) run.EndUpdate();
+  if (outcome == Updater::Outcome::Installed && run.Marker_Exists(kAbortMarker)) {
     lock.Release();
     Run_Abort_Command(run);
     return kExitRan;

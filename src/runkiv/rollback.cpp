@@ -5,6 +5,7 @@
 #include <array>
 #include <sstream>
 
+#include "kiv/notices/notices.h"
 #include "platform/code_page.h"
 #include "platform/environment.h"
 #include "qz/base/directories.h"
@@ -97,11 +98,13 @@ bool Restore_Backsteps(const CRunKiv& run, int count) {
   return true;
 }
 
+std::string Backstep_Key() { return environment::Get_Native("QZ_BACKSTEP_KEY").value_or(""); }
+
 }  // namespace
 
 std::string Access_Code(std::time_t day) {
   constexpr unsigned kCodes = 10'000;
-  const std::string key = environment::Get_Native("QZ_BACKSTEP_KEY").value_or("");
+  const std::string key = Backstep_Key();
   const std::string date = Format_File_Time(day).substr(0, 8);
   std::array<unsigned char, 32> digest{};
   HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
@@ -112,6 +115,18 @@ std::string Access_Code(std::time_t day) {
 }
 
 Rollback Ask_Backstep(const CRunKiv& run) {
+  if (Backstep_Key().empty()) {
+    notices::Tell(
+        "RunKiv. Atencion!",
+        "No se puede volver a la versión anterior: esta instalación no tiene clave de regreso "
+        "(QZ_BACKSTEP_KEY). Consulte a soporte técnico.\n\n"
+        "The earlier version cannot be restored: this installation has no rollback key "
+        "(QZ_BACKSTEP_KEY). Please ask technical support.\n\n"
+        "Não é possível voltar à versão anterior: esta instalação não tem chave de retorno "
+        "(QZ_BACKSTEP_KEY). Consulte o suporte técnico."_ansi,
+        BoxIcon::Error, "&Aceptar");
+    return Rollback::NoKey;
+  }
   const std::string code = Run_Backstep_Dialog(
       [](std::string_view typed) { return typed.starts_with(Access_Code(std::time(nullptr))); });
   if (code.empty()) return Rollback::Refused;

@@ -11,10 +11,11 @@ namespace kiv::runkiv {
 // Four digits for that local day, from the setting QZ_BACKSTEP_KEY; see docs/operations.md.
 std::string Access_Code(std::time_t day);
 
-enum class Rollback { Done, Refused, Failed };
+enum class Rollback { Done, Refused, Failed, NoKey };
 
 // The code undoes the last step; followed by "V", the whole version. After a failure the
-// generations are kept, so that it can be tried again.
+// generations are kept, so that it can be tried again. Without a key of its own an installation
+// gives no code at all, and the user is told so.
 Rollback Ask_Backstep(const CRunKiv& run);
 
 }  // namespace kiv::runkiv

@@ -43,9 +43,7 @@ CRunKiv::CRunKiv(std::string_view commandLine, std::string startDirectory)
       ddir_(Get_Ddir_Value(commandLine_)),
       baseDirectory_(Parent_Of(ddir_)) {
   if (startDirectory_.empty()) startDirectory_ = UnderBase("inicio");
-  resumesUpdate_ = Marker_Exists(kVersionBeingUpdated);
-  currentVersion_ = Read_Marker_Line(resumesUpdate_ ? kVersionBeingUpdated : kCurrentVersion);
-  updateDirectory_ = UnderBase("versions\\" + currentVersion_);
+  Find_Update_Directory();
 
   const std::string logDirectory = UnderBase(R"(maestros\hoy)");
   Create_Directory_Path(logDirectory, true);
@@ -54,6 +52,12 @@ CRunKiv::CRunKiv(std::string_view commandLine, std::string startDirectory)
       "\n[Linea_comandos = {}]\n[Dir_trabajo = {}]\n[Dir_base = {}]\n[Nombre_app = {}]\n"
       "[Dir_actualizacion = {}].",
       commandLine, startDirectory_, baseDirectory_, ProgramPath(), updateDirectory_);
+}
+
+void CRunKiv::Find_Update_Directory() {
+  currentVersion_ = Read_Marker_Line(Marker_Exists(kVersionBeingUpdated) ? kVersionBeingUpdated
+                                                                         : kCurrentVersion);
+  updateDirectory_ = UnderBase("versions\\" + currentVersion_);
 }
 
 std::string CRunKiv::Read_Marker_Line(std::string_view relative) const {

@@ -32,12 +32,13 @@ class CRunKiv {
   // What cannot be deleted is renamed. The name may hold wildcards.
   bool Remove_Marker_File(std::string_view relative) const;
 
-  // An update replaces the file that names the version, and with it the name of its own folder.
-  // Between these two calls the old name is kept aside, so that a launcher that was killed finds
-  // the rest of the update at its next start.
+  // A new version replaces the file that names the version, and with it the name of its own
+  // folder. From the moment it stays until its first run is over the old name is kept aside, so
+  // that a launcher that was killed finds the rest of its work at the next start.
   bool BeginUpdate() const;
   void EndUpdate() const;
-  bool ResumesUpdate() const { return resumesUpdate_; }
+  // Again, after an interrupted update was put back.
+  void Find_Update_Directory();
 
   // Starts the main program, in a session of its own.
   bool Launch(Process& process) const;
@@ -59,7 +60,6 @@ class CRunKiv {
   std::string currentVersion_;
   std::string updateDirectory_;
   std::string logFile_;
-  bool resumesUpdate_ = false;
 };
 
 // Programs match with or without ".exe", in any case.

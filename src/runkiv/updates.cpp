@@ -11,6 +11,7 @@
 #include "qz/base/updates/backsteps.h"
 #include "runkiv/held_files.h"
 #include "runkiv/junk_files.h"
+#include "runkiv/windows.h"
 
 namespace kiv::runkiv {
 namespace {
@@ -43,29 +44,33 @@ Lists Load_File_Lists(const std::string& pattern, char flag) {
 
 }  // namespace
 
-bool Updater::Apply_Pending_Updates() {
+void Updater::Apply_Pending_Updates() {
   std::vector<DirectoryEntry> folders;
   List_Directory_Files(run_.UpdateDirectory(), ListingKind::Directories, folders);
   for (const DirectoryEntry& folder : folders) {
     const std::string source = Add_Backslash(run_.UpdateDirectory()) + folder.name;
     if (Contains(folder.name, "copy") || Contains(folder.name, "version")) continue;
-    if (Path_Exists(source + "\\do.copy") && Apply_Update_Folder(source) == Move::Failed)
-      return false;
+    if (!Path_Exists(source + "\\do.copy")) continue;
+    const Move move = Apply_Update_Folder(source, /*pending=*/true);
+    if (move == Move::Done) Keep_Update();
+    if (move == Move::Failed) Tell_Not_Installed(source, failedFile_);
   }
-  return true;
 }
 
-Updater::Move Updater::Apply_Update_Folder(const std::string& source) {
+Updater::Move Updater::Apply_Update_Folder(const std::string& source, bool pending) {
   run_.Launcher_Log("Linea de comando. [{}].", run_.CommandLine());
   run_.Launcher_Log("Revisando integridad de archivos. [Dir_origen = {}] [Dir_destino = {}].",
                     source, run_.BaseDirectory());
-  // An update that never came must not push the oldest generation out at every start.
+  failedFile_.clear();
   if (std::vector<DirectoryEntry> entries;
       Failed(List_Directory_Files(source, ListingKind::Both, entries))) {
     return Move::NothingToList;
   }
-  if (!run_.BeginUpdate()) return Move::Failed;
-  if (!std::exchange(backstepsRotated_, true)) Rotate_Backsteps(run_.BaseDirectory());
+  if (!journal_.Begin() || (pending && !journal_.Keep_Marker(Native_Path(source + "\\do.copy")))) {
+    run_.Launcher_Log("Error preparando la actualizacion. [Dir_origen = {}].", source);
+    journal_.Put_Back();
+    return Move::Failed;
+  }
 
   const auto progress = Open_Progress();
   progress->Show_Progress_Text("Revisando la integridad de los archivos.");
@@ -75,10 +80,43 @@ Updater::Move Updater::Apply_Update_Folder(const std::string& source) {
                 {.mode = FileOperation::Move,
                  .clear = true,
                  .recursive = true,
-                 .progress = std::bind_front(&HeldFiles::Copy_Progress_Callback, &held)});
+                 .progress = std::bind_front(&HeldFiles::Copy_Progress_Callback, &held),
+                 .beforeEach = std::bind_front(&MoveJournal::Before_Each, &journal_)});
   const bool onlyVanished =
       !held.HasFailed() && result % kPartialFailure == Number_Of(WinError::FileNotFound);
-  return result == 0 || onlyVanished ? Move::Done : Move::Failed;
+  if (result == 0 || onlyVanished) return Move::Done;
+
+  failedFile_ = held.FailedFile();
+  run_.Launcher_Log("Error al mover archivos. [Error = {}] [Dir_origen = {}].", result, source);
+  if (journal_.Put_Back()) {
+    run_.Launcher_Log("Version anterior restaurada. [Dir_origen = {}].", source);
+  }
+  return Move::Failed;
+}
+
+// The generations make room only for an update that was really applied.
+void Updater::Keep_Update() {
+  const bool moved = journal_.MovedAnything();
+  journal_.Commit();
+  if (moved && !std::exchange(backstepsRotated_, true)) Rotate_Backsteps(run_.BaseDirectory());
+}
+
+void Updater::Tell_Not_Installed(std::string_view update, std::string_view file) const {
+  const std::string name(File_Name_Part(update));
+  const std::string where = file.empty() ? "" : fmt::format(" ({})", file);
+  notices::Tell(
+      "Atención"_ansi,
+      fmt::format(fmt::runtime("No se pudo instalar la actualización \"{0}\"{1}. Se dejó la "
+                               "versión anterior, que se inicia ahora; la actualización se "
+                               "intentará de nuevo en el próximo inicio.\n\n"
+                               "The update \"{0}\" could not be installed{1}. The earlier version "
+                               "was kept and starts now; the update will be tried again at the "
+                               "next start.\n\n"
+                               "Não foi possível instalar a atualização \"{0}\"{1}. A versão "
+                               "anterior foi mantida e é iniciada agora; a atualização será "
+                               "tentada de novo no próximo início."_ansi),
+                  name, where),
+      BoxIcon::Warning, "&Aceptar");
 }
 
 std::string Updater::NextVersionFolder() const {
@@ -91,27 +129,39 @@ std::string Updater::NextVersionFolder() const {
                      variant.empty() ? "" : " ", variant);
 }
 
-// Nothing is removed, and nothing run, before the new files have been checked.
-bool Updater::CheckNextVersion() const {
+// Nothing is removed, and nothing run, before the new files have been checked; a version that
+// does not check is put back.
+Updater::Outcome Updater::Apply_Next_Version() {
+  run_.Launcher_Log("Proceso de siguiente version comienza.");
+  const std::string folder = NextVersionFolder();
+  switch (Apply_Update_Folder(folder, /*pending=*/false)) {
+    case Move::Done: break;
+    case Move::NothingToList:
+      run_.Launcher_Log("Error al mover archivos de la siguiente version.");
+      return Outcome::Stop;
+    case Move::Failed:
+      run_.Launcher_Log("Error al mover archivos de la siguiente version.");
+      Tell_Not_Installed(folder, failedFile_);
+      return Outcome::KeptEarlier;
+  }
   const Lists lists = Load_File_Lists(run_.UnderBase(R"(objetos\next version*.aa)"), 0);
-  if (!UserAccepts(lists.DifferentFiles(run_))) return false;
+  if (!UserAccepts(lists.DifferentFiles(run_))) {
+    journal_.Put_Back();
+    return Outcome::Stop;
+  }
+  // From here on the new version stays, and the next start finishes what is left.
+  if (!run_.BeginUpdate()) {
+    journal_.Put_Back();
+    return Outcome::Stop;
+  }
+  Keep_Update();
   if (!lists.files.Entries().empty() && lists.unreadable.empty())
     Remove_Junk_Files(run_, lists.files);
-  return true;
-}
-
-bool Updater::Apply_Next_Version() {
-  run_.Launcher_Log("Proceso de siguiente version comienza.");
-  if (Apply_Update_Folder(NextVersionFolder()) != Move::Done) {
-    run_.Launcher_Log("Error al mover archivos de la siguiente version.");
-    return false;
-  }
-  if (!CheckNextVersion()) return false;
   run_.Remove_Marker_File(R"(objetos\*.aa)");
   run_.Remove_Marker_File(R"(objetos\abort.ver)");
   if (!Run_Kiv_New()) {
     run_.Launcher_Log("Error al ejecutar la siguiente version.");
-    return false;
+    return Outcome::Stop;
   }
   run_.Remove_Marker_File(R"(objetos\update.ver)");
   run_.Remove_Marker_File("end.ver");
@@ -119,7 +169,7 @@ bool Updater::Apply_Next_Version() {
   if (!Failed(Write_Line_To_File(updated, "", 0))) {
     run_.Launcher_Log("Archivo de marca fue creado. [Archivo = {}].", updated);
   }
-  return true;
+  return Outcome::Installed;
 }
 
 // The application named "nuevo" converts whatever the new version needs.

@@ -1,31 +1,39 @@
-// Moves downloaded updates into place and checks the program files. Every step can be repeated, so
-// a launcher that is killed finishes the work at its next start.
+// Moves downloaded updates into place and checks the program files. An update that cannot be
+// moved whole is put back, so that the earlier version runs and the update is tried again at the
+// next start; a launcher that is killed finds the earlier version whole, or finishes the new one,
+// at its next start.
 #pragma once
 
+#include "runkiv/move_journal.h"
 #include "runkiv/run_kiv.h"
 
 namespace kiv::runkiv {
 
 class Updater {
  public:
-  explicit Updater(const CRunKiv& run) : run_(run), backstepsRotated_(run.ResumesUpdate()) {}
+  explicit Updater(const CRunKiv& run) : run_(run), journal_(run) {}
 
-  // False when the main program must not be started; the log says why.
-  bool Apply_Pending_Updates();
-  bool Apply_Next_Version();
+  void Apply_Pending_Updates();
+
+  enum class Outcome { Installed, KeptEarlier, Stop };
+  // KeptEarlier: the earlier version is whole and may start. Stop: the launcher is to end.
+  Outcome Apply_Next_Version();
   bool Verify_Program_Files() const;
 
  private:
   enum class Move { Done, NothingToList, Failed };
 
-  Move Apply_Update_Folder(const std::string& source);
+  Move Apply_Update_Folder(const std::string& source, bool pending);
+  void Keep_Update();
+  void Tell_Not_Installed(std::string_view update, std::string_view file) const;
   std::string NextVersionFolder() const;
-  bool CheckNextVersion() const;
   bool Run_Kiv_New() const;
   bool UserAccepts(const std::vector<std::string>& differentFiles) const;
 
   const CRunKiv& run_;
-  bool backstepsRotated_;
+  MoveJournal journal_;
+  std::string failedFile_;
+  bool backstepsRotated_ = false;
 };
 
 }  // namespace kiv::runkiv

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
 #include "platform/win_error.h"
 
 namespace kiv {
@@ -47,6 +48,10 @@ struct TreeCopyOptions {
   std::function<TreeProgress(const std::string& target, WinError outcome)> progress;
   // Called before every file's operation, to keep a rollback copy of its target.
   std::function<void(const std::string& target)> saveBackstep;
+  // Called with native paths before every file's operation and before every directory is made
+  // (once, however often the operation is retried). An error leaves that entry untouched and stops
+  // the copy with it.
+  std::function<WinError(const fs::path& source, const fs::path& target)> beforeEach;
 };
 
 // The source is a file, a pattern or a directory (its contents); the target a new name, a pattern

@@ -83,7 +83,8 @@ class TreeCopier {
     const Matches entries = Entries_Of(source);
     WinError error = entries.error;
     if (!Failed(error) && !Leads_To_Directory(target)) {
-      error = Outcome_Of(mkdir(target.c_str(), kNewDirectoryMode), target);
+      if (!Refused(source, target, error))
+        error = Outcome_Of(mkdir(target.c_str(), kNewDirectoryMode), target);
     }
     if (Failed(error)) return tally_.Count(error);
 
@@ -97,6 +98,7 @@ class TreeCopier {
   void TransferFile(const fs::path& source, const fs::path& target) {
     const std::string targetName = Program_Path(target);
     if (options_.saveBackstep) options_.saveBackstep(targetName);
+    if (WinError refusal; Refused(source, target, refusal)) return tally_.Count(refusal);
     WinError outcome = WinError::None;
     TreeProgress answer = TreeProgress::GoOn;
     do {
@@ -107,6 +109,12 @@ class TreeCopier {
     tally_.Count(outcome);
     stopped_ = answer == TreeProgress::Stop;
     if (stopped_) tally_.Note(kCancelled);  // a copy cut short is no success
+  }
+
+  bool Refused(const fs::path& source, const fs::path& target, WinError& refusal) {
+    refusal = options_.beforeEach ? options_.beforeEach(source, target) : WinError::None;
+    if (Failed(refusal)) stopped_ = true;
+    return Failed(refusal);
   }
 
   WinError Operate(const fs::path& source, const fs::path& target) {

@@ -5,6 +5,7 @@
 #include "qz/base/text.h"
 #include "runkiv/rollback.h"
 #include "support/locations.h"
+#include "support/scratch.h"
 
 namespace kiv::builder {
 namespace {
@@ -60,6 +61,7 @@ TEST_F(Update, ADirectUpdateIsInstalledWithABackstepThatTheLauncherUndoes) {
       << "a check that finds nothing new makes no backstep";
 
   // Tomorrow's code too, in case the test runs across midnight.
+  test::Set_Variable("QZ_BACKSTEP_KEY", "support");
   const std::time_t now = std::time(nullptr);
   Write_File("typed", runkiv::Access_Code(now) + "\n" + runkiv::Access_Code(now + 3600) + "\n");
   File input;

@@ -61,7 +61,23 @@ class FieldReader {
   std::string_view rest_;
 };
 
-std::optional<FileListEntry> Read_Entry(FieldReader& reader) {
+struct Record {
+  FileListEntry entry;
+  bool wellFormed = false;
+};
+
+// A name, and digits wherever the format has a date, a time or a number.
+bool Is_Well_Formed(const std::array<std::string_view, kFieldCount>& fields) {
+  constexpr size_t kName = 3;
+  constexpr size_t kDate = 4;
+  constexpr size_t kLastNumber = 8;
+  const auto digits = [](std::string_view text) {
+    return std::ranges::all_of(Trim(text), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return !fields[kName].empty() && std::all_of(&fields[kDate], &fields[kLastNumber] + 1, digits);
+}
+
+std::optional<Record> Read_Entry(FieldReader& reader) {
   std::array<std::string_view, kFieldCount> fields;
   for (std::string_view& field : fields) {
     if (reader.AtEnd()) return std::nullopt;
@@ -69,16 +85,17 @@ std::optional<FileListEntry> Read_Entry(FieldReader& reader) {
   }
   reader.Field();  // what stands between the last backtick and the line end
   auto letter = [](std::string_view field) { return field.empty() ? ' ' : field.front(); };
-  return FileListEntry{.type = letter(fields[0]),
-                       .flag = letter(fields[1]),
-                       .third = letter(fields[2]),
-                       .name = std::string(fields[3]),
-                       .date = std::string(fields[4]),
-                       .time = std::string(fields[5]),
-                       .number = Leading_Number(fields[6]),
-                       .crc = Leading_Number(fields[7]),
-                       .size = Leading_Number(fields[8]),
-                       .text = std::string(fields[9])};
+  return Record{.entry = FileListEntry{.type = letter(fields[0]),
+                                       .flag = letter(fields[1]),
+                                       .third = letter(fields[2]),
+                                       .name = std::string(fields[3]),
+                                       .date = std::string(fields[4]),
+                                       .time = std::string(fields[5]),
+                                       .number = Leading_Number(fields[6]),
+                                       .crc = Leading_Number(fields[7]),
+                                       .size = Leading_Number(fields[8]),
+                                       .text = std::string(fields[9])},
+                .wellFormed = Is_Well_Formed(fields)};
 }
 
 // Year, month, day, hour, minute and second.
@@ -144,11 +161,20 @@ bool Read_File_List(std::string_view path, FileList& list, int headerLines, char
   if (!text) return false;
   FieldReader reader(std::move(*text));
   reader.SkipHeader(headerLines);
+  bool anyRecord = false;
+  bool anyParsed = false;
+  std::vector<FileListEntry> taken;
   while (!reader.OnlyBlankLinesLeft()) {
-    auto entry = Read_Entry(reader);
-    if (!entry) return false;
-    if (flag == 0 || entry->flag == flag) list.Merge(std::move(*entry));
+    auto record = Read_Entry(reader);
+    if (!record) return false;
+    anyRecord = true;
+    anyParsed = anyParsed || record->wellFormed;
+    if (flag == 0 || record->entry.flag == flag) taken.push_back(std::move(record->entry));
   }
+  // Bytes that only happen to hold backticks are no list, and must not pass for one with nothing
+  // in it to check.
+  if (anyRecord && !anyParsed) return false;
+  for (FileListEntry& entry : taken) list.Merge(std::move(entry));
   return true;
 }
 

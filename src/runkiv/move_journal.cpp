@@ -1,0 +1,236 @@
+#include "runkiv/move_journal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "kiv/notices/notices.h"
+#include "platform/code_page.h"
+#include "qz/base/path_names.h"
+
+namespace kiv::runkiv {
+namespace {
+
+constexpr std::string_view kFolder = R"(versions\undo)";
+constexpr std::string_view kNotesName = "journal";
+
+// Each step is its letter and two texts, each ended by a zero byte; a step cut short by a kill
+// is not read. The kept file of a replacement is named by the step's number.
+constexpr char kMadeDirectory = 'D';  // source folder, folder made
+constexpr char kCreated = 'N';        // source, target that did not exist
+constexpr char kReplaced = 'K';       // source, target kept
+constexpr char kMarker = 'M';         // marker kept, nothing
+
+struct Step {
+  char kind;
+  fs::path first;
+  fs::path second;
+  size_t number;
+};
+
+std::vector<Step> Read_Steps(const fs::path& notes) {
+  const std::string text = Read_Whole_File(notes).value_or("");
+  std::vector<Step> steps;
+  for (size_t at = 0; at < text.size();) {
+    const size_t firstEnd = text.find('\0', at + 1);
+    const size_t secondEnd = firstEnd == text.npos ? text.npos : text.find('\0', firstEnd + 1);
+    if (secondEnd == text.npos) break;
+    steps.push_back({.kind = text[at],
+                     .first = text.substr(at + 1, firstEnd - at - 1),
+                     .second = text.substr(firstEnd + 1, secondEnd - firstEnd - 1),
+                     .number = steps.size()});
+    at = secondEnd + 1;
+  }
+  return steps;
+}
+
+std::optional<struct stat> Own_Status(const fs::path& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return status;
+}
+
+bool Same_File(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Replaces what stands at `to`. Between file systems the entry is copied, then removed.
+bool Move_Entry_Back(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::create_directories(to.parent_path(), error);
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+  fs::copy(from, to, fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing, error);
+  return !error && fs::remove(from, error);
+}
+
+class StepUndoer {
+ public:
+  StepUndoer(const CRunKiv& run, fs::path folder) : run_(run), folder_(std::move(folder)) {}
+
+  bool Undo(const Step& step) {
+    switch (step.kind) {
+      case kMadeDirectory: {
+        // A folder that something else filled meanwhile stays.
+        std::error_code ignored;
+        if (fs::is_empty(step.second, ignored)) fs::remove(step.second, ignored);
+        return true;
+      }
+      case kMarker: {
+        const fs::path kept = folder_ / fmt::to_string(step.number);
+        if (Own_Status(step.first) || !Own_Status(kept)) return true;
+        return Move_Entry_Back(kept, step.first) || Fail("marca", step.first);
+      }
+      case kCreated: return UndoCreated(step.first, step.second);
+      case kReplaced:
+        return UndoReplaced(step.first, step.second, folder_ / fmt::to_string(step.number));
+      default: return true;
+    }
+  }
+
+  // A launcher killed in the middle of replacing a file leaves the new copy beside it.
+  static void Remove_Unfinished_Copies(const std::vector<Step>& steps) {
+    std::set<fs::path> folders;
+    for (const Step& step : steps) {
+      if (step.kind == kReplaced) folders.insert(step.second.parent_path());
+    }
+    for (const fs::path& folder : folders) Sweep_Abandoned_Replacements(folder);
+  }
+
+ private:
+  // A source that is gone was moved; one that is still there was copied at most.
+  bool UndoCreated(const fs::path& source, const fs::path& target) {
+    if (!Own_Status(target)) return true;
+    if (Own_Status(source)) {
+      std::error_code error;
+      return fs::remove(target, error) || Fail("archivo nuevo", target);
+    }
+    return Move_Entry_Back(target, source) || Fail("archivo nuevo", target);
+  }
+
+  bool UndoReplaced(const fs::path& source, const fs::path& target, const fs::path& kept) {
+    const auto keptStatus = Own_Status(kept);
+    if (!keptStatus) return true;  // put back already
+    const auto targetStatus = Own_Status(target);
+    if (targetStatus && Same_File(*targetStatus, *keptStatus)) return true;  // never replaced
+    if (targetStatus && !Own_Status(source) && !Move_Entry_Back(target, source))
+      return Fail("archivo nuevo", target);
+    return Move_Entry_Back(kept, target) || Fail("archivo", target);
+  }
+
+  bool Fail(std::string_view what, const fs::path& path) const {
+    run_.Launcher_Log("Error restaurando {}. [Error = {}] [Archivo = {}].", what, errno,
+                      Program_Path(path));
+    return false;
+  }
+
+  const CRunKiv& run_;
+  fs::path folder_;
+};
+
+fs::path Folder_Of(const CRunKiv& run) { return Native_Path(run.UnderBase(kFolder)); }
+
+bool Play_Back(const CRunKiv& run, const fs::path& folder) {
+  StepUndoer undoer(run, folder);
+  const std::vector<Step> steps = Read_Steps(folder / kNotesName);
+  bool whole = true;
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+    whole = undoer.Undo(*step) && whole;
+  StepUndoer::Remove_Unfinished_Copies(steps);
+  if (!whole) return false;
+  std::error_code ignored;
+  fs::remove(folder / kNotesName, ignored);
+  fs::remove_all(folder, ignored);
+  return true;
+}
+
+}  // namespace
+
+MoveJournal::MoveJournal(const CRunKiv& run) : run_(run), folder_(Folder_Of(run)) {}
+
+bool MoveJournal::Begin() {
+  std::error_code error;
+  if (fs::exists(folder_ / kNotesName, error)) return false;
+  fs::remove_all(folder_, error);
+  fs::create_directories(folder_, error);
+  count_ = 0;
+  movedAnything_ = false;
+  return !error &&
+         !Failed(notes_.Open(folder_ / kNotesName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND));
+}
+
+bool MoveJournal::Keep_Marker(const fs::path& marker) {
+  return !Failed(Keep(marker)) && !Failed(Note(kMarker, marker.native(), ""));
+}
+
+WinError MoveJournal::Before_Each(const fs::path& source, const fs::path& target) {
+  std::error_code ignored;
+  const auto targetStatus = Own_Status(target);
+  if (fs::is_directory(fs::symlink_status(source, ignored))) {
+    return targetStatus ? WinError::None : Note(kMadeDirectory, source.native(), target.native());
+  }
+  // The move itself refuses a folder where a file should go.
+  if (targetStatus && S_ISDIR(targetStatus->st_mode)) return WinError::None;
+  movedAnything_ = true;
+  if (!targetStatus) return Note(kCreated, source.native(), target.native());
+
+  if (const WinError error = Keep(target); Failed(error)) return error;
+  return Note(kReplaced, source.native(), target.native());
+}
+
+// Replacing writes a new file and renames it into place, and deleting only removes a name, so a
+// second link keeps the old file as it was.
+WinError MoveJournal::Keep(const fs::path& file) const {
+  const fs::path kept = folder_ / fmt::to_string(count_);
+  if (link(file.c_str(), kept.c_str()) == 0) return WinError::None;
+  std::error_code error;
+  fs::copy(file, kept, fs::copy_options::copy_symlinks, error);
+  return error ? Win_Error(error.value(), file) : WinError::None;
+}
+
+WinError MoveJournal::Note(char step, std::string_view first, std::string_view second) {
+  std::string text(1, step);
+  text.append(first).append(1, '\0').append(second).append(1, '\0');
+  const WinError error = notes_.Write(text);
+  ++count_;
+  return Failed(error) ? error : notes_.Sync();
+}
+
+void MoveJournal::Commit() {
+  notes_.Close();
+  std::error_code ignored;
+  fs::remove(folder_ / kNotesName, ignored);
+  fs::remove_all(folder_, ignored);
+}
+
+bool MoveJournal::Put_Back() {
+  notes_.Close();
+  return Play_Back(run_, folder_);
+}
+
+bool Put_Back_Interrupted_Update(const CRunKiv& run) {
+  const fs::path folder = Folder_Of(run);
+  std::error_code ignored;
+  if (!fs::exists(folder / kNotesName, ignored)) {
+    fs::remove_all(folder, ignored);
+    return true;
+  }
+  run.Launcher_Log("Actualizacion interrumpida. Restaurando la version anterior.");
+  if (Play_Back(run, folder)) return true;
+  run.Launcher_Log("Error restaurando la version anterior. Se reintentara en el proximo inicio.");
+  notices::Tell("Atención"_ansi,
+                "Una actualización interrumpida no se pudo deshacer del todo; no se instala nada "
+                "hasta que se pueda. Vea qz.log.\n\n"
+                "An interrupted update could not be wholly undone; nothing is installed until it "
+                "can be. See qz.log.\n\n"
+                "Uma atualização interrompida não pôde ser desfeita por completo; nada é "
+                "instalado até que possa ser. Veja qz.log."_ansi,
+                BoxIcon::Warning, "&Aceptar");
+  return false;
+}
+
+}  // namespace kiv::runkiv

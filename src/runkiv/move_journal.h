@@ -1,0 +1,48 @@
+// An update is moved into the installation as one step: whatever it replaces is kept, and every
+// change is noted on the disk before it is made, so that a failed move, or a launcher killed in
+// the middle of one, leaves the earlier version whole once the notes are played back. While an
+// update is moved, versions\undo under the base directory holds the notes and the kept files.
+#pragma once
+
+#include <string>
+
+#include "platform/file.h"
+#include "runkiv/run_kiv.h"
+
+namespace kiv::runkiv {
+
+class MoveJournal {
+ public:
+  explicit MoveJournal(const CRunKiv& run);
+
+  // False when the notes cannot be started, or when an earlier update could not be put back.
+  bool Begin();
+  // A marker that the move deletes, and that comes back when the update is put back.
+  bool Keep_Marker(const fs::path& marker);
+  // For Tree_Copy's beforeEach: notes the step, and keeps the file that it is to replace.
+  WinError Before_Each(const fs::path& source, const fs::path& target);
+  bool MovedAnything() const { return movedAnything_; }
+
+  // The update stays, and what it replaced is let go.
+  void Commit();
+  // What was moved goes back to the update's folder, and what it replaced back to its place.
+  // False when something could not be put back; the notes are then kept for the next start.
+  bool Put_Back();
+
+ private:
+  // Under the number of the step that is noted next.
+  WinError Keep(const fs::path& file) const;
+  WinError Note(char step, std::string_view first, std::string_view second);
+
+  const CRunKiv& run_;
+  fs::path folder_;
+  File notes_;
+  size_t count_ = 0;
+  bool movedAnything_ = false;
+};
+
+// At start, before anything else touches the installation: an update that a killed launcher left
+// half moved is put back. False when some of it could not be.
+bool Put_Back_Interrupted_Update(const CRunKiv& run);
+
+}  // namespace kiv::runkiv

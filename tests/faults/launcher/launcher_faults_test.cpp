@@ -1,0 +1,276 @@
+// The launcher on a private installation, with updates that cannot be moved whole, a launcher
+// killed in the middle of one, a damaged file list and a rollback without a key.
+#include <gmock/gmock.h>
+
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "platform/file.h"
+#include "runkiv/rollback.h"
+#include "support/children.h"
+#include "support/locations.h"
+
+namespace kiv::runkiv {
+namespace {
+
+using test::Read_File;
+using test::Wait_Until;
+using test::Write_File;
+using testing::HasSubstr;
+
+// A main program that notes its version and arguments.
+std::string Program_Text(std::string_view version) {
+  return fmt::format("#!/bin/sh\necho {} \"$1\" >> runs\n", version);
+}
+
+// Whether two trees hold the same names with the same contents.
+std::string Differences(const fs::path& a, const fs::path& b) {
+  const test::Outcome diff = test::Run_Command({.program = "diff", .arguments = {"-r", a, b}});
+  return diff.exitCode == 0 ? "" : diff.output + diff.errors + "(differ)";
+}
+
+enum class Kind { Pending, NextVersion };
+
+// The installation "My App" runs version one. Its update replaces the program, its version
+// name and a module, adds a folder, and ends with objetos/zz.fed.
+class Update : public testing::TestWithParam<Kind> {
+ protected:
+  Update() {
+    Write_File(base / "objetos/kiv", Program_Text("v1"));
+    fs::permissions(base / "objetos/kiv", fs::perms::owner_all);
+    Write_File(base / "objetos/cur.ver", "one\r\n");
+    Write_File(base / "objetos/mesa/a.fed", "old a");
+    Write_File(backsteps / "backstep1/earlier", "");
+
+    Write_File(update / "objetos/kiv", Program_Text("v2"));
+    Write_File(update / "objetos/cur.ver", "two\r\n");
+    Write_File(update / "objetos/mesa/a.fed", "new a");
+    Write_File(update / "objetos/mesa/nuevo/b.fed", "new b");
+    Write_File(update / "objetos/zz.fed", "new zz");
+    Write_File(update / "objetos/zzz/c.fed", "new c");
+    if (GetParam() == Kind::Pending) {
+      Write_File(update / "do.copy", "ACTUALIZA");
+    } else {
+      Write_File(base / "objetos/update.ver", "");
+    }
+  }
+
+  Command Launcher() const {
+    return {.program = test::System_Directory() / "runkiv",
+            .arguments = {"Mesa", "DDIR=" + (base / "objetos").native()}};
+  }
+
+  // What the installation and the update hold now, to compare with later.
+  void Keep_Both() {
+    fs::copy(base / "objetos", "earlier", fs::copy_options::recursive);
+    fs::copy(update, "staged", fs::copy_options::recursive);
+  }
+
+  // The earlier version whole, the update whole where it waits, and nothing left to block the
+  // next start.
+  void Expect_Earlier_Version_Kept() const {
+    EXPECT_EQ(Differences("earlier", base / "objetos"), "");
+    EXPECT_EQ(Differences("staged", update), "");
+    EXPECT_FALSE(fs::exists(base / "versions/applying.ver") || fs::exists(base / "versions/undo"));
+    EXPECT_TRUE(fs::exists(backsteps / "backstep1/earlier"));
+    EXPECT_FALSE(fs::exists(backsteps / "backstep2"));
+  }
+
+  static void Expect_Told(const std::string& errors) {
+    for (const char* told : {"No se pudo instalar la actualización", "could not be installed",
+                             "Não foi possível instalar a atualização"}) {
+      EXPECT_THAT(errors, HasSubstr(told));
+    }
+  }
+
+  static bool RunsBecome(const std::string& runs) {
+    return Wait_Until([&] { return Read_File("runs") == runs; });
+  }
+
+  const fs::path base = fs::current_path() / "My App";
+  const fs::path update =
+      base / (GetParam() == Kind::Pending ? "versions/one/mesa" : "versions/one/next version");
+  const fs::path backsteps = base / "versions/backstep";
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Update, testing::Values(Kind::Pending, Kind::NextVersion),
+                         [](const auto& kind) {
+                           return kind.param == Kind::Pending ? "Pending" : "NextVersion";
+                         });
+
+// A folder where the update has a file stops the move part of the way: as root too.
+TEST_P(Update, AFailedMoveIsPutBackToldAndTheEarlierVersionStarts) {
+  fs::create_directories(base / "objetos/zz.fed/inside");
+  Keep_Both();
+  for (const char* runs : {"v1 mesa\n", "v1 mesa\nv1 mesa\n"}) {
+    const test::Outcome outcome = test::Run_Command(Launcher());
+    EXPECT_EQ(outcome.exitCode, 1);
+    Expect_Told(outcome.errors);
+    ASSERT_TRUE(RunsBecome(runs)) << Read_File("runs");
+    Expect_Earlier_Version_Kept();
+  }
+
+  fs::remove_all(base / "objetos/zz.fed");
+  test::Run_Command(Launcher());
+  EXPECT_TRUE(RunsBecome(GetParam() == Kind::Pending ? "v1 mesa\nv1 mesa\nv2 mesa\n"
+                                                     : "v1 mesa\nv1 mesa\nv2 nuevo\nv2 mesa\n"))
+      << Read_File("runs");
+  EXPECT_EQ(Read_File(base / "objetos/zz.fed"), "new zz");
+  EXPECT_EQ(Read_File(base / "objetos/mesa/nuevo/b.fed"), "new b");
+  EXPECT_TRUE(fs::exists(backsteps / "backstep2/earlier"));
+  EXPECT_FALSE(fs::exists(base / "versions/applying.ver") || fs::exists(base / "versions/undo"));
+}
+
+// Killed while it waits for a file that a running program holds, the launcher has moved half of
+// the update. The next start puts the earlier version back before it tries again; this retry
+// finds a file where the update makes a folder, so the earlier version is what stays.
+TEST_P(Update, AKilledMoveLeavesTheEarlierVersionWholeAtTheNextStart) {
+  Write_File(base / "objetos/zz.fed", "old zz");
+  Keep_Both();
+  File held;
+  held.Open(base / "objetos/zz.fed", O_RDONLY);
+  held.LockShared();
+  {
+    const test::Child killed(Launcher());
+    ASSERT_TRUE(Wait_Until([&] { return fs::exists(base / "objetos/mesa/nuevo/b.fed"); }));
+    ASSERT_EQ(Read_File(base / "objetos/cur.ver"), "two\r\n");
+  }
+  held.Close();
+  // Asked for only when a file stays held for seconds; it is no part of either version.
+  fs::remove(base / "objetos/TERMINAR");
+  Write_File(base / "objetos/zzz", "in the way");
+  Write_File("earlier/zzz", "in the way");
+
+  const test::Outcome outcome = test::Run_Command(Launcher());
+  Expect_Told(outcome.errors);
+  ASSERT_TRUE(RunsBecome("v1 mesa\n")) << Read_File("runs");
+  Expect_Earlier_Version_Kept();
+}
+
+// Kills at random moments of a move of 120 files: after the next start the installation is the
+// earlier version or the new one, whole. That start finds a folder where the update's last file
+// goes, so an update that was not yet taken is put back rather than finished.
+TEST(KilledUpdate, LeavesOneVersionWholeAtAnyMoment) {
+  constexpr int kRounds = 10;
+  constexpr int kFiles = 60;
+  std::mt19937 random(24);
+  const auto stage = [](const fs::path& round) {
+    const fs::path base = round / "My App";
+    const fs::path update = base / "versions/one/mesa";
+    Write_File(base / "objetos/kiv", Program_Text("v1"));
+    fs::permissions(base / "objetos/kiv", fs::perms::owner_all);
+    Write_File(base / "objetos/cur.ver", "one\r\n");
+    Write_File(update / "objetos/kiv", Program_Text("v2"));
+    Write_File(update / "objetos/cur.ver", "two\r\n");
+    for (int i = 0; i < kFiles; ++i) {
+      Write_File(base / fmt::format("objetos/mesa/m{}.fed", i), fmt::format("old {}", i));
+      Write_File(update / fmt::format("objetos/mesa/m{}.fed", i), fmt::format("new {}", i));
+      Write_File(update / fmt::format("objetos/nuevo/n{}.fed", i), fmt::format("new {}", i));
+    }
+    fs::copy(base / "objetos", round / "old", fs::copy_options::recursive);
+    fs::copy(base / "objetos", round / "new", fs::copy_options::recursive);
+    fs::copy(update / "objetos", round / "new",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    Write_File(update / "do.copy", "ACTUALIZA");
+    return Command{.program = test::System_Directory() / "runkiv",
+                   .arguments = {"Mesa", "DDIR=" + (base / "objetos").native()}};
+  };
+
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(test::Run_Command(stage("whole")).exitCode, 1);
+  ASSERT_EQ(Differences("whole/new", "whole/My App/objetos"), "");
+  const auto wholeMove = std::chrono::steady_clock::now() - started;
+
+  int earlier = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const fs::path folder = fmt::format("round{}", round);
+    const fs::path base = folder / "My App";
+    const Command launcher = stage(folder);
+    {
+      const test::Child killed(launcher);
+      std::this_thread::sleep_for(std::uniform_int_distribution<std::chrono::nanoseconds::rep>(
+                                      0, std::chrono::nanoseconds(wholeMove).count())(random) *
+                                  std::chrono::nanoseconds(1));
+    }
+    Write_File(base / "versions/one/mesa/objetos/zzzz", "late");
+    for (const char* tree : {"My App/objetos", "old", "new"})
+      fs::create_directories(folder / tree / "zzzz/inside");
+
+    test::Run_Command(launcher);
+    const std::string toEarlier = Differences(folder / "old", base / "objetos");
+    const std::string toNew = Differences(folder / "new", base / "objetos");
+    EXPECT_TRUE(toEarlier.empty() || toNew.empty()) << "round " << round << '\n' << toEarlier;
+    EXPECT_FALSE(fs::exists(base / "versions/undo")) << "round " << round;
+    if (toEarlier.empty()) {
+      ++earlier;
+      EXPECT_TRUE(fs::exists(base / "versions/one/mesa/do.copy")) << "round " << round;
+    }
+  }
+  std::cout << earlier << " of " << kRounds << " kills left the earlier version\n";
+}
+
+class Start : public testing::Test {
+ protected:
+  Start() {
+    Write_File(base / "objetos/kiv", Program_Text("v1"));
+    fs::permissions(base / "objetos/kiv", fs::perms::owner_all);
+    Write_File(base / "objetos/cur.ver", "one\r\n");
+  }
+
+  test::Outcome Run(std::vector<std::string> arguments, const std::string& typed = "") {
+    Write_File("typed", typed);
+    File input;
+    input.Open("typed", O_RDONLY);
+    arguments.push_back("DDIR=" + (base / "objetos").native());
+    return test::Run_Command({.program = test::System_Directory() / "runkiv",
+                              .arguments = arguments,
+                              .input = input.Get()});
+  }
+
+  std::string Log() const { return Read_File(base / "maestros/hoy/qz.log"); }
+  bool Launched() const { return Log().find("Ejecutando aplicacion") != std::string::npos; }
+
+  const fs::path base = fs::current_path() / "My App";
+};
+
+// Garbage that happens to fall into fields is no list with nothing to check.
+TEST_F(Start, AListOfRandomBytesFailsTheCheck) {
+  std::mt19937 random(24);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string garbage;
+  for (int record = 0; record < 20; ++record) {
+    for (int field = 0; field < 10; ++field) {
+      for (int length = byte(random) % 40; length > 0; --length) {
+        const char c = static_cast<char>(byte(random));
+        if (c != '`' && c != '\n' && c != '\r' && c != '$') garbage += c;
+      }
+      garbage += '`';
+    }
+    garbage += '\n';
+  }
+  Write_File(base / "objetos/mesa.aa", garbage);
+  Run({"Mesa"});
+  EXPECT_THAT(Log(), HasSubstr("Error en chequeo de archivos"));
+  EXPECT_FALSE(Launched());
+}
+
+// An empty key would give a code that anybody can work out.
+TEST_F(Start, ARollbackWithoutAKeyIsRefused) {
+  test::Set_Variable("QZ_BACKSTEP_KEY", "");
+  Write_File(base / "versions/backstep/backstep1/objetos/kiv", Program_Text("before"));
+  const std::time_t now = std::time(nullptr);
+  const test::Outcome outcome =
+      Run({"Mesa", "/U"}, Access_Code(now) + "\n" + Access_Code(now + 3600) + "\n");
+  EXPECT_EQ(outcome.exitCode, 1);
+  for (const char* told :
+       {"no tiene clave de regreso", "has no rollback key", "não tem chave de retorno"}) {
+    EXPECT_THAT(outcome.errors, HasSubstr(told));
+  }
+  EXPECT_FALSE(Launched());
+  EXPECT_EQ(Read_File(base / "objetos/kiv"), Program_Text("v1"));
+  EXPECT_TRUE(fs::exists(base / "versions/backstep/backstep1/objetos/kiv"));
+}
+
+}  // namespace
+}  // namespace kiv::runkiv
