@@ -127,11 +127,15 @@ Rollback Ask_Backstep(const CRunKiv& run) {
         BoxIcon::Error, "&Aceptar");
     return Rollback::NoKey;
   }
-  const std::string code = Run_Backstep_Dialog(
-      [](std::string_view typed) { return typed.starts_with(Access_Code(std::time(nullptr))); });
+  // A "V" in a code that was refused still counts once a right one follows.
+  bool wholeVersion = false;
+  const std::string code = Run_Backstep_Dialog([&](std::string_view typed) {
+    wholeVersion = wholeVersion || typed.find('V') != typed.npos;
+    return typed.starts_with(Access_Code(std::time(nullptr)));
+  });
   if (code.empty()) return Rollback::Refused;
 
-  const int count = code.ends_with('V') ? Generations_In_Version(run) : 1;
+  const int count = wholeVersion ? Generations_In_Version(run) : 1;
   if (!Restore_Backsteps(run, count)) return Rollback::Failed;
   Remove_Path(run.UnderBase(kRollbackMarker));
   Drop_Backsteps(run.BaseDirectory(), count);

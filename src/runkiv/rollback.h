@@ -13,9 +13,9 @@ std::string Access_Code(std::time_t day);
 
 enum class Rollback { Done, Refused, Failed, NoKey };
 
-// The code undoes the last step; followed by "V", the whole version. After a failure the
-// generations are kept, so that it can be tried again. Without a key of its own an installation
-// gives no code at all, and the user is told so.
+// The code undoes the last step; a "V" in anything typed in the dialog, the whole version. After a
+// failure the generations are kept, so that it can be tried again. Without a key of its own an
+// installation gives no code at all, and the user is told so.
 Rollback Ask_Backstep(const CRunKiv& run);
 
 }  // namespace kiv::runkiv

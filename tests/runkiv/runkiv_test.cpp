@@ -189,16 +189,16 @@ TEST_F(Launcher, RollsBackAStepOrAVersion) {
   Write_File(backsteps / "backstep1/bsnews",
              fmt::format("{} \r\n{}\n", Program_Path(base / "objetos/new.fed"),
                          Program_Path(base / "../outside")));
-  // Tomorrow's too, in case the test runs across midnight.
-  auto codes = [](std::string_view suffix) {
+  // A wrong code first, then today's and tomorrow's, in case the test runs across midnight.
+  auto codes = [](std::string_view wrong, std::string_view suffix) {
     const std::time_t now = std::time(nullptr);
-    return fmt::format("xxxxV\n{0}{2}\n{1}{2}\n", Access_Code(now), Access_Code(now + 3600),
-                       suffix);
+    return fmt::format("{3}\n{0}{2}\n{1}{2}\n", Access_Code(now), Access_Code(now + 3600), suffix,
+                       wrong);
   };
 
   Run({"mesa", "/u"}, "xxxx\n");
   EXPECT_THAT(Log(), HasSubstr("contrasena incorrecta"));
-  Run({"mesa", "/u"}, codes(""));
+  Run({"mesa", "/u"}, codes("xxxx", ""));
   EXPECT_TRUE(RunsBecome("before1 mesa\n"));
   EXPECT_FALSE(fs::exists(base / "objetos/new.fed"));
   EXPECT_TRUE(fs::exists("outside"));
@@ -206,10 +206,11 @@ TEST_F(Launcher, RollsBackAStepOrAVersion) {
   File held;
   held.Open(base / "objetos/kiv", O_RDONLY);
   held.LockShared();
-  Run({"mesa", "/u"}, codes("V"));
+  Run({"mesa", "/u"}, codes("xxxx", "V"));
   EXPECT_TRUE(fs::exists(backsteps / "backstep3"));
   held.Close();
-  Run({"mesa", "/u"}, codes("V"));
+  // The "V" of a refused code holds for the rest of the dialog.
+  Run({"mesa", "/u"}, codes("xxxxV", ""));
   EXPECT_TRUE(RunsBecome("before1 mesa\nbefore3 mesa\n"));
   EXPECT_EQ(Read_File(backsteps / "backstep1/objetos/kiv"), Program_Text("before4"));
   EXPECT_FALSE(fs::exists(backsteps / "backstep2"));
