@@ -1,17 +1,21 @@
 #include "kiv/window_services/window_services.h"
 
+#include <utility>
+
 #include "kiv/forms/effect_hooks.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/forms/window_list.h"
 #include "kiv/look/image_cache.h"
 #include "kiv/toolkit/focus.h"
 #include "kiv/window_services/foreign_windows.h"
+#include "qz/interpreter/run_context.h"
 #include "qz/program/object_registry.h"
 
 namespace kiv {
 namespace {
 
 std::string currentScheme = "-";
+std::optional<uint16_t> requestedJump;
 
 Ventana* Shown_Form(const WindowObjectPtr& window) {
   return window && window->Form() && window->Form()->HasWindow() ? window->Form() : nullptr;
@@ -54,6 +58,12 @@ bool Has_Corner_In(const Rect& rect, const Rect& other) {
 }
 
 }  // namespace
+
+void Request_Procedure_Jump(uint16_t offset) { requestedJump = offset; }
+
+std::optional<uint16_t> Take_Procedure_Jump() { return std::exchange(requestedJump, std::nullopt); }
+
+bool Window_Statement_Names_Item() { return Run_Context().windowItem != 0; }
 
 void Ventana_Display(ObjectId id, const WindowOpening& opening) {
   Open_For(WindowOperation::Display, id, opening);

@@ -21,6 +21,15 @@ struct WindowOpening {
   PlacementRequest placement;
 };
 
+// A service that these four statements call may have the procedure that called it go on at an
+// offset of its code, instead of after the statement: ACEPTAR, MODIFICAR, DESPLEGAR and
+// PROCESAR_OBJETO then answer nothing else. The statement clears the request before the call.
+void Request_Procedure_Jump(uint16_t offset);
+std::optional<uint16_t> Take_Procedure_Jump();
+
+// While a window statement calls its service: whether the object it names is a field item.
+bool Window_Statement_Names_Item();
+
 // These return only when a modal window has ended. The first two do not report how it went.
 void Ventana_Display(ObjectId id, const WindowOpening& opening = {});
 // Pops a menu up, runs a report, or displays a form with its menu.

@@ -2,9 +2,11 @@
 #include "kiv/window_services/window_statements.h"
 
 #include "kiv/window_services/control_services.h"
+#include "kiv/window_services/window_services.h"
 #include "qz/base/trace_log.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/lifecycle.h"
+#include "qz/interpreter/run.h"
 #include "qz/interpreter/run_context.h"
 #include "qz/interpreter/statement_table.h"
 #include "qz/program/object_registry.h"
@@ -23,18 +25,42 @@ struct WindowOperands {
   bool NamesWindow() const { return object && !object->IsItem(); }
 };
 
-// Tells the phases' default actions what the window was opened for.
+// Tells the phases' default actions and the window services what the window was opened for, and
+// whether the object is a field item.
 class OperationScope {
  public:
-  explicit OperationScope(Phase operation)
-      : outer_(std::exchange(Run_Context().windowOperation, static_cast<uint16_t>(operation))) {}
-  ~OperationScope() { Run_Context().windowOperation = outer_; }
+  explicit OperationScope(Phase operation, const ObjectDef* object = nullptr)
+      : outer_(std::exchange(Run_Context().windowOperation, static_cast<uint16_t>(operation))),
+        outerItem_(std::exchange(Run_Context().windowItem, object && object->IsItem() ? 1 : 0)) {}
+  ~OperationScope() {
+    Run_Context().windowOperation = outer_;
+    Run_Context().windowItem = outerItem_;
+  }
   OperationScope(const OperationScope&) = delete;
   OperationScope& operator=(const OperationScope&) = delete;
 
  private:
   uint16_t outer_;
+  uint16_t outerItem_;
 };
+
+StatementResult Finish_Entry(Statement& statement, RuntimeError result);
+
+// Only entries wait for the user, who may have asked the program to finish meanwhile.
+enum class ServiceKind { Entry, Showing };
+
+// The service may ask for the procedure to go on elsewhere, which passes over the branch word.
+template <typename Service>
+StatementResult Call_Window_Service(Statement& statement, ServiceKind kind, Service service) {
+  Take_Procedure_Jump();
+  const RuntimeError result = service();
+  if (const auto offset = Take_Procedure_Jump()) {
+    Set_Frame_Pc(*offset);
+    return kGoOn;
+  }
+  return kind == ServiceKind::Entry ? Finish_Entry(statement, result)
+                                    : Finish_With_Branch(statement, result);
+}
 
 void Read_Reference_Window(Statement& statement, PlacementRequest& placement) {
   const auto other = Read_Object_Operand(statement);
@@ -105,15 +131,17 @@ StatementResult Statement_ACEPTAR(Statement& statement) {
   WindowOperands request = Read_Window_Operands(statement);
   if (!request.object) return Finish_With_Branch(statement, RuntimeError::WindowNotOpen);
   request.opening.deferred = false;
-  const OperationScope operation(Phase::Append);
-  return Finish_Entry(statement, Ventana_Accept(request.object->id, request.opening));
+  const OperationScope operation(Phase::Append, request.object.get());
+  return Call_Window_Service(statement, ServiceKind::Entry,
+                             [&] { return Ventana_Accept(request.object->id, request.opening); });
 }
 
 StatementResult Statement_MODIFICAR(Statement& statement) {
   const WindowOperands request = Read_Window_Operands(statement);
   if (!request.NamesWindow()) return Finish_With_Branch(statement, RuntimeError::WindowNotOpen);
-  const OperationScope operation(Phase::Modify);
-  return Finish_Entry(statement, Ventana_Modify(request.object->id, request.opening));
+  const OperationScope operation(Phase::Modify, request.object.get());
+  return Call_Window_Service(statement, ServiceKind::Entry,
+                             [&] { return Ventana_Modify(request.object->id, request.opening); });
 }
 
 StatementResult Statement_DESPLEGAR(Statement& statement) {
@@ -121,24 +149,28 @@ StatementResult Statement_DESPLEGAR(Statement& statement) {
   if (!request.NamesWindow()) return Finish_With_Branch(statement, RuntimeError::WindowNotOpen);
   if (Run_Context().reportDepth > 0) {
     Call_If_Set(Report_Hooks().displayObject, *request.object);
-  } else {
-    Ventana_Display(request.object->id, request.opening);
+    return Finish_With_Branch(statement, RuntimeError::None);
   }
-  return Finish_With_Branch(statement, RuntimeError::None);
+  return Call_Window_Service(statement, ServiceKind::Showing, [&] {
+    Ventana_Display(request.object->id, request.opening);
+    return RuntimeError::None;
+  });
 }
 
 StatementResult Statement_PROCESAR_OBJETO(Statement& statement) {
   const WindowOperands request = Read_Window_Operands(statement);
   if (!request.NamesWindow()) return Finish_With_Branch(statement, RuntimeError::WindowNotOpen);
-  const OperationScope operation(Phase::Append);
-  Ventana_Process(request.object->id, request.opening);
-  return Finish_With_Branch(statement, RuntimeError::None);
+  const OperationScope operation(Phase::Append, request.object.get());
+  return Call_Window_Service(statement, ServiceKind::Showing, [&] {
+    Ventana_Process(request.object->id, request.opening);
+    return RuntimeError::None;
+  });
 }
 
 StatementResult Statement_VERIFICAR(Statement& statement) {
   const WindowOperands request = Read_Window_Operands(statement);
   if (!request.NamesWindow()) return Finish_With_Branch(statement, RuntimeError::WindowNotOpen);
-  const OperationScope operation(Phase::Modify);
+  const OperationScope operation(Phase::Modify, request.object.get());
   return Finish_With_Branch(statement,
                             Ventana_Verify(request.object->id, request.opening.placement));
 }
@@ -179,7 +211,7 @@ StatementResult Statement_PRESENTAR_OBJETO(Statement& statement) {
   const auto second = static_cast<int16_t>(hasValues ? statement.CodeWord() : 0);
   const auto& present = Window_Statement_Hooks().presentObject;
   if (!object || !present) return Raise_Runtime_Error(RuntimeError::WindowNotOpen);
-  const OperationScope operation(Phase::Append);
+  const OperationScope operation(Phase::Append, object.get());
   return Raise_Runtime_Error(present(*object, first, second));
 }
 

@@ -20,6 +20,7 @@ struct ReportFrame {
 
 struct RunContext {
   uint16_t windowOperation = 0;  // the phase of the data entry under way, or a window statement's
+  uint16_t windowItem = 0;       // 1 while a window statement's object is a field item
   bool pendingBreak = false;     // the window statements'; cleared whenever a run starts or ends
 
   uint16_t reportDepth = 0;  // above 0 while report output is produced

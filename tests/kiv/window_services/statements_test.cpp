@@ -12,9 +12,11 @@
 #include "kiv/forms/window_list.h"
 #include "kiv/toolkit/focus.h"
 #include "kiv/window_services/control_services.h"
+#include "kiv/window_services/window_services.h"
 #include "kiv/window_services/window_statements.h"
 #include "qz/base/manual_clock.h"
 #include "qz/interpreter/errors.h"
+#include "qz/interpreter/statement_table.h"
 #include "qz/program/object_registry.h"
 #include "support/forms/live_program.h"
 
@@ -87,6 +89,42 @@ class WindowStatements : public testing::Test {
   FormHandle order_ = Form(program_, "orden", "Nueva orden", 4, 20);
   std::optional<test::LiveProgram> app_;
 };
+
+// Stand for a window service that has the procedure which called it go on elsewhere: the first
+// notes where, and the second, run by a phase of the window, asks for it.
+struct JumpingService {
+  static inline uint16_t offset = 0;
+
+  static void Register() {
+    Register_Statements({{Opcode::Plot, "GRAFICAR",
+                          [](Statement& statement) {
+                            offset = statement.CodeWord();
+                            return kGoOn;
+                          }},
+                         {Opcode::CheckGoto, "CHECK_IR_A", [](Statement&) {
+                            Request_Procedure_Jump(offset);
+                            return kGoOn;
+                          }}});
+  }
+};
+
+TEST_F(WindowStatements, AServiceMayHaveItsCallerGoOnElsewhere) {
+  order_.On(Phase::Capture, [](Code& code) { code.Emit(Opcode::CheckGoto); });
+  main_.OnKey(VK_F2, [&](Code& code) {
+    const Label there = code.NewLabel();
+    code.Emit(Opcode::Plot, {there});
+    WindowStatement(code, Opcode::Accept, order_, {}, Printing(code, "fallo"));
+    code.Print("después de aceptar");
+    code.Bind(there);
+    code.Print("allí");
+    WindowStatement(code, Opcode::Modify, order_, {}, Printing(code, "fallo"));
+    code.Print("después de modificar");
+  });
+  app_.emplace(program_, test::LiveOptions{.beforeStart = JumpingService::Register});
+  app_->Press(VK_F2);
+  EXPECT_THAT(app_->TakePrinted(), ElementsAre("allí", "después de modificar"));
+  EXPECT_THAT(app_->LoggedErrors(), IsEmpty());
+}
 
 TEST_F(WindowStatements, OpenAWindowOnceAndFindItByNameOrTitle) {
   const Expr price = program_.Variable(Int16("precio"));
