@@ -57,9 +57,13 @@ std::string Format_Axis_Value(const ChartAxis& axis, double value) {
   return Format_Date(value, axis.valueType == ChartValueType::Date ? "dd/MM/yy" : "dd/MM/yy HH:mm");
 }
 
+// The thousands are the run-time's own: a field's separators, which last for the pictures after
+// it, do not change them.
 Separators Usual_Separators() {
-  const std::string_view marks = Picture_Separators();
-  return marks.size() < 2 ? Separators{} : Separators{marks[0], marks[1]};
+  const std::string_view point = Picture_Separators();
+  const std::string_view thousands = Secondary_Separators();
+  if (point.empty() || thousands.empty()) return {};
+  return {point.front(), thousands.front()};
 }
 
 }  // namespace kiv::chart

@@ -45,9 +45,14 @@ std::optional<std::string> Take_Env(std::string_view name) {
   return value;
 }
 
+// The first characters go to the point and the separators, those after the first to the run-time's
+// own separators.
 void Apply_Number_Separators(std::string_view wanted) {
   wanted = wanted.substr(0, kMaxSeparators);
   Set_Picture_Separators(std::string(Picture_Separators()).replace(0, wanted.size(), wanted));
+  const std::string_view thousands = wanted.substr(std::min<size_t>(1, wanted.size()));
+  Set_Secondary_Separators(
+      std::string(Secondary_Separators()).replace(0, thousands.size(), thousands));
 }
 
 void Read_Service_Settings(RuntimeSettings& settings) {

@@ -74,4 +74,9 @@ std::string_view Picture_Currency();
 void Set_Picture_Separators(std::string_view separators);
 std::string_view Picture_Separators();
 
+// The run-time's own thousands separators, at first ",'": what ',' and '\'' show unless a field
+// says otherwise. Only start-up sets them; a field's separators leave them as they are.
+void Set_Secondary_Separators(std::string_view separators);
+std::string_view Secondary_Separators();
+
 }  // namespace kiv

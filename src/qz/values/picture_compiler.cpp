@@ -14,6 +14,7 @@ namespace {
 using Role = CompiledPicture::Role;
 
 constexpr std::string_view kDefaultSeparators = ".,'";
+constexpr std::string_view kDefaultSecondarySeparators = ",'";
 constexpr std::string_view kRepeatable = "#*09AX";
 constexpr std::string_view kNotBeforeInnerSign = "#'*,.09AX";
 constexpr std::string_view kBeforeCurrency = "(+-BR";
@@ -22,6 +23,7 @@ constexpr std::size_t kRepeatCountDigits = 6;
 struct PictureSymbols {
   std::string currency = "S/.";
   std::string separators{kDefaultSeparators};
+  std::string secondarySeparators{kDefaultSecondarySeparators};
 };
 
 PictureSymbols& Symbols() {
@@ -250,5 +252,13 @@ void Set_Picture_Separators(std::string_view separators) {
 }
 
 std::string_view Picture_Separators() { return Symbols().separators; }
+
+void Set_Secondary_Separators(std::string_view separators) {
+  separators = Until_Nul(separators).substr(0, kDefaultSecondarySeparators.size());
+  Symbols().secondarySeparators =
+      Join_Texts({separators, kDefaultSecondarySeparators.substr(separators.size())});
+}
+
+std::string_view Secondary_Separators() { return Symbols().secondarySeparators; }
 
 }  // namespace kiv

@@ -276,9 +276,18 @@ TEST_F(Lifecycle, WordsBecomeSettingsAndSomeAreRemoved) {
   EXPECT_FALSE(Runtime_Settings().exportAllowed);
   EXPECT_THAT(Runtime_Settings().colourRadius, ElementsAre(4, 0, 6));
   EXPECT_EQ(Picture_Separators(), ",,'");
+  EXPECT_EQ(Secondary_Separators(), ",'");
   EXPECT_THAT(Load_User_Library(), testing::Optional(testing::EndsWith("iconos")));
   for (const char* removed : {"QZ_MX_MEM_ERR", "QZ_FIX", "QZLIB"})
     EXPECT_FALSE(Get_Env(removed)) << removed;
+}
+
+// The characters after the first are the run-time's own thousands separators too.
+TEST_F(Lifecycle, NumberSeparatorsFillBothLists) {
+  Apply_Command_Line({"prueba", "QZ_NUM_SEPARATORS=;:"});
+  Start();
+  EXPECT_EQ(Picture_Separators(), ";:'");
+  EXPECT_EQ(Secondary_Separators(), ":'");
 }
 
 TEST_F(Lifecycle, RestartsOnceAfterTheFirstRequestToFinish) {

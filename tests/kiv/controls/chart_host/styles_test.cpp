@@ -4,9 +4,20 @@
 #include "builder/file_statements.h"
 #include "chart_fixture.h"
 #include "kiv/chart/scene_painting.h"
+#include "kiv/chart/value_text.h"
+#include "qz/values/edit_picture.h"
 
 namespace kiv::builder {
 namespace {
+
+// A field's separators last for the pictures after it, but the chart keeps the run-time's.
+TEST(ChartSeparators, ThousandsAreTheRunTimesOwn) {
+  Set_Secondary_Separators(".'");
+  Set_Picture_Separators(",;");
+  const chart::Separators separators = chart::Usual_Separators();
+  EXPECT_EQ(separators.decimal, ',');
+  EXPECT_EQ(separators.thousands, '.');
+}
 
 using chart::ChartStyleCode;
 
