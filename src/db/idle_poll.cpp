@@ -1,5 +1,6 @@
 #include "db/idle_poll.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,6 +15,16 @@ constexpr int64_t kSecondsBetweenPasses = 3;
 int64_t lastPass = 0;
 
 }  // namespace
+
+void Serve_Windows_While_Waiting() {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kBetweenServings = std::chrono::milliseconds(10);
+  static Clock::time_point lastServing;
+  const auto& serve = Record_Hooks().serveWindowsWhileWaiting;
+  if (!serve || Clock::now() - lastServing < kBetweenServings) return;
+  serve();
+  lastServing = Clock::now();
+}
 
 void Net_Idle_Poll(bool reset) {
   const int64_t now = Clock_Time_Seconds();

@@ -28,6 +28,9 @@ struct RecordHooks {
   std::function<RuntimeError(uint16_t control, FileNumber& file, ViewNumber& view)> selectionSource;
   // Control_Query_Selected: the first selected record, or the one after `record`.
   std::function<RuntimeError(uint16_t control, bool first, uint32_t& record)> selectedRecord;
+  // While a call waits for another process: the windows paint and answer the window system, but
+  // no message, timer or input is served, since a procedure is in the middle of its statement.
+  std::function<void()> serveWindowsWhileWaiting;
 
   // --- The network
   std::function<void()> pumpNetwork;

@@ -60,7 +60,7 @@ static_assert(sizeof(ReportHooks) == Room_For(4));
 static_assert(sizeof(NetworkHooks) == Room_For(7));
 static_assert(sizeof(ProcessHooks) == Room_For(2));
 static_assert(sizeof(LogHooks) == Room_For(10));
-static_assert(sizeof(RecordHooks) == Room_For(13));
+static_assert(sizeof(RecordHooks) == Room_For(14));
 static_assert(sizeof(NodeHooks) == Room_For(7));
 static_assert(sizeof(ReplicationHooks) == Room_For(2));
 static_assert(sizeof(RemoteFileHooks) == Room_For(5));
@@ -119,9 +119,10 @@ std::vector<HookTable> Hook_Tables() {
     tables.push_back(
         {"RecordHooks",
          {HOOK(programIsEnding), HOOK(runTrigger), HOOK(buildGroupKey), HOOK(groupSelectsRecord),
-          HOOK(selectionSource), HOOK(selectedRecord), HOOK(pumpNetwork),
-          HOOK(broadcastRecordEvent), HOOK(notifyRemoteReaders), HOOK(openRemoteRequest),
-          HOOK(closeRemoteRequests), HOOK(remoteRequestState), HOOK(requestMore)}});
+          HOOK(selectionSource), HOOK(selectedRecord), HOOK(serveWindowsWhileWaiting),
+          HOOK(pumpNetwork), HOOK(broadcastRecordEvent), HOOK(notifyRemoteReaders),
+          HOOK(openRemoteRequest), HOOK(closeRemoteRequests), HOOK(remoteRequestState),
+          HOOK(requestMore)}});
   }
   {
     const auto& hooks = Node_Hooks();

@@ -14,7 +14,10 @@ KeyedSwitches& Keyed_Switches() {
 void Keyed_Engine_Start() {
   Keyed_Switches().traceEngine = environment::Get("QZ_LOG_CTREE").has_value();
   Net_Idle_Poll(true);
-  isam::Set_Idle_Hook([] { Net_Idle_Poll(); });
+  isam::Set_Idle_Hook([] {
+    Net_Idle_Poll();
+    Serve_Windows_While_Waiting();
+  });
 }
 
 void Keyed_Engine_Stop() { isam::Set_Idle_Hook({}); }

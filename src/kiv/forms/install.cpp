@@ -1,5 +1,6 @@
 #include "kiv/forms/install.h"
 
+#include "db/record_hooks.h"
 #include "kiv/forms/form_hooks.h"
 #include "kiv/forms/live_controls.h"
 #include "kiv/forms/ventana.h"
@@ -86,6 +87,7 @@ void Install_Window_Hooks() {
   hooks.flushMouseMoves = Flush_Mouse_Moves;
   hooks.nestedLoopDepth = Timer_Nesting;
   hooks.pumpMessagesFor = [](std::chrono::milliseconds time) { Pump_For(time, Is_Finishing); };
+  Record_Hooks().serveWindowsWhileWaiting = Serve_Window_System;
   hooks.dispatchObjectEvent = [](const ObjectDef& object, uint16_t code) {
     Dispatch_Object_Event(WindowHandle::None, object, code);
   };

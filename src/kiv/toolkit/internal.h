@@ -20,7 +20,8 @@ void Drop_Messages_And_Timers(WindowHandle window);
 void Note_Activity();
 int64_t Messages_Dispatched();
 // A held queue dispatches nothing, whatever Qt delivers.
-void Hold_Message_Queue(bool held);
+// Answers whether it was held before.
+bool Hold_Message_Queue(bool held);
 
 void Install_Input_Filter();
 void Remove_Input_Filter();

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -148,6 +149,19 @@ void Paint_Now(QWidget& widget) {
   if (!widget.isVisible()) return;
   Await_First_Expose(*widget.window());
   widget.repaint();
+}
+
+void Serve_Window_System() {
+  static bool serving = false;
+  if (!Toolkit_Is_Running() || QThread::currentThread() != qApp->thread() || serving) return;
+  serving = true;
+  const OwnFocusChange quiet;
+  const bool wasHeld = Hold_Message_Queue(true);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+  Hold_Message_Queue(wasHeld);
+  serving = false;
 }
 
 int Timer_Nesting() { return Loops().timerNesting; }

@@ -40,6 +40,9 @@ void Pump_Pending();
 
 // Repaints without serving messages, timers or input, so it suits the middle of a procedure.
 void Paint_Now(QWidget& widget);
+// The same for every window, and the window system's questions too. Only on the GUI thread, and
+// not from inside itself; otherwise it does nothing.
+void Serve_Window_System();
 
 // How many timer handlers are running, counted from the innermost modal loop or pop-up menu.
 int Timer_Nesting();

@@ -173,10 +173,11 @@ void Note_Activity() { Queue().activitySinceIdle = true; }
 
 int64_t Messages_Dispatched() { return Queue().dispatched; }
 
-void Hold_Message_Queue(bool held) {
+bool Hold_Message_Queue(bool held) {
   const std::lock_guard lock(Queue().mutex);
-  Queue().held = held;
+  const bool wasHeld = std::exchange(Queue().held, held);
   Queue().WakeLocked();
+  return wasHeld;
 }
 
 void Post_Message(WindowHandle window, Message message) {
