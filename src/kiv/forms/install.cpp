@@ -1,5 +1,8 @@
 #include "kiv/forms/install.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
 #include "db/record_hooks.h"
 #include "kiv/forms/form_hooks.h"
 #include "kiv/forms/live_controls.h"
@@ -11,6 +14,7 @@
 #include "kiv/toolkit/loop.h"
 #include "kiv/toolkit/mouse_moves.h"
 #include "kiv/toolkit/toolkit.h"
+#include "platform/end_signals.h"
 #include "qz/base/crash_report.h"
 #include "qz/interpreter/errors.h"
 #include "qz/interpreter/lifecycle.h"
@@ -102,6 +106,18 @@ void Release_Window_System() {
   Release_Skin_And_Fonts();
 }
 
+// A signal wakes the loop at once, not at the next tick. The application owns the notifier.
+void Watch_End_Signals() {
+  const int descriptor = End_Signal_Descriptor();
+  if (descriptor < 0) return;
+  auto* notifier =
+      new QSocketNotifier(descriptor, QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+    notifier->setEnabled(false);  // the descriptor stays readable
+    Finish_If_Signalled();
+  });
+}
+
 }  // namespace
 
 void Install_Forms() {
@@ -115,6 +131,7 @@ void Install_Forms() {
   });
   On_Shutdown(ShutdownStep::AfterClosingPhases, Release_Window_System);
   On_Shutdown(ShutdownStep::Last, Stop_Toolkit);
+  When_Toolkit_Starts(Watch_End_Signals);
 }
 
 }  // namespace kiv

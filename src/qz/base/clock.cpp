@@ -8,6 +8,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/end_signals.h"
+
 namespace kiv {
 namespace {
 
@@ -129,8 +131,10 @@ void Clock_Set_Offset_Callback(ClockOffsetCallback callback) {
   State().offsetCallback = std::move(callback);
 }
 
+// A signal that asks the program to end cuts the pause short.
 void Sleep_Seconds_Micros(std::uint32_t wholeSeconds, std::uint32_t micros) {
-  std::this_thread::sleep_for(seconds(wholeSeconds) + microseconds(micros));
+  Wait_For_End_Signal(
+      std::chrono::ceil<milliseconds>(seconds(wholeSeconds) + microseconds(micros)));
 }
 
 void Sleep_Current_Thread(std::uint32_t millis) {

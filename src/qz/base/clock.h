@@ -57,7 +57,8 @@ void Clock_Set_Offset(std::int64_t millis);
 std::int64_t Clock_Get_Offset();
 void Clock_Set_Offset_Callback(ClockOffsetCallback callback);
 
-// These block the calling thread for at least that long.
+// These block the calling thread for at least that long. A signal that asks the program to end
+// cuts the pauses in seconds short (platform/end_signals.h).
 void Sleep_Seconds_Micros(std::uint32_t seconds, std::uint32_t micros);
 void Sleep_Current_Thread(std::uint32_t millis);
 void Sleep_Seconds(std::uint32_t seconds);

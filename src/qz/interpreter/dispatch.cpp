@@ -57,6 +57,7 @@ bool Is_Among(uint8_t code, std::span<const CodeRange> ranges) {
 // its own, since the procedure may be in the middle of an expression.
 void Do_Upkeep() {
   End_If_Server_Was_Lost();
+  Finish_If_Signalled();
   const WindowHooks& windows = Window_Hooks();
   if (!windows.upkeepWanted) return;
   const int previousBuffer = Select_Global_Area1(kUpkeepBuffer);

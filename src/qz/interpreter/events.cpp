@@ -227,6 +227,7 @@ void Timer_Tick() {
 
 void Timer_Process() {
   End_If_Server_Was_Lost();
+  Finish_If_Signalled();
   Write_Pending_Error_Records();
   Network_Pump_If_Started();
   const uint32_t second = Clock_Time_Seconds();

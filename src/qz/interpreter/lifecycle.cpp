@@ -8,6 +8,7 @@
 #include "db/keyed/switches.h"
 #include "platform/code_page.h"
 #include "platform/command_line.h"
+#include "platform/end_signals.h"
 #include "platform/paths.h"
 #include "qz/base/clock.h"
 #include "qz/base/directories.h"
@@ -21,6 +22,7 @@
 #include "qz/base/text.h"
 #include "qz/base/trace_log.h"
 #include "qz/base/trace_position.h"
+#include "qz/interpreter/control_code.h"
 #include "qz/interpreter/errors.h"
 #include "qz/interpreter/hooks.h"
 #include "qz/interpreter/phases.h"
@@ -200,7 +202,7 @@ int Run_Application(const std::vector<std::string>& words) {
   Call_If_Set(Window_Hooks().runMessageLoop);
   End_If_Server_Was_Lost();
   Runtime_Shutdown();
-  return 0;
+  return Exit_Status_After_Signal(0);
 }
 
 RuntimeState Runtime_State() { return state.runState; }
@@ -214,6 +216,14 @@ void Request_Finish() { Request_Finish_Keeping(0); }
 void Request_Finish_Keeping(size_t windows) {
   Note_Finish(windows > 0 ? FinishCode::FinishingWithoutLoading : FinishCode::Finishing);
   Call_If_Set(Window_Hooks().closeAllWindows, windows);
+}
+
+void Finish_If_Signalled() {
+  if (!End_Was_Asked()) [[likely]]
+    return;
+  if (state.shuttingDown || state.runState == RuntimeState::Stopped) return;
+  Request_Finish();
+  Set_Control_Word(ControlCode::Finish);
 }
 
 void Request_Restart() { state.restart = true; }

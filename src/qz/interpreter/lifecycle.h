@@ -40,7 +40,7 @@ bool Runtime_Startup();
 void Runtime_Shutdown();
 
 // All of the above, with the window layer's message loop in between when a window was opened.
-// Answers the exit code.
+// Answers the exit code: 128 plus the signal's number when a signal asked for the end.
 int Run_Application(const std::vector<std::string>& words);
 
 enum class RuntimeState { Stopped = 0, Loaded = 1, Started = 2 };
@@ -61,6 +61,12 @@ void Set_Finish_Code(FinishCode code);
 // The first request decides the code. Closes all windows, or all but the first few.
 void Request_Finish();
 void Request_Finish_Keeping(size_t windows);
+
+// When TERM, INT or HUP has come (platform/end_signals.h), starts the end that FINALIZAR starts:
+// the windows close and the running procedures end. Call it where program code may stop: between
+// statements, at a tick, from the window layer's loop. Once shut-down has begun it does nothing, so
+// that the closing phases run as at any end.
+void Finish_If_Signalled();
 
 // Makes shut-down start the program again through the launcher.
 void Request_Restart();
