@@ -2,12 +2,12 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <thread>
 
 #include "kiv/notices/notices.h"
 #include "kivd/daemon.h"
 #include "kivd/daemon_log.h"
 #include "platform/command_line.h"
+#include "platform/end_signals.h"
 #include "qz/base/clock.h"
 #include "qz/base/directories.h"
 
@@ -37,12 +37,15 @@ int Serve(Registration& registration) {
     Daemon_Fatal(WinError::FileNotFound, "Parameters not found in registry");
   }
   if (!daemon.Signal_Daemon_Running()) return EXIT_SUCCESS;
-  // Each cycle begins a second into its minute.
+  // Each cycle begins a second into its minute. A signal ends the wait, never a cycle.
   for (std::time_t now; daemon.Cycle(now = std::time(nullptr));) {
-    std::this_thread::sleep_for(
-        std::chrono::seconds(kSecondsPerMinute + 1 - now % kSecondsPerMinute));
+    if (Wait_For_End_Signal(
+            std::chrono::seconds(kSecondsPerMinute + 1 - now % kSecondsPerMinute))) {
+      Daemon_Log("Ending as asked by signal {}\n", End_Signal());
+      break;
+    }
   }
-  return EXIT_SUCCESS;
+  return Exit_Status_After_Signal(EXIT_SUCCESS);
 }
 
 int Run(const std::vector<std::string>& arguments, std::optional<Registration>& registration) {
@@ -110,5 +113,6 @@ int Run_To_The_End(const std::vector<std::string>& arguments) {
 }  // namespace kiv::kivd
 
 int main(int argc, char** argv) {
+  kiv::Catch_End_Signals();
   std::quick_exit(kiv::kivd::Run_To_The_End(kiv::Program_Arguments(argc, argv)));
 }

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "kiv/notices/notices.h"
 #include "platform/code_page.h"
 #include "platform/command_line.h"
+#include "platform/end_signals.h"
 #include "platform/environment.h"
 #include "platform/instance_lock.h"
 #include "qz/base/directories.h"
@@ -36,6 +36,13 @@ std::string Lock_Name(std::string directory) {
   return directory;
 }
 
+// A signal ends the launcher between its steps, and then it starts nothing.
+bool Ends_By_Signal(const CRunKiv& run) {
+  if (!End_Was_Asked()) return false;
+  run.Launcher_Log("Fin pedido por la senal {}. No se ejecuta la aplicacion.", End_Signal());
+  return true;
+}
+
 bool Parent_Is_Kiv() {
   const auto parent = Executable_Of(getppid());
   return parent && Is_Program_Named(Program_Path(*parent), "kiv");
@@ -54,7 +61,7 @@ bool Wait_For_Parent(const CRunKiv& run) {
           BoxIcon::Error, "&Aceptar");
       return false;
     }
-    std::this_thread::sleep_for(100ms);
+    if (Wait_For_End_Signal(100ms)) return !Ends_By_Signal(run);
   }
   return true;
 }
@@ -137,6 +144,8 @@ int Run(std::string commandLine) {
   run.Find_Update_Directory();
   if (!Offer_Rollback(run, commandLine)) return kExitRan;
 
+  // Before or after the update, never inside it.
+  if (Ends_By_Signal(run)) return kExitRan;
   Updater updater(run);
   if (whole) updater.Apply_Pending_Updates();
   const bool nextVersion = whole && run.Marker_Exists(kNextVersionMarker);
@@ -144,12 +153,14 @@ int Run(std::string commandLine) {
       nextVersion ? updater.Apply_Next_Version() : Updater::Outcome::KeptEarlier;
   if (outcome == Updater::Outcome::Stop) return kExitRan;
   if (!run.Marker_Exists(kNextVersionMarker)) run.EndUpdate();
+  if (Ends_By_Signal(run)) return kExitRan;
   if (outcome == Updater::Outcome::Installed && run.Marker_Exists(kAbortMarker)) {
     lock.Release();
     Run_Abort_Command(run);
     return kExitRan;
   }
-  if (!updater.Verify_Program_Files() || noLaunch != commandLine.npos) return kExitRan;
+  if (!updater.Verify_Program_Files() || noLaunch != commandLine.npos || Ends_By_Signal(run))
+    return kExitRan;
   Process process;
   return run.Launch(process) ? kExitRan : kExitCouldNotStart;
 }
@@ -158,5 +169,7 @@ int Run(std::string commandLine) {
 }  // namespace kiv::runkiv
 
 int main(int argc, char** argv) {
-  std::quick_exit(kiv::runkiv::Run(kiv::Join_Command_Line(kiv::Program_Arguments(argc, argv))));
+  kiv::Catch_End_Signals();
+  const int status = kiv::runkiv::Run(kiv::Join_Command_Line(kiv::Program_Arguments(argc, argv)));
+  std::quick_exit(kiv::Exit_Status_After_Signal(status));
 }

@@ -1,0 +1,61 @@
+// The scheduler and the launcher end between their steps when a signal asks them to.
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+#include "faults/signals/exit_code.h"
+#include "platform/instance_lock.h"
+#include "support/locations.h"
+
+namespace kiv {
+namespace {
+
+using test::Exit_Code_Of;
+using test::Read_File;
+using test::Wait_Until;
+using testing::HasSubstr;
+
+// It waits a minute between its cycles, and logs beside its executable.
+TEST(EndSignalKivd, EndsBetweenItsCyclesAndLetsItsNameGo) {
+  fs::create_directory("app");
+  fs::copy_file(test::System_Directory() / "kivd", "app/kivd");
+  test::Child daemon({.program = "app/kivd",
+                      .arguments = {"AO", "00:00", "Mesa", fs::current_path(), "true", ""}});
+  ASSERT_TRUE(Wait_Until([] { return Instance_Exists("MesaD"); }));
+  daemon.Handle().Signal(SIGTERM);
+  EXPECT_EQ(Exit_Code_Of(daemon.Handle()), 128 + SIGTERM);
+  EXPECT_FALSE(Instance_Exists("MesaD"));
+  EXPECT_THAT(Read_File("app/kivd.log"), testing::AllOf(HasSubstr("Ending as asked by signal 15"),
+                                                        HasSubstr("Program its finishing")));
+}
+
+// A main program that restarts itself starts the launcher and only then ends; the launcher waits
+// for it. Its parent here is a shell under the main program's name.
+TEST(EndSignalRunkiv, EndsWhileItWaitsForTheMainProgramAndStartsNothing) {
+  const fs::path base = fs::current_path() / "app";
+  test::Write_File(base / "objetos/kiv", "#!/bin/sh\necho started >> runs\n");
+  fs::permissions(base / "objetos/kiv", fs::perms::owner_all);
+  test::Write_File(base / "objetos/cur.ver", "one\r\n");
+  fs::copy_file("/bin/sh", "kiv");
+  test::Child parent(
+      {.program = fs::absolute("kiv"),
+       .arguments = {"-c", R"("$0" "$@"; echo $? > status)", test::System_Directory() / "runkiv",
+                     "mesa", "ddir=" + (base / "objetos").native()}});
+  const fs::path log = base / "maestros/hoy/qz.log";
+  ASSERT_TRUE(
+      Wait_Until([&] { return Read_File(log).find("Linea_comandos") != std::string::npos; }));
+  std::string children;
+  for (const auto& thread :
+       fs::directory_iterator(fmt::format("/proc/{}/task", parent.Handle().Id()))) {
+    children += Read_File(thread.path() / "children");
+  }
+  ASSERT_EQ(kill(std::stoi(children), SIGTERM), 0);
+  ASSERT_TRUE(Wait_Until([] { return fs::exists("status") && !Read_File("status").empty(); }));
+  EXPECT_EQ(Read_File("status"), "143\n");
+  EXPECT_THAT(Read_File(log), HasSubstr("Fin pedido por la senal 15"));
+  EXPECT_FALSE(fs::exists("runs"));
+  EXPECT_FALSE(fs::exists(base / "objetos/runs"));
+}
+
+}  // namespace
+}  // namespace kiv
