@@ -70,6 +70,9 @@ Status Export_Records(QueueReader& queue, WCALC& driver) {
   }
   if (end == LoopEnd::BlockMissing)
     Log_Message(fmt::format("Forced close due to error: {}", status));
+  // A signal ends it as a silent writer does, but without the box: the suite that it started ends,
+  // and its private profile goes.
+  if (end == LoopEnd::Stopped) Log_Message("Stopped by a signal");
   driver.EnableMouseKeybd(true);
   queue.Close();
   driver.Terminate();

@@ -1,13 +1,16 @@
 #include "xlauto/bridge/command_loop.h"
 
+#include "platform/end_signals.h"
+
 namespace kiv::xlauto {
 
 LoopResult Bridge_Command_Loop(QueueReader& queue, Patience patience,
                                const LoopHandlers& handlers) {
   Status status = 0;
   while (status != XL_STATUS_STOP) {
+    if (End_Was_Asked()) return {LoopEnd::Stopped, status};
     const std::optional<XL_QUEUE_RECORD> record = queue.Await(patience);
-    if (!record) return {LoopEnd::TimedOut, status};
+    if (!record) return {End_Was_Asked() ? LoopEnd::Stopped : LoopEnd::TimedOut, status};
     handlers.observe(*record);
     if (record->code == XL_CMD_END) break;
     if (record->code == XL_CMD_NEXT_MAP) {

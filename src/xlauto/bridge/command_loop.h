@@ -21,7 +21,8 @@ struct LoopHandlers {
   std::function<bool(const std::string& name)> openBlock;
 };
 
-enum class LoopEnd { Ended, TimedOut, BlockMissing, Abandoned };
+// Stopped: a signal asked the program to end (platform/end_signals.h).
+enum class LoopEnd { Ended, TimedOut, BlockMissing, Abandoned, Stopped };
 
 struct LoopResult {
   LoopEnd end;

@@ -1,6 +1,6 @@
 #include "xlauto/bridge/queue_reader.h"
 
-#include <thread>
+#include "platform/end_signals.h"
 
 namespace kiv::xlauto {
 namespace {
@@ -19,8 +19,7 @@ WinError QueueReader::Open(std::string_view name) {
 
 std::optional<XL_QUEUE_RECORD> QueueReader::Await(Patience patience) {
   for (unsigned polls = 0; !Is_Published(Place()); ++polls) {
-    if (polls == patience.polls) return std::nullopt;
-    std::this_thread::sleep_for(patience.pollInterval);
+    if (polls == patience.polls || Wait_For_End_Signal(patience.pollInterval)) return std::nullopt;
   }
   return Decode_Record(Place());
 }

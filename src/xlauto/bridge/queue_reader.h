@@ -22,7 +22,8 @@ class QueueReader {
   WinError Open(std::string_view name);
 
   // The current record, whose texts lie in the block. Nothing when none comes in time, and for a
-  // malformed one: there is no telling where its successor lies.
+  // malformed one: there is no telling where its successor lies. A signal that asks the program to
+  // end cuts the wait short.
   std::optional<XL_QUEUE_RECORD> Await(Patience patience);
 
   // Stores the current record's status, counts it and goes on to the next.
