@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/command_line.h"
+#include "platform/end_signals.h"
 #include "platform/environment.h"
 #include "qz/base/language.h"
 #include "repgen/report_log.h"
@@ -37,8 +38,11 @@ bool Run(std::string_view argument) {
 }  // namespace
 }  // namespace kiv::repgen
 
+// A signal closes the preview as its user would, or lets the step that it came in finish; the run
+// then ends as it always ends, and exits with 128 plus the signal's number.
 int main(int argc, char** argv) {
+  kiv::Catch_End_Signals();
   const std::vector<std::string> arguments = kiv::Program_Arguments(argc, argv);
-  std::quick_exit(!arguments.empty() && kiv::repgen::Run(arguments.front()) ? EXIT_SUCCESS
-                                                                            : EXIT_FAILURE);
+  const bool succeeded = !arguments.empty() && kiv::repgen::Run(arguments.front());
+  std::quick_exit(kiv::Exit_Status_After_Signal(succeeded ? EXIT_SUCCESS : EXIT_FAILURE));
 }

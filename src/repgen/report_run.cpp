@@ -190,7 +190,6 @@ class ReportRun {
   }
 
   bool Show_Report() {
-    Close_Preview_On_Terminate();
     return Attempt(kShowing, "FR_MR_01",
                    Localized({"No se pudo mostrar el reporte, dll corrupto ",
                               "The report could not showed, dll is corrupt",

@@ -181,7 +181,7 @@ TEST_F(RepgenWindows, ThePreviewHandsThePrintChoiceBack) {
   desktop.Run("xdotool", {"key", "alt+m", "Down", "Escape"});
   AwaitActive("Preview");
   preview.Handle().Signal(SIGTERM);
-  EXPECT_EQ(preview.Finish().exitCode, 0);
+  EXPECT_EQ(preview.Finish().exitCode, 128 + SIGTERM);
   EXPECT_THAT(Read_File("datos/hoy/reportes/ventasu1.xml"),
               HasSubstr("<PrintMode>Scale</PrintMode><PrintOnSheet>A3</PrintOnSheet>"));
 }

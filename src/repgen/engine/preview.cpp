@@ -13,14 +13,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
-#include <csignal>
 
+#include "platform/end_signals.h"
 #include "repgen/engine/print_names.h"
 
 namespace kiv::repgen {
 namespace {
-
-volatile std::sig_atomic_t terminateRequested = 0;
 
 class TfrxPrintDialog : public QDialog {
  public:
@@ -84,9 +82,10 @@ class Preview : public QDialog {
     layout->addWidget(view_);
     resize(860, 720);
 
+    // A signal that asks the program to end closes the preview as its user would.
     auto* watch = new QTimer(this);
     connect(watch, &QTimer::timeout, this, [] {
-      if (terminateRequested) QApplication::closeAllWindows();
+      if (End_Was_Asked()) QApplication::closeAllWindows();
     });
     watch->start(100);
   }
@@ -145,10 +144,6 @@ class Preview : public QDialog {
 };
 
 }  // namespace
-
-void Close_Preview_On_Terminate() {
-  std::signal(SIGTERM, [](int) { terminateRequested = 1; });
-}
 
 PrintChoice Show_Preview(const Pages& pages, IfrxPrintOptions options,
                          const IfrxResources& resources) {

@@ -13,10 +13,8 @@ struct PrintChoice {
   std::string sheet;
 };
 
-// From here on SIGTERM closes the preview as its user would, even one that opens later.
-void Close_Preview_On_Terminate();
-
-// Returns when it is closed. The choice is empty unless the print dialog was opened.
+// Returns when it is closed: by its user, or as its user would when a signal asks the program to
+// end (platform/end_signals.h). The choice is empty unless the print dialog was opened.
 PrintChoice Show_Preview(const Pages& pages, IfrxPrintOptions options,
                          const IfrxResources& resources);
 
