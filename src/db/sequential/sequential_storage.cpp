@@ -320,7 +320,8 @@ class SequentialStorage final : public Storage {
       const bool done =
           Succeeded(change.ReplaceTail(offset, view.Bytes().substr(0, Length_Of(view)), offset));
       size_ = stream_.Size();
-      if (!done) return ReadWriteFailed;
+      // A full disk is met before the records move.
+      if (!done) return change.LeftJournal() ? WriteRecordFailed : ReadWriteFailed;
       File().RecordsRenumbered([number](uint32_t old) { return old >= number ? old + 1 : old; });
     }
     view.currentRecord = number;

@@ -175,12 +175,15 @@ WinError TailChange::ReplaceTail(uint64_t offset, std::string_view inserted, uin
   if (change.SizeAfter() > sizeBefore) {
     const std::string room(change.SizeAfter() - sizeBefore, '\0');
     if (const WinError error = file_.WriteAt(sizeBefore, room); Failed(error)) {
-      if (!Failed(file_.Truncate(sizeBefore))) Remove(journal_);
+      leftJournal_ = Failed(file_.Truncate(sizeBefore)) || Failed(Remove(journal_));
       return error;
     }
   }
+  leftJournal_ = true;
   if (const WinError error = Apply(file_, journal, change); Failed(error)) return error;
-  return Remove(journal_);
+  if (const WinError error = Remove(journal_); Failed(error)) return error;
+  leftJournal_ = false;
+  return WinError::None;
 }
 
 WinError Finish_Interrupted_Change(const fs::path& path) {

@@ -33,12 +33,15 @@ class TailChange {
   // Makes the file hold `inserted` at `offset`, then what lay from `keptFrom` to its end, and end
   // there. On failure the file is as it was, or the journal stays for the next open to finish.
   WinError ReplaceTail(uint64_t offset, std::string_view inserted, uint64_t keptFrom);
+  // After a failure: the file was touched, and its journal stays.
+  bool LeftJournal() const { return leftJournal_; }
 
  private:
   const File& file_;
   fs::path journal_;
   WinError ready_ = WinError::None;
   bool locked_ = false;
+  bool leftJournal_ = false;
 };
 
 // At an open or a rename: finishes a change that a killed process left, when there is one.
