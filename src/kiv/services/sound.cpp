@@ -5,8 +5,10 @@
 #include <QBuffer>
 #include <QMediaDevices>
 #include <map>
+#include <mutex>
 #include <thread>
 
+#include "kiv/services/sound_buffers.h"
 #include "kiv/services/wave_file.h"
 #include "kiv/toolkit/immortal.h"
 #include "kiv/toolkit/toolkit.h"
@@ -44,10 +46,30 @@ QAudioFormat Format_Of(const Wave& wave) {
 
 bool Has_Sound_Device() { return Start_Toolkit() && !QMediaDevices::defaultAudioOutput().isNull(); }
 
+void Trace_Setup(std::string_view text) {
+  if (Log_Wants(LogDetailFlags::Windows)) Log_Begin_Line(text);
+}
+
+// None, with the file's wave, or why there is none.
+struct WaveRead {
+  std::optional<Wave> wave;
+  RuntimeError error = RuntimeError::None;
+};
+
+WaveRead Read_Wave(const std::string& path) {
+  const std::optional<std::string> file = Read_Whole_File(Native_Path(path));
+  if (!file) return {std::nullopt, RuntimeError::SoundNotPlayed};
+  std::optional<Wave> wave = Parse_Wave(*file);
+  const RuntimeError error = wave ? RuntimeError::None : RuntimeError::SoundNotWave;
+  return {std::move(wave), error};
+}
+
+// ---- Voices: each play sounds on its own, over the samples that every play of the file shares.
+
 // One sounding of a wave, which must outlive it. The event loop feeds the device.
-class Play : public QObject {
+class Voice : public QObject {
  public:
-  Play(const Wave& wave, QObject* owner) : QObject(owner), device_(Format_Of(wave)) {
+  Voice(const Wave& wave, QObject* owner) : QObject(owner), device_(Format_Of(wave)) {
     frames_.setData(QByteArray::fromRawData(wave.frames.data(), std::ssize(wave.frames)));
     frames_.open(QIODevice::ReadOnly);
     device_.start(&frames_);
@@ -66,18 +88,106 @@ class Play : public QObject {
   bool drained_ = false;
 };
 
-struct Player {
+enum class VoicePlay { EngineUnavailable = 0, NotPlayed = 1, Playing = 2 };
+
+struct VoicePlayer {
+  std::once_flag setUp;
+  bool ready = false;
   std::map<std::string, Wave> waves;  // by path, in lower case
-  std::unique_ptr<QObject> plays;
+  std::unique_ptr<QObject> voices;
 };
 
-const Wave* Load_Wave(const std::string& path) {
-  auto& waves = Immortal<Player>().waves;
+VoicePlay Play_Wave_Voices(const std::string& path, RuntimeError& error) {
+  auto& player = Immortal<VoicePlayer>();
+  std::call_once(player.setUp, [&] {
+    if (!Start_Toolkit()) return Trace_Setup("Could not create audio engine");
+    if (QMediaDevices::defaultAudioOutput().isNull())
+      return Trace_Setup("Could not create mastering voice for audio");
+    player.ready = true;
+    player.voices = std::make_unique<QObject>();
+  });
+  if (!player.ready) return VoicePlay::EngineUnavailable;
+
   const std::string key = Ansi_Lower(path);
-  if (const auto known = waves.find(key); known != waves.end()) return &known->second;
-  auto wave = Parse_Wave(Read_Whole_File(Native_Path(path)).value_or(""));
-  return wave ? &waves.emplace(key, std::move(*wave)).first->second : nullptr;
+  auto known = player.waves.find(key);
+  if (known == player.waves.end()) {
+    WaveRead read = Read_Wave(path);
+    if (!read.wave) {
+      error = read.error;
+      return VoicePlay::NotPlayed;
+    }
+    known = player.waves.emplace(key, std::move(*read.wave)).first;
+  }
+  const auto* voice = new Voice(known->second, player.voices.get());
+  return voice->HasFailed() ? VoicePlay::NotPlayed : VoicePlay::Playing;
 }
+
+// ---- Buffers: three to a file, taken in turn.
+
+class SinkBuffer : public SoundBuffer {
+ public:
+  SinkBuffer(const Wave& wave, const std::string& samples) : device_(Format_Of(wave)) {
+    data_.setData(QByteArray::fromRawData(samples.data(), std::ssize(samples)));
+    data_.open(QIODevice::ReadOnly);
+  }
+
+  bool IsPlaying() const override { return device_.state() == QAudio::ActiveState; }
+
+  void Rewind() override {
+    device_.stop();
+    data_.seek(0);
+  }
+
+  bool Start() override {
+    if (data_.atEnd()) data_.seek(0);
+    device_.start(&data_);
+    return device_.state() != QAudio::StoppedState;
+  }
+
+ private:
+  QBuffer data_;
+  QAudioSink device_;
+};
+
+struct BufferedSound {
+  std::string samples;  // outlives the buffers, which read it
+  std::optional<BufferRing> ring;
+};
+
+struct BufferedPlayer {
+  std::optional<bool> device;  // made on the first play; one that could not be made never is
+  std::map<std::string, std::unique_ptr<BufferedSound>> sounds;  // by path, in lower case
+};
+
+bool Play_Wave_Buffered(const std::string& path, RuntimeError& error) {
+  auto& player = Immortal<BufferedPlayer>();
+  if (!player.device) player.device = Has_Sound_Device();
+  if (!*player.device) return false;
+
+  const std::string key = Ansi_Lower(path);
+  auto known = player.sounds.find(key);
+  if (known == player.sounds.end()) {
+    const WaveRead read = Read_Wave(path);
+    if (!read.wave) {
+      error = read.error;
+      return false;
+    }
+    auto sound = std::make_unique<BufferedSound>();
+    sound->samples = Padded_Samples(*read.wave);
+    std::vector<std::unique_ptr<SoundBuffer>> buffers;
+    for (size_t i = 0; i < kBuffersPerSound; ++i)
+      buffers.push_back(std::make_unique<SinkBuffer>(*read.wave, sound->samples));
+    sound->ring.emplace(std::move(buffers));
+    known = player.sounds.emplace(key, std::move(sound)).first;
+  }
+  return known->second->ring->Play();
+}
+
+// ---- The choice between them, made once for the process.
+
+struct SoundMode {
+  bool voices = true;
+};
 
 // Without the event loop, which would run procedures in the middle of this one.
 bool Sound_To_The_End(const Wave& wave, milliseconds duration) {
@@ -95,14 +205,30 @@ bool Sound_To_The_End(const Wave& wave, milliseconds duration) {
 
 }  // namespace
 
-bool Play_Sound(std::string_view name) {
+RuntimeError Play_Sound(std::string_view name) {
   const std::string path = Media_Path_File(name);
   Trace_Details({LogItem::Bracketed(path)});
-  const Wave* wave = Get_Env("QZNOSOUND") ? nullptr : Load_Wave(path);
-  if (wave == nullptr || !Has_Sound_Device()) return false;
-  auto& plays = Immortal<Player>().plays;
-  if (!plays) plays = std::make_unique<QObject>();
-  return !(new Play(*wave, plays.get()))->HasFailed();
+  if (Get_Env("QZNOSOUND")) return RuntimeError::SoundNotPlayed;
+  RuntimeError error = RuntimeError::SoundNotPlayed;
+  auto& mode = Immortal<SoundMode>();
+  if (mode.voices) {
+    switch (Play_Wave_Voices(path, error)) {
+      case VoicePlay::Playing: Trace_Details({LogItem::Bracketed("Played with XAudio")}); return {};
+      case VoicePlay::NotPlayed:
+        Trace_Details({LogItem::Bracketed("Error in XAudio")});
+        return error;
+      case VoicePlay::EngineUnavailable:
+        mode.voices = false;
+        Trace_Setup("XAudio not working, from now on, not using XAudio");
+        break;
+    }
+  }
+  if (Play_Wave_Buffered(path, error)) {
+    Trace_Details({LogItem::Bracketed("Played with DirectSound")});
+    return {};
+  }
+  // The platform has no player of its own beside the device that both players use.
+  return error;
 }
 
 void Beep_Tone(int frequency, int duration) {
@@ -119,8 +245,9 @@ void Install_Sound() {
   Window_Hooks().playSound = Play_Sound;
   Window_Hooks().beepTone = Beep_Tone;
   On_Shutdown(ShutdownStep::AfterProgramFreed, [] {
-    Immortal<Player>().plays.reset();
-    Immortal<Player>().waves.clear();
+    Immortal<VoicePlayer>().voices.reset();
+    Immortal<VoicePlayer>().waves.clear();
+    Immortal<BufferedPlayer>().sounds.clear();
   });
 }
 

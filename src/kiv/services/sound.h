@@ -3,14 +3,19 @@
 
 #include <string_view>
 
+#include "qz/base/runtime_error.h"
+
 namespace kiv {
 
 // Lets SONIDO work.
 void Install_Sound();
 
-// Starts a WAV file of the media directory, over whatever is sounding. A file is read only once.
-// False when it is not playable, there is no sound device, or QZNOSOUND is set.
-bool Play_Sound(std::string_view name);
+// Starts a WAV file of the media directory, over whatever is sounding. A file is read only once,
+// and a changed file goes on sounding as it was. Each play has a voice of its own while there is a
+// sound device; without one, from then on, each file has three buffers taken in turn. None once it
+// sounds; SoundNotWave for a file that is not a WAV sound, else SoundNotPlayed, also under
+// QZNOSOUND.
+RuntimeError Play_Sound(std::string_view name);
 
 // Returns when the tone has ended. Without a duration or a sound device, it rings the bell.
 void Beep_Tone(int frequency, int milliseconds);

@@ -63,7 +63,8 @@ struct WindowHooks {
   // Unset, a tip goes to standard error, a tone is silent, and no sound file can be played.
   std::function<void(std::string_view text)> showTip;
   std::function<void(int frequency, int milliseconds)> beepTone;
-  std::function<bool(std::string_view file)> playSound;
+  // None once the sound has started; SoundNotWave for a file that is not one.
+  std::function<RuntimeError(std::string_view file)> playSound;
 
   // Marks the module for reload, closes its windows and later releases it. Unset, all at once.
   std::function<void(ModuleNumber)> closeWindowsOfModule;

@@ -4,6 +4,7 @@
 
 #include "qz/base/clock.h"
 #include "qz/base/trace_log.h"
+#include "qz/base/trace_position.h"
 #include "qz/interpreter/error_log_file.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/hooks.h"
@@ -71,8 +72,14 @@ StatementResult Statement_PAUSA(Statement& statement) {
 StatementResult Statement_SONIDO(Statement& statement) {
   const WindowHooks& windows = Window_Hooks();
   if (const std::optional<std::string> file = statement.FlaggedText()) {
-    const bool played = windows.playSound && windows.playSound(*file);
-    return played ? kGoOn : Raise_Runtime_Error(RuntimeError::SoundNotPlayed);
+    const RuntimeError error =
+        windows.playSound ? windows.playSound(*file) : RuntimeError::SoundNotPlayed;
+    if (error == RuntimeError::None) return kGoOn;
+    // The error's text keeps the name without copying it.
+    static std::string named;
+    named = *file;
+    Set_Error_Item_Name(named.c_str());
+    return Raise_Runtime_Error(error);
   }
   const int frequency = statement.Short();
   const int duration = statement.Short();
