@@ -2,7 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 
 #include "platform/code_page.h"
 #include "platform/process.h"
@@ -24,13 +29,58 @@ bool Is_Valid_Sheet_Name(std::string_view name) {
          name.back() != '\'' && std::ranges::none_of(name, isForbidden);
 }
 
-// Readable by its user alone.
+constexpr std::string_view kTemporaryPrefix = "export-";
+// A viewer may take a moment to open what it was handed.
+constexpr auto kViewerGrace = std::chrono::minutes(1);
+
+// Readable by its user alone. The name tells which bridge made it.
 fs::path New_Temporary_File() {
-  std::string path = (Temporary_Directory() / "export-XXXXXX").string().append(kExtension);
+  std::string path =
+      (Temporary_Directory() / fmt::format("{}{}-XXXXXX", kTemporaryPrefix, getpid()))
+          .string()
+          .append(kExtension);
   if (!Descriptor(mkstemps(path.data(), kExtension.size())).IsOpen()) {
     throw AutomationError{"No temporary file can be made"};
   }
   return path;
+}
+
+// "export-<bridge>-XXXXXX.xlsx"; an older name carries no bridge.
+std::optional<pid_t> Bridge_Of(std::string_view name) {
+  name.remove_prefix(kTemporaryPrefix.size());
+  pid_t bridge = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), bridge);
+  if (error != std::errc{} || end == name.data() || *end != '-') return std::nullopt;
+  return bridge;
+}
+
+// LibreOffice marks a document that it has open with a lock file beside it; other programs keep
+// the file itself open.
+bool Is_Held_By_Viewer(const fs::path& file) {
+  std::error_code ignored;
+  const fs::path lock = file.parent_path() / (".~lock." + file.filename().string() + "#");
+  if (fs::exists(lock, ignored)) return true;
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc", ignored)) {
+    for (const fs::directory_entry& open : fs::directory_iterator(
+             process.path() / "fd", fs::directory_options::skip_permission_denied, ignored)) {
+      if (fs::read_symlink(open.path(), ignored) == file) return true;
+    }
+  }
+  return false;
+}
+
+bool Is_Left_Over(const fs::directory_entry& entry) {
+  const std::string name = entry.path().filename().string();
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kExtension)) return false;
+  struct stat status {};
+  if (lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_uid != geteuid()) {
+    return false;
+  }
+  if (const auto bridge = Bridge_Of(name); bridge && Process_Exists(*bridge)) return false;
+  std::error_code ignored;
+  const auto age = fs::file_time_type::clock::now() - fs::last_write_time(entry.path(), ignored);
+  return age >= kViewerGrace && !Is_Held_By_Viewer(entry.path());
 }
 
 }  // namespace
@@ -84,14 +134,33 @@ std::optional<int> Application::Installed_Version() {
   return version == 0 ? std::nullopt : std::optional(version);
 }
 
+Application::Application() { Sweep_Left_Workbooks(); }
+
+Application::~Application() {
+  std::error_code ignored;
+  for (const fs::path& file : unviewed_) fs::remove(file, ignored);
+}
+
 void Application::LeaveToUser() {
   if (!visible_) return;
   for (Workbook& workbook : workbooks_) {
-    if (!workbook.SavedPath()) workbook.SaveAs(New_Temporary_File());
+    if (!workbook.SavedPath()) {
+      const fs::path temporary = New_Temporary_File();
+      unviewed_.push_back(temporary);
+      workbook.SaveAs(temporary);
+    }
     const std::string path = From_Utf8(workbook.SavedPath()->native());
     if (Failed(Open_With_Desktop(path))) {
       throw AutomationError{fmt::format("No program opens the workbook <{}>", path)};
     }
+    std::erase(unviewed_, *workbook.SavedPath());
+  }
+}
+
+void Sweep_Left_Workbooks() {
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Temporary_Directory(), ignored)) {
+    if (Is_Left_Over(entry)) fs::remove(entry.path(), ignored);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <optional>
+#include <vector>
 
 #include "platform/paths.h"
 #include "xlauto/workbook/worksheet.h"
@@ -53,9 +54,21 @@ class Application {
   // When visible, opens each workbook on the desktop: its saved file, or else a new temporary one.
   void LeaveToUser();
 
+  // A temporary workbook stays for as long as the viewer may need it: the next bridge removes it
+  // once its own bridge has ended and no viewer holds it. One that never reached a viewer goes
+  // with this.
+  Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+  ~Application();
+
  private:
   std::deque<Workbook> workbooks_;
   bool visible_ = false;
+  std::vector<fs::path> unviewed_;
 };
+
+// Removes the temporary workbooks of bridges that have ended, unless a viewer still holds them.
+void Sweep_Left_Workbooks();
 
 }  // namespace kiv::xlauto

@@ -1,0 +1,59 @@
+// The workbook that the desk hands to the user's spreadsheet program, and what is left of it.
+#include <gmock/gmock.h>
+
+#include <chrono>
+
+#include "desk/sample_desk.h"
+#include "platform/paths.h"
+
+namespace kiv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A viewer that notes what it was asked to open, and lets go of it at once.
+fs::path Install_Viewer(const fs::path& folder, const fs::path& opened) {
+  test::Write_File(folder / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + opened.string() + "'\n");
+  fs::permissions(folder / "xdg-open", fs::perms::owner_all);
+  return folder;
+}
+
+fs::path Left_Workbook(const std::string& name, bool old) {
+  const fs::path file = Temporary_Directory() / name;
+  test::Write_File(file, "PK");
+  if (old) fs::last_write_time(file, fs::file_time_type::clock::now() - 10min);
+  return file;
+}
+
+TEST(Workbook, TheNextExportRemovesWhatEndedBridgesLeftUnlessAViewerHoldsIt) {
+  test::Child ended({.program = "true"});
+  const std::string gone = std::to_string(ended.Handle().Id());
+  ended.Finish();
+  const fs::path leftOver = Left_Workbook("export-" + gone + "-aaaaaa.xlsx", true);
+  const fs::path olderName = Left_Workbook("export-bbbbbb.xlsx", true);
+  const fs::path held = Left_Workbook("export-" + gone + "-cccccc.xlsx", true);
+  test::Write_File(held.parent_path() / (".~lock." + held.filename().string() + "#"), "user");
+  // Its viewer may not have come to it yet.
+  const fs::path fresh = Left_Workbook("export-" + gone + "-dddddd.xlsx", false);
+
+  const test::TempDirectory tools;
+  const fs::path opened = tools / "opened";
+  const fs::path viewer = Install_Viewer(tools.Path(), opened);
+  test::SampleDesk desk({"PATH=" + viewer.string() + ":" + std::getenv("PATH"), "LC_ALL=C.UTF-8"});
+  desk.TypeInto("Mesa de renta fija", {"key", "F2"});
+  desk.TypeInto("Nueva operaci.*", {"type", "BTP0933\tV\t1000\t\t02032026\t\tfondo\r"});
+  desk.TypeInto("Mesa de renta fija", {"key", "alt+i", "o"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !test::Read_File(opened).empty(); }));
+
+  // The one just handed over stays for the viewer.
+  const fs::path handed = test::Read_File(opened).substr(0, test::Read_File(opened).find('\n'));
+  EXPECT_EQ(handed.parent_path(), Temporary_Directory());
+  EXPECT_TRUE(fs::exists(handed));
+  EXPECT_FALSE(fs::exists(leftOver));
+  EXPECT_FALSE(fs::exists(olderName));
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(fresh));
+}
+
+}  // namespace
+}  // namespace kiv
