@@ -45,6 +45,12 @@ class Connection {
     }
   }
 
+  // Enters a transaction that allows `access`, without doing anything in it.
+  Code Claim(Access access) {
+    const std::scoped_lock lock(Mutex());
+    return Enter(access);
+  }
+
   // Commits. WritesLost when anything written since the last flush did not reach the disk.
   Code Flush();
 

@@ -96,6 +96,8 @@ Code FileSet::Close() {
 
 Code FileSet::Flush() { return connection_ ? connection_->Flush() : Code::Ok; }
 
+Code FileSet::Lock() { return connection_ ? connection_->Claim(Access::Write) : Code::Missing; }
+
 const Index* FileSet::FindIndex(int index) const {
   return index >= 1 && index <= std::ssize(definition_.indexes) ? &definition_.indexes[index - 1]
                                                                 : nullptr;

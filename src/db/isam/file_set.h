@@ -31,6 +31,9 @@ class FileSet {
   Code Close();
   bool IsOpen() const { return connection_ != nullptr; }
   Code Flush();
+  // Takes the file's turn to write, which the writes then find taken. It is held until the
+  // transaction ends: at a commit, which another process's waiting brings about too.
+  Code Lock();
 
   const Definition& StoredDefinition() const { return definition_; }
   // Empty when the file was created without one.

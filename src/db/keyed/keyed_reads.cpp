@@ -80,7 +80,7 @@ Code KeyedStorage::Move(int index, ReadMode mode, std::string_view value) {
   };
   switch (mode) {
     case ReadMode::First:
-      return call(value.empty() ? "FRSREC" : "GTEREC", &isam::FileSet::First, index, value);
+      return call(value.empty() ? "FRSREC" : "FRSSET", &isam::FileSet::First, index, value);
     case ReadMode::Last:
       return call(value.empty() ? "LSTREC" : "LTEREC", &isam::FileSet::Last, index, value);
     case ReadMode::Previous: return call("PRVREC", &isam::FileSet::Previous, index);

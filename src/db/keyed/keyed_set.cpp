@@ -45,10 +45,18 @@ bool KeyedSet::Succeeded(Code code) {
   return !Failed(code);
 }
 
-// True when the call is to be made again.
-bool KeyedSet::Note(std::string_view label, Code code, Retry retry, int attempt) {
+void KeyedSet::TraceResult(std::string_view label, Code code) {
   if (Log_Wants(LogDetailFlags::Files) && Keyed_Switches().traceEngine)
-    Trace("Ctree {}= {}", label, Code_Number(code));
+    Trace("Ctree {}= {}", label, static_cast<int16_t>(code));
+}
+
+void KeyedSet::TraceLockFailure(const Labels& labels, Code code) {
+  if (Log_Wants(LogDetailFlags::Files) && (labels.lockAlwaysTraced || Keyed_Switches().traceEngine))
+    Trace("Ctree {}= {}", labels.lock, static_cast<int16_t>(code));
+}
+
+// True when the call is to be made again.
+bool KeyedSet::Note(Code code, Retry retry, int attempt) {
   if (Succeeded(code)) return false;
   if (code != Code::Busy && (code != Code::RecordGone || retry != Retry::WhileBusyOrGone))
     return false;

@@ -26,22 +26,45 @@ class KeyedSet {
 
   enum class Retry { WhileBusy, WhileBusyOrGone };
 
-  // Makes a call, again while another process is in the way. `label` names it in the trace.
+  // How a call is named in the trace. A write names the taking of the file's turn to write too,
+  // which comes first, and is traced only when it fails.
+  struct Labels {
+    std::string_view call;
+    std::string_view lock{};
+    // With the trace's letter F, even without QZ_LOG_CTREE.
+    bool lockAlwaysTraced = false;
+  };
+
+  // Makes a call, again while another process is in the way.
   template <typename EngineCall>
-  isam::Code Call(std::string_view label, Retry retry, EngineCall call) {
+  isam::Code Call(const Labels& labels, Retry retry, EngineCall call) {
     isam::Code code{};
     int attempt = 0;
     do {
-      code = call(engine_);
-    } while (Note(label, code, retry, attempt++));
+      code = labels.lock.empty() ? isam::Code::Ok : engine_.Lock();
+      if (Failed(code)) {
+        TraceLockFailure(labels, code);
+      } else {
+        code = call(engine_);
+        TraceResult(labels.call, code);
+      }
+    } while (Note(code, retry, attempt++));
     return code;
+  }
+  template <typename EngineCall>
+  isam::Code Call(std::string_view label, Retry retry, EngineCall call) {
+    return Call(Labels{label}, retry, call);
   }
 
   // The same, and once more after repairing damage that it met.
   template <typename EngineCall>
+  isam::Code CallAndRepair(const Labels& labels, Retry retry, EngineCall call) {
+    const isam::Code code = Call(labels, retry, call);
+    return Failed(code) && Repair(code) ? Call(labels, retry, call) : code;
+  }
+  template <typename EngineCall>
   isam::Code CallAndRepair(std::string_view label, Retry retry, EngineCall call) {
-    const isam::Code code = Call(label, retry, call);
-    return Failed(code) && Repair(code) ? Call(label, retry, call) : code;
+    return CallAndRepair(Labels{label}, retry, call);
   }
 
   // Remembers the code when it is a failure; true when it is none.
@@ -52,7 +75,9 @@ class KeyedSet {
   void LogEngineError(isam::Code code) const;
 
  private:
-  bool Note(std::string_view label, isam::Code code, Retry retry, int attempt);
+  static void TraceResult(std::string_view label, isam::Code code);
+  static void TraceLockFailure(const Labels& labels, isam::Code code);
+  bool Note(isam::Code code, Retry retry, int attempt);
   isam::Code OpenEngine();
   bool OpenOrMend();
   bool CreateMissing();

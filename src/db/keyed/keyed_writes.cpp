@@ -39,11 +39,12 @@ RuntimeError KeyedStorage::Append(RecordView& view) {
     const auto setViewWords = [&](std::string& stored, uint32_t uniqueNumber) {
       Set_View_Words(stored, File().Def(), view.def, uniqueNumber);
     };
-    code = set_.CallAndRepair("ADDVREC", kWriteRetry, [&](isam::FileSet& engine) {
+    const KeyedSet::Labels labels{"ADDVREC", "NADDVREC-LockISAM(ENABLE)", true};
+    code = set_.CallAndRepair(labels, kWriteRetry, [&](isam::FileSet& engine) {
       return engine.Add(packed, setViewWords);
     });
   } else {
-    code = set_.CallAndRepair("ADDREC", kWriteRetry,
+    code = set_.CallAndRepair(KeyedSet::Labels{"ADDREC", "NADDREC-LockISAM(ENABLE)"}, kWriteRetry,
                               [&](isam::FileSet& engine) { return engine.Add(view.Bytes()); });
   }
   if (Failed(code)) {
@@ -66,15 +67,21 @@ RuntimeError KeyedStorage::Rewrite(RecordView& view, WriteFlags flags) {
   if (!ResumeView(view)) return WriteRecordFailed;
   Stamp_View_Number(view);
   const uint32_t uniqueNumber = Engine().Serial();
-  std::string packed;
+  isam::Code code{};
   if (HasVariableRecords()) {
-    packed = Pack_View_Record(File().Def(), view);
+    std::string packed = Pack_View_Record(File().Def(), view);
     Set_View_Words(packed, File().Def(), view.def, uniqueNumber);
+    code = set_.Call(KeyedSet::Labels{"RWTVREC", "NRWTVREC-LockISAM(ENABLE)"}, kWriteRetry,
+                     [&](isam::FileSet& engine) { return engine.Rewrite(packed); });
+  } else {
+    // First the record as it is stored now: it must still be there, and the rewrite keeps its tail.
+    code = set_.Call(KeyedSet::Labels{"NRWTREC-RRDREC", "NRWTREC-LockISAM(ENABLE)"}, kWriteRetry,
+                     std::mem_fn(&isam::FileSet::Reread));
+    if (!Failed(code)) {
+      code = set_.Call("RWTREC", kWriteRetry,
+                       [&](isam::FileSet& engine) { return engine.Rewrite(view.Bytes()); });
+    }
   }
-  const isam::Code code = set_.Call(
-      HasVariableRecords() ? "RWTVREC" : "RWTREC", kWriteRetry, [&](isam::FileSet& engine) {
-        return engine.Rewrite(HasVariableRecords() ? packed : view.Bytes());
-      });
   if (Failed(code)) return WriteRecordFailed;
 
   Store(view.record.data() + kUniqueNumberOffset, uniqueNumber);
@@ -93,8 +100,17 @@ RuntimeError KeyedStorage::Delete(RecordView& view, WriteFlags flags) {
 
   // The listeners may have read other records, or changed this one.
   Engine().ReturnTo({doomed.serial, doomed.record, doomed.deleted});
-  const std::string_view label = HasVariableRecords() ? "DELVREC" : "DELREC";
-  if (Failed(set_.CallAndRepair(label, kWriteRetry, std::mem_fn(&isam::FileSet::Delete)))) {
+  const bool isVariable = HasVariableRecords();
+  const KeyedSet::Labels reread{
+      isVariable ? "NDELVREC-RRDREC" : "NDELREC-RRDREC",
+      isVariable ? " NDELVREC-LockISAM(ENABLE)" : " NDELREC-LockISAM(ENABLE)"};
+  const auto remove = [&] {
+    const isam::Code code = set_.Call(reread, kWriteRetry, std::mem_fn(&isam::FileSet::Reread));
+    return Failed(code) ? code
+                        : set_.CallAndRepair(isVariable ? "DELVREC" : "DELREC", kWriteRetry,
+                                             std::mem_fn(&isam::FileSet::Delete));
+  };
+  if (Failed(remove())) {
     Notify_Record_Change({File().Number(), view.Number(), RecordChangeOp::Added});
     return DeleteRecordFailed;
   }
