@@ -1,9 +1,11 @@
 #include "kiv/forms/status_bar.h"
 
 #include <QPainter>
+#include <cmath>
 
 #include "kiv/forms/ventana.h"
 #include "kiv/look/named_font.h"
+#include "kiv/look/skin.h"
 #include "kiv/toolkit/qt_conversions.h"
 
 namespace kiv {
@@ -11,8 +13,13 @@ namespace {
 
 constexpr int kFrameElement = 10;
 constexpr int kVerticalPadding = 3;
-constexpr int kClockPadding = 4;
 constexpr Colour kRgbMask = 0x00FFFFFF;
+// A skin's frame covers the bar's: one pixel at the sides and the foot, three border lines above.
+constexpr int kSkinSideGrowth = 1;
+constexpr int kSkinTopGrowth = 3;
+// The text of a part that the bar draws is moved this far to the left.
+constexpr int kOwnTextShift = 2;
+constexpr int kTextMargin = 3;
 
 }  // namespace
 
@@ -20,11 +27,60 @@ Our_CStatusBar::Our_CStatusBar(Ventana& owner) : QWidget(&owner), owner_(owner) 
   setFont(owner.GetFont().font);
   resize(owner.width(), fontMetrics().height() + 2 * kVerticalPadding);
   ResolveColours();
+  LayoutParts();
 }
 
+int Our_CStatusBar::ClockWidth() const { return fontMetrics().horizontalAdvance(" 99:99:99 "); }
+
+void Our_CStatusBar::LayoutParts() {
+  const int clock = ClockWidth();
+  const int end = width();
+  if (isHidden() || owner_.IsAppBar()) {
+    edges_ = {end - clock};
+  } else {
+    const int first = end - static_cast<int>(std::lround(1.5 * kBorderWidth)) - clock - kGap;
+    edges_ = {first, end};
+  }
+  parts_.resize(edges_.size());
+  update();
+}
+
+QRect Our_CStatusBar::PartRect(size_t part) const {
+  if (part >= edges_.size()) return {};
+  const QRect content = ContentRect();
+  const int left = part == 0 ? content.left() : edges_[part - 1] + kGap;
+  return QRect(QPoint(left, content.top()), QPoint(edges_[part] - 1, content.bottom()));
+}
+
+void Our_CStatusBar::SetPartText(size_t part, std::string_view text, bool ownerDrawn) {
+  if (part >= parts_.size()) return;
+  QString shown = To_QString(text);
+  if (ownerDrawn) {
+    ownText_ = shown.left(kOwnTextLength);
+    shown = ownText_;
+  }
+  parts_[part] = {shown, ownerDrawn};
+  update(PartRect(part).adjusted(-kOwnTextShift, 0, 0, 0));
+}
+
+QString Our_CStatusBar::PartText(size_t part) const {
+  return part < parts_.size() ? parts_[part].text : QString();
+}
+
+bool Our_CStatusBar::IsOwnerDrawn(size_t part) const {
+  return part < parts_.size() && parts_[part].ownerDrawn;
+}
+
+size_t Our_CStatusBar::ClockPart() const { return isHidden() || owner_.IsAppBar() ? 0 : 1; }
+
 void Our_CStatusBar::SetClockText(std::string_view text) {
-  clock_ = To_QString(text);
-  update(ClockRect());
+  SetPartText(ClockPart(), text, Skin_Is_Loaded());
+}
+
+QRect Our_CStatusBar::ContentRect() const {
+  const QRect inside = rect().adjusted(0, kFrameTop, 0, 0);
+  if (!Skin_Is_Loaded()) return inside;
+  return inside.adjusted(-kSkinSideGrowth, -kSkinTopGrowth, kSkinSideGrowth, kSkinSideGrowth);
 }
 
 void Our_CStatusBar::ResolveColours() {
@@ -33,25 +89,52 @@ void Our_CStatusBar::ResolveColours() {
   update();
 }
 
-QRect Our_CStatusBar::ClockRect() const {
-  const int clockWidth = fontMetrics().horizontalAdvance(" 99:99:99 ") + 2 * kClockPadding;
-  return {width() - clockWidth, 0, clockWidth, height()};
+// Centred in the owner's colours; on an app bar, framed in the status frame colour.
+void Our_CStatusBar::DrawOwnPart(QPainter& painter, QRect rect, const QString& text) const {
+  rect.setTop(0);
+  painter.fillRect(rect, To_QColor(owner_.BackColour()));
+  painter.setPen(To_QColor(owner_.TextColour()));
+  painter.drawText(rect.translated(-kOwnTextShift, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
+  if (!owner_.IsAppBar()) return;
+  // Inset by one.
+  const QRect inner = rect.adjusted(1, 1, -1, -1);
+  const int top = inner.top() + 2;
+  const int bottom = inner.bottom() - 1;
+  const int left = inner.left() - 1;
+  const int right = inner.right();
+  painter.setPen(To_QColor(frameColour_));
+  painter.drawLine(inner.left(), top, inner.right(), top);
+  painter.drawLine(left, top, left, bottom);
+  painter.drawLine(left, bottom, inner.right(), bottom);
+  painter.drawLine(right, bottom, right, top);
+}
+
+void Our_CStatusBar::DrawPart(QPainter& painter, const QRect& rect, const QString& text,
+                              bool last) const {
+  painter.setPen(To_QColor(owner_.TextColour()));
+  painter.drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+  if (last) return;
+  painter.setPen(palette().color(QPalette::Mid));
+  const int separator = rect.right() + kGap / 2 + 1;
+  painter.drawLine(separator, rect.top() + 1, separator, rect.bottom() - 1);
 }
 
 void Our_CStatusBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), To_QColor(owner_.BackColour()));
-  const QRect clock = ClockRect();
-  if (owner_.IsAppBar()) {
-    painter.setPen(To_QColor(frameColour_));
-    painter.drawRect(clock.adjusted(0, kEdgeSize, -kEdgeSize, -kEdgeSize));
-  } else {
+  if (!Skin_Is_Loaded() && !owner_.IsAppBar()) {
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawLine(0, 0, width(), 0);
-    painter.drawLine(clock.left(), kVerticalPadding, clock.left(), height() - kVerticalPadding);
   }
-  painter.setPen(To_QColor(owner_.TextColour()));
-  painter.drawText(clock, Qt::AlignCenter, clock_.trimmed());
+  for (size_t part = 0; part < parts_.size(); ++part) {
+    const QRect area = PartRect(part);
+    if (parts_[part].ownerDrawn) {
+      DrawOwnPart(painter, area, parts_[part].text);
+    } else {
+      DrawPart(painter, area, parts_[part].text, part + 1 == parts_.size());
+    }
+  }
 }
 
 }  // namespace kiv

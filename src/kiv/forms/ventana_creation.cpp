@@ -265,6 +265,7 @@ void Ventana::CreateStatusBar() {
   const Size usable = UsableSize();
   statusBar_ = new Our_CStatusBar(*this);
   statusBar_->setHidden(definition_->container.flags4 & kNoStatusBar);
+  statusBar_->LayoutParts();
   laidOutSize_ = {};
   ResizeUsableArea(usable);
   Set_Timer(Handle(), kClockTimer, kClockPeriod);

@@ -85,6 +85,7 @@ void Ventana::LayoutContents() {
   if (statusBar_) {
     const int barHeight = statusBar_->height();
     statusBar_->setGeometry(0, whole.height - barHeight, whole.width, barHeight);
+    statusBar_->LayoutParts();
   }
   for (const auto& control : controls_) {
     if (control->IsAlive()) control->Layout();
