@@ -64,6 +64,8 @@ TEST_F(PendingRecords, AreAllThatTheGeneratorIsToBeGiven) {
   Titled(block.Field(1, 1, trades["numero"]), "n");
   Titled(block.Field(1, 5, Pending()), "p");
   Process(report);
+  // The installation's own is the real generator's.
+  fs::remove(installation / "repgen");
   test::Write_File(installation / "repgen",
                    "#!/bin/sh\ncp ../datos/hoy/reportes/ventas_*/ventas_B.csv .\n");
   fs::permissions(installation / "repgen", fs::perms::owner_all);
