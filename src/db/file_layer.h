@@ -48,6 +48,15 @@ RuntimeError Reread_Record(FileNumber file, ViewNumber view);
 RuntimeError Read_At_Position(FileNumber file, ViewNumber view, RecordPosition position);
 RuntimeError Position_At_Percent(FileNumber file, ViewNumber view, int percent);
 
+// Whether a read that failed so only says that a walk is over: no record follows in the file, the
+// key set or the group, or the one that the walk comes back to has gone. Any other failure (a
+// damaged file, a lost server, a time-out) is the walk's error, and must reach the program as the
+// same read alone would.
+constexpr bool Ends_Walk(RuntimeError error) {
+  return error == RuntimeError::EndOfFile || error == RuntimeError::OutsideKeySet ||
+         error == RuntimeError::RecordNotFound;
+}
+
 // While it is on, a Read_Record that fails with 517 answers no error.
 void Set_Read_Error_Ignored(bool on);
 

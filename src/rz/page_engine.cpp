@@ -1,6 +1,7 @@
 #include "rz/page_engine.h"
 
 #include "qz/interpreter/bound_files.h"
+#include "qz/interpreter/walks.h"
 #include "rz/band_walk.h"
 #include "rz/common/kept_place.h"
 #include "rz/printing/print_jobs.h"
@@ -46,7 +47,7 @@ bool PageEngine::Run() {
 
   const bool isBound = Open_Bound_File(Run_Time_State(report_));
   KeptPlace place(isBound ? report_.container.boundFile : 0, report_.container.boundView);
-  if (isBound && !IgnoresNextRecord()) Read_First_Bound(report_);
+  if (isBound && !IgnoresNextRecord()) Walk_Goes_On(Read_First_Bound(report_));
 
   std::optional<PrinterOutput> printerOutput;
   if (html_ != nullptr) {
@@ -90,7 +91,7 @@ void PageEngine::RunPages() {
       if (isBody) result = RunBand(*band);
     }
     if (report_.container.boundFile != 0) HoldRecord();
-    isLastPage = blockHasRun_ || Failed(Read_Next_Bound(report_)) || result == ControlCode::Unable;
+    isLastPage = blockHasRun_ || !Walk_To_Next_Bound(report_) || result == ControlCode::Unable;
     PrintFootBands(isLastPage);
     page_->Emit(*output_);
     ReleaseRecords();

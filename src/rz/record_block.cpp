@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "qz/interpreter/bound_files.h"
+#include "qz/interpreter/walks.h"
 #include "rz/common/kept_place.h"
 #include "rz/html/tags.h"
 #include "rz/page_engine.h"
@@ -54,11 +55,11 @@ ControlCode PageEngine::RenderRecordBlock(const ObjectDef& block) {
   inBlock_ = blockHasRun_ = true;
   if (html_ == nullptr) {
     KeptPlace place(isOpen ? file : 0, view);
-    if (isOpen && !Failed(Read_First(file, view))) RenderRecords(rows, levels);
+    if (isOpen && Walk_Goes_On(Read_First(file, view))) RenderRecords(rows, levels);
     place.Restore();
   } else {
     const ObjectDef* outerSource = html_->SetRecordSource(&block);
-    const bool hasRecords = isOpen && !Failed(Reread_Record(file, view));
+    const bool hasRecords = isOpen && Walk_Goes_On(Reread_Record(file, view));
     if (levels.Count() == 0) {
       RenderTable(rows, hasRecords);
     } else if (hasRecords) {
@@ -91,7 +92,7 @@ ControlCode PageEngine::RenderRecord(BlockRows& rows, const Switch& texts) {
   ControlCode result = RunBand(rows.block);
   while (result == ControlCode::NextRecord) {
     rows.recordWasSkipped = true;
-    if (Failed(Read_Next_Bound(rows.block))) break;
+    if (!Walk_To_Next_Bound(rows.block)) break;
     result = RunBand(rows.block);
   }
   // Even after nothing but skipped records: what the prefix has switched on must not stay on.
@@ -111,7 +112,7 @@ void PageEngine::RenderRecords(BlockRows& rows, GroupLevels& levels) {
     levels.Step();
     rows.firstRow = page_->CurrentLine() + 1;
     if (recordsLeft-- <= 0 || !ReserveRecord(rows)) break;
-  } while (!Ends_Block(RenderRecord(rows, texts)) && !Failed(Read_Next_Bound(rows.block)));
+  } while (!Ends_Block(RenderRecord(rows, texts)) && Walk_To_Next_Bound(rows.block));
   levels.Finish();
   KeepRoomForLastFeet();
 }
@@ -127,7 +128,7 @@ void PageEngine::RenderTable(BlockRows& rows, bool hasRecords) {
   html_->SetTableMode(TableMode::DataRows);
   for (int left = Records_On_Html_Page(rows.block); goesOn && left > 0; --left) {
     goesOn = ReserveRecord(rows) && !Ends_Block(RenderRecord(rows, Row_Tags())) &&
-             !Failed(Read_Next_Bound(rows.block));
+             Walk_To_Next_Bound(rows.block);
   }
   html_->SetTableMode(TableMode::None);
   page_->AddControl(page_->CurrentLine(), rows.lastColumn, CellEdge::End, table.off);

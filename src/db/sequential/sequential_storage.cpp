@@ -177,7 +177,11 @@ class SequentialStorage final : public Storage {
     if (const RuntimeError error = File().CheckAccess(lock); Failed(error)) return error;
     if (lock == LockMode::ForWriteAfter) ++*number;
     view.currentRecord = static_cast<uint32_t>(*number);
-    return lock == LockMode::Read ? Reread(view) : None;
+    if (lock != LockMode::Read) return None;
+    const RuntimeError error = Reread(view);
+    // An empty file has no first or last record, which is no failure of the file.
+    const bool isEnd = mode == ReadMode::First || mode == ReadMode::Last;
+    return Failed(error) && wasPastEnd_ && isEnd ? EndOfFile : error;
   }
 
   RuntimeError ReadByKey(RecordView&, const KeyDef&, ReadMode, LockMode,
@@ -190,7 +194,10 @@ class SequentialStorage final : public Storage {
   RuntimeError ReadAtPosition(RecordView& view, uint32_t number) override {
     if (number == 0) return DuplicateKeyOrBadPosition;
     view.currentRecord = number;
-    return Reread(view);
+    const RuntimeError error = Reread(view);
+    // A place past the end holds no record, which is no failure of the file: a walk that comes
+    // back to a place whose records the program deleted meanwhile is over.
+    return Failed(error) && wasPastEnd_ ? RecordNotFound : error;
   }
 
   RuntimeError ReadAtPercent(RecordView& view, const KeyDef*, int percent) override {
@@ -278,10 +285,10 @@ class SequentialStorage final : public Storage {
   }
 
   RuntimeError Fetch(RecordView& view, uint32_t number) {
-    if (!Succeeded(stream_.ReadAt(Offset_Of(view, number), Length_Of(view), transfer_)) ||
-        transfer_.empty()) {
-      return ReadWriteFailed;
-    }
+    const bool read =
+        Succeeded(stream_.ReadAt(Offset_Of(view, number), Length_Of(view), transfer_));
+    wasPastEnd_ = read && transfer_.empty();
+    if (!read || transfer_.empty()) return ReadWriteFailed;
     if (transfer_.size() < Length_Of(view) && transfer_.back() == '\n') transfer_.pop_back();
     view.Assign(transfer_);
     return None;
@@ -337,6 +344,7 @@ class SequentialStorage final : public Storage {
   uint32_t lastAdded_ = 0;
   WinError lastError_ = WinError::None;
   std::string transfer_;
+  bool wasPastEnd_ = false;  // the last fetch found the file ending before the record
 };
 
 }  // namespace

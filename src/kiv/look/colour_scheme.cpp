@@ -6,6 +6,7 @@
 
 #include "db/file_layer.h"
 #include "platform/bytes.h"
+#include "qz/interpreter/walks.h"
 #include "qz/program/program.h"
 
 namespace kiv {
@@ -128,7 +129,7 @@ void Take_Record(std::string_view data) {
 
 void Read_Elements(FileNumber file, const RecordView& view, std::string_view paddedName) {
   ReadMode mode = ReadMode::First;
-  while (!Failed(Read_In_Key_Set(file, kView, kNameKey, mode, paddedName))) {
+  while (Walk_Goes_On(Read_In_Key_Set(file, kView, kNameKey, mode, paddedName))) {
     Take_Record(view.Bytes().substr(view.def.headerLength));
     mode = ReadMode::Next;
   }

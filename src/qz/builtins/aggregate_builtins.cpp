@@ -7,6 +7,7 @@
 #include "qz/interpreter/compare.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/lookup.h"
+#include "qz/interpreter/walks.h"
 #include "qz/program/program.h"
 #include "qz/values/conversion.h"
 
@@ -65,10 +66,12 @@ class RecordRange {
  public:
   RecordRange(Statement& call, OperandRef view) : view_(view) {
     const bool hasClauses = call.CodeFlag();
-    endWasFound_ = hasClauses && !Failed(Position_And_Reread(call));
-    if (endWasFound_ || !Failed(Read_Last(view.file, view.space))) end_ = Position_Of(view);
+    // A total must not leave out the records of a file that cannot be read.
+    endWasFound_ = hasClauses && Walk_Must_Go_On(Position_And_Reread(call));
+    if (endWasFound_ || Walk_Must_Go_On(Read_Last(view.file, view.space))) end_ = Position_Of(view);
     if (hasClauses) startClause_ = call;
-    hasStart_ = !Failed(hasClauses ? Position_And_Reread(call) : Read_First(view.file, view.space));
+    hasStart_ =
+        Walk_Must_Go_On(hasClauses ? Position_And_Reread(call) : Read_First(view.file, view.space));
   }
 
   bool IsEmpty() const { return !hasStart_ || !end_; }
@@ -105,7 +108,7 @@ Value Compute_Aggregate(Statement& call, Aggregate kind) {
     // What the program has changed in its record, and not yet written, counts.
     running.Take(position == current.Position() ? current.Record() : Copy_Of_Record(view));
     if (range.EndsAt(position)) return running.Result();
-  } while (!Failed(range.ReadNext()));
+  } while (Walk_Must_Go_On(range.ReadNext()));
   if (range.MustMeetItsEnd()) running.Forget();
   return running.Result();
 }

@@ -9,6 +9,7 @@
 #include "qz/builtins/named_lists.h"
 #include "qz/builtins/view_access.h"
 #include "qz/interpreter/compare.h"
+#include "qz/interpreter/walks.h"
 #include "qz/values/conversion.h"
 #include "qz/values/number_text.h"
 
@@ -39,10 +40,14 @@ class Book {
  public:
   explicit Book(const TransferRequest& request) : request_(request) {}
 
+  // False at the end of the book. A book that cannot be read is the call's error, never a short
+  // book.
   bool ReadFirst() const {
-    return !Failed(Read_First(request_.source.file, request_.source.space));
+    return Walk_Must_Go_On(Read_First(request_.source.file, request_.source.space));
   }
-  bool ReadNext() const { return !Failed(Read_Next(request_.source.file, request_.source.space)); }
+  bool ReadNext() const {
+    return Walk_Must_Go_On(Read_Next(request_.source.file, request_.source.space));
+  }
   std::string Current() const { return Copy_Of_Record(request_.source); }
 
   bool IsAscending() const { return request_.operation.size() > 1 && request_.operation[1] == 'o'; }

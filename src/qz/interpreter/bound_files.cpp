@@ -3,6 +3,7 @@
 #include "db/file_layer.h"
 #include "db/triggers.h"
 #include "qz/interpreter/persistents.h"
+#include "qz/interpreter/walks.h"
 #include "qz/program/object_def.h"
 
 namespace kiv {
@@ -74,6 +75,10 @@ RuntimeError Read_Last_Bound(const ObjectDef& container) {
 
 RuntimeError Read_Next_Bound(const ObjectDef& container) {
   return On_Bound_View(container, Read_Next);
+}
+
+bool Walk_To_Next_Bound(const ObjectDef& container) {
+  return container.container.boundFile != 0 && Walk_Goes_On(Read_Next_Bound(container));
 }
 
 bool Bound_File_Empty(const ObjectDef& container) {

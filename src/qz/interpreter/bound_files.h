@@ -23,6 +23,9 @@ RuntimeError Reread_Bound(const ObjectDef& container);
 RuntimeError Read_First_Bound(const ObjectDef& container);
 RuntimeError Read_Last_Bound(const ObjectDef& container);
 RuntimeError Read_Next_Bound(const ObjectDef& container);
+// The next record of a walk over what the container is bound to; false at the end, and for one that
+// is bound to nothing. A read that fails otherwise is raised (Walk_Goes_On).
+bool Walk_To_Next_Bound(const ObjectDef& container);
 bool Bound_File_Empty(const ObjectDef& container);  // also without a binding
 
 // Clears the record buffer and runs the trigger that follows a clearing.

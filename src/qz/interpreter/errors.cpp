@@ -50,6 +50,9 @@ struct {
   bool reporting = false;
 } state;
 
+// For the exit code, so it outlives the message file.
+bool endedProcedures = false;
+
 struct {
   std::mutex mutex;
   std::deque<std::string> lines;  // oldest first
@@ -187,9 +190,12 @@ ErrorAction Raise_Runtime_Error(RuntimeError error) {
       Exit_Failure();
     default:
       Report(error, action);
+      if (action == ErrorAction::Error) endedProcedures = true;
       return action == ErrorAction::Message ? ErrorAction::Ignore : action;
   }
 }
+
+bool Errors_Ended_Procedures() { return endedProcedures; }
 
 bool Format_Error_Text(RuntimeError error, std::string& text) {
   const FilledText filled = Fill_Text(error);

@@ -33,6 +33,10 @@ inline constexpr RuntimeError kInlineCodeStopped{0xFFFF};
 // run program code (the trigger of "log_errores"), and a Fatal error does not return.
 ErrorAction Raise_Runtime_Error(RuntimeError error);
 
+// Whether an error was raised that nothing took over: one that ended a procedure as an error. A run
+// that met one does not end as a success.
+bool Errors_Ended_Procedures();
+
 // Appends the error's text in the current language, with its placeholders filled. True for a text
 // that is meant for the user's eyes, which replaces what `text` held.
 bool Format_Error_Text(RuntimeError error, std::string& text);

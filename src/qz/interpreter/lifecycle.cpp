@@ -35,6 +35,7 @@ namespace kiv {
 namespace {
 
 constexpr uint16_t kLostServerCode = 4;
+constexpr int kExitAfterErrors = 1;
 
 constexpr LocalText kCannotOpenProgram{"\nError: No hay como abrir el archivo {}",
                                        "\nError: The file {} couldn't be opened",
@@ -202,7 +203,8 @@ int Run_Application(const std::vector<std::string>& words) {
   Call_If_Set(Window_Hooks().runMessageLoop);
   End_If_Server_Was_Lost();
   Runtime_Shutdown();
-  return Exit_Status_After_Signal(0);
+  // A batch job that met an error must not pass for one that did its work.
+  return Exit_Status_After_Signal(Errors_Ended_Procedures() ? kExitAfterErrors : 0);
 }
 
 RuntimeState Runtime_State() { return state.runState; }

@@ -2,6 +2,7 @@
 
 #include "qz/interpreter/hooks.h"
 #include "qz/interpreter/phases.h"
+#include "qz/interpreter/walks.h"
 #include "qz/program/object_registry.h"
 #include "rz/common/kept_place.h"
 #include "rz/common/report_object.h"
@@ -60,7 +61,7 @@ void GroupLevels::RunFeet(size_t outermost) {
 
 void GroupLevels::RunFeetOnPreviousRecord(size_t outermost) {
   KeptPlace place(file_, view_);
-  if (!Failed(Read_Previous(file_, view_))) RunFeet(outermost);
+  if (Walk_Goes_On(Read_Previous(file_, view_))) RunFeet(outermost);
   place.Restore();
 }
 

@@ -12,6 +12,7 @@
 #include "qz/interpreter/fields/field_display.h"
 #include "qz/interpreter/lifecycle.h"
 #include "qz/interpreter/settings.h"
+#include "qz/interpreter/walks.h"
 #include "qz/program/object_registry.h"
 #include "rz/common/group_levels.h"
 #include "rz/common/kept_place.h"
@@ -164,7 +165,7 @@ class GeneratorRun : public ReportEngine {
     Set_Report_Mode(ReportMode::Running);
     const bool isOpen = Open_Bound_File(Run_Time_State(block));
     KeptPlace place(isOpen ? block.container.boundFile : 0, block.container.boundView);
-    if (block.container.boundFile == 0 || !Failed(Read_First_Bound(block))) {
+    if (block.container.boundFile == 0 || Walk_Goes_On(Read_First_Bound(block))) {
       RenderRecords(block, depth);
     } else if (depth == 0) {
       WriteHeaderAhead(block);
@@ -193,7 +194,7 @@ class GeneratorRun : public ReportEngine {
         HoldRecord();
       }
       data_->row = start;
-    } while (!Is_Finishing() && !Failed(Read_Next_Bound(block)));
+    } while (!Is_Finishing() && Walk_To_Next_Bound(block));
     InGroupMode([&] { levels.Finish(); });
     groupHeads_.resize(firstLevel);
     data_->blockDone = true;

@@ -5,6 +5,7 @@
 #include "qz/base/text.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/style_file.h"
+#include "qz/interpreter/walks.h"
 #include "qz/values/conversion.h"
 
 namespace kiv::rz {
@@ -25,9 +26,9 @@ bool SettingsFile::Find(std::initializer_list<std::string_view> names) const {
   return isOpen_ && Read_Named_Record(file_, names);
 }
 
-bool SettingsFile::First() const { return isOpen_ && !Failed(Read_First(file_, kView)); }
+bool SettingsFile::First() const { return isOpen_ && Walk_Goes_On(Read_First(file_, kView)); }
 
-bool SettingsFile::Next() const { return isOpen_ && !Failed(Read_Next(file_, kView)); }
+bool SettingsFile::Next() const { return isOpen_ && Walk_Goes_On(Read_Next(file_, kView)); }
 
 bool SettingsFile::Has(int item) const { return Get_Field_Desc(file_, kView, item) != nullptr; }
 

@@ -29,7 +29,18 @@ TEST(Kiv, AnErrorEndsOnlyItsProcedureAndSaysWhere) {
   const test::RunResult result = test::Run(program);
   EXPECT_THAT(result.printed, ElementsAre("antes", "antes", "luego"));
   EXPECT_THAT(result.log, testing::ContainsRegex("Error:Division by zero.*dividir\\(2\\)"));
-  EXPECT_EQ(result.exitCode, 0);
+  // The program went on, but its work was not all done.
+  EXPECT_EQ(result.exitCode, 1);
+
+  // An error that the program takes for a warning is no failure of the run.
+  ProgramBuilder warned;
+  warned.Start([&](Code& code) {
+    code.OnError(3096, 3096, 2);
+    code.Print(1 / Expr(0));
+  });
+  const test::RunResult onlyWarned = test::Run(warned);
+  EXPECT_THAT(onlyWarned.log, HasSubstr("Division by zero"));
+  EXPECT_EQ(onlyWarned.exitCode, 0);
 }
 
 TEST(Kiv, WhatCannotGoOnExitsWithCodeOneAfterOneBox) {

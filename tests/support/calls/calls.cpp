@@ -39,6 +39,7 @@ namespace {
 constexpr std::string_view kRowMark = "<next row>";
 constexpr std::string_view kPrintedMark = "QZN: ";
 constexpr std::string_view kErrorMark = "] [ V=]";
+constexpr std::string_view kEndedByError = " [Error:";
 constexpr size_t kFirstTextColumn = 3;
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -95,7 +96,9 @@ RunResult Expect_Calls(Installation& installation, builder::ProgramBuilder& prog
     });
   }
   RunResult result = installation.Run(program, options);
-  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  // A run that met an error which ended a procedure does not end as a success.
+  const bool endedByErrors = result.log.find(kEndedByError) != std::string::npos;
+  EXPECT_EQ(result.exitCode, endedByErrors ? 1 : 0) << result.errors;
 
   const auto outcomes = Outcomes_By_Row(result.log);
   EXPECT_EQ(outcomes.size(), rows.size()) << "the program stopped early:\n" << result.log;

@@ -7,6 +7,7 @@
 #include "db/record_file.h"
 #include "qz/interpreter/errors.h"
 #include "qz/interpreter/evaluate.h"
+#include "qz/interpreter/walks.h"
 
 namespace kiv {
 namespace {
@@ -78,8 +79,9 @@ bool GridSegment::IsLastInFile(RecordNumber record) const {
   return record >= Current_Or_Count(file_, viewId_, false);
 }
 
+// A block that stops short on a file that cannot be read would show a short file as a whole one.
 RecordNumber GridSegment::RecordAfter(RuntimeError read) const {
-  return Failed(read) ? kNoRecord : CurrentRecord();
+  return Walk_Goes_On(read) ? CurrentRecord() : kNoRecord;
 }
 
 RecordNumber GridSegment::ReadFirst() const { return RecordAfter(Read_First(file_, view_)); }

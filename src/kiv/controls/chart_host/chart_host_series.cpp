@@ -8,6 +8,7 @@
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/operands.h"
 #include "qz/interpreter/run.h"
+#include "qz/interpreter/walks.h"
 #include "qz/program/chart_flags.h"
 
 namespace kiv {
@@ -151,7 +152,7 @@ void CVentanaControlGraph::LoadPoints(size_t index) {
   const bool backwards = definition.flags & kReadsBackwards;
   const auto readFirst = backwards ? Read_Last : Read_First;
   const auto readNext = backwards ? Read_Previous : Read_Next;
-  for (auto error = readFirst(file, view); !Failed(error) && IsAlive();
+  for (auto error = readFirst(file, view); Walk_Goes_On(error) && IsAlive();
        error = readNext(file, view)) {
     RecordPosition position;
     if (!Failed(Get_Position(file, view, position))) AddPointFromRecord(index, position.number);

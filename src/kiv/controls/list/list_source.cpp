@@ -7,6 +7,7 @@
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/fields/borrowed_view.h"
 #include "qz/interpreter/fields/field_lists.h"
+#include "qz/interpreter/walks.h"
 
 namespace kiv {
 namespace {
@@ -130,7 +131,7 @@ class Producer {
     // A search by key can land beyond the view or the group.
     if (search && !Failed(read) && !Get_Current_Record(records.file, records.view)) return;
 
-    for (; !Failed(read); read = Read_Next(records.file, records.view)) {
+    for (; Walk_Goes_On(read); read = Read_Next(records.file, records.view)) {
       const std::string value = Text_Of(records.value);
       if (value.starts_with(search ? search->filter : typed)) {
         produced_.entries.push_back({.value = std::string(Trim_Right(value)),

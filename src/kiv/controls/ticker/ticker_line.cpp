@@ -4,6 +4,7 @@
 #include "kiv/forms/event_dispatch.h"
 #include "qz/base/text.h"
 #include "qz/interpreter/fields/field_display.h"
+#include "qz/interpreter/walks.h"
 #include "qz/program/object_registry.h"
 
 namespace kiv {
@@ -60,11 +61,11 @@ bool TickerLine::AppendRecord(const ObjectDef& member) {
   const ViewNumber view = member.container.boundView;
   const ViewExcursion excursion(file, view);
   const std::optional<RecordPosition> wanted = std::exchange(nextRecord_, std::nullopt);
-  if (!(wanted && excursion.Visit(*wanted)) && Failed(Read_First(file, view))) return false;
+  if (!(wanted && excursion.Visit(*wanted)) && !Walk_Goes_On(Read_First(file, view))) return false;
   AppendObject(member);
 
   RecordPosition next;
-  if (Failed(Read_Next(file, view)) || Failed(Get_Position(file, view, next))) return false;
+  if (!Walk_Goes_On(Read_Next(file, view)) || Failed(Get_Position(file, view, next))) return false;
   nextRecord_ = next;
   return true;
 }

@@ -72,7 +72,12 @@ Evaluated<bool> Check_Ranges(const ValueView& value, std::span<const PermittedRa
 bool Passes_Declared_Checks(const ValueView& value, const ObjectItem& item) {
   const bool checksOptions =
       Has(item.checkFlags, field::kChecksOptions) && !Has(item.checkFlags, field::kListField);
-  if (checksOptions && !Option_Check(value, item).value) return false;
+  if (checksOptions) {
+    // The options may come from a file that cannot be read, which is no answer.
+    const Evaluated<bool> permitted = Option_Check(value, item);
+    Raise_Runtime_Error(permitted.error);
+    if (!permitted.value) return false;
+  }
   if (Has(item.checkFlags, field::kChecksRanges) && !Range_Check(value, item).value) return false;
   if (!Has(item.stepFlags, field::kChecksStep) || !Has_Numeric_Class(value.desc.type)) return true;
 

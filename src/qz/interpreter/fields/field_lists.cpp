@@ -29,14 +29,16 @@ Evaluated<bool> Visit(CodeCursor expression, OptionPart part, const OptionVisito
 Evaluated<bool> Visit_Records(const FileOptions& options, const OptionVisitor& visit) {
   const BorrowedView view(options.file, options.view);
   if (!view.IsOpen()) return {false};
-  for (RuntimeError read = Read_First(options.file, options.view); !Failed(read);
-       read = Read_Next(options.file, options.view)) {
+  RuntimeError read = Read_First(options.file, options.view);
+  for (; !Failed(read); read = Read_Next(options.file, options.view)) {
     Evaluated<bool> step = Visit(options.value, OptionPart::Value, visit);
     if (step.value && options.description) {
       step = Visit(*options.description, OptionPart::Description, visit);
     }
     if (!step.value) return step;
   }
+  // A list cut short by a damaged file would refuse values that are there.
+  if (!Ends_Walk(read)) return {false, read};
   return {true};
 }
 

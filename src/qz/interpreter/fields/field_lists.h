@@ -31,7 +31,8 @@ enum class OptionPart { Value, Description };
 using OptionVisitor = std::function<bool(OptionPart part, const ValueView& value)>;
 
 // Visits the options and descriptions in order. Views are left as they were found; one that cannot
-// be opened ends the list. Answers the error of an expression, unraised.
+// be opened ends the list. Answers the error of an expression, or of a read that failed before the
+// end of a file of options, unraised.
 RuntimeError For_Each_Option(CodeRef list, const OptionVisitor& visit);
 
 struct PermittedRange {

@@ -9,6 +9,7 @@
 #include "qz/interpreter/lookup.h"
 #include "qz/interpreter/statement_table.h"
 #include "qz/interpreter/statements/core_statements.h"
+#include "qz/interpreter/walks.h"
 
 namespace kiv {
 namespace {
@@ -66,10 +67,11 @@ ViewNumber View_Of_Key(OperandRef key) {
   return definition->allViews || definition->view == 0 ? 1 : definition->view;
 }
 
+// A value is not missed for a file that cannot be read: such a read is the statement's error.
 bool Occurs_In_Key(const Value& value, const SearchedView& view, ViewNumber key) {
   const KeyValue sought = Require(Key_Value_From(value.View(), view.File(), key));
   const std::string_view bytes = std::string_view(sought.bytes).substr(0, sought.length);
-  return !Failed(Read_By_Key(view.File(), view.View(), key, ReadMode::KeyEqual, bytes));
+  return Walk_Must_Go_On(Read_By_Key(view.File(), view.View(), key, ReadMode::KeyEqual, bytes));
 }
 
 bool Field_Matches(ValueView value, ValueView field, bool wildcards) {
@@ -86,11 +88,11 @@ struct ScanRange {
 };
 
 ScanRange Start_Scan(Statement& statement, const SearchedView& view) {
-  if (!statement.CodeFlag()) return {!Failed(Read_First(view.File(), view.View()))};
-  const bool hasLast =
-      !Failed(Position_And_Reread(statement)) || !Failed(Read_Last(view.File(), view.View()));
+  if (!statement.CodeFlag()) return {Walk_Must_Go_On(Read_First(view.File(), view.View()))};
+  const bool hasLast = Walk_Must_Go_On(Position_And_Reread(statement)) ||
+                       Walk_Must_Go_On(Read_Last(view.File(), view.View()));
   const std::optional<RecordPosition> last = view.Position();
-  const bool hasFirst = !Failed(Position_And_Reread(statement));
+  const bool hasFirst = Walk_Must_Go_On(Position_And_Reread(statement));
   return {hasLast && hasFirst, last};
 }
 
@@ -100,7 +102,8 @@ bool Occurs_In_Field(Statement& statement, const Value& value, const SearchedVie
   if (uint64_t{field.offset} + field.length > view.CurrentRecord().size())
     Require(RuntimeError::FieldOfAnotherFile);
   const ScanRange range = Start_Scan(statement, view);
-  for (bool more = range.hasRecords; more; more = !Failed(Read_Next(view.File(), view.View()))) {
+  for (bool more = range.hasRecords; more;
+       more = Walk_Must_Go_On(Read_Next(view.File(), view.View()))) {
     const ValueView candidate{view.CurrentRecord().substr(field.offset, field.length), field.desc};
     if (Field_Matches(value.View(), candidate, wildcards)) return true;
     if (range.last && view.Position() == range.last) break;

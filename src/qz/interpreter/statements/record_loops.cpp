@@ -5,6 +5,7 @@
 #include "db/file_layer.h"
 #include "db/record_hooks.h"
 #include "qz/base/trace_log.h"
+#include "qz/interpreter/errors.h"
 #include "qz/interpreter/frames.h"
 #include "qz/interpreter/record_files.h"
 
@@ -57,21 +58,27 @@ LoopSource Read_Loop_Source(Statement& statement) {
   return source;
 }
 
-// The first record when there is no `current` one, else the one after it.
-std::optional<RecordPosition> Find_Record(const LoopSource& source,
-                                          std::optional<RecordPosition> current) {
+// The first record when there is no `current` one, else the one after it; nothing when there is
+// none. A read that fails for any other reason is the loop's error.
+struct FoundRecord {
+  std::optional<RecordPosition> position{};
+  RuntimeError error = RuntimeError::None;
+};
+
+FoundRecord Find_Record(const LoopSource& source, std::optional<RecordPosition> current) {
   const RecordFile* file = Get_File(source.file);
-  if (file == nullptr) return std::nullopt;
+  if (file == nullptr) return {};
   RecordPosition found{file->Kind(), current ? current->number : 0};
   if (source.control) {
     const auto& selected = Record_Hooks().selectedRecord;
-    if (!selected || Failed(selected(*source.control, !current, found.number))) return std::nullopt;
-    return found;
+    if (!selected || Failed(selected(*source.control, !current, found.number))) return {};
+    return {found};
   }
   const RuntimeError read =
       current ? Read_Next(source.file, source.view) : Read_First(source.file, source.view);
-  if (Failed(read) || Failed(Get_Position(source.file, source.view, found))) return std::nullopt;
-  return found;
+  if (Failed(read)) return {.error = Ends_Walk(read) ? RuntimeError::None : read};
+  if (Failed(Get_Position(source.file, source.view, found))) return {};
+  return {found};
 }
 
 // The body may insert or delete records of a sequential file, which renumbers those after them.
@@ -84,17 +91,36 @@ std::shared_ptr<RecordPosition> Remember(const LoopSource& source,
                         : target.file->TrackPosition(*position);
 }
 
-// Makes the loop's next record current; false when the loop is over.
-bool Advance(RecordLoop& loop, const LoopSource& source) {
+// Makes the loop's next record current; false when the loop is over, or `error` says why it
+// cannot go on.
+bool Advance(RecordLoop& loop, const LoopSource& source, RuntimeError& error) {
   if (!loop.next) return false;
   const RecordPosition position = *loop.next;
   if (Log_Wants(LogDetailFlags::Details))
     Log_Append({LogItem::Integer(source.file), LogItem::Integer(source.view)});
-  if (!source.control && Failed(Read_At_Position(source.file, source.view, position))) return false;
-  loop.next = Remember(source, Find_Record(source, position));
+  if (!source.control) {
+    const RuntimeError back = Read_At_Position(source.file, source.view, position);
+    if (Failed(back)) {
+      if (!Ends_Walk(back)) error = back;
+      return false;
+    }
+  }
+  const FoundRecord next = Find_Record(source, position);
+  if (Failed(next.error)) {
+    error = next.error;
+    return false;
+  }
+  loop.next = Remember(source, next.position);
 
   // A selected record may have been deleted since.
-  if (Failed(Read_At_Position(source.file, source.view, position))) return Advance(loop, source);
+  const RuntimeError again = Read_At_Position(source.file, source.view, position);
+  if (Failed(again)) {
+    if (!source.control && !Ends_Walk(again)) {
+      error = again;
+      return false;
+    }
+    return Advance(loop, source, error);
+  }
   Reread_Record(source.file, source.view);
   ++loop.visited;
   if (Log_Wants(LogDetailFlags::Details)) {
@@ -114,12 +140,17 @@ StatementResult Statement_Loop_Step(Statement& statement) {
   RecordLoops& loops = Loops_Of_Frame();
   RecordLoop* loop = Find_Loop(loops, statement.Position());
   if (loop == nullptr) return statement.Jump();
+  RuntimeError error = RuntimeError::None;
   if (!loop->step) {
     loop->step = statement.Position();
-    loop->next = Remember(source, Find_Record(source, std::nullopt));
+    const FoundRecord first = Find_Record(source, std::nullopt);
+    error = first.error;
+    loop->next = Remember(source, first.position);
   }
-  if (Advance(*loop, source)) return kGoOn;
+  if (!Failed(error) && Advance(*loop, source, error)) return kGoOn;
   loops.pop_back();
+  // A loop cut short by a failed read is no loop that ran to its end.
+  if (const ErrorAction action = Raise_Runtime_Error(error); Stops(action)) return action;
   return statement.Jump();
 }
 
