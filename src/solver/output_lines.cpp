@@ -13,6 +13,8 @@ void Set_Solver_Line_Callback(std::function<void(std::string_view line)> callbac
   lineCallback = std::move(callback);
 }
 
+bool Has_Solver_Line_Callback() { return static_cast<bool>(lineCallback); }
+
 kiv_streambuf::kiv_streambuf(std::ostream& stream)
     : stream_(stream), previous_(stream.rdbuf(this)) {}
 

@@ -11,6 +11,7 @@ namespace kiv {
 
 // Without a callback the output is discarded.
 void Set_Solver_Line_Callback(std::function<void(std::string_view line)> callback);
+bool Has_Solver_Line_Callback();
 
 // Stands in for the stream's buffer for as long as it lives. Only a line feed written singly, as
 // std::endl writes it, ends a line.

@@ -11,7 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "db/isam/pair.h"
+#include "db/keyed/switches.h"
 #include "db/record_hooks.h"
+#include "db/tables/table_network.h"
 #include "hidevice/install.h"
 #include "kiv/controls/block/block_hooks.h"
 #include "kiv/forms/effect_hooks.h"
@@ -20,9 +23,14 @@
 #include "kiv/window_services/window_statements.h"
 #include "net/messages/message_hooks.h"
 #include "net/nodes/node_hooks.h"
+#include "qz/base/clock.h"
+#include "qz/base/fatal.h"
 #include "qz/base/log_hooks.h"
+#include "qz/base/message_box.h"
+#include "qz/base/streams.h"
 #include "qz/interpreter/hooks.h"
 #include "qz/interpreter/statement_table.h"
+#include "solver/output_lines.h"
 
 namespace kiv {
 namespace {
@@ -185,6 +193,19 @@ std::vector<HookTable> Hook_Tables() {
                        HOOK(scheduleCell), HOOK(restartCell), HOOK(removeFile), HOOK(reloadRecord),
                        HOOK(stepRecord), HOOK(suspend), HOOK(setRefreshing)}});
   }
+  // The hooks that a layer fills through a function of their own, one each.
+  tables.push_back({"Single",
+                    {{"Set_Exit_Callback", Has_Exit_Callback()},
+                     {"Set_Open_Error_Callback", Has_Open_Error_Callback()},
+                     {"Set_Message_Presenter", Has_Message_Presenter()},
+                     {"Set_Beeper", Has_Beeper()},
+                     {"Clock_Set_Reset_Callback", Clock_Has_Reset_Callback()},
+                     {"Clock_Set_Offset_Callback", Clock_Has_Offset_Callback()},
+                     {"Set_Rebuild_Hook", static_cast<bool>(Keyed_Switches().rebuildHook)},
+                     {"isam::Set_Idle_Hook", isam::Has_Idle_Hook()},
+                     {"Set_Table_Network", Table_Network() != nullptr},
+                     {"Set_Table_Event_Log", Has_Table_Event_Log()},
+                     {"Set_Solver_Line_Callback", Has_Solver_Line_Callback()}}});
   return tables;
 }
 
@@ -198,6 +219,19 @@ const std::map<std::string, std::string_view, std::less<>> kUnsetOnPurpose = {
      "as a message box does"},
     {"MessageHooks.storeFixText",
      "this run-time carries no FIX engine, so a FIX text is logged as having no message"},
+    {"Single.Set_Beeper",
+     "filled when the first window starts the toolkit; before that a terminal gets its bell"},
+    {"Single.Clock_Set_Offset_Callback", "filled when a program is loaded and its timers made"},
+    {"Single.isam::Set_Idle_Hook",
+     "filled when a program's file table is made, and emptied when it is freed"},
+    {"Single.Set_Exit_Callback",
+     "no layer has work for the moment before an exit; what must reach the disk is given to "
+     "At_Process_Exit"},
+    {"Single.Set_Table_Event_Log",
+     "no setting makes the published tables' remote log active or names its target, so the "
+     "tables send it nothing"},
+    {"Single.Set_Solver_Line_Callback",
+     "this run-time carries no matching engine to read the solver's output, which is discarded"},
 };
 
 std::vector<std::string> Hooks_Where(bool wantedSet) {

@@ -164,6 +164,8 @@ Code Rename_Pair(const Pair& from, const Pair& to) {
 
 void Set_Idle_Hook(std::function<void()> hook) { idleHook = std::move(hook); }
 
+bool Has_Idle_Hook() { return static_cast<bool>(idleHook); }
+
 void Run_Idle_Hook() {
   if (idleHook) idleHook();
 }

@@ -50,6 +50,7 @@ Code Rename_Pair(const Pair& from, const Pair& to);
 
 // `hook` is called now and then while the engine waits for another process or rebuilds a pair.
 void Set_Idle_Hook(std::function<void()> hook);
+bool Has_Idle_Hook();
 void Run_Idle_Hook();
 
 }  // namespace kiv::isam

@@ -17,6 +17,8 @@ TableNetwork* Table_Network() { return outside.network; }
 
 void Set_Table_Event_Log(TableEventLog log) { outside.log = std::move(log); }
 
+bool Has_Table_Event_Log() { return static_cast<bool>(outside.log); }
+
 void Send_Remote_Log_Event(const TableEvent& event, char mark, int code) {
   if (outside.log) outside.log(event, mark, code);
 }

@@ -53,6 +53,7 @@ TableNetwork* Table_Network();
 // The remote log hears of changes that are 'S'ent or 'R'eceived; `code` is 888 for the latter.
 using TableEventLog = std::function<void(const TableEvent& event, char mark, int code)>;
 void Set_Table_Event_Log(TableEventLog log);
+bool Has_Table_Event_Log();
 void Send_Remote_Log_Event(const TableEvent& event, char mark, int code);
 
 }  // namespace kiv

@@ -114,6 +114,11 @@ void Clock_Set_Reset_Callback(std::function<void()> callback) {
   State().resetCallback = std::move(callback);
 }
 
+bool Clock_Has_Reset_Callback() {
+  const std::lock_guard lock(State().mutex);
+  return static_cast<bool>(State().resetCallback);
+}
+
 void Clock_Set_Offset(std::int64_t millis) {
   const std::int64_t previous = State().offsetMillis.exchange(millis);
   if (previous == millis) return;
@@ -129,6 +134,11 @@ std::int64_t Clock_Get_Offset() { return State().offsetMillis; }
 void Clock_Set_Offset_Callback(ClockOffsetCallback callback) {
   std::lock_guard lock(State().mutex);
   State().offsetCallback = std::move(callback);
+}
+
+bool Clock_Has_Offset_Callback() {
+  const std::lock_guard lock(State().mutex);
+  return static_cast<bool>(State().offsetCallback);
 }
 
 // A signal that asks the program to end cuts the pause short.

@@ -50,12 +50,14 @@ std::uint32_t Elapsed_Micros();
 // Anchors again at the next reading, then calls the reset callback (the network's socket service).
 void Clock_Reset();
 void Clock_Set_Reset_Callback(std::function<void()> callback);
+bool Clock_Has_Reset_Callback();
 
 // The callback hears of every real change, on the thread that made it.
 using ClockOffsetCallback = std::function<void(double changeSeconds, std::int64_t previousMillis)>;
 void Clock_Set_Offset(std::int64_t millis);
 std::int64_t Clock_Get_Offset();
 void Clock_Set_Offset_Callback(ClockOffsetCallback callback);
+bool Clock_Has_Offset_Callback();
 
 // These block the calling thread for at least that long. A signal that asks the program to end
 // cuts the pauses in seconds short (platform/end_signals.h).

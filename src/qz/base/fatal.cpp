@@ -120,6 +120,11 @@ void Set_Exit_Callback(std::function<void(bool failed)> callback) {
   State().exitCallback = std::move(callback);
 }
 
+bool Has_Exit_Callback() {
+  const std::lock_guard lock(State().mutex);
+  return static_cast<bool>(State().exitCallback);
+}
+
 void Run_Exit_Callback(bool failed) {
   std::unique_lock lock(State().mutex);
   const auto callback = std::exchange(State().exitCallback, nullptr);

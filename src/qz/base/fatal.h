@@ -31,6 +31,7 @@ void Clear_Error_State();
 
 // The callback runs at most once.
 void Set_Exit_Callback(std::function<void(bool failed)> callback);
+bool Has_Exit_Callback();
 void Run_Exit_Callback(bool failed);
 
 // Ends the process after the functions given to At_Process_Exit, last first. Other threads may

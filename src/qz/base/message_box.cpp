@@ -39,6 +39,10 @@ MessagePresenter Set_Message_Presenter(MessagePresenter presenter) {
   return std::exchange(The_Wiring().presenter, std::move(presenter));
 }
 
+bool Has_Message_Presenter() { return static_cast<bool>(Current_Wiring().presenter); }
+
+bool Has_Beeper() { return static_cast<bool>(Current_Wiring().beeper); }
+
 BoxAnswer Present_On_Standard_Error(const MessageBox& box) {
   const std::string line = To_Utf8(box.caption) + ": " + To_Utf8(box.text) + '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);

@@ -24,6 +24,7 @@ using MessagePresenter = std::function<BoxAnswer(const MessageBox&)>;
 
 // Returns the previous presenter. An empty one restores Present_On_Standard_Error.
 MessagePresenter Set_Message_Presenter(MessagePresenter presenter);
+bool Has_Message_Presenter();
 
 // Answers Ok, No, Cancel or Abort: the button that agrees to nothing.
 BoxAnswer Present_On_Standard_Error(const MessageBox& box);
@@ -44,5 +45,6 @@ BoxAnswer Ask_Yes_No_Cancel(std::string_view text);
 // The window layer supplies the sound; without it a terminal gets its bell.
 void Warning_Beep();
 void Set_Beeper(std::function<void()> beeper);
+bool Has_Beeper();
 
 }  // namespace kiv

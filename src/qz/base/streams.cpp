@@ -73,6 +73,8 @@ void Set_Open_Error_Callback(std::function<void(std::string_view name)> callback
   Open_Error_Callback() = std::move(callback);
 }
 
+bool Has_Open_Error_Callback() { return static_cast<bool>(Open_Error_Callback()); }
+
 bool Stdio_File_Exists(std::string_view name) {
   return !Failed(File().Open(Native_Path(name), O_RDONLY));
 }

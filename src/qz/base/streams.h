@@ -31,6 +31,7 @@ Stream Open_Binary_Append(std::string_view name);
 enum class OpenPurpose { Input, Output, Update, Append };
 void Report_Open_Error(std::string_view name, OpenPurpose purpose);
 void Set_Open_Error_Callback(std::function<void(std::string_view name)> callback);
+bool Has_Open_Error_Callback();
 
 // Whether it can be opened for reading.
 bool Stdio_File_Exists(std::string_view name);
