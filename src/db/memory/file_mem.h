@@ -150,6 +150,9 @@ class FileMem {
   const size_t keyCount_;
   bool persistent_;
   bool saved_ = false;
+  // The image on disk holds records that this open has not, and that are kept nowhere else: it
+  // could not be read, or it was damaged and could not be kept aside. No save replaces it.
+  bool imageKept_ = false;
 
   RecordSlots slots_;
   std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> freeSlots_;

@@ -113,19 +113,22 @@ KeptCopy Keep_Damaged_Image(const fs::path& image, std::string_view bytes) {
   return copy;
 }
 
-// Always written, whatever the trace letters: records that did not load are only in the copy.
-void Report_Damaged_Image(const RecordFile& file, const fs::path& image, std::string_view bytes,
+// Always written, whatever the trace letters: records that did not load are only in the copy, or,
+// when no copy could be made, only in the image, which then stays. False in that case.
+bool Report_Damaged_Image(const RecordFile& file, const fs::path& image, std::string_view bytes,
                           ImageFault fault, uint32_t loaded, std::optional<uint32_t> announced) {
   const KeptCopy copy = Keep_Damaged_Image(image, bytes);
   const std::string kept =
       Failed(copy.error)
-          ? fmt::format("it could not be kept aside, error {}", static_cast<int>(copy.error))
+          ? fmt::format("it could not be kept aside, error {}, so no close replaces it",
+                        static_cast<int>(copy.error))
           : fmt::format("it is kept as {}", Program_Path(copy.path));
   const std::string of =
       announced ? fmt::format("{}", *announced) : std::string("an unknown number");
   Log_Force_Line(fmt::format("Table {}, (load) image {} is damaged ({}): {} of {} records read; {}",
                              file.Name(), Program_Path(image), Fault_Text(fault), loaded, of,
                              kept));
+  return !Failed(copy.error);
 }
 
 void Report_Difference(std::string_view table, const ImageEntry& entry, uint32_t crc) {
@@ -162,7 +165,17 @@ void Sweep_Persistent_Folders() {
 void FileMem::Load() {
   Create_Directory(Select_Persistent_Folder());
   const fs::path path = Image_Path(file_);
-  const std::string image = Read_Whole_File(path).value_or("");
+  std::string image;
+  if (const WinError error = Read_Whole_File(path, image); Failed(error)) {
+    if (error == WinError::FileNotFound || error == WinError::PathNotFound) return;
+    // Starting empty keeps the open working; saving that would lose the image for good.
+    imageKept_ = true;
+    Log_Force_Line(fmt::format(
+        "Table {}, (load) image {} cannot be read (error {}): the file starts empty, and no close "
+        "replaces the image",
+        file_.Name(), Program_Path(path), static_cast<int>(error)));
+    return;
+  }
   if (image.empty()) return;
   ByteReader reader(image);
   const uint32_t version = reader.U32();
@@ -171,13 +184,15 @@ void FileMem::Load() {
   const uint32_t writer = reader.U32();
   reader.Skip(kHeaderReserve);
   if (!reader.Ok()) {
-    return Report_Damaged_Image(file_, path, image, ImageFault::HeaderCut, 0, std::nullopt);
+    imageKept_ = !Report_Damaged_Image(file_, path, image, ImageFault::HeaderCut, 0, std::nullopt);
+    return;
   }
   if (version < kVersion || recordLength != RecordLength()) {
     Trace(LogDetailFlags::Files,
           "File saved with different len or version {} Previous {} Actual   {} starting as empty.",
           file_.Name(), recordLength, RecordLength());
-    return Report_Damaged_Image(file_, path, image, ImageFault::OtherLayout, 0, announced);
+    imageKept_ = !Report_Damaged_Image(file_, path, image, ImageFault::OtherLayout, 0, announced);
+    return;
   }
 
   ImageFault fault = ImageFault::None;
@@ -212,12 +227,20 @@ void FileMem::Load() {
     if (record.live && RecordByNumber(record.number) != &record)
       Renumber(record, NextRecordNumber());
   }
-  if (fault != ImageFault::None) Report_Damaged_Image(file_, path, image, fault, count_, announced);
+  if (fault != ImageFault::None)
+    imageKept_ = !Report_Damaged_Image(file_, path, image, fault, count_, announced);
 }
 
 void FileMem::Save() {
   constexpr size_t kWriteSize = 1 << 20;
   if (!persistent_ || std::exchange(saved_, true)) return;
+  if (imageKept_) {
+    Log_Force_Line(
+        fmt::format("Table {}, (save) the image is left as the open found it; the {} "
+                    "records of this open are not saved",
+                    file_.Name(), count_));
+    return;
+  }
 
   FileReplacement image(Image_Path(file_), FileReplacement::Holding::Locked);
   ByteWriter bytes;

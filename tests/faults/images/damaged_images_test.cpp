@@ -8,6 +8,7 @@
 #include "builder/builtins.h"
 #include "builder/file_statements.h"
 #include "platform/bytes.h"
+#include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
@@ -75,9 +76,9 @@ const Damage kDamages[] = {
      "0 of 500 records read"},
 };
 
-class DamagedImage : public testing::TestWithParam<Damage> {
+class Images : public testing::Test {
  protected:
-  DamagedImage() {
+  Images() {
     filling.program.Start([&](Code& code) {
       code.Open(filling.balances);
       code.For(filling.counted, 1, kRecords, [&] {
@@ -109,6 +110,8 @@ class DamagedImage : public testing::TestWithParam<Damage> {
   Programs filling{"llenar"};
   Programs counting{"contar"};
 };
+
+class DamagedImage : public Images, public testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedImage, LoadsWhatItCanSaysSoAndKeepsTheImage) {
   const Damage& damage = GetParam();
@@ -142,6 +145,58 @@ TEST_P(DamagedImage, LoadsWhatItCanSaysSoAndKeepsTheImage) {
   EXPECT_THAT(second.printed, ElementsAre(damage.loaded));
   EXPECT_THAT(second.log, Not(HasSubstr(kLogged)));
   EXPECT_THAT(KeptCopies(), ElementsAre(copies[0]));
+  EXPECT_TRUE(test::Read_File(copies[0]) == damaged);
+}
+
+// An image that is there but cannot be read, as after an I/O error: the open goes on with an
+// empty file, and no close replaces the image with it.
+TEST_F(Images, AnUnreadableImageIsLeftAsItIs) {
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  const fs::path image = installation / kFolder / "saldos";
+  const std::string written = test::Read_File(image);
+
+  const test::RunResult unread =
+      installation.Run(counting.program, {.environment = test::Unreadable_File(image)});
+  EXPECT_EQ(unread.exitCode, 0) << unread.log;
+  EXPECT_THAT(unread.printed, ElementsAre("0"));
+  EXPECT_THAT(unread.log, HasSubstr("Table saldos, (load) image persistentes_s\\saldos cannot be "
+                                    "read (error 1117): the file starts empty"));
+  EXPECT_THAT(unread.log, HasSubstr("Table saldos, (save) the image is left as the open found "
+                                    "it; the 0 records of this open are not saved"));
+  EXPECT_TRUE(test::Read_File(image) == written);
+  EXPECT_THAT(KeptCopies(), IsEmpty());
+
+  const test::RunResult readable = installation.Run(counting.program);
+  EXPECT_THAT(readable.printed, ElementsAre("500"));
+  EXPECT_THAT(readable.log, Not(HasSubstr("Table saldos, (load)")));
+}
+
+// The copy cannot be made, as on a full disk: then the image is all that holds the records that
+// did not load, and no close replaces it.
+TEST_F(Images, ADamagedImageThatCannotBeKeptAsideIsLeftAsItIs) {
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  const fs::path image = installation / kFolder / "saldos";
+  std::string damaged = test::Read_File(image);
+  const size_t entrySize = kEntryHeadSize + ByteReader(damaged).Seek(kLengthOffset).U32();
+  damaged.resize(Entry(440, entrySize) + entrySize / 2);
+  test::Write_File(image, damaged);
+
+  const test::RunResult full =
+      installation.Run(counting.program, {.environment = test::Uncreatable_Files(".damaged-")});
+  EXPECT_EQ(full.exitCode, 0) << full.log;
+  EXPECT_THAT(full.printed, ElementsAre("440"));
+  EXPECT_THAT(full.log, HasSubstr("440 of 500 records read; it could not be kept aside, error "
+                                  "112, so no close replaces it"));
+  EXPECT_THAT(full.log, HasSubstr("Table saldos, (save) the image is left as the open found it; "
+                                  "the 440 records of this open are not saved"));
+  EXPECT_TRUE(test::Read_File(image) == damaged);
+  EXPECT_THAT(KeptCopies(), IsEmpty());
+
+  // With room on the disk again, the copy is made.
+  const test::RunResult roomy = installation.Run(counting.program);
+  EXPECT_THAT(roomy.printed, ElementsAre("440"));
+  const std::vector<fs::path> copies = KeptCopies();
+  ASSERT_EQ(copies.size(), 1U);
   EXPECT_TRUE(test::Read_File(copies[0]) == damaged);
 }
 

@@ -1,0 +1,19 @@
+// Runs a program on a disk on which some files fail (see failing_files.cpp). Each gives
+// "NAME=value" settings for test::RunOptions::environment.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/paths.h"
+
+namespace kiv::test {
+
+// The file is there, but every read of it fails with an I/O error.
+std::vector<std::string> Unreadable_File(const fs::path& path);
+
+// No file whose path holds the text can be made: the disk is full.
+std::vector<std::string> Uncreatable_Files(std::string_view text);
+
+}  // namespace kiv::test
