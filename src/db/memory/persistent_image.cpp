@@ -55,7 +55,8 @@ enum class ImageFault {
   EntriesCut,
   BadEntryMark,
   RepeatedId,
-  Changed
+  Changed,
+  BeyondCount
 };
 
 std::string_view Fault_Text(ImageFault fault) {
@@ -66,6 +67,7 @@ std::string_view Fault_Text(ImageFault fault) {
     case ImageFault::BadEntryMark: return "an entry has a wrong mark";
     case ImageFault::RepeatedId: return "an id is written twice";
     case ImageFault::Changed: return "a record differs from its id";
+    case ImageFault::BeyondCount: return "entries follow the last that its header counts";
     case ImageFault::None: break;
   }
   return {};
@@ -221,6 +223,8 @@ void FileMem::Load() {
     SetNextId(entry->id);
     Insert(kWriteAfterCurrent, entry->number);
   }
+  // A save writes exactly the entries it counts: more are records that a damaged count hides.
+  if (fault == ImageFault::None && !reader.AtEnd()) note(ImageFault::BeyondCount);
 
   // An image written in the middle of a synchronisation can hold a number twice.
   for (MemRecord& record : slots_) {

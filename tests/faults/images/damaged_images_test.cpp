@@ -66,6 +66,8 @@ const Damage kDamages[] = {
      "1", "1 of 500 records read"},
     {"CountOfAllOnes", [](std::string& image, size_t) { Put_U32(image, kCountOffset, UINT32_MAX); },
      "500", "500 of 4294967295 records read"},
+    {"CountOfZero", [](std::string& image, size_t) { Put_U32(image, kCountOffset, 0); }, "0",
+     "(entries follow the last that its header counts): 0 of 0 records read"},
     {"IdWrittenTwice",
      [](std::string& image, size_t size) {
        image.replace(Entry(7, size) + kIdOffset, sizeof(uint64_t),
