@@ -23,6 +23,7 @@
 #include "kiv/window_services/window_statements.h"
 #include "net/messages/message_hooks.h"
 #include "net/nodes/node_hooks.h"
+#include "net/security/proxy_prompt.h"
 #include "qz/base/clock.h"
 #include "qz/base/fatal.h"
 #include "qz/base/log_hooks.h"
@@ -205,6 +206,7 @@ std::vector<HookTable> Hook_Tables() {
                      {"isam::Set_Idle_Hook", isam::Has_Idle_Hook()},
                      {"Set_Table_Network", Table_Network() != nullptr},
                      {"Set_Table_Event_Log", Has_Table_Event_Log()},
+                     {"Set_Proxy_Prompt", Get_Proxy_Prompt() != nullptr},
                      {"Set_Solver_Line_Callback", Has_Solver_Line_Callback()}}});
   return tables;
 }

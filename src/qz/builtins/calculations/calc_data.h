@@ -38,7 +38,6 @@ class GEN_CALC_DATA {
   void Add(const CalcRecord& record);
   // Replaces the record of its number. False, and nothing changes, when there is none.
   [[nodiscard]] bool Update(const CalcRecord& record);
-  bool Knows(uint32_t number) const { return records_.contains(number); }
   // These two ignore a number that is not known.
   void Delete(uint32_t number);
   void Renumber(uint32_t oldNumber, uint32_t newNumber);
