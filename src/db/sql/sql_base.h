@@ -38,6 +38,16 @@ class SQLBase {
                                            std::string_view failure = kSqlCommandFailed) = 0;
   // The bytes as a string literal.
   virtual std::string Quote(std::string_view text) const = 0;
+
+  // How many statements have failed so far. A read that finds no row tells by it whether there was
+  // none, or the server could not be asked.
+  uint64_t Failures() const { return failures_; }
+
+ protected:
+  void NoteFailure() { ++failures_; }
+
+ private:
+  uint64_t failures_ = 0;
 };
 
 // Connects at the first call.

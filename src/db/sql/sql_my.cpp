@@ -90,6 +90,7 @@ void SQLmy::ReportError(std::string_view message) const {
 std::optional<SqlResult> SQLmy::Execute(std::string_view statement, std::string_view failure) {
   if (handle_ == nullptr) {
     Trace(kSqlTrace, "MySQL has not been initialized");
+    NoteFailure();
     return std::nullopt;
   }
   Commit_Keyed_Files();
@@ -108,6 +109,7 @@ std::optional<SqlResult> SQLmy::Execute(std::string_view statement, std::string_
   }
   if (!failed) return result;
   ReportError(fmt::format(fmt::runtime(failure), statement));
+  NoteFailure();
   return std::nullopt;
 }
 

@@ -29,6 +29,18 @@ bool Is_Step(ReadMode mode) { return mode >= ReadMode::First && mode <= ReadMode
 bool Is_Search(ReadMode mode) { return mode >= ReadMode::KeyEqual && mode <= ReadMode::KeyNearest; }
 bool Stays(ReadMode mode) { return mode == ReadMode::Current || mode == ReadMode::UnderCursor; }
 
+// A row that could not be read must not pass for a missing one: a walk would end there as if the
+// table did.
+class FailureWatch {
+ public:
+  RuntimeError Or(RuntimeError notFound) const {
+    return Sql_Instance().Failures() != before_ ? ReadWriteFailed : notFound;
+  }
+
+ private:
+  uint64_t before_ = Sql_Instance().Failures();
+};
+
 class SqlStorage final : public Storage {
  public:
   using Storage::Storage;
@@ -235,7 +247,8 @@ RuntimeError SqlStorage::Read(RecordView& view, ReadMode mode, int32_t, LockMode
     return lock != LockMode::Read || CurrentUniqueNumber(view) != 0 ? None : EndOfFile;
   if (!Is_Step(mode)) return None;
   const SqlKey key(File().Def(), KeyOrDefault(view));
-  return Deliver(view, Step(view, key, mode, {}), lock) ? None : EndOfFile;
+  const FailureWatch watch;
+  return Deliver(view, Step(view, key, mode, {}), lock) ? None : watch.Or(EndOfFile);
 }
 
 RuntimeError SqlStorage::ReadByKey(RecordView& view, const KeyDef& key, ReadMode mode,
@@ -244,9 +257,10 @@ RuntimeError SqlStorage::ReadByKey(RecordView& view, const KeyDef& key, ReadMode
   if (mode == kNoReadMode) return None;
   const SqlKey sqlKey(File().Def(), &key);
   std::optional<SqlRow> row;
+  const FailureWatch watch;
   if (Is_Search(mode)) row = Search(sqlKey, mode, value);
   if (Is_Step(mode) || Stays(mode)) row = Step(view, sqlKey, mode, value);
-  return Deliver(view, row, lock) ? None : OutsideKeySet;
+  return Deliver(view, row, lock) ? None : watch.Or(OutsideKeySet);
 }
 
 RuntimeError SqlStorage::ReadKeySet(RecordView& view, const KeySet& set, ReadMode mode,
@@ -255,17 +269,20 @@ RuntimeError SqlStorage::ReadKeySet(RecordView& view, const KeySet& set, ReadMod
   if (mode == kNoReadMode) return None;
   if (!Stays(mode) && !Is_Step(mode) && !Is_Search(mode)) return EndOfFile;
   const SqlKey key(File().Def(), KeyOrDefault(view, set.key));
+  const FailureWatch watch;
   // A search has no value but the set's own, so it finds the set's first row.
   const std::optional<SqlRow> row =
       Stays(mode) ? Table().SelectFirst(kWholeRow, key.BeginsWith(set.prefix) + " AND " +
                                                        Row_Number_Is(CurrentUniqueNumber(view)))
                   : Step(view, key, mode, set.prefix);
-  return Deliver(view, row, lock) ? None : OutsideKeySet;
+  return Deliver(view, row, lock) ? None : watch.Or(OutsideKeySet);
 }
 
 RuntimeError SqlStorage::ReadAtPosition(RecordView& view, uint32_t number) {
-  return Deliver(view, Table().SelectFirst(kWholeRow, Row_Number_Is(number))) ? None
-                                                                              : RecordNotFound;
+  const FailureWatch watch;
+  return Deliver(view, Table().SelectFirst(kWholeRow, Row_Number_Is(number)))
+             ? None
+             : watch.Or(RecordNotFound);
 }
 
 RuntimeError SqlStorage::GetPosition(RecordView& view, uint32_t& number) {

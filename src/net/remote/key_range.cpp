@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "db/file_layer.h"
+
 namespace kiv {
 namespace {
 
@@ -20,28 +22,27 @@ KeyRange::KeyRange(ServedView& source, const RemoteSelection& selection, const R
       bound_(Cut_To_Key(page.boundValue, key_)) {}
 
 bool KeyRange::First() {
-  if (!selection_.Has(RemoteSelection::kByKey)) return !Failed(source_.Read(ReadMode::First));
+  if (!selection_.Has(RemoteSelection::kByKey)) return Found(source_.Read(ReadMode::First));
   return ReadFirstByKey() && IsWithinBound();
 }
 
 bool KeyRange::Next() {
-  if (!selection_.Has(RemoteSelection::kByKey)) return !Failed(source_.Read(ReadMode::Next));
+  if (!selection_.Has(RemoteSelection::kByKey)) return Found(source_.Read(ReadMode::Next));
   const bool staysInSet = selection_.start == Comparison::Equal;
   return (staysInSet ? ReadInSet(ReadMode::Next) : ReadByKey(ReadMode::Next)) && IsWithinBound();
 }
 
 bool KeyRange::ResumeAt(RecordPosition position) {
-  return !Failed(source_.File().ReadAtPositionWithGroups(source_.View(), position));
+  return Found(source_.File().ReadAtPositionWithGroups(source_.View(), position));
 }
 
 bool KeyRange::ReadByKey(ReadMode mode) {
   return key_ != nullptr &&
-         !Failed(source_.File().ReadByKey(source_.View(), *key_, mode, LockMode::Read, start_));
+         Found(source_.File().ReadByKey(source_.View(), *key_, mode, LockMode::Read, start_));
 }
 
 bool KeyRange::ReadInSet(ReadMode mode) {
-  return key_ != nullptr &&
-         !Failed(source_.File().ReadKeySet(source_.View(), {key_, start_}, mode));
+  return key_ != nullptr && Found(source_.File().ReadKeySet(source_.View(), {key_, start_}, mode));
 }
 
 bool KeyRange::ReadFirstByKey() {
@@ -63,6 +64,13 @@ bool KeyRange::PassEqualKeys(ReadMode direction) {
     if (!ReadByKey(direction)) return false;
   }
   return true;
+}
+
+// A key search that finds nothing answers that no record follows; a damaged file must not pass for
+// a short one.
+bool KeyRange::Found(RuntimeError read) {
+  if (Failed(read) && !Ends_Walk(read)) failure_ = read;
+  return !Failed(read);
 }
 
 bool KeyRange::IsWithinBound() const {

@@ -78,14 +78,18 @@ class PageServer {
     request_.lastSent += block.records.size();
 
     if (wanted_ == 0) block.flags |= Block::kEndOfRequest;
-    if (!hasRecord_) {
+    // A file that cannot be read has no end to announce: the reply carries the read's error.
+    const RuntimeError failure = range_.Failure();
+    if (Failed(failure)) {
+      Trace_Remote("Archivo remoto ilegible", {{"~error:", Error_Number(failure)}});
+    } else if (!hasRecord_) {
       block.flags |= EndThisFile();
     } else if (outOfTime_) {
       block.flags |= Block::kPartial;
     }
     block.total = *request_.total;
     request_.lastReplyWasPartial = block.Has(Block::kPartial);
-    RF_Send_Response(request_, RemoteCode::PageReply, &block);
+    RF_Send_Response(request_, RemoteCode::PageReply, &block, Error_Number(failure));
   }
 
   void TakeRecord(Block& block) {

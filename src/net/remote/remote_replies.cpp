@@ -10,6 +10,8 @@
 #include "platform/code_page.h"
 #include "qz/base/language.h"
 #include "qz/base/trace_log.h"
+#include "qz/base/trace_position.h"
+#include "qz/interpreter/errors.h"
 
 namespace kiv {
 namespace {
@@ -68,7 +70,17 @@ class Delivery {
     const bool paging = RF_Set_Paging(false);
     for (const Block::Record& record : block.records) Add(record);
     RF_Set_Paging(paging);
+    if (message.result != 0) return Unreadable(static_cast<RuntimeError>(message.result));
     if (request_->cursorDriven && IsStillWanted()) AdvanceCursor(message, block);
+  }
+
+  // The peer could not read its file to the end: what came so far is no whole file, and the
+  // program hears of it as of a read of its own.
+  void Unreadable(RuntimeError error) const {
+    Trace_Remote("Arch-remoto ilegible", {{"~Nombre:", Name()}, {"~error:", Error_Number(error)}});
+    Fire(RemoteEvent::Failed);
+    Set_Current_File_Number(request_->file.Number());
+    Raise_Runtime_Error(error);
   }
 
   void Rewritten(const Block::Record& record) {

@@ -5,11 +5,12 @@
 
 namespace kiv {
 
-void RF_Send_Response(const ServedRequest& request, RemoteCode code,
-                      const RemoteRecordBlock* block) {
+void RF_Send_Response(const ServedRequest& request, RemoteCode code, const RemoteRecordBlock* block,
+                      uint16_t result) {
   const RemoteFileMessage message{.code = code,
                                   .address = request.address,
                                   .openCounter = request.openCounter,
+                                  .result = result,
                                   .data = block != nullptr ? block->Bytes() : ""};
   if (request.loopback) {
     RF_Post_Local(message.Body());

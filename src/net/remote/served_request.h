@@ -34,8 +34,8 @@ struct ServedRequest {
   std::unordered_set<uint32_t> sentNumbers{};
 };
 
-// A reply or an event, with result 0. The block may be null.
-void RF_Send_Response(const ServedRequest& request, RemoteCode code,
-                      const RemoteRecordBlock* block);
+// A reply or an event, with result 0 unless a read failed. The block may be null.
+void RF_Send_Response(const ServedRequest& request, RemoteCode code, const RemoteRecordBlock* block,
+                      uint16_t result = 0);
 
 }  // namespace kiv

@@ -280,8 +280,9 @@ TEST_F(SqlFile, NothingSucceedsWithTheServerGone) {
   EXPECT_EQ(Append_Record(records.file, 1), WriteRecordFailed);
   EXPECT_EQ(Rewrite_Record(records.file, 1), WriteRecordFailed);
   EXPECT_EQ(records.Delete(), DeleteRecordFailed);
-  EXPECT_EQ(records.Read(ReadMode::First), EndOfFile);
-  EXPECT_EQ(records.Find("ana"), OutsideKeySet);
+  // A table that cannot be read is no empty table.
+  EXPECT_EQ(records.Read(ReadMode::First), ReadWriteFailed);
+  EXPECT_EQ(records.Find("ana"), ReadWriteFailed);
   EXPECT_EQ(Reread_Record(records.file, 1), ReadWriteFailed);
   EXPECT_EQ(Empty_File(records.file), GeneralFailure);
   EXPECT_EQ(Sql_Command("DO 1"), 1);
