@@ -53,7 +53,10 @@ void Updater::Apply_Pending_Updates() {
     if (!Path_Exists(source + "\\do.copy")) continue;
     const Move move = Apply_Update_Folder(source, /*pending=*/true);
     if (move == Move::Done) Keep_Update();
-    if (move == Move::Failed) Tell_Not_Installed(source, failedFile_);
+    if (move == Move::Failed || move == Move::NotPutBack)
+      Tell_Not_Installed(source, failedFile_, move);
+    // Nothing more is moved over an update that is still half there.
+    if (move == Move::NotPutBack) return;
   }
 }
 
@@ -68,8 +71,7 @@ Updater::Move Updater::Apply_Update_Folder(const std::string& source, bool pendi
   }
   if (!journal_.Begin() || (pending && !journal_.Keep_Marker(Native_Path(source + "\\do.copy")))) {
     run_.Launcher_Log("Error preparando la actualizacion. [Dir_origen = {}].", source);
-    journal_.Put_Back();
-    return Move::Failed;
+    return Put_Back();
   }
 
   const auto progress = Open_Progress();
@@ -88,10 +90,17 @@ Updater::Move Updater::Apply_Update_Folder(const std::string& source, bool pendi
 
   failedFile_ = held.FailedFile();
   run_.Launcher_Log("Error al mover archivos. [Error = {}] [Dir_origen = {}].", result, source);
-  if (journal_.Put_Back()) {
+  const Move move = Put_Back();
+  if (move == Move::Failed) {
     run_.Launcher_Log("Version anterior restaurada. [Dir_origen = {}].", source);
   }
-  return Move::Failed;
+  return move;
+}
+
+Updater::Move Updater::Put_Back() {
+  if (journal_.Put_Back()) return Move::Failed;
+  run_.Launcher_Log("Error restaurando la version anterior. Se reintentara en el proximo inicio.");
+  return Move::NotPutBack;
 }
 
 // The generations make room only for an update that was really applied.
@@ -101,9 +110,24 @@ void Updater::Keep_Update() {
   if (moved && !std::exchange(backstepsRotated_, true)) Rotate_Backsteps(run_.BaseDirectory());
 }
 
-void Updater::Tell_Not_Installed(std::string_view update, std::string_view file) const {
+void Updater::Tell_Not_Installed(std::string_view update, std::string_view file, Move move) const {
   const std::string name(File_Name_Part(update));
   const std::string where = file.empty() ? "" : fmt::format(" ({})", file);
+  if (move == Move::NotPutBack) {
+    return notices::Tell(
+        "Atención"_ansi,
+        fmt::format(fmt::runtime("No se pudo instalar la actualización \"{0}\"{1}, y lo que ya "
+                                 "había reemplazado no se pudo restaurar del todo; se restaurará "
+                                 "en el próximo inicio. Vea qz.log.\n\n"
+                                 "The update \"{0}\" could not be installed{1}, and what it had "
+                                 "already replaced could not all be put back; that is done at "
+                                 "the next start. See qz.log.\n\n"
+                                 "Não foi possível instalar a atualização \"{0}\"{1}, e o que "
+                                 "ela já havia substituído não pôde ser restaurado por completo; "
+                                 "isso será feito no próximo início. Veja qz.log."_ansi),
+                    name, where),
+        BoxIcon::Warning, "&Aceptar");
+  }
   notices::Tell(
       "Atención"_ansi,
       fmt::format(fmt::runtime("No se pudo instalar la actualización \"{0}\"{1}. Se dejó la "
@@ -134,14 +158,16 @@ std::string Updater::NextVersionFolder() const {
 Updater::Outcome Updater::Apply_Next_Version() {
   run_.Launcher_Log("Proceso de siguiente version comienza.");
   const std::string folder = NextVersionFolder();
-  switch (Apply_Update_Folder(folder, /*pending=*/false)) {
+  const Move move = Apply_Update_Folder(folder, /*pending=*/false);
+  switch (move) {
     case Move::Done: break;
     case Move::NothingToList:
       run_.Launcher_Log("Error al mover archivos de la siguiente version.");
       return Outcome::Stop;
     case Move::Failed:
+    case Move::NotPutBack:
       run_.Launcher_Log("Error al mover archivos de la siguiente version.");
-      Tell_Not_Installed(folder, failedFile_);
+      Tell_Not_Installed(folder, failedFile_, move);
       return Outcome::KeptEarlier;
   }
   const Lists lists = Load_File_Lists(run_.UnderBase(R"(objetos\next version*.aa)"), 0);

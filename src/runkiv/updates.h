@@ -16,16 +16,21 @@ class Updater {
   void Apply_Pending_Updates();
 
   enum class Outcome { Installed, KeptEarlier, Stop };
-  // KeptEarlier: the earlier version is whole and may start. Stop: the launcher is to end.
+  // KeptEarlier: the update is not installed, and the earlier version may start; it is whole
+  // unless what was moved could not all be put back, which the next start then finishes. Stop: the
+  // launcher is to end.
   Outcome Apply_Next_Version();
   bool Verify_Program_Files() const;
 
  private:
-  enum class Move { Done, NothingToList, Failed };
+  // Failed: the earlier version is whole again. NotPutBack: it is not, and the next start puts
+  // back what is left.
+  enum class Move { Done, NothingToList, Failed, NotPutBack };
 
   Move Apply_Update_Folder(const std::string& source, bool pending);
   void Keep_Update();
-  void Tell_Not_Installed(std::string_view update, std::string_view file) const;
+  Move Put_Back();
+  void Tell_Not_Installed(std::string_view update, std::string_view file, Move move) const;
   std::string NextVersionFolder() const;
   bool Run_Kiv_New() const;
   bool UserAccepts(const std::vector<std::string>& differentFiles) const;

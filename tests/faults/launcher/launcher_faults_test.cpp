@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "runkiv/rollback.h"
 #include "support/children.h"
+#include "support/failing_files/failing_files.h"
 #include "support/locations.h"
 
 namespace kiv::runkiv {
@@ -18,6 +19,7 @@ using test::Read_File;
 using test::Wait_Until;
 using test::Write_File;
 using testing::HasSubstr;
+using testing::Not;
 
 // A main program that notes its version and arguments.
 std::string Program_Text(std::string_view version) {
@@ -84,6 +86,8 @@ class Update : public testing::TestWithParam<Kind> {
     }
   }
 
+  std::string Log() const { return Read_File(base / "maestros/hoy/qz.log"); }
+
   static bool RunsBecome(const std::string& runs) {
     return Wait_Until([&] { return Read_File("runs") == runs; });
   }
@@ -120,6 +124,29 @@ TEST_P(Update, AFailedMoveIsPutBackToldAndTheEarlierVersionStarts) {
   EXPECT_EQ(Read_File(base / "objetos/mesa/nuevo/b.fed"), "new b");
   EXPECT_TRUE(fs::exists(backsteps / "backstep2/earlier"));
   EXPECT_FALSE(fs::exists(base / "versions/applying.ver") || fs::exists(base / "versions/undo"));
+}
+
+// The disk fails while the update is put back: the user hears that the earlier version is not
+// whole yet, not that it was kept, and the next start puts the rest back.
+TEST_P(Update, AMoveThatCannotBePutBackIsNotCalledKept) {
+  fs::create_directories(base / "objetos/zz.fed/inside");
+  Keep_Both();
+  Command failing = Launcher();
+  failing.environment = test::Unrenamable_Files("versions/undo/");
+  const test::Outcome failed = test::Run_Command(failing);
+  for (const char* told : {"no se pudo restaurar del todo", "could not all be put back",
+                           "não pôde ser restaurado por completo"}) {
+    EXPECT_THAT(failed.errors, HasSubstr(told));
+  }
+  EXPECT_THAT(failed.errors, Not(HasSubstr("was kept")));
+  EXPECT_THAT(Log(), HasSubstr("Error restaurando la version anterior"));
+  EXPECT_TRUE(fs::exists(base / "versions/undo"));
+
+  const test::Outcome next = test::Run_Command(Launcher());
+  Expect_Told(next.errors);
+  EXPECT_THAT(next.errors, HasSubstr("was kept"));
+  ASSERT_TRUE(RunsBecome("v1 mesa\n")) << Read_File("runs");
+  Expect_Earlier_Version_Kept();
 }
 
 // Killed while it waits for a file that a running program holds, the launcher has moved half of

@@ -1,9 +1,11 @@
-// Fails opens as the disk would, whoever the process runs as: every open for reading of one file
-// with an I/O error, as after a bad sector, and every creation of a file whose path holds a text
-// with "no space left", as on a full disk. Other opens go on as always.
+// Fails files as the disk would, whoever the process runs as: every open for reading of one file
+// with an I/O error, as after a bad sector; every creation of a file whose path holds a text with
+// "no space left", as on a full disk; and every rename of a file whose path holds a text with an
+// I/O error. Other calls go on as always.
 //
 //   UNREADABLE_FILE=path
 //   UNCREATABLE_FILES=text
+//   UNRENAMABLE_FILES=text
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,25 +19,29 @@ namespace {
 
 using Open = int (*)(const char*, int, ...);
 using OpenAt = int (*)(int, const char*, int, ...);
+using Rename = int (*)(const char*, const char*);
 
 Open realOpen = nullptr;
 Open realWideOpen = nullptr;
 OpenAt realOpenAt = nullptr;
 OpenAt realWideOpenAt = nullptr;
+Rename realRename = nullptr;
 
 __attribute__((constructor)) void Find_Real_Opens() {
   realOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
   realWideOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
   realOpenAt = reinterpret_cast<OpenAt>(dlsym(RTLD_NEXT, "openat"));
   realWideOpenAt = reinterpret_cast<OpenAt>(dlsym(RTLD_NEXT, "openat64"));
+  realRename = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+}
+
+bool Holds_Setting(const char* path, const char* name) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' && std::strstr(path, text) != nullptr;
 }
 
 bool Refused_Creation(const char* path, int flags) {
-  const char* uncreatable = std::getenv("UNCREATABLE_FILES");
-  if (uncreatable == nullptr || *uncreatable == '\0' || (flags & O_CREAT) == 0 ||
-      std::strstr(path, uncreatable) == nullptr) {
-    return false;
-  }
+  if ((flags & O_CREAT) == 0 || !Holds_Setting(path, "UNCREATABLE_FILES")) return false;
   errno = ENOSPC;
   return true;
 }
@@ -108,5 +114,17 @@ int openat64(int directory, const char* path, int flags, ...) {
   const mode_t mode = Mode_Of(flags, arguments);
   va_end(arguments);
   return Open_At_Through(realWideOpenAt, directory, path, flags, mode);
+}
+
+int rename(const char* from, const char* to) {
+  if (Holds_Setting(from, "UNRENAMABLE_FILES")) {
+    errno = EIO;
+    return -1;
+  }
+  if (realRename == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return realRename(from, to);
 }
 }

@@ -16,4 +16,7 @@ std::vector<std::string> Unreadable_File(const fs::path& path);
 // No file whose path holds the text can be made: the disk is full.
 std::vector<std::string> Uncreatable_Files(std::string_view text);
 
+// No file whose path holds the text can be renamed: the disk answers with an I/O error.
+std::vector<std::string> Unrenamable_Files(std::string_view text);
+
 }  // namespace kiv::test

@@ -25,4 +25,8 @@ std::vector<std::string> Uncreatable_Files(std::string_view text) {
   return Settings(fmt::format("UNCREATABLE_FILES={}", text));
 }
 
+std::vector<std::string> Unrenamable_Files(std::string_view text) {
+  return Settings(fmt::format("UNRENAMABLE_FILES={}", text));
+}
+
 }  // namespace kiv::test
