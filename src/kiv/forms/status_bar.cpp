@@ -6,6 +6,7 @@
 #include "kiv/forms/ventana.h"
 #include "kiv/look/named_font.h"
 #include "kiv/look/skin.h"
+#include "kiv/toolkit/geometry.h"
 #include "kiv/toolkit/qt_conversions.h"
 
 namespace kiv {
@@ -14,7 +15,8 @@ namespace {
 constexpr int kFrameElement = 10;
 constexpr int kVerticalPadding = 3;
 constexpr Colour kRgbMask = 0x00FFFFFF;
-// A skin's frame covers the bar's: one pixel at the sides and the foot, three border lines above.
+// Under a skin the bar covers the frame: one pixel at the sides and the foot, three border heights
+// above.
 constexpr int kSkinSideGrowth = 1;
 constexpr int kSkinTopGrowth = 3;
 // The text of a part that the bar draws is moved this far to the left.
@@ -80,7 +82,11 @@ void Our_CStatusBar::SetClockText(std::string_view text) {
 QRect Our_CStatusBar::ContentRect() const {
   const QRect inside = rect().adjusted(0, kFrameTop, 0, 0);
   if (!Skin_Is_Loaded()) return inside;
-  return inside.adjusted(-kSkinSideGrowth, -kSkinTopGrowth, kSkinSideGrowth, kSkinSideGrowth);
+  // Grown over the frame, but, as any window's client area, never past the bar's own edges: the
+  // parts stay inside the bar, and so inside the form.
+  const QRect grown = inside.adjusted(-kSkinSideGrowth, -kSkinTopGrowth * kBorderSize,
+                                      kSkinSideGrowth, kSkinSideGrowth);
+  return grown.intersected(rect());
 }
 
 void Our_CStatusBar::ResolveColours() {
@@ -116,17 +122,14 @@ void Our_CStatusBar::DrawPart(QPainter& painter, const QRect& rect, const QStrin
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
   if (last) return;
   painter.setPen(palette().color(QPalette::Mid));
+  // Clear of the bar's edges, also where a part covers the frame.
   const int separator = rect.right() + kGap / 2 + 1;
-  painter.drawLine(separator, rect.top() + 1, separator, rect.bottom() - 1);
+  painter.drawLine(separator, kVerticalPadding, separator, height() - kVerticalPadding);
 }
 
 void Our_CStatusBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), To_QColor(owner_.BackColour()));
-  if (!Skin_Is_Loaded() && !owner_.IsAppBar()) {
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawLine(0, 0, width(), 0);
-  }
   for (size_t part = 0; part < parts_.size(); ++part) {
     const QRect area = PartRect(part);
     if (parts_[part].ownerDrawn) {
@@ -134,6 +137,12 @@ void Our_CStatusBar::paintEvent(QPaintEvent*) {
     } else {
       DrawPart(painter, area, parts_[part].text, part + 1 == parts_.size());
     }
+  }
+  // The bar's edge against the form, over the parts. A skin colours the bar but draws no frame
+  // of its own, so it keeps this edge too; an app bar frames its clock instead.
+  if (!owner_.IsAppBar()) {
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(0, 0, width(), 0);
   }
 }
 

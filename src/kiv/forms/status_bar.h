@@ -40,7 +40,7 @@ class Our_CStatusBar : public QWidget {
   void SetClockText(std::string_view text);
   QString ClockText() const { return PartText(ClockPart()); }
 
-  // Inside the bar's frame; a skin draws its own frame, so then the bar's is covered.
+  // Inside the bar's frame; under a skin it covers the frame too, up to the bar's edges.
   QRect ContentRect() const;
 
   // After a change of skin or scheme.

@@ -5,6 +5,7 @@
 
 #include "kiv/forms/status_bar.h"
 #include "kiv/forms/window_flags.h"
+#include "kiv/look/named_font.h"
 #include "kiv/look/skin.h"
 #include "kiv/toolkit/qt_conversions.h"
 #include "probes.h"
@@ -60,6 +61,59 @@ TEST_F(StatusBar, AMessagePartComesBeforeTheClock) {
   EXPECT_FALSE(Shows(image, bar.PartRect(0), back));
 }
 
+// With and without a skin the bar lies whole at the foot of the form, one line of the form's font
+// high, every part inside it, and its edge against the form drawn along its top.
+void Expect_Whole_At_The_Foot(LiveProgram& app, const FormHandle& form) {
+  Ventana& window = app.Form(form);
+  Our_CStatusBar& bar = *window.StatusBar();
+  ASSERT_TRUE(app.WaitUntil([&] { return Is_Clock_Text(bar.ClockText()); }));
+
+  // The form's font, with three pixels above and below the line.
+  const int height = QFontMetrics(window.GetFont().font).height() + 6;
+  EXPECT_EQ(bar.geometry(), QRect(0, window.height() - height, window.width(), height));
+  EXPECT_EQ(window.GetStatusBarHeight(), height);
+  EXPECT_EQ(window.UsableSize().height + height, window.height());
+
+  const auto shown = [](const QRect& area) {
+    return std::to_string(area.x()) + "," + std::to_string(area.y()) + " " +
+           std::to_string(area.width()) + "x" + std::to_string(area.height());
+  };
+  EXPECT_TRUE(bar.rect().contains(bar.ContentRect())) << shown(bar.ContentRect());
+  ASSERT_EQ(bar.PartEdges().size(), 2U);
+  for (size_t part = 0; part < 2; ++part) {
+    const QRect area = bar.PartRect(part);
+    EXPECT_FALSE(area.isEmpty()) << part;
+    EXPECT_TRUE(bar.rect().contains(area)) << part << ": " << shown(area);
+    EXPECT_TRUE(window.rect().contains(area.translated(bar.pos()))) << part;
+  }
+
+  const QImage image =
+      app.Screenshot(bar, Skin_Is_Loaded() ? "status_bar_skin_foot" : "status_bar_foot");
+  const QColor back = To_QColor(window.BackColour());
+  int edge = 0;
+  for (int x = 0; x < image.width(); ++x) edge += image.pixelColor(x, 0) != back;
+  EXPECT_EQ(edge, image.width());
+  // The clock's part holds its digits below that edge.
+  EXPECT_TRUE(Shows(image, bar.PartRect(1).adjusted(0, 1, 0, 0), back));
+  // The line between the parts stands clear of the edge and of the foot.
+  const QRect gap(bar.PartEdges()[0], 0, Our_CStatusBar::kGap, height);
+  EXPECT_TRUE(Shows(image, gap.adjusted(0, 3, 0, -3), back));
+  EXPECT_FALSE(Shows(image, QRect(gap.left(), 1, gap.width(), 2), back));
+  EXPECT_FALSE(Shows(image, QRect(gap.left(), height - 2, gap.width(), 2), back));
+}
+
+TEST_F(StatusBar, TheBarLiesWholeAtTheFootOfTheForm) {
+  LiveProgram app(installation, program);
+  Expect_Whole_At_The_Foot(app, form);
+}
+
+TEST_F(StatusBar, UnderASkinTheBarLiesWholeAtTheFootOfTheForm) {
+  LiveProgram app(installation, program);
+  app.Do([] { Load_Skin("Blue_Normal.ini"); });
+  ASSERT_TRUE(Skin_Is_Loaded());
+  Expect_Whole_At_The_Foot(app, form);
+}
+
 TEST_F(StatusBar, AHiddenBarKeepsTheClockInItsOnlyPart) {
   form.Container().flags4 |= window_flags::kNoStatusBar;
   LiveProgram app(installation, program);
@@ -76,16 +130,19 @@ TEST_F(StatusBar, UnderASkinTheBarDrawsTheClockItself) {
   const QRect plain = bar.ContentRect();
   app.Do([] { Load_Skin("Blue_Normal.ini"); });
   ASSERT_TRUE(app.WaitUntil([&] { return bar.IsOwnerDrawn(1) && Is_Clock_Text(bar.ClockText()); }));
-  EXPECT_EQ(bar.ContentRect(), plain.adjusted(-1, -3, 1, 1));
+  // Grown by one at the sides and the foot and by three above, as far as the bar's edges.
+  EXPECT_EQ(plain, bar.rect().adjusted(0, 2, 0, 0));
+  EXPECT_EQ(bar.ContentRect(), bar.rect());
 
   const QImage image = app.Screenshot(bar, "status_bar_skin");
   const QRect clock = bar.PartRect(1);
   const QColor back = To_QColor(app.Form(form).BackColour());
-  // Centred: as much room is left on either side of the digits, less the shift of two pixels.
+  // Centred: as much room is left on either side of the digits, less the shift of two pixels. The
+  // bar's edge runs along its top row.
   int first = clock.right();
   int last = clock.left();
   for (int x = clock.left(); x <= clock.right(); ++x) {
-    if (!Shows(image, QRect(x, 0, 1, image.height()), back)) continue;
+    if (!Shows(image, QRect(x, 1, 1, image.height() - 1), back)) continue;
     first = std::min(first, x);
     last = std::max(last, x);
   }
@@ -108,9 +165,10 @@ TEST_F(StatusBar, AnAppBarFramesItsClock) {
   const QColor back = To_QColor(app.Form(form).BackColour());
   const QRect clock = bar.PartRect(0);
   // Inset by one, then the top two below that and the bottom two above it; the left edge one
-  // further left and the right one left of the right side. The skin's frame covers the bar's, so
-  // the part begins left of the bar and its left edge is not seen.
-  EXPECT_EQ(clock.left(), -1);
+  // further left and the right one left of the right side. The part covers the bar's frame as far
+  // as the bar's edges, so the left edge is the bar's first column.
+  EXPECT_EQ(clock.topLeft(), QPoint(0, 0));
+  EXPECT_EQ(clock.bottom(), bar.height() - 1);
   const QRect frame(QPoint(clock.left(), 3), QPoint(clock.right() - 1, clock.bottom() - 2));
   const auto row = [&](int y) {
     return QRect(frame.left(), y, frame.width(), 1).intersected(image.rect());
@@ -118,7 +176,8 @@ TEST_F(StatusBar, AnAppBarFramesItsClock) {
   const auto column = [&](int x) {
     return QRect(x, frame.top(), 1, frame.height()).intersected(image.rect());
   };
-  for (const QRect& line : {row(frame.top()), row(frame.bottom()), column(frame.right())}) {
+  for (const QRect& line :
+       {row(frame.top()), row(frame.bottom()), column(frame.left()), column(frame.right())}) {
     EXPECT_TRUE(std::ranges::all_of(std::views::iota(0, line.width() * line.height()),
                                     [&](int i) {
                                       return image.pixelColor(line.left() + i % line.width(),
