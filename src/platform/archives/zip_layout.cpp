@@ -52,13 +52,15 @@ std::optional<Directory> Wide_Directory(const File& file, uint64_t endAt) {
   return directory;
 }
 
-// The last end record whose comment reaches the end of the file.
-std::optional<Directory> Find_Directory(const File& file) {
+// Every end record whose comment fits in the file, the last first. Bytes may follow the comment,
+// and the unpacking reads past them, so each of these may be the one that it takes.
+std::vector<Directory> Find_Directories(const File& file) {
   const uint64_t size = file.Size();
-  if (size < kEndSize) return std::nullopt;
+  std::vector<Directory> found;
+  if (size < kEndSize) return found;
   const uint64_t tailAt = size - std::min<uint64_t>(size, kEndSize + kLongestComment);
   std::string tail;
-  if (Failed(file.ReadAt(tailAt, size - tailAt, tail))) return std::nullopt;
+  if (Failed(file.ReadAt(tailAt, size - tailAt, tail))) return found;
   for (size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
     ByteReader end(std::string_view(tail).substr(at));
     if (end.U32() != kDirectoryEnd) continue;
@@ -66,13 +68,14 @@ std::optional<Directory> Find_Directory(const File& file) {
     const uint16_t entries = end.U16();
     Directory directory{.size = end.U32()};
     directory.offset = end.U32();
-    if (end.U16() != end.Remaining()) continue;
+    if (end.U16() > end.Remaining()) continue;
     if (entries == kWide16 || directory.size == kWide32 || directory.offset == kWide32) {
-      return Wide_Directory(file, tailAt + at);
+      if (const auto wide = Wide_Directory(file, tailAt + at)) found.push_back(*wide);
+      continue;
     }
-    return directory;
+    found.push_back(directory);
   }
-  return std::nullopt;
+  return found;
 }
 
 // The 64-bit values stand in the extra field in this order, each only where its short field is
@@ -133,17 +136,17 @@ std::optional<std::vector<Span>> Member_Spans(const File& file, const Directory&
 bool Members_Overlap(const fs::path& archive) {
   File file;
   if (Failed(file.Open(archive, O_RDONLY))) return false;
-  const auto directory = Find_Directory(file);
-  if (!directory) return false;
-  auto spans = Member_Spans(file, *directory);
-  if (!spans) return false;
-  std::ranges::sort(*spans, {}, &Span::begin);
-  uint64_t reached = 0;
-  for (const Span& span : *spans) {
-    if (span.begin < reached) return true;
-    reached = span.end;
-  }
-  return reached > directory->offset;
+  return std::ranges::any_of(Find_Directories(file), [&](const Directory& directory) {
+    auto spans = Member_Spans(file, directory);
+    if (!spans) return false;
+    std::ranges::sort(*spans, {}, &Span::begin);
+    uint64_t reached = 0;
+    for (const Span& span : *spans) {
+      if (span.begin < reached) return true;
+      reached = span.end;
+    }
+    return reached > directory.offset;
+  });
 }
 
 }  // namespace kiv

@@ -128,11 +128,14 @@ TEST_F(Unpacking, AZipWhoseEntriesShareOneMembersBytesIsRefusedAsDamaged) {
   for (int index = 0; index < 400; ++index) entries.push_back({fmt::format("f{:03}", index)});
   const std::string bomb = Zip_Of({std::string(kMiB, '\0')}, entries);
   ASSERT_LT(bomb.size(), 30'000);
-  Write_File(installation / "paquetes/bomba.zip", bomb);
-
-  EXPECT_EQ(Unpack("paquetes\\bomba", kZip), "fallo");
-  EXPECT_THAT(Log(), HasSubstr("overlapped components"));
-  EXPECT_THAT(Left_In(installation.Directory(), {"f000", "f001", "f399"}), IsEmpty());
+  // Bytes after the end record, which the unpacking reads past, hide nothing.
+  for (const std::string& archive : {bomb, bomb + "padding"}) {
+    SCOPED_TRACE(archive.size());
+    Write_File(installation / "paquetes/bomba.zip", archive);
+    EXPECT_EQ(Unpack("paquetes\\bomba", kZip), "fallo");
+    EXPECT_THAT(Log(), HasSubstr("overlapped components"));
+    EXPECT_THAT(Left_In(installation.Directory(), {"f000", "f001", "f399"}), IsEmpty());
+  }
 
   // Members that follow one another are sound, and so are entries that name them in any order.
   Write_File(installation / "paquetes/bien.zip",
