@@ -12,8 +12,8 @@
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <thread>
 
+#include "platform/end_signals.h"
 #include "qzcalc/calc_texts.h"
 #include "qzcalc/log.h"
 #include "qzcalc/woocalc.h"
@@ -86,12 +86,16 @@ Status WOOCALC::OpenDocumentPatiently(std::string_view sheetList) {
       return 0;
     } catch (const css::uno::Exception& failure) {
       CloseDocument();
-      if (attempt == kAttempts) {
+      if (attempt == kAttempts && !End_Was_Asked()) {
         Show_Bridge_Error(Ansi_Text(failure.Message));
         return kNoAnswer;
       }
     }
-    std::this_thread::sleep_for(kPauseBetweenAttempts);
+    // Asked to end: no box, and the suite ends with the bridge.
+    if (End_Was_Asked() || Wait_For_End_Signal(kPauseBetweenAttempts)) {
+      Log_Message("Stopped by a signal");
+      return kFailedAndReported;
+    }
   }
 }
 

@@ -7,7 +7,8 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <random>
 #include <rtl/bootstrap.hxx>
-#include <thread>
+
+#include "platform/end_signals.h"
 
 namespace kiv::qzcalc {
 namespace {
@@ -61,7 +62,8 @@ void OfficeSuite::Connect(const fs::path& program) {
                  "Couldn't instantiate com.sun.star.bridge.UnoUrlResolver service."});
 }
 
-// A first start on a busy machine takes long, and is no failure while the launcher lives.
+// A first start on a busy machine takes long, and is no failure while the launcher lives. A signal
+// that asks the program to end ends the wait.
 Reference<css::uno::XInterface> OfficeSuite::Resolve() {
   static const auto deadline = std::chrono::steady_clock::now() + kLongestStart;
   while (true) {
@@ -69,7 +71,7 @@ Reference<css::uno::XInterface> OfficeSuite::Resolve() {
       return resolver_->resolve(Suite_Text("uno:" + connection_));
     } catch (const css::connection::NoConnectException&) {
       if (!launcher_.IsRunning() || std::chrono::steady_clock::now() > deadline) throw;
-      std::this_thread::sleep_for(kStartPollInterval);
+      if (Wait_For_End_Signal(kStartPollInterval)) throw;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "kiv/toolkit/focus.h"
 #include "kiv/toolkit/loop.h"
 #include "kiv/toolkit/qt_conversions.h"
+#include "platform/end_signals.h"
 
 namespace kiv {
 namespace {
@@ -74,7 +75,9 @@ void Run_Dialog(MessageTarget& dialog) {
   Show_Over(dialog.Widget(), owner);
   Set_Active_Window(dialog.Handle());
 
-  Run_Modal(dialog.Handle());
+  // A signal that asks the program to end closes the dialog as its frame's button would: nobody
+  // may be there to answer it, and the end must not wait for that.
+  Run_Modal(dialog.Handle(), End_Was_Asked);
 
   if (blocksOthers) Enable_Windows_Around(nullptr, true);
   if (MessageTarget* survivor = Find_Target(ownerHandle)) survivor->SetBlocked(ownerWasBlocked);

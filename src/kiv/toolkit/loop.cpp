@@ -99,11 +99,12 @@ void Run_Main_Loop(const std::function<bool()>& done) {
   Loops().quitting = false;
 }
 
-void Run_Modal(WindowHandle window) {
+void Run_Modal(WindowHandle window, const std::function<bool()>& ended) {
   auto& modalWindows = Loops().modalWindows;
   const TimerNestingScope outsideTimers(0);
   modalWindows.push_back(window);
-  Run_Until([&] { return !Is_Alive(window) || modalWindows.back() != window; });
+  Run_Until(
+      [&] { return !Is_Alive(window) || modalWindows.back() != window || (ended && ended()); });
   modalWindows.pop_back();
 }
 

@@ -19,9 +19,10 @@ bool Run_Until(const std::function<bool()>& done);
 // Run_Until for the outermost loop, whose callers use no window: it frees whatever is retired.
 void Run_Main_Loop(const std::function<bool()>& done);
 
-// Serves events until End_Modal, the window's destruction or Quit_Loops. Blocking the other windows
-// is the caller's business. Timed work goes on inside as if no timer were running outside.
-void Run_Modal(WindowHandle window);
+// Serves events until End_Modal, the window's destruction, Quit_Loops or, when given, `ended`.
+// Blocking the other windows is the caller's business. Timed work goes on inside as if no timer
+// were running outside.
+void Run_Modal(WindowHandle window, const std::function<bool()>& ended = {});
 void End_Modal(WindowHandle window);
 // The window of the innermost modal loop that has not been ended.
 WindowHandle Modal_Window();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/end_signals.h"
 #include "platform/file.h"
 #include "qz/base/fatal.h"
 #include "qz/base/language.h"
@@ -183,7 +184,9 @@ ErrorAction Raise_Runtime_Error(RuntimeError error) {
   switch (action) {
     case ErrorAction::Ignore: return action;
     case ErrorAction::Severe:
-      if (!Ask_Yes_No(Log_With_Consequence(error, kSevereQuestion))) Exit_Failure();
+      // A box that a signal closed is no answer: the end that the signal asked for goes on.
+      if (!Ask_Yes_No(Log_With_Consequence(error, kSevereQuestion)) && !End_Was_Asked())
+        Exit_Failure();
       return ErrorAction::Ignore;
     case ErrorAction::Fatal:
       Show_Message(Log_With_Consequence(error, kFatalNotice));

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 
 #include "faults/signals/exit_code.h"
 #include "rz/export_queue/format/queue_record.h"
@@ -47,6 +49,38 @@ TEST(EndSignalBridges, EndTheSuiteAndRemoveItsProfile) {
   EXPECT_TRUE(fs::is_empty("temporary"));
   EXPECT_THAT(Read_File("qzexcel.log"), testing::HasSubstr("Stopped by a signal"));
   EXPECT_FALSE(fs::exists("hoja.ods"));
+}
+
+// A suite that never answers holds the bridge in its wait for the start; the signal ends that wait,
+// with no box about a suite that could not be run, and the suite that was started goes too.
+TEST(EndSignalBridges, EndTheWaitForASuiteThatDoesNotStart) {
+  test::HandMadeBlock block("FIRST");
+  block.Add(XL_CMD_VALUE, "A1", "x");
+  fs::create_directories("mute/program");
+  fs::create_directory_symlink("/usr/lib/libreoffice/program/types", "mute/types");
+  {
+    std::ofstream script("mute/soffice");
+    script << "#!/bin/sh\necho $$ > " << fs::absolute("suite.pid").string() << "\nexec sleep 600\n";
+  }
+  fs::permissions("mute/soffice", fs::perms::owner_all);
+  fs::create_directory("temporary");
+  const char* path = std::getenv("PATH");
+  test::Child bridge(
+      {.program = test::System_Directory() / "qzexcel",
+       .environment = {"XL_NMAP=FIRST", "QZ_LANGUAGE=2", "QZ_EXCEL_HIDDEN=1", "QZ_LOG_EXCEL=1",
+                       "LC_ALL=C.UTF-8", "XL_SHEET=T", "QZ_USE_CALC=1", "DISPLAY",
+                       "PATH=" + fs::absolute("mute").string() + ":" + (path ? path : ""),
+                       "TMPDIR=" + fs::absolute("temporary").string()}});
+  ASSERT_TRUE(Wait_Until([] { return !Read_File("suite.pid").empty(); }));
+  const pid_t suite = std::stoi(Read_File("suite.pid"));
+
+  bridge.Handle().Signal(SIGTERM);
+  EXPECT_EQ(test::Exit_Code_Of(bridge.Handle()), 128 + SIGTERM);
+  EXPECT_TRUE(Wait_Until([&] { return !Process_Exists(suite); }));
+  EXPECT_TRUE(fs::is_empty("temporary"));
+  const std::string log = Read_File("qzexcel.log");
+  EXPECT_THAT(log, testing::HasSubstr("Stopped by a signal"));
+  EXPECT_THAT(log + bridge.Errors(), testing::Not(testing::HasSubstr("could not be executed")));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace kiv::builder {
 namespace {
 
 using test::Exit_Code_Of;
+using test::Wait_Until;
 using testing::ElementsAre;
 
 int Last_Count(const std::vector<std::string>& printed) {
@@ -159,6 +160,40 @@ TEST(EndSignalKiv, EndsAProgramThatWaitsOnItsWindow) {
   running->Handle().Signal(SIGTERM);
   EXPECT_EQ(Exit_Code_Of(running->Handle()), 128 + SIGTERM);
   EXPECT_THAT(running->Finish().printed, testing::Contains("fin 1"));
+  EXPECT_THAT(Examine(installation), ElementsAre("guardado 1", "hay 1", "hay 1"));
+}
+
+// A box that asks the user waits in a loop of its own, which the signal must end as well: nobody
+// may be there to answer it at a log-out or a service stop.
+TEST(EndSignalKiv, EndsAProgramThatWaitsOnABox) {
+  Writer writer;
+  auto form = Form(writer.program, "principal", "Apuntes").OpenAtStart();
+  ProgramBuilder& program = writer.program;
+  program.Start([&](Code& code) {
+    code.Open(writer.notes);
+    code.Write(writer.notes, {1});
+    code.Open(writer.memory);
+    code.Write(writer.memory, {1});
+    code.Set(writer.written, 1);
+  });
+  // Division by zero, taken as severe: a box asks whether to go on.
+  After(form, Phase::Display, [&](Code& code) {
+    code.OnError(3096, 3096, 4);
+    code.Set(writer.written, writer.written / Expr(0));
+    code.Print("sigue");
+  });
+  test::Installation installation;
+  auto running = installation.Start(program, {.windows = true});
+  // The question is logged just before its box opens; nothing between looks at the signal.
+  ASSERT_TRUE(Wait_Until([&] {
+    return running->Log().find("Division by zero") != std::string::npos;
+  })) << running->Log();
+  running->Handle().Signal(SIGTERM);
+  EXPECT_EQ(Exit_Code_Of(running->Handle()), 128 + SIGTERM);
+  const test::RunResult result = running->Finish();
+  const std::vector<std::string>& printed = result.printed;
+  EXPECT_EQ(result.errors, "");
+  EXPECT_THAT(printed, testing::Contains("fin 1"));
   EXPECT_THAT(Examine(installation), ElementsAre("guardado 1", "hay 1", "hay 1"));
 }
 
