@@ -312,8 +312,10 @@ class SequentialStorage final : public Storage {
   RuntimeError Insert(RecordView& view, uint32_t number) {
     ApplyTerminator(view);
     if (number > Count(view)) {
-      // A journal that another program's kill left would cut this record off when it is finished.
-      if (!Succeeded(Finish_Interrupted_Change(path_))) return ReadWriteFailed;
+      // Another program's change in the middle would cut this record off when it ends, and so
+      // would a journal that a kill left, when it is finished.
+      const TailChange change(stream_, path_);
+      if (!Succeeded(change.Ready())) return ReadWriteFailed;
       const uint64_t sizeBefore = size_ = stream_.Size();
       number = Count(view) + 1;
       if (!Put(view, number)) {
