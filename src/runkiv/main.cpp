@@ -139,16 +139,16 @@ int Run(std::string commandLine) {
     return kExitRan;
   }
   if (!Wait_For_Parent(run)) return kExitRan;
-  // Nothing may be undone, nor moved, over a half-moved update.
-  const bool whole = Put_Back_Interrupted_Update(run);
+  // Nothing may be undone, moved or started over a half-moved update.
+  if (!Put_Back_Interrupted_Update(run)) return kExitRan;
   run.Find_Update_Directory();
   if (!Offer_Rollback(run, commandLine)) return kExitRan;
 
   // Before or after the update, never inside it.
   if (Ends_By_Signal(run)) return kExitRan;
   Updater updater(run);
-  if (whole) updater.Apply_Pending_Updates();
-  const bool nextVersion = whole && run.Marker_Exists(kNextVersionMarker);
+  if (!updater.Apply_Pending_Updates()) return kExitRan;
+  const bool nextVersion = run.Marker_Exists(kNextVersionMarker);
   const Updater::Outcome outcome =
       nextVersion ? updater.Apply_Next_Version() : Updater::Outcome::KeptEarlier;
   if (outcome == Updater::Outcome::Stop) return kExitRan;

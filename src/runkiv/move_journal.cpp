@@ -221,14 +221,19 @@ bool Put_Back_Interrupted_Update(const CRunKiv& run) {
   }
   run.Launcher_Log("Actualizacion interrumpida. Restaurando la version anterior.");
   if (Play_Back(run, folder)) return true;
-  run.Launcher_Log("Error restaurando la version anterior. Se reintentara en el proximo inicio.");
+  run.Launcher_Log(
+      "Error restaurando la version anterior. No se ejecuta la aplicacion; se reintentara en el "
+      "proximo inicio.");
   notices::Tell("Atención"_ansi,
-                "Una actualización interrumpida no se pudo deshacer del todo; no se instala nada "
-                "hasta que se pueda. Vea qz.log.\n\n"
-                "An interrupted update could not be wholly undone; nothing is installed until it "
-                "can be. See qz.log.\n\n"
-                "Uma atualização interrompida não pôde ser desfeita por completo; nada é "
-                "instalado até que possa ser. Veja qz.log."_ansi,
+                "Una actualización interrumpida no se pudo deshacer del todo. Mientras la versión "
+                "anterior no esté completa la aplicación no se inicia; el próximo inicio "
+                "intentará restaurarla de nuevo. Vea qz.log.\n\n"
+                "An interrupted update could not be wholly undone. While the earlier version is "
+                "not whole the application does not start; the next start tries again to put it "
+                "back. See qz.log.\n\n"
+                "Uma atualização interrompida não pôde ser desfeita por completo. Enquanto a "
+                "versão anterior não estiver completa a aplicação não é iniciada; o próximo "
+                "início tentará restaurá-la de novo. Veja qz.log."_ansi,
                 BoxIcon::Warning, "&Aceptar");
   return false;
 }

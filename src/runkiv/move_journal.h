@@ -42,7 +42,8 @@ class MoveJournal {
 };
 
 // At start, before anything else touches the installation: an update that a killed launcher left
-// half moved is put back. False when some of it could not be.
+// half moved, or that could not all be put back, is put back. False when some of it still cannot
+// be; the user is told that the application does not start.
 bool Put_Back_Interrupted_Update(const CRunKiv& run);
 
 }  // namespace kiv::runkiv

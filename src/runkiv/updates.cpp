@@ -44,7 +44,7 @@ Lists Load_File_Lists(const std::string& pattern, char flag) {
 
 }  // namespace
 
-void Updater::Apply_Pending_Updates() {
+bool Updater::Apply_Pending_Updates() {
   std::vector<DirectoryEntry> folders;
   List_Directory_Files(run_.UpdateDirectory(), ListingKind::Directories, folders);
   for (const DirectoryEntry& folder : folders) {
@@ -55,9 +55,10 @@ void Updater::Apply_Pending_Updates() {
     if (move == Move::Done) Keep_Update();
     if (move == Move::Failed || move == Move::NotPutBack)
       Tell_Not_Installed(source, failedFile_, move);
-    // Nothing more is moved over an update that is still half there.
-    if (move == Move::NotPutBack) return;
+    // Nothing more is moved, nor started, over an update that is still half there.
+    if (move == Move::NotPutBack) return false;
   }
+  return true;
 }
 
 Updater::Move Updater::Apply_Update_Folder(const std::string& source, bool pending) {
@@ -99,7 +100,9 @@ Updater::Move Updater::Apply_Update_Folder(const std::string& source, bool pendi
 
 Updater::Move Updater::Put_Back() {
   if (journal_.Put_Back()) return Move::Failed;
-  run_.Launcher_Log("Error restaurando la version anterior. Se reintentara en el proximo inicio.");
+  run_.Launcher_Log(
+      "Error restaurando la version anterior. No se ejecuta la aplicacion; se reintentara en el "
+      "proximo inicio.");
   return Move::NotPutBack;
 }
 
@@ -117,14 +120,19 @@ void Updater::Tell_Not_Installed(std::string_view update, std::string_view file,
     return notices::Tell(
         "Atención"_ansi,
         fmt::format(fmt::runtime("No se pudo instalar la actualización \"{0}\"{1}, y lo que ya "
-                                 "había reemplazado no se pudo restaurar del todo; se restaurará "
-                                 "en el próximo inicio. Vea qz.log.\n\n"
+                                 "había reemplazado no se pudo restaurar del todo. Mientras la "
+                                 "versión anterior no esté completa la aplicación no se inicia; "
+                                 "el próximo inicio intentará restaurarla de nuevo. Vea "
+                                 "qz.log.\n\n"
                                  "The update \"{0}\" could not be installed{1}, and what it had "
-                                 "already replaced could not all be put back; that is done at "
-                                 "the next start. See qz.log.\n\n"
+                                 "already replaced could not all be put back. While the earlier "
+                                 "version is not whole the application does not start; the next "
+                                 "start tries again to put it back. See qz.log.\n\n"
                                  "Não foi possível instalar a atualização \"{0}\"{1}, e o que "
-                                 "ela já havia substituído não pôde ser restaurado por completo; "
-                                 "isso será feito no próximo início. Veja qz.log."_ansi),
+                                 "ela já havia substituído não pôde ser restaurado por completo. "
+                                 "Enquanto a versão anterior não estiver completa a aplicação "
+                                 "não é iniciada; o próximo início tentará restaurá-la de novo. "
+                                 "Veja qz.log."_ansi),
                     name, where),
         BoxIcon::Warning, "&Aceptar");
   }
@@ -168,16 +176,16 @@ Updater::Outcome Updater::Apply_Next_Version() {
     case Move::NotPutBack:
       run_.Launcher_Log("Error al mover archivos de la siguiente version.");
       Tell_Not_Installed(folder, failedFile_, move);
-      return Outcome::KeptEarlier;
+      return move == Move::Failed ? Outcome::KeptEarlier : Outcome::Stop;
   }
   const Lists lists = Load_File_Lists(run_.UnderBase(R"(objetos\next version*.aa)"), 0);
   if (!UserAccepts(lists.DifferentFiles(run_))) {
-    journal_.Put_Back();
+    Put_Back();
     return Outcome::Stop;
   }
   // From here on the new version stays, and the next start finishes what is left.
   if (!run_.BeginUpdate()) {
-    journal_.Put_Back();
+    Put_Back();
     return Outcome::Stop;
   }
   Keep_Update();

@@ -1,7 +1,7 @@
 // Moves downloaded updates into place and checks the program files. An update that cannot be
 // moved whole is put back, so that the earlier version runs and the update is tried again at the
 // next start; a launcher that is killed finds the earlier version whole, or finishes the new one,
-// at its next start.
+// at its next start. Nothing is started on an installation that is not one version whole.
 #pragma once
 
 #include "runkiv/move_journal.h"
@@ -13,12 +13,14 @@ class Updater {
  public:
   explicit Updater(const CRunKiv& run) : run_(run), journal_(run) {}
 
-  void Apply_Pending_Updates();
+  // False when what an update had moved could not all be put back: the launcher is to end, and
+  // the next start puts back the rest.
+  bool Apply_Pending_Updates();
 
   enum class Outcome { Installed, KeptEarlier, Stop };
-  // KeptEarlier: the update is not installed, and the earlier version may start; it is whole
-  // unless what was moved could not all be put back, which the next start then finishes. Stop: the
-  // launcher is to end.
+  // KeptEarlier: the update is not installed, and the earlier version, whole, may start. Stop: the
+  // launcher is to end; so it does when what was moved could not all be put back, which the next
+  // start then finishes.
   Outcome Apply_Next_Version();
   bool Verify_Program_Files() const;
 

@@ -127,7 +127,9 @@ TEST_P(Update, AFailedMoveIsPutBackToldAndTheEarlierVersionStarts) {
 }
 
 // The disk fails while the update is put back: the user hears that the earlier version is not
-// whole yet, not that it was kept, and the next start puts the rest back.
+// whole yet, not that it was kept, and nothing starts on the mixed installation, at this start or
+// at a next one at which the disk still fails. Once the rest can be put back, the earlier version
+// starts.
 TEST_P(Update, AMoveThatCannotBePutBackIsNotCalledKept) {
   fs::create_directories(base / "objetos/zz.fed/inside");
   Keep_Both();
@@ -141,6 +143,19 @@ TEST_P(Update, AMoveThatCannotBePutBackIsNotCalledKept) {
   EXPECT_THAT(failed.errors, Not(HasSubstr("was kept")));
   EXPECT_THAT(Log(), HasSubstr("Error restaurando la version anterior"));
   EXPECT_TRUE(fs::exists(base / "versions/undo"));
+
+  const test::Outcome stillFailing = test::Run_Command(failing);
+  EXPECT_THAT(stillFailing.errors, HasSubstr("could not be wholly undone"));
+  EXPECT_TRUE(fs::exists(base / "versions/undo"));
+  for (const test::Outcome& stopped : {failed, stillFailing}) {
+    EXPECT_NE(stopped.exitCode, 0);
+    for (const char* told : {"la aplicación no se inicia", "the application does not start",
+                             "a aplicação não é iniciada"}) {
+      EXPECT_THAT(stopped.errors, HasSubstr(told));
+    }
+  }
+  // The launcher notes each start before it makes it.
+  EXPECT_THAT(Log(), Not(HasSubstr("Ejecutando aplicacion")));
 
   const test::Outcome next = test::Run_Command(Launcher());
   Expect_Told(next.errors);
