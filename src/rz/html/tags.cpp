@@ -4,6 +4,7 @@
 
 #include "qz/base/text.h"
 #include "qz/base/text_compare.h"
+#include "qz/interpreter/errors.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/fields/field_display.h"
 #include "qz/interpreter/fields/field_item.h"
@@ -136,12 +137,14 @@ std::string Option_Lines(const ObjectDef& field, std::string_view current) {
     std::string shown;
   };
   std::vector<Option> options;
-  For_Each_Option(field.item.options, [&](OptionPart part, const ValueView& value) {
-    const std::string text(Trim(Display_Text(value)));
-    if (part == OptionPart::Value) options.push_back({text, text});
-    if (part == OptionPart::Description && !options.empty()) options.back().shown = text;
-    return true;
-  });
+  // A file of options that cannot be read to its end gives a short list, which is raised.
+  Raise_Runtime_Error(
+      For_Each_Option(field.item.options, [&](OptionPart part, const ValueView& value) {
+        const std::string text(Trim(Display_Text(value)));
+        if (part == OptionPart::Value) options.push_back({text, text});
+        if (part == OptionPart::Description && !options.empty()) options.back().shown = text;
+        return true;
+      }));
   const auto repeats = std::ranges::unique(options, Equal_No_Case, &Option::value);
   options.erase(repeats.begin(), repeats.end());
 

@@ -5,6 +5,7 @@
 #include "builder/file_statements.h"
 #include "builder/reports.h"
 #include "kiv/controls/block/table_fixture.h"
+#include "kiv/controls/chart_host/chart_fixture.h"
 #include "kiv/controls/field/entry_form.h"
 #include "support/calls/calls.h"
 #include "support/programs/run.h"
@@ -182,6 +183,17 @@ TEST_F(Lists, AListOverADamagedFileRaisesTheReadError) {
   Field(Text("cuenta", 8)).ListOf({ListedFrom(file, {file["numero"]})});
   Open();
   app->Type("9");
+  EXPECT_THAT(test::Logged_Errors(app->Log()), Contains(HasSubstr("cuentas, ")));
+}
+
+class Charts : public ChartForm {};
+
+TEST_F(Charts, ASeriesOverADamagedFileRaisesTheReadError) {
+  Fill_And_Damage(installation);
+  const FileHandle file = Declare(program);
+  file.OpenAtStart();
+  graph.Series("Cuentas", file, {file["numero"], file["numero"]});
+  Start();
   EXPECT_THAT(test::Logged_Errors(app->Log()), Contains(HasSubstr("cuentas, ")));
 }
 
