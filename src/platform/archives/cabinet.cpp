@@ -295,7 +295,8 @@ WinError Walk_Set(const fs::path& first, std::string_view firstName,
 
 // The library unpacks each member into memory and never touches the disk. A member is whole, and is
 // stored, when the next one is offered or all have passed. One that would leave less than a tenth
-// of the disk free is not written, and ends the extraction.
+// of the disk free is not written, and ends the extraction: it is judged first by the size that it
+// declares, before the library unpacks any of it, and then by the bytes that it gave.
 class Extraction {
  public:
   Extraction(std::string_view cabinet, bool synchronise, const ArchiveContext& context)
@@ -336,6 +337,15 @@ class Extraction {
           cabinet_));
       return false;
     }
+    if (!Leaves_Disk_Reserve(Nearest_Directory(target->parent_path()),
+                             gcab_file_get_size(member))) {
+      context_.reportFailure(
+          fmt::format("File {} in cabinet {} is not extracted. The disk would be left with less "
+                      "than a tenth free.",
+                      name, cabinet_));
+      error_ = WinError::DiskFull;
+      return false;
+    }
     pending_ = member;
     pendingTarget_ = *target;
     return true;
@@ -352,6 +362,15 @@ class Extraction {
     }
     // Gives its memory back.
     gcab_file_set_bytes(member, Owned<GBytes>(g_bytes_new(nullptr, 0)).get());
+  }
+
+  // The member's folders may not be there yet; the disk is the one of the nearest that is.
+  static fs::path Nearest_Directory(fs::path directory) {
+    std::error_code ignored;
+    while (directory.has_relative_path() && !fs::is_directory(directory, ignored)) {
+      directory = directory.parent_path();
+    }
+    return directory;
   }
 
   static WinError Store(GCabFile* member, const fs::path& target) {

@@ -182,6 +182,33 @@ TEST_F(Unpacking, StopsBeforeTheDiskIsLeftWithLessThanATenthFree) {
   }
 }
 
+// The library unpacks a whole member into memory, so a cabinet is judged by the size that each
+// member declares: one that says it holds 64 MiB, with 64 KiB behind it, is refused before any of
+// it is unpacked, as the member that the disk cannot take.
+TEST_F(Unpacking, RefusesACabinetMemberByTheSizeItDeclares) {
+  const fs::path sources = installation / "fuentes";
+  Write_File(sources / "a.txt", "primero");
+  Write_File(sources / "grande.bin", std::string(64 * 1024, 'x'));
+  Write_File(sources / "z.txt", "ultimo");
+  fs::create_directory(installation / "paquetes");
+  Shell("gcab -cz ../paquetes/x.cab a.txt grande.bin z.txt", sources);
+  fs::remove_all(sources);
+  std::string cabinet = Read_File(installation / "paquetes/x.cab");
+  // A file entry is its size, its place, folder, date, time and attributes, then its name.
+  const size_t entry = cabinet.find(std::string("grande.bin", sizeof("grande.bin"))) - 16;
+  cabinet.replace(entry, 4, ByteWriter().U32(64 * kMiB).Take());
+  Write_File(installation / "paquetes/x.cab", cabinet);
+
+  const std::vector<std::string> members = {"a.txt", "grande.bin", "z.txt"};
+  EXPECT_EQ(Unpack("paquetes\\x", kCabinet,
+                   {.environment = test::Disk_With_Room_For(2 * kMiB, installation.Directory())}),
+            "fallo");
+  EXPECT_THAT(Left_In(installation.Directory(), members), ElementsAre("a.txt"));
+  EXPECT_THAT(Log(), HasSubstr("File grande.bin in cabinet paquetes\\x.cab is not extracted. The "
+                               "disk would be left with less than a tenth free."));
+  EXPECT_THAT(Log(), HasSubstr("Error 112 unpacking the file"));
+}
+
 TEST_F(Unpacking, RefusesEveryWayOutOfTheTarget) {
   const fs::path outside = installation.Directory().parent_path();
   fs::create_symlink("..", installation / "salida");
