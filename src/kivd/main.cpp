@@ -114,5 +114,6 @@ int Run_To_The_End(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   kiv::Catch_End_Signals();
-  std::quick_exit(kiv::kivd::Run_To_The_End(kiv::Program_Arguments(argc, argv)));
+  std::quick_exit(
+      kiv::Exit_Status_After_Signal(kiv::kivd::Run_To_The_End(kiv::Program_Arguments(argc, argv))));
 }

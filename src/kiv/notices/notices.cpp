@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <clocale>
 
 #include "platform/code_page.h"
+#include "platform/end_signals.h"
 #include "platform/process.h"
 
 namespace kiv::notices {
@@ -52,6 +54,22 @@ void Prepare(QMessageBox& box, std::string_view caption, std::string_view text, 
   }
 }
 
+// A signal that asks the program to end closes the box as its Escape key would: nobody may be there
+// to answer it, and the end must not wait for that.
+void Run_Box(QMessageBox& box) {
+  const int descriptor = End_Signal_Descriptor();
+  if (descriptor < 0) {
+    box.exec();
+    return;
+  }
+  QSocketNotifier signalled(descriptor, QSocketNotifier::Read);
+  QObject::connect(&signalled, &QSocketNotifier::activated, &box, [&] {
+    signalled.setEnabled(false);  // the descriptor stays readable
+    box.reject();
+  });
+  box.exec();
+}
+
 }  // namespace
 
 bool Start_Windows() {
@@ -75,7 +93,7 @@ void Tell(std::string_view caption, std::string_view text, BoxIcon icon, std::st
   QMessageBox box;
   Prepare(box, caption, text, icon);
   box.addButton(Qt_Text(button), QMessageBox::AcceptRole);
-  box.exec();
+  Run_Box(box);
 }
 
 void Tell_For(std::chrono::milliseconds limit, std::string_view caption, std::string_view text,
@@ -84,7 +102,7 @@ void Tell_For(std::chrono::milliseconds limit, std::string_view caption, std::st
   QMessageBox box;
   Prepare(box, caption, text, icon);
   QTimer::singleShot(limit, &box, &QMessageBox::reject);
-  box.exec();
+  Run_Box(box);
 }
 
 bool Ask(std::string_view caption, std::string_view text, BoxIcon icon) {
@@ -97,7 +115,7 @@ bool Ask(std::string_view caption, std::string_view text, BoxIcon icon) {
   Prepare(box, caption, text, icon);
   const QPushButton* yes = box.addButton("&Si", QMessageBox::YesRole);
   box.setDefaultButton(box.addButton("&No", QMessageBox::NoRole));
-  box.exec();
+  Run_Box(box);
   return box.clickedButton() == yes;
 }
 

@@ -6,6 +6,7 @@
 #include "faults/signals/exit_code.h"
 #include "platform/instance_lock.h"
 #include "support/locations.h"
+#include "support/servers/x_desktop.h"
 
 namespace kiv {
 namespace {
@@ -55,6 +56,17 @@ TEST(EndSignalRunkiv, EndsWhileItWaitsForTheMainProgramAndStartsNothing) {
   EXPECT_THAT(Read_File(log), HasSubstr("Fin pedido por la senal 15"));
   EXPECT_FALSE(fs::exists("runs"));
   EXPECT_FALSE(fs::exists(base / "objetos/runs"));
+}
+
+// A box of the scheduler or the launcher closes on a signal as on Escape, and the program ends.
+TEST(EndSignalKivd, ClosesItsBoxAndEnds) {
+  const test::XDesktop desktop;
+  test::Child daemon({.program = test::System_Directory() / "kivd",
+                      .arguments = {"T", "09:00", "Mesa"},
+                      .environment = {desktop.Setting()}});
+  desktop.AwaitWindow("Evaluated command line results");
+  daemon.Handle().Signal(SIGTERM);
+  EXPECT_EQ(Exit_Code_Of(daemon.Handle()), 128 + SIGTERM);
 }
 
 }  // namespace
