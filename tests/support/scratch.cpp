@@ -1,6 +1,8 @@
 #include "support/scratch.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/environment.h"
@@ -19,7 +21,22 @@ TempDirectory::~TempDirectory() {
   fs::remove_all(path_, ignored);
 }
 
-PrivateUser::PrivateUser() : formerDirectory_(fs::current_path()) {
+namespace {
+
+std::vector<std::string> Real_Environment() {
+  std::vector<std::string> settings;
+  for (char** setting = environ; *setting != nullptr; ++setting) settings.emplace_back(*setting);
+  return settings;
+}
+
+std::string Name_Of(const std::string& setting) { return setting.substr(0, setting.find('=')); }
+
+}  // namespace
+
+PrivateUser::PrivateUser()
+    : formerTable_(environment::Native_Block()),
+      formerEnvironment_(Real_Environment()),
+      formerDirectory_(fs::current_path()) {
   for (const char* folder : {"home", "run", "tmp", "work"}) fs::create_directory(root_ / folder);
   fs::permissions(root_ / "run", fs::perms::owner_all);
   Set_Variable("HOME", root_ / "home");
@@ -35,6 +52,26 @@ PrivateUser::PrivateUser() : formerDirectory_(fs::current_path()) {
 PrivateUser::~PrivateUser() {
   std::error_code ignored;
   fs::current_path(formerDirectory_, ignored);
+  for (const std::string& setting : environment::Native_Block()) {
+    environment::Remove(Name_Of(setting));
+  }
+  for (const std::string& setting : formerTable_) {
+    const std::string name = Name_Of(setting);
+    environment::Set_Native(name, std::string_view(setting).substr(name.size() + 1));
+  }
+  // Setting by setting, as the tests themselves change it: other threads may be reading it.
+  for (const std::string& setting : Real_Environment()) {
+    const std::string name = Name_Of(setting);
+    const auto kept = std::ranges::find_if(
+        formerEnvironment_, [&](const std::string& former) { return Name_Of(former) == name; });
+    if (kept == formerEnvironment_.end()) unsetenv(name.c_str());
+  }
+  for (const std::string& setting : formerEnvironment_) {
+    const std::string name = Name_Of(setting);
+    const char* value = setting.c_str() + name.size() + 1;
+    const char* now = std::getenv(name.c_str());
+    if (now == nullptr || std::strcmp(now, value) != 0) setenv(name.c_str(), value, 1);
+  }
 }
 
 void Set_Variable(const std::string& name, const std::string& value) {
@@ -49,6 +86,8 @@ void Remove_Variable(const std::string& name) {
 
 void Write_File(const fs::path& path, std::string_view bytes) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  // An installation links the system's programs: writing through a link would change the build.
+  if (fs::is_symlink(path)) fs::remove(path);
   File file;
   if (Failed(file.Open(path, O_WRONLY | O_CREAT | O_TRUNC)) || Failed(file.Write(bytes))) {
     throw std::runtime_error("cannot write " + path.native());

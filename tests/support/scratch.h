@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/paths.h"
 
@@ -24,13 +25,17 @@ class TempDirectory {
 };
 
 // Gives this process and its children an empty home, settings store and run-time directory, makes
-// an empty folder the current one, and takes the display away. Every test runs inside one.
+// an empty folder the current one, and takes the display away. Every test runs inside one. At its
+// end the environment is as it was before, in the system's table and in the real one, whatever a
+// program that ran inside the test process set.
 class PrivateUser {
  public:
   PrivateUser();
   ~PrivateUser();
 
  private:
+  std::vector<std::string> formerTable_;
+  std::vector<std::string> formerEnvironment_;
   fs::path formerDirectory_;
   TempDirectory root_;
 };
@@ -39,7 +44,7 @@ class PrivateUser {
 void Set_Variable(const std::string& name, const std::string& value);
 void Remove_Variable(const std::string& name);
 
-// Makes the folders above it too.
+// Makes the folders above it too. A link in its place is replaced, not written through.
 void Write_File(const fs::path& path, std::string_view bytes);
 
 // Empty when the file is missing.

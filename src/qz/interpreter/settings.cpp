@@ -24,6 +24,8 @@ namespace {
 constexpr size_t kMaxSeparators = 3;
 constexpr size_t kMaxOutputPlaceLength = 260;
 
+constexpr std::string_view kUsualLibrary = "libreria.dll";
+
 struct ActionSetting {
   std::string name;
   std::function<void(std::string_view)> apply{};
@@ -35,7 +37,7 @@ struct {
   std::vector<ActionSetting> actions = {{"QZ_FIX_LOG"}, {"QZ_FIX"},  {"QZ_FIX_MPS"}, {"QZ_QSTL"},
                                         {"QZSKIN"},     {"QZUICON"}, {"QZCFONT"}};
   bool actionsAllowed = false;
-  std::string libraryName = "libreria.dll";
+  std::string libraryName{kUsualLibrary};
   std::optional<std::string> libraryFolder;
 } state;
 
@@ -172,6 +174,10 @@ bool Has_User_Library() {
   return state.libraryFolder || Is_Directory(Folder_Of_Library(Library_Path(state.libraryName)));
 }
 
-void Free_User_Library() { state.libraryFolder.reset(); }
+// A program that runs next in this process starts from the usual library, as a new process does.
+void Free_User_Library() {
+  state.libraryFolder.reset();
+  state.libraryName = kUsualLibrary;
+}
 
 }  // namespace kiv

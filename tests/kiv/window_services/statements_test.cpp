@@ -8,6 +8,7 @@
 #include "builder/menus.h"
 #include "builder/styles.h"
 #include "builder/window_statements.h"
+#include "kiv/controls/field/install.h"
 #include "kiv/forms/control_factory.h"
 #include "kiv/forms/window_list.h"
 #include "kiv/toolkit/focus.h"
@@ -66,6 +67,13 @@ class Listener : public CVentanaControl {
 
 class WindowStatements : public testing::Test {
  protected:
+  WindowStatements() {
+    Listener::heard.clear();
+    Listener::file = 0;
+  }
+  // The listener stands in for the fields of this process's later forms too.
+  ~WindowStatements() override { Install_Fields(); }
+
   // Starts the program and runs the statements from a key of its main window.
   test::LiveProgram& Running(const Body& body, std::string trace = {}) {
     main_.OnKey(VK_F2, body);

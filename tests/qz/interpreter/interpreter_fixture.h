@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "qz/base/clock.h"
+#include "qz/base/language.h"
 #include "qz/base/log_hooks.h"
 #include "qz/base/message_box.h"
 #include "qz/base/text.h"
@@ -15,6 +17,7 @@
 #include "qz/interpreter/run.h"
 #include "qz/interpreter/statement_table.h"
 #include "qz/interpreter/statements/core_statements.h"
+#include "qz/values/edit_picture.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
@@ -26,7 +29,15 @@ using Lines = std::vector<std::string>;
 
 class Interpreter : public testing::Test {
  protected:
-  void TearDown() override { Runtime_Shutdown(); }
+  // What a program leaves behind in this process goes with it, as it would with a process of its
+  // own: the language it chose, the clock it set and the separators that its settings gave.
+  void TearDown() override {
+    Runtime_Shutdown();
+    Set_Language(Language::English);
+    Clock_Set_Offset(0);
+    Set_Picture_Separators(".,'");
+    Set_Secondary_Separators(",'");
+  }
 
   // After everything is declared and compiled.
   void Start() {

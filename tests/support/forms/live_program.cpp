@@ -15,6 +15,7 @@
 #include "kiv/toolkit/qt_conversions.h"
 #include "kiv/toolkit/toolkit.h"
 #include "platform/code_page.h"
+#include "qz/base/language.h"
 #include "qz/base/trace_log.h"
 #include "qz/interpreter/lifecycle.h"
 #include "support/forms/coroutine.h"
@@ -85,6 +86,8 @@ QPoint Screen_Point(const QWidget& widget, std::optional<Point> at) {
   return widget.mapToGlobal(at ? To_QPoint(*at) : widget.rect().center());
 }
 
+constexpr std::string_view kEveryDetail = "IDMPWRTFXN";
+
 }  // namespace
 
 class LiveProgram::Turns {
@@ -132,7 +135,11 @@ LiveProgram::LiveProgram(const Installation& installation, const builder::Progra
   Start(installation, program, options);
 }
 
-LiveProgram::~LiveProgram() { Finish(); }
+LiveProgram::~LiveProgram() {
+  Finish();
+  // The next program in this process starts in the language of a new process.
+  Set_Language(Language::English);
+}
 
 void LiveProgram::Start(const Installation& installation, const builder::ProgramBuilder& program,
                         const LiveOptions& options) {
@@ -149,6 +156,9 @@ void LiveProgram::Start(const Installation& installation, const builder::Program
     words.insert(words.end(), {"QZLOG=1", "QZ_LOG_DETAIL=" + options.trace});
 
   Install_Once();
+  // A program that ran before in this process may have left the trace on, or some letters off.
+  Log_Switch(false);
+  Set_Log_Detail(kEveryDetail);
   if (!Start_Toolkit()) throw std::runtime_error("the toolkit did not start");
   if (options.beforeStart) options.beforeStart();
   turns_ = std::make_unique<Turns>(std::move(words));
