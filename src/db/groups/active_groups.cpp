@@ -1,6 +1,7 @@
 // Activating and deactivating groups.
 #include "db/groups/active_groups.h"
 
+#include "db/file_layer.h"
 #include "db/groups/base_rewrite.h"
 #include "db/groups/work_file.h"
 #include "db/record_file.h"
@@ -46,13 +47,16 @@ RuntimeError Build_Group_Work_File(RecordFile& file, FileGroup& group) {
   const std::shared_ptr<WorkFile> workFile = WorkFile::Create(group);
   if (!workFile) return OpenFailed;
   RecordView& view = *group.view;
-  for (ReadMode mode = ReadMode::First; !Failed(file.Read(view, mode)); mode = ReadMode::Next) {
+  RuntimeError read = file.Read(view, ReadMode::First);
+  for (; !Failed(read); read = file.Read(view, ReadMode::Next)) {
     const std::optional<RecordPosition> position = file.Position(view);
     if (!position) break;
     if (const RuntimeError error = workFile->Offer(position->number, WorkFile::Where::AtEnd);
         Failed(error))
       return error;
   }
+  // Built short of a file that cannot be read, the group would pass for the whole one.
+  if (Failed(read) && !Ends_Walk(read)) return read;
   group.workFile = workFile;
   return None;
 }

@@ -102,6 +102,7 @@ TEST_F(Walks, EveryWalkOfTheProgramOverADamagedFileRaisesTheReadError) {
   const Expr count = program.Variable(Int32("cuenta"));
   const Expr found = program.Variable(Int16("ocurre"));
   const Operands wholeFile = {file.WholeRecord(), file["numero"], U8(0)};
+  const ViewHandle even = program.SelectionGroup("pares", file, file["numero"] % 2 == 0);
   test::Expect_Calls(installation, program,
                      {
                          {Body([&](Code& code) {
@@ -121,6 +122,11 @@ TEST_F(Walks, EveryWalkOfTheProgramOverADamagedFileRaisesTheReadError) {
                           }),
                           Raises(517)},
                          {Builtin(Fn::ChecksumArchivo, {file}), Raises(517)},
+                         {Body([&](Code& code) {
+                            code.Activate(even);
+                            code.Print("activo");
+                          }),
+                          Raises(517)},
                      });
 }
 
