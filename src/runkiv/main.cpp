@@ -95,7 +95,10 @@ bool Offer_Rollback(const CRunKiv& run, const std::string& commandLine) {
         "Proceso configurado para sacar copia de los archivos en los directorios backstep.");
     return true;
   }
-  switch (Ask_Backstep(run)) {
+  const Rollback outcome = Ask_Backstep(run);
+  // The question was closed by the signal, and nobody refused anything.
+  if (Ends_By_Signal(run)) return false;
+  switch (outcome) {
     case Rollback::Done:
       run.Launcher_Log(
           "Proceso configurado para NO Sacar copia de los archivos en los directorios backstep.");

@@ -1,5 +1,8 @@
 #include "runkiv/windows.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -12,9 +15,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "kiv/notices/notices.h"
+#include "platform/end_signals.h"
 
 namespace kiv::runkiv {
 namespace {
@@ -111,12 +116,33 @@ std::string Ask_Code_In_Window(const std::function<bool(std::string_view)>& acce
     accepts(code->text().toStdString()) ? dialog.accept() : dialog.setWindowTitle(kWrongCode);
     code->selectAll();
   });
-  return dialog.exec() == QDialog::Accepted ? code->text().toStdString() : "";
+  return notices::Exec_Until_End_Signal(dialog) == QDialog::Accepted ? code->text().toStdString()
+                                                                     : "";
+}
+
+// A line of the standard input, without its end. Nothing at its end, or once a signal asks the
+// program to end. It reads a byte at a time, so that nothing waits in a buffer while it watches for
+// the signal.
+std::optional<std::string> Read_Line_Unless_Signalled() {
+  std::string line;
+  pollfd ready[] = {{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0},
+                    {.fd = End_Signal_Descriptor(), .events = POLLIN, .revents = 0}};
+  while (!End_Was_Asked()) {
+    if (poll(ready, std::size(ready), -1) <= 0 || ready[0].revents == 0) continue;
+    char byte = 0;
+    const ssize_t count = TEMP_FAILURE_RETRY(read(STDIN_FILENO, &byte, 1));
+    if (count <= 0) return line.empty() ? std::nullopt : std::optional(line);
+    if (byte == '\n') return line;
+    line += byte;
+  }
+  return std::nullopt;
 }
 
 std::string Ask_Code_On_Terminal(const std::function<bool(std::string_view)>& accepts) {
-  for (std::string code; std::cerr << kCodePrompt && std::getline(std::cin, code);) {
-    code = code.substr(0, kLongestCode);
+  while (std::cerr << kCodePrompt) {
+    const std::optional<std::string> line = Read_Line_Unless_Signalled();
+    if (!line) break;
+    const std::string code = line->substr(0, kLongestCode);
     if (accepts(code)) return code;
     std::cerr << kWrongCode << '\n';
   }

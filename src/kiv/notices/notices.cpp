@@ -54,23 +54,18 @@ void Prepare(QMessageBox& box, std::string_view caption, std::string_view text, 
   }
 }
 
-// A signal that asks the program to end closes the box as its Escape key would: nobody may be there
-// to answer it, and the end must not wait for that.
-void Run_Box(QMessageBox& box) {
-  const int descriptor = End_Signal_Descriptor();
-  if (descriptor < 0) {
-    box.exec();
-    return;
-  }
-  QSocketNotifier signalled(descriptor, QSocketNotifier::Read);
-  QObject::connect(&signalled, &QSocketNotifier::activated, &box, [&] {
-    signalled.setEnabled(false);  // the descriptor stays readable
-    box.reject();
-  });
-  box.exec();
-}
-
 }  // namespace
+
+int Exec_Until_End_Signal(QDialog& dialog) {
+  const int descriptor = End_Signal_Descriptor();
+  if (descriptor < 0) return dialog.exec();
+  QSocketNotifier signalled(descriptor, QSocketNotifier::Read);
+  QObject::connect(&signalled, &QSocketNotifier::activated, &dialog, [&] {
+    signalled.setEnabled(false);  // the descriptor stays readable
+    dialog.reject();
+  });
+  return dialog.exec();
+}
 
 bool Start_Windows() {
   if (qApp == nullptr && Has_Display() && Display_Opens()) Create_Application();
@@ -93,7 +88,7 @@ void Tell(std::string_view caption, std::string_view text, BoxIcon icon, std::st
   QMessageBox box;
   Prepare(box, caption, text, icon);
   box.addButton(Qt_Text(button), QMessageBox::AcceptRole);
-  Run_Box(box);
+  Exec_Until_End_Signal(box);
 }
 
 void Tell_For(std::chrono::milliseconds limit, std::string_view caption, std::string_view text,
@@ -102,7 +97,7 @@ void Tell_For(std::chrono::milliseconds limit, std::string_view caption, std::st
   QMessageBox box;
   Prepare(box, caption, text, icon);
   QTimer::singleShot(limit, &box, &QMessageBox::reject);
-  Run_Box(box);
+  Exec_Until_End_Signal(box);
 }
 
 bool Ask(std::string_view caption, std::string_view text, BoxIcon icon) {
@@ -115,7 +110,7 @@ bool Ask(std::string_view caption, std::string_view text, BoxIcon icon) {
   Prepare(box, caption, text, icon);
   const QPushButton* yes = box.addButton("&Si", QMessageBox::YesRole);
   box.setDefaultButton(box.addButton("&No", QMessageBox::NoRole));
-  Run_Box(box);
+  Exec_Until_End_Signal(box);
   return box.clickedButton() == yes;
 }
 

@@ -7,6 +7,7 @@
 
 #include "qz/base/message_box.h"
 
+class QDialog;
 class QString;
 
 namespace kiv::notices {
@@ -18,6 +19,11 @@ bool Start_Windows();
 void Start_Without_Windows();
 
 QString Qt_Text(std::string_view ansi);
+
+// Runs the dialog's loop, as exec does. A signal that asks the program to end
+// (platform/end_signals.h) rejects it as Escape would: nobody may be there to answer it, and the
+// end must not wait for that. The boxes below run so.
+int Exec_Until_End_Signal(QDialog& dialog);
 
 void Tell(std::string_view caption, std::string_view text, BoxIcon icon,
           std::string_view button = "OK");

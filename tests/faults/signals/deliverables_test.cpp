@@ -1,7 +1,10 @@
 // The scheduler and the launcher end between their steps when a signal asks them to.
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <optional>
 
 #include "faults/signals/exit_code.h"
 #include "platform/instance_lock.h"
@@ -67,6 +70,47 @@ TEST(EndSignalKivd, ClosesItsBoxAndEnds) {
   desktop.AwaitWindow("Evaluated command line results");
   daemon.Handle().Signal(SIGTERM);
   EXPECT_EQ(Exit_Code_Of(daemon.Handle()), 128 + SIGTERM);
+}
+
+void Ask_For_The_Rollback_Code_Until_A_Signal(const fs::path& base, bool windows) {
+  test::Write_File(base / "objetos/kiv", "#!/bin/sh\necho started >> runs\n");
+  fs::permissions(base / "objetos/kiv", fs::perms::owner_all);
+  test::Write_File(base / "objetos/cur.ver", "one\r\n");
+  std::optional<test::XDesktop> desktop;
+  if (windows) desktop.emplace();
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  test::Child launcher(
+      {.program = test::System_Directory() / "runkiv",
+       .arguments = {"mesa", "ddir=" + (base / "objetos").native(), "/u"},
+       .environment = {"QZ_BACKSTEP_KEY=support", desktop ? desktop->Setting() : "DISPLAY"},
+       .input = input[0]});
+  close(input[0]);
+  if (desktop) {
+    // The title is a pattern.
+    desktop->AwaitWindow("\"Do Backstep\\?\"");
+  } else {
+    ASSERT_TRUE(Wait_Until([&] { return launcher.Errors().find("Clave") != std::string::npos; }))
+        << launcher.Errors();
+  }
+  launcher.Handle().Signal(SIGTERM);
+  EXPECT_EQ(Exit_Code_Of(launcher.Handle()), 128 + SIGTERM);
+  close(input[1]);
+  const std::string log = Read_File(base / "maestros/hoy/qz.log");
+  EXPECT_THAT(log, HasSubstr("Fin pedido por la senal 15"));
+  EXPECT_THAT(log, testing::Not(HasSubstr("contrasena incorrecta")));
+  EXPECT_FALSE(fs::exists("runs"));
+  EXPECT_FALSE(fs::exists(base / "objetos/runs"));
+}
+
+// The launcher asks for the rollback code in a window, or without a display on its standard input,
+// and either may wait for as long as the user is away.
+TEST(EndSignalRunkiv, EndsWhileItAsksForTheRollbackCode) {
+  for (const bool windows : {false, true}) {
+    SCOPED_TRACE(windows ? "in a window" : "on the standard input");
+    const fs::path base = fs::current_path() / (windows ? "ventana" : "terminal");
+    Ask_For_The_Rollback_Code_Until_A_Signal(base, windows);
+  }
 }
 
 }  // namespace
