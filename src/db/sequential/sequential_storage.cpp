@@ -315,7 +315,9 @@ class SequentialStorage final : public Storage {
       // Another program's change in the middle would cut this record off when it ends, and so
       // would a journal that a kill left, when it is finished.
       const TailChange change(stream_, path_);
-      if (!Succeeded(change.Ready())) return ReadWriteFailed;
+      // Where the lock cannot be taken, an append goes on as it did before there was one.
+      if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
+        return ReadWriteFailed;
       const uint64_t sizeBefore = size_ = stream_.Size();
       number = Count(view) + 1;
       if (!Put(view, number)) {

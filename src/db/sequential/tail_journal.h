@@ -29,6 +29,8 @@ class TailChange {
 
   // Whether the file is ready for a change. When it is not, nothing was written.
   WinError Ready() const { return ready_; }
+  // False where the lock could not be taken, as on a file system that takes none.
+  bool Locked() const { return locked_; }
 
   // Makes the file hold `inserted` at `offset`, then what lay from `keptFrom` to its end, and end
   // there. On failure the file is as it was, or the journal stays for the next open to finish.
