@@ -21,7 +21,6 @@ TEST(Linux, TheCrashBoxShowsLinuxPathsAndTheVersionsThatRun) {
   ASSERT_NE(mesa, 0);
   ASSERT_EQ(kill(mesa, SIGSEGV), 0);
   desk.Desktop().AwaitWindow("Error");
-  desk.Desktop().Run("import", {"-window", "root", (desk.Directory() / "crash.png").string()});
   const std::string log = To_Utf8(test::Read_File(desk.Directory() / "qz.log"));
   // The desk speaks Spanish, but the block of versions is made while the program starts.
   const size_t start = log.find("error fatal");
