@@ -72,8 +72,10 @@ class SequentialStorage final : public Storage {
     if (!File_Is_There(Path())) return FileNotFound;
     // What the program went on writing to a file without a name would be lost.
     if (stream_.IsOpen()) return EraseFailed;
+    if (!SystemCallSucceeded(unlink(Path().c_str()) == 0)) return EraseFailed;
+    // Only now: while the file is there, its journal may be all that can finish its records.
     Drop_Interrupted_Change(Path());
-    return SystemCallSucceeded(unlink(Path().c_str()) == 0) ? None : EraseFailed;
+    return None;
   }
 
   RuntimeError Rename(std::string_view newName) override {
@@ -85,9 +87,17 @@ class SequentialStorage final : public Storage {
   }
 
   RuntimeError Reinit() override {
-    Drop_Interrupted_Change(Path());
     kiv::File emptied;
-    if (!Succeeded(emptied.Open(Path(), O_RDWR | O_CREAT | O_TRUNC))) return StorageUnavailable;
+    if (!Succeeded(emptied.Open(Path(), O_RDWR | O_CREAT))) return StorageUnavailable;
+    {
+      // A change that a killed process left is finished first, and another program's waited
+      // for: until the file is emptied, its journal may be all that can put its records right.
+      const TailChange change(emptied, Path());
+      if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(Path())) ||
+          !Succeeded(emptied.Truncate(0))) {
+        return StorageUnavailable;
+      }
+    }
     if (File().HasFlag(kOpenWrite)) stream_ = std::move(emptied);
     size_ = 0;
     changed_ = true;

@@ -49,8 +49,8 @@ class TailChange {
 // At an open or a rename: finishes a change that a killed process left, when there is one.
 WinError Finish_Interrupted_Change(const fs::path& path);
 
-// Before the file is erased or emptied: a journal left behind would otherwise be finished on
-// whatever file takes its name.
+// Once the file is erased: a journal left behind would otherwise be finished on whatever file
+// takes its name.
 void Drop_Interrupted_Change(const fs::path& path);
 
 }  // namespace kiv

@@ -2,6 +2,8 @@
 // sequential file. The kill harness (tests/faults/kills) kills real programs; these are the states
 // that it meets, made by hand.
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "db/support/record_files.h"
@@ -96,6 +98,35 @@ TEST(SequentialJournal, AnErasedFileTakesItsJournalWithIt) {
   ASSERT_EQ(list.Open(), None);
   EXPECT_EQ(Current_Or_Count(list.file, 1, false), 0U);
   ASSERT_EQ(list.Close(), None);
+}
+
+TEST(SequentialJournal, AFileThatCannotBeEmptiedKeepsItsJournal) {
+  ProgramBuilder program;
+  const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 4)});
+  const test::DeclaredFiles declared({handle});
+  const test::Records list(handle);
+  test::Write_File("lista", "AAAABBBBCCCC");
+  ASSERT_EQ(list.Open(), None);
+  // Another program was killed in the middle of deleting BBBB.
+  test::Write_File("lista", "AAAACCCCCCCC");
+  test::Write_File("lista-journal", Journal(4, "CCCC", 12));
+  {
+    // No file can be opened: every descriptor that the limit allows is taken.
+    const int free = dup(0);
+    ASSERT_GE(free, 0);
+    close(free);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit lowered{.rlim_cur = static_cast<rlim_t>(free), .rlim_max = limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    EXPECT_NE(Empty_File(list.file), None);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  }
+  ASSERT_EQ(list.Close(), None);
+  ASSERT_EQ(list.Open(), None);
+  EXPECT_EQ(Current_Or_Count(list.file, 1, false), 2U);
+  ASSERT_EQ(list.Close(), None);
+  EXPECT_EQ(test::Read_File("lista"), "AAAACCCC");
 }
 
 }  // namespace
