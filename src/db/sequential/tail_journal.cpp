@@ -59,6 +59,14 @@ WinError Remove(const fs::path& journal) {
   return Outcome_Of(unlink(journal.c_str()) == 0 || errno == ENOENT);
 }
 
+// A journal whose removal has not reached the disk may come back after a power cut, and be
+// finished again over a file that has been written since. The file itself is whole either way.
+WinError Remove_For_Good(const fs::path& journal) {
+  if (unlink(journal.c_str()) != 0) return errno == ENOENT ? WinError::None : Win_Error(errno);
+  Sync_Folder_Of(journal);
+  return WinError::None;
+}
+
 // The change that a whole journal describes; nothing for one cut while it was written.
 std::optional<Change> Read_Journal(const File& journal) {
   std::string bytes;
@@ -119,7 +127,7 @@ WinError Finish_Locked(const File& file, const fs::path& path) {
         fmt::format("{}: an insert or delete that was cut short has been finished", path.string()),
         "SEQ");
   }
-  return Remove(journalPath);
+  return Remove_For_Good(journalPath);
 }
 
 }  // namespace
@@ -167,7 +175,7 @@ WinError TailChange::ReplaceTail(uint64_t offset, std::string_view inserted, uin
     return Sync_Folder_Of(journal_);
   };
   if (const WinError error = writeJournal(); Failed(error)) {
-    Remove(journal_);
+    Remove_For_Good(journal_);
     return error;
   }
 
@@ -175,13 +183,13 @@ WinError TailChange::ReplaceTail(uint64_t offset, std::string_view inserted, uin
   if (change.SizeAfter() > sizeBefore) {
     const std::string room(change.SizeAfter() - sizeBefore, '\0');
     if (const WinError error = file_.WriteAt(sizeBefore, room); Failed(error)) {
-      leftJournal_ = Failed(file_.Truncate(sizeBefore)) || Failed(Remove(journal_));
+      leftJournal_ = Failed(file_.Truncate(sizeBefore)) || Failed(Remove_For_Good(journal_));
       return error;
     }
   }
   leftJournal_ = true;
   if (const WinError error = Apply(file_, journal, change); Failed(error)) return error;
-  if (const WinError error = Remove(journal_); Failed(error)) return error;
+  if (const WinError error = Remove_For_Good(journal_); Failed(error)) return error;
   leftJournal_ = false;
   return WinError::None;
 }
@@ -192,7 +200,8 @@ WinError Finish_Interrupted_Change(const fs::path& path) {
   File file;
   if (const WinError error = file.Open(path, O_RDWR); Failed(error)) {
     // A journal without its file belongs to nothing.
-    if (error == WinError::FileNotFound || error == WinError::PathNotFound) return Remove(journal);
+    if (error == WinError::FileNotFound || error == WinError::PathNotFound)
+      return Remove_For_Good(journal);
     return error;
   }
   if (const WinError error = Lock(file, F_WRLCK); Failed(error)) return error;

@@ -2,7 +2,8 @@
 //
 // An insert or a delete moves every record after it. Before the file is touched, the journal
 // "NAME-journal" beside it receives what the file is to hold from the change on, and reaches the
-// disk. The file is then changed in place and flushed, and the journal removed. A journal that a
+// disk. The file is then changed in place and flushed, and the journal removed for good, its folder
+// synced, so that no power cut brings it back over later writes. A journal that a
 // killed process left behind is finished by the next change or open, in any process; one that was
 // cut while it was written is dropped, since the file was not touched yet.
 //

@@ -3,15 +3,24 @@
 // "no space left", as on a full disk; and every rename of a file whose path holds a text with an
 // I/O error. Other calls go on as always.
 //
+// What a power cut may bring back is kept too: a removed file whose path holds a text is copied to
+// "PATH.unsynced" first, and the copy goes when its folder is next synced, after which the removal
+// has reached the disk.
+//
 //   UNREADABLE_FILE=path
 //   UNCREATABLE_FILES=text
 //   UNRENAMABLE_FILES=text
+//   UNSYNCED_REMOVALS=text
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,12 +29,16 @@ namespace {
 using Open = int (*)(const char*, int, ...);
 using OpenAt = int (*)(int, const char*, int, ...);
 using Rename = int (*)(const char*, const char*);
+using Unlink = int (*)(const char*);
+using Sync = int (*)(int);
 
 Open realOpen = nullptr;
 Open realWideOpen = nullptr;
 OpenAt realOpenAt = nullptr;
 OpenAt realWideOpenAt = nullptr;
 Rename realRename = nullptr;
+Unlink realUnlink = nullptr;
+Sync realSync = nullptr;
 
 __attribute__((constructor)) void Find_Real_Opens() {
   realOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
@@ -33,6 +46,8 @@ __attribute__((constructor)) void Find_Real_Opens() {
   realOpenAt = reinterpret_cast<OpenAt>(dlsym(RTLD_NEXT, "openat"));
   realWideOpenAt = reinterpret_cast<OpenAt>(dlsym(RTLD_NEXT, "openat64"));
   realRename = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+  realUnlink = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
+  realSync = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
 }
 
 bool Holds_Setting(const char* path, const char* name) {
@@ -80,9 +95,71 @@ int Open_At_Through(OpenAt real, int directory, const char* path, int flags, mod
   return real(directory, path, flags, mode);
 }
 
+constexpr char kUnsynced[] = ".unsynced";
+
+void Copy_Before_Removal(const char* path) {
+  if (realOpen == nullptr || std::strlen(path) + sizeof kUnsynced > PATH_MAX) return;
+  char copy[PATH_MAX];
+  std::strcpy(copy, path);
+  std::strcat(copy, kUnsynced);
+  const int from = realOpen(path, O_RDONLY | O_CLOEXEC, 0);
+  if (from < 0) return;
+  const int to = realOpen(copy, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  char buffer[1 << 16];
+  for (ssize_t count; to >= 0 && (count = read(from, buffer, sizeof buffer)) > 0;) {
+    if (write(to, buffer, static_cast<size_t>(count)) != count) break;
+  }
+  if (to >= 0) close(to);
+  close(from);
+}
+
+// The removals in the folder have reached the disk: nothing of them can come back.
+void Forget_Removals_In(int folder) {
+  if (std::getenv("UNSYNCED_REMOVALS") == nullptr || realUnlink == nullptr) return;
+  struct stat status {};
+  if (fstat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) return;
+  char link[64];
+  char path[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+  const ssize_t length = readlink(link, path, sizeof path - 1);
+  if (length <= 0) return;
+  path[length] = '\0';
+  DIR* entries = opendir(path);
+  if (entries == nullptr) return;
+  while (const dirent* entry = readdir(entries)) {
+    const size_t size = std::strlen(entry->d_name);
+    if (size <= std::strlen(kUnsynced) ||
+        std::strcmp(entry->d_name + size - std::strlen(kUnsynced), kUnsynced) != 0) {
+      continue;
+    }
+    char copy[PATH_MAX];
+    if (std::snprintf(copy, sizeof copy, "%s/%s", path, entry->d_name) < PATH_MAX) realUnlink(copy);
+  }
+  closedir(entries);
+}
+
 }  // namespace
 
 extern "C" {
+
+int unlink(const char* path) {
+  if (Holds_Setting(path, "UNSYNCED_REMOVALS")) Copy_Before_Removal(path);
+  if (realUnlink == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return realUnlink(path);
+}
+
+int fsync(int descriptor) {
+  if (realSync == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const int outcome = realSync(descriptor);
+  if (outcome == 0) Forget_Removals_In(descriptor);
+  return outcome;
+}
 
 int open(const char* path, int flags, ...) {
   va_list arguments;

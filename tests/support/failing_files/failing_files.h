@@ -19,4 +19,8 @@ std::vector<std::string> Uncreatable_Files(std::string_view text);
 // No file whose path holds the text can be renamed: the disk answers with an I/O error.
 std::vector<std::string> Unrenamable_Files(std::string_view text);
 
+// Every removed file whose path holds the text leaves "PATH.unsynced", the copy that a power cut
+// may bring back, until its folder is synced.
+std::vector<std::string> Unsynced_Removals(std::string_view text);
+
 }  // namespace kiv::test
