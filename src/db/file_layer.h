@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "db/file_table.h"
@@ -87,8 +88,10 @@ bool Is_View_Empty(FileNumber file, ViewNumber view);
 // The number of the position of the view underneath (0 when it has none). False when the file is
 // closed, or the record lies outside the group.
 bool Get_Current_Record(FileNumber file, ViewNumber view, uint32_t* number = nullptr);
-// The place of the current record, from 1, or the number of records. 0 when closed.
-uint32_t Current_Or_Count(FileNumber file, ViewNumber view, bool current);
+// The place of the current record, from 1, or the number of records. 0 when closed. None when the
+// file cannot be read, which the caller raises as ReadWriteFailed, as the same read would be: a
+// file that another process holds for too long is never an empty one.
+std::optional<uint32_t> Current_Or_Count(FileNumber file, ViewNumber view, bool current);
 
 // --- Files as a whole
 

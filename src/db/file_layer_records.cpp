@@ -240,7 +240,7 @@ bool Get_Current_Record(FileNumber file, ViewNumber view, uint32_t* number) {
   return !asksGroup || target.file->GroupHasRecord(*target.group);
 }
 
-uint32_t Current_Or_Count(FileNumber file, ViewNumber view, bool current) {
+std::optional<uint32_t> Current_Or_Count(FileNumber file, ViewNumber view, bool current) {
   const ViewTarget target = Resolve_View(file, view);
   if (target.view == nullptr || !target.file->IsOpen()) return 0;
   return target.group != nullptr ? target.file->GroupCountOrOrdinal(*target.group, current)

@@ -214,7 +214,8 @@ int RecordFile::ComparePositions(RecordView& view, const KeySet& set, RecordPosi
                   : kPositionsNotComparable;
 }
 
-uint32_t RecordFile::CountOrOrdinal(RecordView& view, const KeyDef* key, bool ordinal) {
+std::optional<uint32_t> RecordFile::CountOrOrdinal(RecordView& view, const KeyDef* key,
+                                                   bool ordinal) {
   if (!IsOpen()) return 0;
   return ordinal ? storage_->Ordinal(view, key) : storage_->Count(view);
 }

@@ -115,7 +115,8 @@ class RecordFile {
   RuntimeError GetPosition(RecordView& view, RecordPosition& position);
   std::optional<RecordPosition> Position(RecordView& view);
   int ComparePositions(RecordView& view, const KeySet& set, RecordPosition a, RecordPosition b);
-  uint32_t CountOrOrdinal(RecordView& view, const KeyDef* key, bool ordinal);
+  // 0 for a closed file; none when the file cannot be read (Storage::Count).
+  std::optional<uint32_t> CountOrOrdinal(RecordView& view, const KeyDef* key, bool ordinal);
   bool IsViewEmpty(RecordView& view);  // a closed file is
   bool InKeySet(RecordView& view, const KeySet& set);
   int KeyMatches(RecordView& view, const KeyDef& key, std::string_view bytes);
@@ -133,7 +134,7 @@ class RecordFile {
   RuntimeError GroupPosition(FileGroup& group, RecordPosition& position);
   RuntimeError ReadAtPositionInGroup(FileGroup& group, RecordPosition position);
   RuntimeError ReadGroupAtPercent(FileGroup& group, int percent);
-  uint32_t GroupCountOrOrdinal(FileGroup& group, bool ordinal);
+  std::optional<uint32_t> GroupCountOrOrdinal(FileGroup& group, bool ordinal);
   int CompareInGroup(FileGroup& group, RecordPosition a, RecordPosition b);
   bool IsGroupEmpty(FileGroup& group);
   // Whether the view's current record belongs to the group.

@@ -98,10 +98,13 @@ class Storage {
   virtual int ComparePositions(RecordView&, const KeySet&, uint32_t /*a*/, uint32_t /*b*/) {
     return kPositionsNotComparable;
   }
-  virtual uint32_t Count(RecordView&) { return 0; }
-  // The place of the current record in the order of a key, from 1; 0 without one.
-  virtual uint32_t Ordinal(RecordView&, const KeyDef*) { return 0; }
+  // None when the file cannot be read: the caller answers ReadWriteFailed, as a read would, and
+  // never takes it for an empty file.
+  virtual std::optional<uint32_t> Count(RecordView&) { return 0; }
+  // The place of the current record in the order of a key, from 1; 0 without one. None as above.
+  virtual std::optional<uint32_t> Ordinal(RecordView&, const KeyDef*) { return 0; }
   // The records from `a` to `b`, both counted, for a kind that finds it faster than two ordinals.
+  // None also when the file cannot be read, which the ordinals then say.
   virtual std::optional<uint32_t> CountBetween(RecordView&, const KeyDef*, uint32_t /*a*/,
                                                uint32_t /*b*/) {
     return std::nullopt;

@@ -98,7 +98,7 @@ TEST_F(KeyedFaults, AKillLosesOnlyTheLatestRecordsAndNoneThatWasFlushed) {
     fs::remove("flushed");
     Forked writer([&] {
       if (Failed(first.Open())) return false;
-      for (size_t number = Current_Or_Count(first.file, 1, false);
+      for (size_t number = Current_Or_Count(first.file, 1, false).value();
            !Failed(first.Append({Name_Of(number), "nota"}));) {
         if (++number % 40 == 0 && !Failed(Flush_Files()))
           Replace_File("flushed", std::to_string(number));

@@ -71,24 +71,42 @@ RuntimeError Read_In_Set(RecordFile& file, FileGroup& group, ReadMode mode, Lock
   return isRefused ? InvalidFileAccess : file.ReadKeySet(*group.view, group.Set(), mode, lock);
 }
 
-std::optional<RecordPosition> Read_Position(RecordFile& file, RecordView& view, const KeySet& set,
-                                            ReadMode mode) {
-  return Failed(file.ReadKeySet(view, set, mode)) ? std::nullopt : file.Position(view);
+// A read that fails so says that the file cannot be read, rather than that no record is there.
+bool Is_Unreadable(RuntimeError read) {
+  return Failed(read) && read != EndOfFile && read != OutsideKeySet && read != RecordNotFound &&
+         read != NoCurrentRecord;
 }
 
-// The records from the first of the set to the one that `mode` reads. The view ends up anywhere.
-uint32_t Count_Up_To(RecordFile& file, RecordView& view, const KeySet& set, ReadMode mode) {
-  const std::optional<RecordPosition> last = Read_Position(file, view, set, mode);
-  const std::optional<RecordPosition> first =
-      last ? Read_Position(file, view, set, ReadMode::First) : std::nullopt;
+// The record's position, none when it is not there; the read's failure when it could not be read.
+RuntimeError Read_Position(RecordFile& file, RecordView& view, const KeySet& set, ReadMode mode,
+                           std::optional<RecordPosition>& position) {
+  const RuntimeError read = file.ReadKeySet(view, set, mode);
+  position = Failed(read) ? std::nullopt : file.Position(view);
+  return Is_Unreadable(read) ? read : None;
+}
+
+// The records from the first of the set to the one that `mode` reads; none when the file cannot be
+// read. The view ends up anywhere.
+std::optional<uint32_t> Count_Up_To(RecordFile& file, RecordView& view, const KeySet& set,
+                                    ReadMode mode) {
+  std::optional<RecordPosition> last;
+  std::optional<RecordPosition> first;
+  if (Failed(Read_Position(file, view, set, mode, last)) ||
+      (last && Failed(Read_Position(file, view, set, ReadMode::First, first))))
+    return std::nullopt;
   if (!first) return 0;
   if (const auto count =
           file.GetStorage()->CountBetween(view, set.key, first->number, last->number))
     return *count;
 
-  const uint32_t firstOrdinal = file.CountOrOrdinal(view, set.key, true);
-  if (firstOrdinal == 0 || Failed(file.ReadAtPosition(view, *last))) return 0;
-  return file.CountOrOrdinal(view, set.key, true) - firstOrdinal + 1;
+  const std::optional<uint32_t> firstOrdinal = file.CountOrOrdinal(view, set.key, true);
+  if (!firstOrdinal) return std::nullopt;
+  if (*firstOrdinal == 0) return 0;
+  if (const RuntimeError read = file.ReadAtPosition(view, *last); Failed(read))
+    return Is_Unreadable(read) ? std::nullopt : std::optional<uint32_t>(0);
+  const std::optional<uint32_t> lastOrdinal = file.CountOrOrdinal(view, set.key, true);
+  if (!lastOrdinal) return std::nullopt;
+  return *lastOrdinal - *firstOrdinal + 1;
 }
 
 }  // namespace
@@ -171,7 +189,9 @@ RuntimeError RecordFile::ReadAtPositionInGroup(FileGroup& group, RecordPosition 
 RuntimeError RecordFile::ReadGroupAtPercent(FileGroup& group, int percent) {
   RecordView& view = *group.view;
   if (IsRemote()) return ReadAtPercent(view, group.key, percent);
-  const int64_t members = GroupCountOrOrdinal(group, false);
+  const std::optional<uint32_t> counted = GroupCountOrOrdinal(group, false);
+  if (!counted) return ReadWriteFailed;
+  const int64_t members = *counted;
   if (members == 0) return NoCurrentRecord;
   if (Is_Whole_View(group)) return ReadAtPercent(view, group.key, percent);
   if (Has_Work_File(group)) {
@@ -181,12 +201,16 @@ RuntimeError RecordFile::ReadGroupAtPercent(FileGroup& group, int percent) {
 
   // The set is a stretch of its index: aim at the same place as a percentage of the whole.
   PlaceKeeper keeper(*this, view);
-  const int64_t records = CountOrOrdinal(view, nullptr, false);
-  if (records == 0 || Failed(ReadKeySet(view, group.Set(), ReadMode::First)))
-    return NoCurrentRecord;
-  const int64_t recordsBefore = std::max<int64_t>(CountOrOrdinal(view, group.key, true), 1) - 1;
+  const std::optional<uint32_t> records = CountOrOrdinal(view, nullptr, false);
+  if (!records) return ReadWriteFailed;
+  if (*records == 0) return NoCurrentRecord;
+  if (const RuntimeError read = ReadKeySet(view, group.Set(), ReadMode::First); Failed(read))
+    return Is_Unreadable(read) ? read : NoCurrentRecord;
+  const std::optional<uint32_t> place = CountOrOrdinal(view, group.key, true);
+  if (!place) return ReadWriteFailed;
+  const int64_t recordsBefore = std::max<int64_t>(*place, 1) - 1;
   const int64_t target = std::min<int64_t>(
-      (recordsBefore * kHundredPercent + percent * members) / records, kHundredPercent);
+      (recordsBefore * kHundredPercent + percent * members) / *records, kHundredPercent);
   keeper.StayHere();
   if (!Failed(ReadAtPercent(view, group.key, target)) &&
       !Failed(ReadKeySet(view, group.Set(), ReadMode::Current)))
@@ -195,7 +219,7 @@ RuntimeError RecordFile::ReadGroupAtPercent(FileGroup& group, int percent) {
                     target <= kHundredPercent / 2 ? ReadMode::First : ReadMode::Last);
 }
 
-uint32_t RecordFile::GroupCountOrOrdinal(FileGroup& group, bool ordinal) {
+std::optional<uint32_t> RecordFile::GroupCountOrOrdinal(FileGroup& group, bool ordinal) {
   if (IsRemote() && Record_Hooks().remoteRequestState) {
     if (const int32_t announced = Record_Hooks().remoteRequestState(*this, &group); announced >= 0)
       return announced;

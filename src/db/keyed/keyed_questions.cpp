@@ -11,29 +11,47 @@ namespace {
 
 int Sign_Of(int comparison) { return std::clamp(comparison, -1, 1); }
 
+bool Is_Unreadable(isam::Code code) { return Failed(code) && !Means_No_Record(code); }
+
 }  // namespace
 
 RuntimeError KeyedStorage::GetPosition(RecordView& view, uint32_t& number) {
-  if (IsViewEmpty(view)) return RuntimeError::NoCurrentRecord;
+  const std::optional<bool> isEmpty = Emptiness(view);
+  if (!isEmpty) return RuntimeError::ReadWriteFailed;
+  if (*isEmpty) return RuntimeError::NoCurrentRecord;
   number = Unique_Number_Of(view.Bytes());
   return RuntimeError::None;
 }
 
-bool KeyedStorage::IsViewEmpty(RecordView& view) {
-  if (!HasSeveralViews()) return Count(view) == 0;
+// A file that cannot be read is not known to be empty: whoever goes on to read it hears why.
+bool KeyedStorage::IsViewEmpty(RecordView& view) { return Emptiness(view) == true; }
+
+std::optional<bool> KeyedStorage::Emptiness(RecordView& view) {
+  if (!HasSeveralViews()) {
+    const std::optional<uint32_t> count = Count(view);
+    return count ? std::optional(*count == 0) : std::nullopt;
+  }
   const Excursion excursion(Engine());
+  bool unreadable = false;
   const auto foundOwnRecord = [&](isam::Code code) {
+    unreadable = unreadable || Is_Unreadable(code);
     return !Failed(code) && View_Number_Of(Engine().Record()) == view.Number();
   };
   if (foundOwnRecord(Move(0, ReadMode::Current))) return false;
   const Order order = OrderOf(view, File().Def().Key(1));
-  return !foundOwnRecord(Move(order.index, ReadMode::First, order.viewStart));
+  if (foundOwnRecord(Move(order.index, ReadMode::First, order.viewStart))) return false;
+  return unreadable ? std::nullopt : std::optional(true);
 }
 
 // Moves the engine to the record and answers its key in the index.
-std::optional<std::string> KeyedStorage::KeyAt(const Order& order, uint32_t uniqueNumber) {
+std::optional<std::string> KeyedStorage::KeyAt(const Order& order, uint32_t uniqueNumber,
+                                               bool* unreadable) {
   const isam::Index* index = Engine().FindIndex(order.index);
-  if (index == nullptr || Failed(MoveTo(uniqueNumber))) return std::nullopt;
+  if (index == nullptr) return std::nullopt;
+  if (const isam::Code code = MoveTo(uniqueNumber); Failed(code)) {
+    if (unreadable != nullptr && Is_Unreadable(code)) *unreadable = true;
+    return std::nullopt;
+  }
   return isam::Key_Of_Record(*index, Engine().Record(), uniqueNumber);
 }
 
@@ -50,30 +68,38 @@ int KeyedStorage::ComparePositions(RecordView& view, const KeySet& set, uint32_t
   return keyA && keyB ? Sign_Of(keyA->compare(*keyB)) : kPositionsNotComparable;
 }
 
-uint32_t KeyedStorage::Count(RecordView&) {
+std::optional<uint32_t> KeyedStorage::Count(RecordView&) {
   // Asked around nearly every read, so it stays out of the trace unless the file is busy.
   uint32_t count = 0;
   const auto countRecords = [&](isam::FileSet& engine) { return engine.CountRecords(count); };
-  if (Failed(countRecords(Engine()))) set_.Call("Count", KeyedSet::Retry::WhileBusy, countRecords);
+  if (Failed(countRecords(Engine())) &&
+      Failed(set_.Call("Count", KeyedSet::Retry::WhileBusy, countRecords)))
+    return std::nullopt;
   return count;
 }
 
-uint32_t KeyedStorage::Ordinal(RecordView& view, const KeyDef* key) {
+std::optional<uint32_t> KeyedStorage::Ordinal(RecordView& view, const KeyDef* key) {
   const Excursion excursion(Engine());
-  if (Failed(Move(OrderOf(view, key).index, ReadMode::First))) return 0;
-  return *CountBetween(view, key, Engine().Serial(), Unique_Number_Of(view.Bytes()));
+  if (const isam::Code code = Move(OrderOf(view, key).index, ReadMode::First); Failed(code))
+    return Is_Unreadable(code) ? std::nullopt : std::optional<uint32_t>(0);
+  return CountBetween(view, key, Engine().Serial(), Unique_Number_Of(view.Bytes()));
 }
 
 std::optional<uint32_t> KeyedStorage::CountBetween(RecordView& view, const KeyDef* key, uint32_t a,
                                                    uint32_t b) {
   const Excursion excursion(Engine());
   const Order order = OrderOf(view, key);
-  const std::optional<std::string> keyA = KeyAt(order, a);
-  const std::optional<std::string> keyB = KeyAt(order, b);
+  bool unreadable = false;
+  const std::optional<std::string> keyA = KeyAt(order, a, &unreadable);
+  const std::optional<std::string> keyB = keyA ? KeyAt(order, b, &unreadable) : std::nullopt;
   uint32_t span = 0;
-  const bool counted =
-      keyA && keyB && set_.Succeeded(Engine().Span(order.index, *keyA, *keyB, span));
-  return counted ? span + 1 : 0;
+  const auto countSpan = [&](isam::FileSet& engine) {
+    return engine.Span(order.index, *keyA, *keyB, span);
+  };
+  const isam::Code code = keyA && keyB ? set_.Call("Span", KeyedSet::Retry::WhileBusy, countSpan)
+                                       : isam::Code::NotFound;
+  if (unreadable || Is_Unreadable(code)) return std::nullopt;
+  return Failed(code) ? 0 : span + 1;
 }
 
 bool KeyedStorage::InKeySet(RecordView& view, const KeySet& set) {

@@ -18,9 +18,7 @@ constexpr auto kNoRead = static_cast<ReadMode>(14);
 
 // A file that cannot be read must not pass for one that has no such record.
 RuntimeError Read_Error(Code code, RuntimeError whenNotFound) {
-  const bool notFound =
-      code == Code::NotFound || code == Code::RecordGone || code == Code::UnknownIndex;
-  return notFound ? whenNotFound : ReadWriteFailed;
+  return Means_No_Record(code) ? whenNotFound : ReadWriteFailed;
 }
 
 bool Is_Current_Mode(ReadMode mode) {
@@ -141,7 +139,9 @@ RuntimeError KeyedStorage::Read(RecordView& view, ReadMode mode, int32_t count, 
   // The buffer stays as the program has left it.
   if (mode == ReadMode::Current || mode >= kNoRead) {
     if (lock != LockMode::Read) return None;
-    return !IsViewEmpty(view) && ResumeView(view) ? None : EndOfFile;
+    const std::optional<bool> isEmpty = Emptiness(view);
+    if (!isEmpty) return ReadWriteFailed;
+    return !*isEmpty && ResumeView(view) ? None : EndOfFile;
   }
 
   Excursion excursion(Engine());

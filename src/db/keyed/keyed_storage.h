@@ -11,6 +11,13 @@
 
 namespace kiv {
 
+// Whether an engine code only says that there is no such record, rather than that the file could
+// not be read.
+constexpr bool Means_No_Record(isam::Code code) {
+  return code == isam::Code::NotFound || code == isam::Code::RecordGone ||
+         code == isam::Code::UnknownIndex;
+}
+
 class KeyedStorage final : public Storage {
  public:
   explicit KeyedStorage(RecordFile& file) : Storage(file), set_(file) {}
@@ -50,8 +57,8 @@ class KeyedStorage final : public Storage {
   RuntimeError GetPosition(RecordView& view, uint32_t& number) override;
   bool IsViewEmpty(RecordView& view) override;
   int ComparePositions(RecordView& view, const KeySet& set, uint32_t a, uint32_t b) override;
-  uint32_t Count(RecordView& view) override;
-  uint32_t Ordinal(RecordView& view, const KeyDef* key) override;
+  std::optional<uint32_t> Count(RecordView& view) override;
+  std::optional<uint32_t> Ordinal(RecordView& view, const KeyDef* key) override;
   std::optional<uint32_t> CountBetween(RecordView& view, const KeyDef* key, uint32_t a,
                                        uint32_t b) override;
   bool InKeySet(RecordView& view, const KeySet& set) override;
@@ -93,6 +100,8 @@ class KeyedStorage final : public Storage {
                std::string_view record) const;
   RecordView& ViewOfRecord(std::string_view record) const;
   bool ResumeView(const RecordView& view);
+  // None when the file cannot be read.
+  std::optional<bool> Emptiness(RecordView& view);
   isam::Code Move(int index, ReadMode mode, std::string_view value = {});
   isam::Code MoveBy(int index, int32_t count);
   isam::Code MoveTo(uint32_t uniqueNumber);
@@ -100,7 +109,9 @@ class KeyedStorage final : public Storage {
   isam::Code MoveInSet(const RecordView& view, const Order& order, std::string_view prefix,
                        ReadMode mode);
   RuntimeError Load(RecordView& view, LockMode lock = LockMode::Read);
-  std::optional<std::string> KeyAt(const Order& order, uint32_t uniqueNumber);
+  // Sets `unreadable` when the record could not be read, rather than not found.
+  std::optional<std::string> KeyAt(const Order& order, uint32_t uniqueNumber,
+                                   bool* unreadable = nullptr);
 
   void Announce(RecordChangeOp change, uint32_t uniqueNumber);
   void TellRemoteReaders(RecordChangeOp change, uint32_t uniqueNumber, WriteFlags flags);

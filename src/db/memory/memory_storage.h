@@ -48,8 +48,8 @@ class MemoryStorage : public Storage {
   RuntimeError GetPosition(RecordView& view, uint32_t& number) override;
   bool IsViewEmpty(RecordView& view) override;
   int ComparePositions(RecordView& view, const KeySet& set, uint32_t a, uint32_t b) override;
-  uint32_t Count(RecordView& view) override;
-  uint32_t Ordinal(RecordView& view, const KeyDef* key) override;
+  std::optional<uint32_t> Count(RecordView& view) override;
+  std::optional<uint32_t> Ordinal(RecordView& view, const KeyDef* key) override;
   std::optional<uint32_t> CountBetween(RecordView& view, const KeyDef* key, uint32_t a,
                                        uint32_t b) override;
   bool InKeySet(RecordView& view, const KeySet& set) override;

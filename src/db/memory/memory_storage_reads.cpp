@@ -134,7 +134,7 @@ int MemoryStorage::ComparePositions(RecordView& view, const KeySet& set, uint32_
   return (placeOfA > placeOfB) - (placeOfA < placeOfB);
 }
 
-uint32_t MemoryStorage::Count(RecordView&) {
+std::optional<uint32_t> MemoryStorage::Count(RecordView&) {
   if (File().IsRemote() && Record_Hooks().remoteRequestState) {
     if (const int32_t announced = Record_Hooks().remoteRequestState(File(), nullptr);
         announced >= 0)
@@ -143,7 +143,7 @@ uint32_t MemoryStorage::Count(RecordView&) {
   return table_->RecordCount();
 }
 
-uint32_t MemoryStorage::Ordinal(RecordView& view, const KeyDef* key) {
+std::optional<uint32_t> MemoryStorage::Ordinal(RecordView& view, const KeyDef* key) {
   return table_->RecordOrdinal(Key_Number(view, key));
 }
 

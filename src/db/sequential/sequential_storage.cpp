@@ -135,13 +135,13 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Append(RecordView& view) override {
     size_ = stream_.Size();
-    return Insert(view, Count(view) + 1);
+    return Insert(view, Records(view) + 1);
   }
 
   RuntimeError Write(RecordView& view, WriteFlags flags) override {
     size_ = stream_.Size();
     const bool after = (flags & kWriteAfterCurrent) != 0;
-    const uint32_t number = std::min(view.currentRecord + (after ? 1 : 0), Count(view) + 1);
+    const uint32_t number = std::min(view.currentRecord + (after ? 1 : 0), Records(view) + 1);
     if (const RuntimeError error = Insert(view, number); Failed(error)) return error;
     // Either way, records written one after another keep their order.
     if (!after) view.currentRecord = number + 1;
@@ -161,7 +161,7 @@ class SequentialStorage final : public Storage {
     TailChange change(stream_, path_);
     size_ = stream_.Size();
     if (size_ == 0) return None;
-    if (number > Count(view)) return DeleteRecordFailed;
+    if (number > Records(view)) return DeleteRecordFailed;
     const uint64_t offset = Offset_Of(view, number);
     const uint64_t after = offset + Length_Of(view);
     // Cutting the last record off needs no journal: a file is truncated whole or not at all.
@@ -175,7 +175,7 @@ class SequentialStorage final : public Storage {
     File().RecordsRenumbered([number](uint32_t old) {
       return old == number ? 0 : old > number ? old - 1 : old;
     });
-    view.currentRecord = std::clamp(Count(view), 1U, number);
+    view.currentRecord = std::clamp(Records(view), 1U, number);
     return size_ == 0 ? None : Reread(view);
   }
 
@@ -212,7 +212,7 @@ class SequentialStorage final : public Storage {
 
   RuntimeError ReadAtPercent(RecordView& view, const KeyDef*, int percent) override {
     if (!File().HasFlag(kOpenRead)) return NotOpenForReading;
-    return ReadAtPosition(view, std::max<int64_t>(int64_t{percent} * Count(view) / 100, 1));
+    return ReadAtPosition(view, std::max<int64_t>(int64_t{percent} * Records(view) / 100, 1));
   }
 
   RuntimeError GetPosition(RecordView& view, uint32_t& number) override {
@@ -232,14 +232,18 @@ class SequentialStorage final : public Storage {
     return a < b ? -1 : a > b ? 1 : 0;
   }
 
+  std::optional<uint32_t> Count(RecordView& view) override { return Records(view); }
+
+  std::optional<uint32_t> Ordinal(RecordView& view, const KeyDef*) override {
+    return view.currentRecord;
+  }
+
+ private:
   // A partial last record counts.
-  uint32_t Count(RecordView& view) override {
+  uint32_t Records(const RecordView& view) const {
     return (size_ + Length_Of(view) - 1) / Length_Of(view);
   }
 
-  uint32_t Ordinal(RecordView& view, const KeyDef*) override { return view.currentRecord; }
-
- private:
   fs::path Path() const { return Native_Path(File().Name()); }
 
   bool WritesOnly() const {
@@ -278,11 +282,11 @@ class SequentialStorage final : public Storage {
   std::optional<int64_t> ChooseRecord(RecordView& view, ReadMode mode, int64_t count) {
     const int64_t current = view.currentRecord;
     const auto ifCounted = [&](int64_t number) {
-      return number <= Count(view) ? std::optional(number) : std::nullopt;
+      return number <= Records(view) ? std::optional(number) : std::nullopt;
     };
     switch (mode) {
       case ReadMode::First: return 1;
-      case ReadMode::Last: return std::max(Count(view), 1U);
+      case ReadMode::Last: return std::max(Records(view), 1U);
       case ReadMode::Previous: return current - 1;
       case ReadMode::Next: return ifCounted(current + 1);
       case ReadMode::Numbered: return count;
@@ -321,7 +325,7 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Insert(RecordView& view, uint32_t number) {
     ApplyTerminator(view);
-    if (number > Count(view)) {
+    if (number > Records(view)) {
       // Another program's change in the middle would cut this record off when it ends, and so
       // would a journal that a kill left, when it is finished.
       const TailChange change(stream_, path_);
@@ -329,7 +333,7 @@ class SequentialStorage final : public Storage {
       if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
         return ReadWriteFailed;
       const uint64_t sizeBefore = size_ = stream_.Size();
-      number = Count(view) + 1;
+      number = Records(view) + 1;
       if (!Put(view, number)) {
         stream_.Truncate(sizeBefore);
         return ReadWriteFailed;

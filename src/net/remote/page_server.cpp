@@ -32,7 +32,16 @@ class PageServer {
         wanted_(page.count) {}
 
   void Serve() {
-    if (!request_.total) request_.total = source_.Count();
+    if (!request_.total) {
+      request_.total = source_.Count();
+      // A file that cannot be counted is not walked either: the reply carries the read's error,
+      // and the request stays where it was for the next page.
+      if (!request_.total) {
+        countFailure_ = RuntimeError::ReadWriteFailed;
+        SendBlock();
+        return;
+      }
+    }
     FindPlace();
     PassEarlierRecords();
     do {
@@ -79,7 +88,7 @@ class PageServer {
 
     if (wanted_ == 0) block.flags |= Block::kEndOfRequest;
     // A file that cannot be read has no end to announce: the reply carries the read's error.
-    const RuntimeError failure = range_.Failure();
+    const RuntimeError failure = Failed(countFailure_) ? countFailure_ : range_.Failure();
     if (Failed(failure)) {
       Trace_Remote("Archivo remoto ilegible", {{"~error:", Error_Number(failure)}});
     } else if (!hasRecord_) {
@@ -87,7 +96,7 @@ class PageServer {
     } else if (outOfTime_) {
       block.flags |= Block::kPartial;
     }
-    block.total = *request_.total;
+    block.total = request_.total.value_or(0);
     request_.lastReplyWasPartial = block.Has(Block::kPartial);
     RF_Send_Response(request_, RemoteCode::PageReply, &block, Error_Number(failure));
   }
@@ -132,6 +141,7 @@ class PageServer {
   size_t wanted_;
   bool hasRecord_ = false;
   bool outOfTime_ = false;
+  RuntimeError countFailure_ = RuntimeError::None;
 };
 
 }  // namespace

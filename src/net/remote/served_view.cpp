@@ -109,7 +109,7 @@ void ServedView::RestorePlace() {
   }
 }
 
-uint32_t ServedView::Count() {
+std::optional<uint32_t> ServedView::Count() {
   return group_ != nullptr ? file_.GroupCountOrOrdinal(*group_, false)
                            : file_.CountOrOrdinal(*view_, nullptr, false);
 }

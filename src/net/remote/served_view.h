@@ -28,7 +28,8 @@ class ServedView {
 
   RecordFile& File() const { return file_; }
   RecordView& View() const { return *view_; }
-  uint32_t Count();
+  // None when the file cannot be read.
+  std::optional<uint32_t> Count();
   RuntimeError Read(ReadMode mode);
 
  private:

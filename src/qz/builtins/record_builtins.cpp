@@ -41,7 +41,9 @@ StatementResult Builtin_ESTA_ABIERTO(Statement& call) {
 
 StatementResult Builtin_POSICION_REGISTRO(Statement& call) {
   const OperandRef view = Read_View_Reference(call);
-  return call.ReturnUnsigned(Current_Or_Count(view.file, view.space, true));
+  const std::optional<uint32_t> place = Current_Or_Count(view.file, view.space, true);
+  if (!place) Require(RuntimeError::ReadWriteFailed);
+  return call.ReturnUnsigned(*place);
 }
 
 StatementResult Builtin_NUMERO_REGISTROS(Statement& call) {

@@ -40,8 +40,9 @@ FileNumber Current_File() {
 
 void Drop_Oldest_Records(FileNumber file) {
   const auto limit = static_cast<uint32_t>(Runtime_Settings().maxErrorRecords);
-  for (uint32_t count = Current_Or_Count(file, kView, false); count > 0 && count >= limit;
-       --count) {
+  // A log that cannot be counted now keeps its oldest records until the next error.
+  for (uint32_t count = Current_Or_Count(file, kView, false).value_or(0);
+       count > 0 && count >= limit; --count) {
     if (Failed(Read_First(file, kView)) || Failed(Delete_Record(file, kView))) return;
   }
 }

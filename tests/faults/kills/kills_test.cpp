@@ -297,13 +297,14 @@ class KeyedKills : public KillHarness {
     const int problems = Verify_Keyed_File(records.file);
     const test::Texts numbers = records.All(1);
     const test::Texts notes = records.All(2);
-    const uint32_t counted = Current_Or_Count(records.file, 1, false);
+    const std::optional<uint32_t> counted = Current_Or_Count(records.file, 1, false);
     if (Failed(records.Close())) return Damaged("the close fails");
     const std::string integrity = Integrity_Of("libro.dat");
     if (problems != 0 || integrity != "ok")
       return Damaged(fmt::format("{} problems, {}", problems, integrity));
-    if (counted != numbers.size())
-      return Damaged(fmt::format("{} counted, {} read", counted, numbers.size()));
+    if (!counted) return Damaged("the count fails");
+    if (*counted != numbers.size())
+      return Damaged(fmt::format("{} counted, {} read", *counted, numbers.size()));
 
     std::set<uint64_t> seen;
     for (size_t place = 0; place < numbers.size(); ++place) {

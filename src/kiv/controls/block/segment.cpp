@@ -76,7 +76,9 @@ RecordNumber GridSegment::CurrentRecord() const {
 bool GridSegment::ShowsCurrentRecord() const { return Get_Current_Record(file_, view_); }
 
 bool GridSegment::IsLastInFile(RecordNumber record) const {
-  return record >= Current_Or_Count(file_, viewId_, false);
+  const std::optional<uint32_t> count = Current_Or_Count(file_, viewId_, false);
+  // A file that cannot be counted is the block's error, as a read of it would be.
+  return count ? record >= *count : !Walk_Goes_On(RuntimeError::ReadWriteFailed);
 }
 
 // A block that stops short on a file that cannot be read would show a short file as a whole one.
