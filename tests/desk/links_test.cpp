@@ -1,5 +1,10 @@
 // Who may move the desk's prices.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "builder/builder.h"
 #include "builder/builtins.h"
@@ -51,6 +56,43 @@ TEST(Links, TheDeskTakesPricesOnlyFromTheFeedThatWasStartedWithIt) {
     return std::ranges::count(test::Printed_Lines(To_Utf8(test::Read_File(deskLog))),
                               "Cotización rechazada de 0200") > 0;
   })) << To_Utf8(test::Read_File(deskLog));
+}
+
+// The local addresses, in the kernel's hex, of the sockets listening on this port.
+std::vector<std::string> Listening_Addresses(const std::string& port) {
+  const std::string wanted = fmt::format(":{:04X}", std::stoi(port));
+  std::vector<std::string> addresses;
+  std::istringstream table(test::Read_File("/proc/net/tcp"));
+  std::string line;
+  std::getline(table, line);
+  for (std::string slot, local, remote, state; std::getline(table, line);) {
+    std::istringstream(line) >> slot >> local >> remote >> state;
+    constexpr std::string_view kListening = "0A";
+    if (state == kListening && local.ends_with(wanted)) addresses.push_back(local.substr(0, 8));
+  }
+  return addresses;
+}
+
+TEST(Links, TheDeskListensOnLoopbackUnlessItsSettingsNameAnAddress) {
+  const fs::path tcp = "/proc/net/tcp";
+  ASSERT_TRUE(fs::exists(tcp));
+  {
+    test::SampleDesk desk;
+    std::vector<std::string> addresses;
+    // The listener opens at the desk's first connect.
+    EXPECT_TRUE(test::Wait_Until([&] {
+      addresses = Listening_Addresses(desk.Port());
+      return !addresses.empty();
+    }));
+    EXPECT_THAT(addresses, testing::ElementsAre("0100007F"));
+  }
+  test::SampleDesk everywhere({"QZLADDR=0.0.0.0"});
+  std::vector<std::string> addresses;
+  EXPECT_TRUE(test::Wait_Until([&] {
+    addresses = Listening_Addresses(everywhere.Port());
+    return !addresses.empty();
+  }));
+  EXPECT_THAT(addresses, testing::ElementsAre("00000000"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "net/transport/socket_manager.h"
 
+#include <arpa/inet.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 
@@ -11,8 +12,10 @@
 
 #include "net/security/tls_setup.h"
 #include "net/transport/ip_registry.h"
+#include "net/transport/node_code.h"
 #include "net/transport/number_setting.h"
 #include "net/transport/tcp.h"
+#include "platform/environment.h"
 #include "qz/base/trace_log.h"
 
 namespace kiv {
@@ -157,8 +160,17 @@ ConnectResult SocketManager::Connect(const NetConnection& connection) {
 void SocketManager::OpenListener(const ConnectionType& type) {
   const int port = Number_Setting("QZLPORT").value_or(0);
   if (port <= 0) return;
+  // Every local address, unless QZLADDR names one: dotted, or a host name.
+  const std::string named = environment::Get("QZLADDR").value_or("");
+  in_addr dotted{};
+  uint32_t address = INADDR_ANY;
+  if (inet_pton(AF_INET, named.c_str(), &dotted) == 1) {
+    address = dotted.s_addr;
+  } else if (!named.empty() && (address = Resolve_Host(named)) == 0) {
+    return Log_Error(fmt::format("Error. The address {} to listen on is not known.", named));
+  }
   auto listener = std::make_shared<WListenSocket>(
-      WListenSocket{Listen_On_Port(static_cast<uint16_t>(port)), type});
+      WListenSocket{Listen_On_Port(static_cast<uint16_t>(port), address), type});
   if (!listener->handle.IsOpen()) {
     return Log_Error(fmt::format("Error. Port {} could not be opened for listening.", port));
   }

@@ -41,9 +41,9 @@ Descriptor Create_Tcp_Socket() {
   return created;
 }
 
-bool Bind_Tcp_Port(const Descriptor& socket, uint16_t port) {
+bool Bind_Tcp_Port(const Descriptor& socket, uint16_t port, uint32_t address) {
   Set_Option(socket, SOL_SOCKET, SO_REUSEADDR, 1);
-  const sockaddr_in local = Socket_Address(INADDR_ANY, port);
+  const sockaddr_in local = Socket_Address(address, port);
   return bind(socket.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 
@@ -80,12 +80,12 @@ uint32_t Tcp_Local_Address(const Descriptor& socket) {
   return own.sin_addr.s_addr;
 }
 
-Descriptor Listen_On_Port(uint16_t port) {
+Descriptor Listen_On_Port(uint16_t port, uint32_t address) {
   Descriptor listener = Create_Tcp_Socket();
   if (!listener.IsOpen()) return listener;
   // The program's previous run may be about to let go of the port.
   const auto giveUp = std::chrono::steady_clock::now() + kBindPatience;
-  while (!Bind_Tcp_Port(listener, port)) {
+  while (!Bind_Tcp_Port(listener, port, address)) {
     if (errno != EADDRINUSE || std::chrono::steady_clock::now() > giveUp) return {};
     std::this_thread::sleep_for(kBindPause);
   }

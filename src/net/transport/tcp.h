@@ -12,8 +12,9 @@ namespace kiv {
 // A failure is logged and gives a descriptor that is not open.
 Descriptor Create_Tcp_Socket();
 
-// To the port on every local address. False leaves the reason in errno.
-bool Bind_Tcp_Port(const Descriptor& socket, uint16_t port);
+// To the port on this local address (in network order), every one by default. False leaves the
+// reason in errno.
+bool Bind_Tcp_Port(const Descriptor& socket, uint16_t port, uint32_t address = INADDR_ANY);
 
 // 0 when connected or under way, else the errno value.
 int Begin_Tcp_Connect(const Descriptor& socket, uint32_t address, uint16_t port);
@@ -25,7 +26,8 @@ void Enable_Tcp_Keep_Alive(const Descriptor& socket);
 uint32_t Tcp_Peer_Address(const Descriptor& socket);
 uint32_t Tcp_Local_Address(const Descriptor& socket);
 
-// A listening socket; not open when the port stayed busy for five seconds.
-Descriptor Listen_On_Port(uint16_t port);
+// A listening socket on the port of this local address (in network order); not open when the port
+// stayed busy for five seconds.
+Descriptor Listen_On_Port(uint16_t port, uint32_t address = INADDR_ANY);
 
 }  // namespace kiv
