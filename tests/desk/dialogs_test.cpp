@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "desk/sample_desk.h"
+#include "support/children.h"
 
 namespace kiv {
 namespace {
@@ -47,6 +48,23 @@ TEST(Dialogs, AModalFormAsksForATitleAndACloseBoxAndTheMainWindowKeepsItsMinimiz
   desk.TypeInto("Nueva operación", {"key", "Escape"});
   desk.TypeInto("Mesa de renta fija", {"key", "alt+F4"});
   Expect_Title_And_Close_Only(Asked_By(desk.Desktop(), "Terminar la mesa"));
+}
+
+bool Shown(const test::XDesktop& desktop, const std::string& window) {
+  return desktop.Run("xprop", {"-id", window, "WM_STATE"}).find("Normal") != std::string::npos;
+}
+
+TEST(Dialogs, AModalFormThatTheWindowManagerMinimizesComesBackWithItsOwner) {
+  test::SampleDesk desk;
+  const test::XDesktop& desktop = desk.Desktop();
+  const std::string main = desktop.AwaitWindow("Mesa de renta fija");
+  desk.TypeInto("Mesa de renta fija", {"key", "F2"});
+  const std::string ticket = desktop.AwaitWindow("Nueva operación");
+  ASSERT_TRUE(test::Wait_Until([&] { return Shown(desktop, ticket); }));
+  // The window manager takes the owner along when it minimises a dialog.
+  desktop.Run("xdotool", {"windowminimize", ticket});
+  EXPECT_TRUE(test::Wait_Until([&] { return Shown(desktop, ticket) && Shown(desktop, main); }));
+  EXPECT_TRUE(desk.HasWindow("Nueva operación"));
 }
 
 }  // namespace

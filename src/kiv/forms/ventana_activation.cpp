@@ -95,12 +95,17 @@ void Ventana::Minimize() {
   ShowWindow(resident_ ? ShowCommand::Hide : ShowCommand::Minimize);
 }
 
-// The window manager minimises without asking, so a resident form can only hide afterwards.
+// The window manager minimises without asking, so a resident form can only hide afterwards. A
+// modal form, which has no minimise box of its own, comes back at once, and its owner with it:
+// some window managers give a dialog the box anyway and take the owner along.
 void Ventana::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !event->spontaneous() || !isMinimized()) return;
   if (Current_Frame() == nullptr) Hide_Message_Tips();
-  if (resident_) Post_Message(Handle(), VWM_SHOW_WINDOW, static_cast<int64_t>(ShowCommand::Hide));
+  if (resident_)
+    Post_Message(Handle(), VWM_SHOW_WINDOW, static_cast<int64_t>(ShowCommand::Hide));
+  else if (IsModal())
+    Post_Message(Handle(), VWM_SHOW_WINDOW, static_cast<int64_t>(ShowCommand::Restore));
 }
 
 void Ventana::moveEvent(QMoveEvent* event) {
