@@ -4,6 +4,7 @@
 
 #include "builder/file_statements.h"
 #include "builder/reports.h"
+#include "faults/walks/damage.h"
 #include "kiv/controls/block/table_fixture.h"
 #include "kiv/controls/chart_host/chart_fixture.h"
 #include "kiv/controls/field/entry_form.h"
@@ -17,19 +18,6 @@ using testing::Contains;
 using testing::HasSubstr;
 
 constexpr int kRecords = 20000;
-
-// Puts 8 KB of garbage over the start of a page in the middle of a keyed file's data.
-void Damage_Middle(const fs::path& file) {
-  std::string bytes = test::Read_File(file);
-  // The page size is a big-endian word at 16 of the header, where 1 stands for 65536.
-  const size_t word = static_cast<uint8_t>(bytes[16]) << 8 | static_cast<uint8_t>(bytes[17]);
-  const size_t pageSize = word == 1 ? 65536 : word;
-  const size_t pages = bytes.size() / pageSize;
-  ASSERT_GE(pages, 4u);
-  const size_t start = pages / 2 * pageSize;
-  for (size_t at = start; at < start + 8192; ++at) bytes[at] = static_cast<char>(at * 131 % 251);
-  test::Write_File(file, bytes);
-}
 
 FileHandle Declare(ProgramBuilder& program) {
   return program.KeyedFile("cuentas", {Int32("numero"), Text("nota", 400)}, Key("numero"));
