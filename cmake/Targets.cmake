@@ -112,6 +112,22 @@ function(kiv_figure name)
                         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench-bin)
 endfunction()
 
+# kiv_preload(name): <name>.cpp as a library that programs started by tests preload in place of
+# some C library calls, with the library <name>_setting that names it to the tests
+# (setting.cpp, through the definition given). It is loaded before any sanitizer run-time, so it
+# carries none.
+function(kiv_preload name definition)
+  add_library(${name} SHARED ${name}.cpp)
+  target_compile_options(${name} PRIVATE -fno-sanitize=all)
+  target_link_options(${name} PRIVATE -fno-sanitize=all)
+  target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/test-bin)
+  kiv_library(${name}_setting SOURCES setting.cpp DEPENDS test_support)
+  target_compile_definitions(${name}_setting PRIVATE ${definition}="$<TARGET_FILE:${name}>")
+  add_dependencies(${name}_setting ${name})
+  set_source_files_properties(setting.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # kiv_fuzzer(name [QT] [DEPENDS ...]): fuzz/<name>.cpp, run by `make fuzz`. Other builds compile it
 # without linking, so that it cannot rot.
 function(kiv_fuzzer name)

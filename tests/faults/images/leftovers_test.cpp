@@ -7,42 +7,28 @@
 
 #include "builder/builtins.h"
 #include "builder/file_statements.h"
+#include "faults/sorted_group.h"
 #include "platform/file.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
 namespace {
 
-std::set<fs::path> Work_Folders() {
-  std::set<fs::path> folders;
-  for (const auto& entry : fs::directory_iterator(Temporary_Directory())) {
-    if (entry.path().filename().string().starts_with("kiv-groups-")) folders.insert(entry.path());
-  }
-  return folders;
-}
-
 // Sorts a few records through a group, which keeps them in a work folder, and waits.
 class Leftovers : public testing::Test {
  protected:
   Leftovers() {
-    holding.Start([&](Code& code) {
-      code.Open(names);
-      for (const char* name : {"rosa", "ana", "luis"}) code.Write(names, {name});
-      code.Activate(sorted);
-      code.ForEachRecord(sorted, [&] { code.Print(names["nombre"]); });
-      code.Print("listo");
-      code.Pause(600);
-    });
+    Hold_A_Sorted_Group(holding);
     starting.Start([](Code& code) { code.Print("hola"); });
   }
 
   // The process, and the work folder that it made.
   std::pair<std::unique_ptr<test::RunningProgram>, fs::path> StartHolding() {
-    const std::set<fs::path> before = Work_Folders();
+    const std::set<fs::path> before = Group_Work_Folders();
     auto running = installation.Start(holding);
     EXPECT_TRUE(running->WaitForPrinted("listo")) << running->Log();
     std::vector<fs::path> made;
-    std::ranges::set_difference(Work_Folders(), before, std::back_inserter(made));
+    std::ranges::set_difference(Group_Work_Folders(), before, std::back_inserter(made));
     EXPECT_EQ(made.size(), 1U);
     return {std::move(running), made.empty() ? fs::path() : made.front()};
   }
@@ -53,8 +39,6 @@ class Leftovers : public testing::Test {
 
   test::Installation installation;
   ProgramBuilder holding{"ocupar"};
-  FileHandle names = holding.MemoryFile("nombres", {Text("nombre", 8)});
-  ViewHandle sorted = holding.SelectionGroup("ordenados", names, 1, {"nombre"});
   ProgramBuilder starting{"iniciar"};
 };
 

@@ -5,6 +5,7 @@
 
 #include "builder/forms.h"
 #include "faults/signals/exit_code.h"
+#include "faults/sorted_group.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
@@ -200,32 +201,15 @@ TEST(EndSignalKiv, EndsAProgramThatWaitsOnABox) {
 // A group keeps its records in a work folder of the temporary directory, which goes at the end.
 TEST(EndSignalKiv, RemovesTheWorkFolderOfAGroup) {
   ProgramBuilder program;
-  const FileHandle names = program.MemoryFile("nombres", {Text("nombre", 8)});
-  const ViewHandle sorted = program.SelectionGroup("ordenados", names, 1, {"nombre"});
-  program.Start([&](Code& code) {
-    code.Open(names);
-    for (const char* name : {"rosa", "ana", "luis"}) code.Write(names, {name});
-    code.Activate(sorted);
-    code.ForEachRecord(sorted, [&] { code.Print(names["nombre"]); });
-    code.Print("listo");
-    code.Pause(600);
-  });
-  const auto workFolders = [] {
-    std::vector<fs::path> folders;
-    for (const auto& entry : fs::directory_iterator(Temporary_Directory())) {
-      if (entry.path().filename().string().starts_with("kiv-groups-"))
-        folders.push_back(entry.path());
-    }
-    return folders;
-  };
-  ASSERT_THAT(workFolders(), testing::IsEmpty());
+  Hold_A_Sorted_Group(program);
+  ASSERT_THAT(Group_Work_Folders(), testing::IsEmpty());
   test::Installation installation;
   auto running = installation.Start(program);
   ASSERT_TRUE(running->WaitForPrinted("listo")) << running->Log();
-  ASSERT_EQ(workFolders().size(), 1U);
+  ASSERT_EQ(Group_Work_Folders().size(), 1U);
   running->Handle().Signal(SIGTERM);
   EXPECT_EQ(Exit_Code_Of(running->Handle()), 128 + SIGTERM);
-  EXPECT_THAT(workFolders(), testing::IsEmpty());
+  EXPECT_THAT(Group_Work_Folders(), testing::IsEmpty());
 }
 
 }  // namespace
