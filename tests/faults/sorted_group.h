@@ -4,6 +4,7 @@
 #include <set>
 
 #include "builder/file_statements.h"
+#include "builder/program_builder.h"
 #include "platform/paths.h"
 
 namespace kiv::builder {
