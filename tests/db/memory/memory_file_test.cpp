@@ -30,7 +30,11 @@ using testing::IsEmpty;
 class MemoryFile : public testing::Test {
  protected:
   MemoryFile() { Install_Memory_Files(); }
-  ~MemoryFile() override { Set_Node_Identity({}, 0, 0); }
+  // A test's hooks reach its own locals.
+  ~MemoryFile() override {
+    Set_Node_Identity({}, 0, 0);
+    Log_Hooks().addMessageLine = nullptr;
+  }
 
   Records Open(const FileHandle& file) {
     declared.emplace(std::vector{file});
@@ -289,7 +293,6 @@ TEST_F(PersistentFile, ADamagedImageIsTrimmed) {
   ASSERT_EQ(reports.size(), 5u);
   EXPECT_THAT(reports[0], HasSubstr("Table m, (load) difference found, AB idx=1xx"));
   EXPECT_EQ(Loaded(altered.replace(12, 2, 2, '\0')).size(), 7u);  // no node word, no check
-  Log_Hooks().addMessageLine = nullptr;
 }
 
 TEST_F(PersistentFile, EraseKeepsTheImageUntilARecordIsAdded) {

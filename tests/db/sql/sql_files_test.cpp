@@ -183,7 +183,11 @@ class SqlFile : public testing::Test {
     Install_Sql_Files();
     EXPECT_EQ(records.Open(), None);
   }
-  ~SqlFile() override { Release_Sql_Instance(); }
+  // A test's hooks reach its own locals.
+  ~SqlFile() override {
+    Release_Sql_Instance();
+    Record_Hooks() = {};
+  }
 
   std::string Found(std::string_view value, ReadMode mode, int key = 1) const {
     return Failed(records.Find(value, mode, key)) ? "none" : records.Field(2);
@@ -251,7 +255,6 @@ TEST_F(SqlFile, ChangesTheRowInHandAndTellsOtherNodes) {
   const std::string deleted = copy.Field(2);
   EXPECT_EQ(copy.Delete(), None);
   EXPECT_THAT(server.Query("SELECT nombre FROM clientes"), ElementsAre(Not(deleted)));
-  Record_Hooks() = {};
 }
 
 TEST_F(SqlFile, IsEmptiedRenamedErasedAndCommanded) {

@@ -1,3 +1,6 @@
+#include <functional>
+#include <utility>
+
 #include "kiv/forms/form_hooks.h"
 #include "kiv/toolkit/key_map.h"
 #include "kiv/toolkit/keyboard.h"
@@ -130,9 +133,13 @@ TEST(FormKeys, TheDiagnosticSequenceWritesADump) {
   ProgramBuilder program;
   Form(program, "principal", "Teclas").OpenAtStart();
   int dumps = 0;
-  LiveProgram app(program, {.beforeStart = [&] { Form_Hooks().writeDump = [&] { ++dumps; }; }});
+  std::function<void()> real;
+  LiveProgram app(program, {.beforeStart = [&] {
+                    real = std::exchange(Form_Hooks().writeDump, [&] { ++dumps; });
+                  }});
   for (char key : std::string_view("JOXVKJOVK")) app.Press(key, {true, true, true});
   EXPECT_EQ(dumps, 1);
+  Form_Hooks().writeDump = real;
 }
 
 }  // namespace

@@ -19,13 +19,6 @@ using namespace std::chrono_literals;
 
 class Events : public Interpreter {
  protected:
-  // The hooks reach this test's clock and tips, which the next test does not have.
-  void TearDown() override {
-    Interpreter::TearDown();
-    Network_Hooks().pump = nullptr;
-    Window_Hooks().showTip = nullptr;
-  }
-
   Lines After(std::chrono::milliseconds time) {
     clock_.Advance(time);
     Timer_Tick();

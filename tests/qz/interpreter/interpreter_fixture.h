@@ -13,6 +13,7 @@
 #include "qz/base/log_hooks.h"
 #include "qz/base/message_box.h"
 #include "qz/base/text.h"
+#include "qz/interpreter/hooks.h"
 #include "qz/interpreter/lifecycle.h"
 #include "qz/interpreter/run.h"
 #include "qz/interpreter/statement_table.h"
@@ -30,13 +31,21 @@ using Lines = std::vector<std::string>;
 class Interpreter : public testing::Test {
  protected:
   // What a program leaves behind in this process goes with it, as it would with a process of its
-  // own: the language it chose, the clock it set and the separators that its settings gave.
+  // own: the language it chose, the clock it set and the separators that its settings gave. So do
+  // the hooks and the presenter that the test put in, which reach its own locals, and the lines
+  // that a failed test left untaken.
   void TearDown() override {
     Runtime_Shutdown();
     Set_Language(Language::English);
     Clock_Set_Offset(0);
     Set_Picture_Separators(".,'");
     Set_Secondary_Separators(",'");
+    Window_Hooks() = windowHooks_;
+    Report_Hooks() = reportHooks_;
+    Network_Hooks() = networkHooks_;
+    Process_Hooks() = processHooks_;
+    Set_Message_Presenter({});
+    lines_.clear();
   }
 
   // After everything is declared and compiled.
@@ -83,6 +92,11 @@ class Interpreter : public testing::Test {
 
  private:
   static void Line(std::string_view text) { lines_.emplace_back(text); }
+
+  const WindowHooks windowHooks_ = Window_Hooks();
+  const ReportHooks reportHooks_ = Report_Hooks();
+  const NetworkHooks networkHooks_ = Network_Hooks();
+  const ProcessHooks processHooks_ = Process_Hooks();
 
   static inline Lines lines_;
 };

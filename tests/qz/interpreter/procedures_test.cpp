@@ -197,11 +197,6 @@ TEST_F(Procedures, DamagedCodeNeverLeavesAFrameBehind) {
     Run_Code(CodeRef(bytes));
     ASSERT_EQ(Current_Frame(), nullptr) << round;
   }
-  // The hooks would end the next test's program at its tenth upkeep. The statements come back with
-  // its start.
-  Window_Hooks().upkeepWanted = false;
-  Window_Hooks().processDueEffects = nullptr;
-  Set_Message_Presenter({});
 }
 
 TEST_F(Procedures, ASuspendedProcedureResumesWithItsOwnLocals) {

@@ -40,7 +40,12 @@ class Fields : public testing::Test {
     Set_Language(Language::English);
   }
 
-  void TearDown() override { Runtime_Shutdown(); }
+  // The presenter and the tip reach this fixture, which the next test does not have.
+  void TearDown() override {
+    Runtime_Shutdown();
+    Set_Message_Presenter({});
+    Window_Hooks().showTip = nullptr;
+  }
 
   static std::string ValueOf(const ObjectDef& field) {
     return Eval_Expr_Text(field.attr.value).value;
