@@ -1,5 +1,6 @@
-// What the desk's dialogs ask of the window manager.
+// What the desk's dialogs ask of the window manager, and how they stand up to what it does anyway.
 #include <gmock/gmock.h>
+#include <signal.h>
 
 #include <sstream>
 
@@ -65,6 +66,56 @@ TEST(Dialogs, AModalFormThatTheWindowManagerMinimizesComesBackWithItsOwner) {
   desktop.Run("xdotool", {"windowminimize", ticket});
   EXPECT_TRUE(test::Wait_Until([&] { return Shown(desktop, ticket) && Shown(desktop, main); }));
   EXPECT_TRUE(desk.HasWindow("Nueva operación"));
+}
+
+// The table's export button is the square in its lower right corner, between the scroll bars.
+void Press_Export_Button(const test::XDesktop& desktop, const std::string& table) {
+  constexpr int kFromCorner = 8;
+  const std::string geometry = desktop.Run("xdotool", {"getwindowgeometry", table});
+  const size_t size = geometry.find("Geometry: ") + std::string_view("Geometry: ").size();
+  const size_t by = geometry.find('x', size);
+  const int width = std::stoi(geometry.substr(size, by - size));
+  const int height = std::stoi(geometry.substr(by + 1));
+  desktop.Run("xdotool", {"mousemove", "--window", table, std::to_string(width - kFromCorner),
+                          std::to_string(height - kFromCorner), "click", "1"});
+}
+
+constexpr const char* kExportBox = "Aviso de exportación a Excel";
+
+// The run-time's own box here says that an empty table has nothing to export; the table is a form
+// over the main window, so the window manager minimises all three. The box closes by itself after
+// ten seconds, far more than these steps take.
+TEST(Dialogs, AnErrorBoxThatTheWindowManagerMinimizesComesBackWithItsOwnersAndStillAnswers) {
+  test::SampleDesk desk;
+  const test::XDesktop& desktop = desk.Desktop();
+  const std::string main = desktop.AwaitWindow("Mesa de renta fija");
+  desk.TypeInto("Mesa de renta fija", {"key", "alt+m", "l"});
+  const std::string table = desktop.AwaitWindow("Libro de operaciones");
+  ASSERT_TRUE(test::Wait_Until([&] { return desktop.ActiveWindow() == table; }));
+  Press_Export_Button(desktop, table);
+  const std::string box = desktop.AwaitWindow(kExportBox);
+  ASSERT_TRUE(test::Wait_Until([&] { return Shown(desktop, box); }));
+  desktop.Run("xdotool", {"windowminimize", box});
+  EXPECT_TRUE(test::Wait_Until(
+      [&] { return Shown(desktop, box) && Shown(desktop, table) && Shown(desktop, main); }));
+  desk.TypeInto(kExportBox, {"key", "Return"});
+  EXPECT_TRUE(test::Wait_Until([&] { return desktop.ActiveWindow() == table; }));
+  EXPECT_FALSE(desk.HasWindow(kExportBox));
+}
+
+// The crash box is a process of its own, with no owner to come back with and nothing else shown.
+TEST(Dialogs, TheCrashBoxThatTheWindowManagerMinimizesComesBackAndStillAnswers) {
+  test::SampleDesk desk;
+  const test::XDesktop& desktop = desk.Desktop();
+  const pid_t mesa = desk.DeskProcess();
+  ASSERT_NE(mesa, 0);
+  ASSERT_EQ(kill(mesa, SIGSEGV), 0);
+  const std::string box = desktop.AwaitWindow("Error");
+  ASSERT_TRUE(test::Wait_Until([&] { return Shown(desktop, box); }));
+  desktop.Run("xdotool", {"windowminimize", box});
+  EXPECT_TRUE(test::Wait_Until([&] { return Shown(desktop, box); }));
+  desk.TypeInto("Error", {"key", "Return"});
+  EXPECT_TRUE(test::Wait_Until([&] { return !desk.HasWindow("Error"); }));
 }
 
 }  // namespace

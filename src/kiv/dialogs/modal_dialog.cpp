@@ -7,6 +7,7 @@
 #include "kiv/forms/ventana.h"
 #include "kiv/forms/window_list.h"
 #include "kiv/look/own_pictures.h"
+#include "kiv/notices/kept_shown.h"
 #include "kiv/toolkit/focus.h"
 #include "kiv/toolkit/loop.h"
 #include "kiv/toolkit/qt_conversions.h"
@@ -75,9 +76,13 @@ void Run_Dialog(MessageTarget& dialog) {
   Show_Over(dialog.Widget(), owner);
   Set_Active_Window(dialog.Handle());
 
-  // A signal that asks the program to end closes the dialog as its frame's button would: nobody
-  // may be there to answer it, and the end must not wait for that.
-  Run_Modal(dialog.Handle(), End_Was_Asked);
+  {
+    const notices::KeptShown kept(dialog.Widget(),
+                                  [&dialog] { Set_Active_Window(dialog.Handle()); });
+    // A signal that asks the program to end closes the dialog as its frame's button would: nobody
+    // may be there to answer it, and the end must not wait for that.
+    Run_Modal(dialog.Handle(), End_Was_Asked);
+  }
 
   if (blocksOthers) Enable_Windows_Around(nullptr, true);
   if (MessageTarget* survivor = Find_Target(ownerHandle)) survivor->SetBlocked(ownerWasBlocked);

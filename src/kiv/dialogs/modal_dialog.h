@@ -6,7 +6,8 @@
 namespace kiv {
 
 // Shows a top-level window over the active one, with its icon, and blocks the program's windows
-// until End_Modal. The dialog is hidden again, but destroying it is the caller's business.
+// until End_Modal; when the window manager minimises it, it comes back with its owner. The dialog
+// is hidden again, but destroying it is the caller's business.
 void Run_Dialog(MessageTarget& dialog);
 
 // For OnDialogKey of a dialog made of MessageTargets: Tab and the arrows move the focus, a letter

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <clocale>
 
+#include "kiv/notices/kept_shown.h"
 #include "platform/code_page.h"
 #include "platform/end_signals.h"
 #include "platform/process.h"
@@ -57,6 +58,7 @@ void Prepare(QMessageBox& box, std::string_view caption, std::string_view text, 
 }  // namespace
 
 int Exec_Until_End_Signal(QDialog& dialog) {
+  const KeptShown kept(dialog);
   const int descriptor = End_Signal_Descriptor();
   if (descriptor < 0) return dialog.exec();
   QSocketNotifier signalled(descriptor, QSocketNotifier::Read);

@@ -22,7 +22,8 @@ QString Qt_Text(std::string_view ansi);
 
 // Runs the dialog's loop, as exec does. A signal that asks the program to end
 // (platform/end_signals.h) rejects it as Escape would: nobody may be there to answer it, and the
-// end must not wait for that. The boxes below run so.
+// end must not wait for that. A window manager that minimises the dialog sees it come back
+// (kept_shown.h). The boxes below run so.
 int Exec_Until_End_Signal(QDialog& dialog);
 
 void Tell(std::string_view caption, std::string_view text, BoxIcon icon,
