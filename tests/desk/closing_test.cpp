@@ -19,8 +19,7 @@ TEST(Closing, AStrayEscapeLeavesTheDeskAndEachWayOfClosingItAsksFirst) {
   desk.TypeInto(kTicket, {"key", "Escape"});
   ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kTicket); }));
 
-  // The window manager's close, the menu's exit and the tool bar's button all ask; "Seguir" and
-  // Escape keep the desk.
+  // The window manager's close and the menu's exit both ask; "Seguir" and Escape keep the desk.
   desk.TypeInto(kMain, {"key", "alt+F4"});
   desk.TypeInto(kQuestion, {"key", "Escape"});
   ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kQuestion); }));

@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <signal.h>
 
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "desk/sample_desk.h"
 #include "support/children.h"
@@ -55,6 +57,43 @@ bool Shown(const test::XDesktop& desktop, const std::string& window) {
   return desktop.Run("xprop", {"-id", window, "WM_STATE"}).find("Normal") != std::string::npos;
 }
 
+// Minimises a window through the window manager, as its minimise box does, and follows what
+// becomes of it: a window that comes back at once would otherwise look as if the request had not
+// arrived yet.
+class Minimized {
+ public:
+  Minimized(const test::XDesktop& desktop, const std::string& window)
+      : states_({.program = "xprop",
+                 .arguments = {"-spy", "-id", window, "WM_STATE"},
+                 .environment = {desktop.Setting()}}) {
+    // The first state that it prints is the one before.
+    if (!test::Wait_Until([&] { return Last_State().has_value(); })) {
+      throw std::runtime_error("the states of window " + window + " cannot be followed");
+    }
+    desktop.Run("xdotool", {"windowminimize", window});
+  }
+
+  // The window went to the task bar and is shown again.
+  bool CameBack() const {
+    const std::string states = states_.Output();
+    return states.find("Iconic") != std::string::npos && Last_State() == "Normal";
+  }
+
+ private:
+  std::optional<std::string> Last_State() const {
+    constexpr std::string_view kState = "window state: ";
+    const std::string states = states_.Output();
+    const size_t last = states.rfind(kState);
+    if (last == std::string::npos) return std::nullopt;
+    const size_t start = last + kState.size();
+    const size_t end = states.find('\n', start);
+    if (end == std::string::npos) return std::nullopt;
+    return states.substr(start, end - start);
+  }
+
+  test::Child states_;
+};
+
 TEST(Dialogs, AModalFormThatTheWindowManagerMinimizesComesBackWithItsOwner) {
   test::SampleDesk desk;
   const test::XDesktop& desktop = desk.Desktop();
@@ -63,8 +102,8 @@ TEST(Dialogs, AModalFormThatTheWindowManagerMinimizesComesBackWithItsOwner) {
   const std::string ticket = desktop.AwaitWindow("Nueva operación");
   ASSERT_TRUE(test::Wait_Until([&] { return Shown(desktop, ticket); }));
   // The window manager takes the owner along when it minimises a dialog.
-  desktop.Run("xdotool", {"windowminimize", ticket});
-  EXPECT_TRUE(test::Wait_Until([&] { return Shown(desktop, ticket) && Shown(desktop, main); }));
+  const Minimized minimized(desktop, ticket);
+  EXPECT_TRUE(test::Wait_Until([&] { return minimized.CameBack() && Shown(desktop, main); }));
   EXPECT_TRUE(desk.HasWindow("Nueva operación"));
 }
 
@@ -95,9 +134,9 @@ TEST(Dialogs, AnErrorBoxThatTheWindowManagerMinimizesComesBackWithItsOwnersAndSt
   Press_Export_Button(desktop, table);
   const std::string box = desktop.AwaitWindow(kExportBox);
   ASSERT_TRUE(test::Wait_Until([&] { return Shown(desktop, box); }));
-  desktop.Run("xdotool", {"windowminimize", box});
+  const Minimized minimized(desktop, box);
   EXPECT_TRUE(test::Wait_Until(
-      [&] { return Shown(desktop, box) && Shown(desktop, table) && Shown(desktop, main); }));
+      [&] { return minimized.CameBack() && Shown(desktop, table) && Shown(desktop, main); }));
   desk.TypeInto(kExportBox, {"key", "Return"});
   EXPECT_TRUE(test::Wait_Until([&] { return desktop.ActiveWindow() == table; }));
   EXPECT_FALSE(desk.HasWindow(kExportBox));
@@ -112,8 +151,8 @@ TEST(Dialogs, TheCrashBoxThatTheWindowManagerMinimizesComesBackAndStillAnswers) 
   ASSERT_EQ(kill(mesa, SIGSEGV), 0);
   const std::string box = desktop.AwaitWindow("Error");
   ASSERT_TRUE(test::Wait_Until([&] { return Shown(desktop, box); }));
-  desktop.Run("xdotool", {"windowminimize", box});
-  EXPECT_TRUE(test::Wait_Until([&] { return Shown(desktop, box); }));
+  const Minimized minimized(desktop, box);
+  EXPECT_TRUE(test::Wait_Until([&] { return minimized.CameBack(); }));
   desk.TypeInto("Error", {"key", "Return"});
   EXPECT_TRUE(test::Wait_Until([&] { return !desk.HasWindow("Error"); }));
 }
