@@ -6,6 +6,7 @@
 #include "net/transport/ip_registry.h"
 #include "net/transport/socket_manager.h"
 #include "platform/environment.h"
+#include "qz/base/clock.h"
 #include "qz/base/trace_log.h"
 #include "support/children.h"
 #include "support/servers/node_peer.h"
@@ -26,6 +27,9 @@ class LinkFixture : public testing::Test {
     Log_Switch(false);
     Log_Close();
     for (const std::string& name : settings_) Remove_Variable(name);
+    // A link that this test connected follows its peer's clock, by a millisecond or so even on
+    // this machine, and the program's clock is the process's.
+    Clock_Set_Offset(clockOffset_);
   }
 
   void Set(const std::string& name, const std::string& value) {
@@ -87,6 +91,7 @@ class LinkFixture : public testing::Test {
 
  private:
   std::vector<std::string> settings_;
+  const int64_t clockOffset_ = Clock_Get_Offset();
 };
 
 }  // namespace kiv::test
