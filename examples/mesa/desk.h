@@ -49,8 +49,8 @@ Expr From_Own_Feed(const Desk& desk, const MessageHandle& message);
 Desk Open_Desk(ProgramBuilder& program);
 
 // The prices come from "cotizador", a program of their own. It connects to the desk, which listens
-// on the port of its setting QZLPORT, and sends one bond's quote at a time: message 100, with the
-// items "codigo" and "precio".
+// on the port of its setting QZLPORT, on loopback unless QZLADDR names another address, and sends
+// one bond's quote at a time: message 100, with the items "codigo" and "precio".
 inline constexpr std::string_view kQuoteLinkType = "COMPRESS";
 // The link hides nothing, and anyone who reaches the port may send. Whoever starts the two hands
 // both, in their environment, a secret of its own making, which the feed puts in every message

@@ -5,6 +5,7 @@ namespace kiv::builder {
 namespace {
 
 constexpr int kKeyLength = 32;
+constexpr std::string_view kListenAddressSetting = "QZLADDR";
 
 }  // namespace
 
@@ -43,7 +44,13 @@ void Receive_Quotes(const Desk& desk) {
     code.Raise(desk.pricesMoved);
     code.Bind(done);
   });
-  program.Start([](Code& code) { Listen(code, kQuoteLinkType); });
+  program.Start([](Code& code) {
+    // The feed runs on this machine. Another address to listen on has to be named.
+    code.If(Builtin(Fn::RecuperarVariable, {kListenAddressSetting}) == "", [&] {
+      code.Do(Builtin(Fn::AsignarVariable, {kListenAddressSetting, "127.0.0.1"}));
+    });
+    Listen(code, kQuoteLinkType);
+  });
 }
 
 }  // namespace kiv::builder

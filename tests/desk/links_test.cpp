@@ -11,6 +11,7 @@
 #include "builder/network.h"
 #include "desk/sample_desk.h"
 #include "platform/code_page.h"
+#include "support/locations.h"
 
 namespace kiv {
 namespace {
@@ -84,6 +85,20 @@ TEST(Links, TheDeskListensOnLoopbackUnlessItsSettingsNameAnAddress) {
       addresses = Listening_Addresses(desk.Port());
       return !addresses.empty();
     }));
+    EXPECT_THAT(addresses, testing::ElementsAre("0100007F"));
+  }
+  {
+    // Started by hand, without the settings that the launcher gives, and with no screen to show.
+    test::Installation installation;
+    fs::copy(test::System_Directory() / "mesa", installation / "mesa");
+    const std::string port = std::to_string(test::Free_Port());
+    const auto alone =
+        installation.Start("mesa", {.arguments = {"QZLPORT=" + port}, .windows = true});
+    std::vector<std::string> addresses;
+    EXPECT_TRUE(test::Wait_Until([&] {
+      addresses = Listening_Addresses(port);
+      return !addresses.empty();
+    })) << alone->Log();
     EXPECT_THAT(addresses, testing::ElementsAre("0100007F"));
   }
   test::SampleDesk everywhere({"QZLADDR=0.0.0.0"});
