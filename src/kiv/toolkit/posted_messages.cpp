@@ -157,6 +157,9 @@ void Stop_Message_Queue() {
   queue.dueTimers.clear();
   queue.timers.clear();
   queue.delayed.clear();
+  // A toolkit started again owes no idle tick for the work of this one, and has no idle window.
+  queue.idleWindow = WindowHandle::None;
+  queue.activitySinceIdle = false;
 }
 
 void Drop_Messages_And_Timers(WindowHandle window) {

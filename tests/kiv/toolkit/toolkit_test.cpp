@@ -86,6 +86,21 @@ TEST_F(Toolkit, OneIdleTickFollowsWorkAndNoneFollowsATick) {
   EXPECT_THAT(window.ticks, ElementsAre(kIdleTimer));
 }
 
+TEST_F(Toolkit, ARestartedToolkitOwesNoIdleTickForWorkBeforeIt) {
+  {
+    Recorder earlier;
+    Set_Idle_Window(earlier.Handle());
+    Post_Message(earlier.Handle(), kNote);
+    Run_Until([&] { return !earlier.notes.empty(); });
+  }
+  Stop_Toolkit();
+  ASSERT_TRUE(Start_Toolkit());
+  Recorder window;
+  Set_Idle_Window(window.Handle());
+  Pump_For(30ms);
+  EXPECT_THAT(window.ticks, testing::IsEmpty());
+}
+
 TEST_F(Toolkit, TheFirstDelayedMessageOfAWindowWins) {
   Recorder window;
   Delayed_Post_Message(window.Handle(), kNote, 1, 0, 5ms);
