@@ -5,6 +5,7 @@
 
 #include "desk/sample_desk.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 namespace kiv {
 namespace {
@@ -16,6 +17,25 @@ fs::path Install_Viewer(const fs::path& folder, const fs::path& opened) {
   test::Write_File(folder / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + opened.string() + "'\n");
   fs::permissions(folder / "xdg-open", fs::perms::owner_all);
   return folder;
+}
+
+// A viewer that holds what it was asked to open until the file "release" appears in its folder, or
+// the folder goes.
+fs::path Install_Holding_Viewer(const fs::path& folder, const fs::path& opened) {
+  const std::string release = (folder / "release").string();
+  test::Write_File(folder / "xdg-open",
+                   "#!/bin/sh\n( exec 3<\"$1\"; until [ -e '" + release + "' ] || [ ! -d '" +
+                       folder.string() +
+                       "' ]; do sleep 0.1; done ) </dev/null >/dev/null 2>&1 &\n" +
+                       "echo \"$1\" >> '" + opened.string() + "'\n");
+  fs::permissions(folder / "xdg-open", fs::perms::owner_all);
+  return folder;
+}
+
+// "export-<bridge>-XXXXXX.xlsx"
+pid_t Bridge_Of(const fs::path& workbook) {
+  const std::string name = workbook.filename().string();
+  return std::stoi(name.substr(name.find('-') + 1));
 }
 
 fs::path Left_Workbook(const std::string& name, bool old) {
@@ -53,6 +73,23 @@ TEST(Workbook, TheNextExportRemovesWhatEndedBridgesLeftUnlessAViewerHoldsIt) {
   EXPECT_FALSE(fs::exists(olderName));
   EXPECT_TRUE(fs::exists(held));
   EXPECT_TRUE(fs::exists(fresh));
+}
+
+TEST(Workbook, AViewedWorkbookOutlivesItsBridgeUntilTheViewerLetsGoOfIt) {
+  const test::TempDirectory tools;
+  const fs::path opened = tools / "opened";
+  const fs::path viewer = Install_Holding_Viewer(tools.Path(), opened);
+  test::SampleDesk desk({"PATH=" + viewer.string() + ":" + std::getenv("PATH"), "LC_ALL=C.UTF-8"});
+  desk.TypeInto("Mesa de renta fija", {"key", "F2"});
+  desk.TypeInto("Nueva operaci.*", {"type", "BTP0933\tV\t1000\t\t02032026\t\tfondo\r"});
+  desk.TypeInto("Mesa de renta fija", {"key", "alt+i", "o"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !test::Read_File(opened).empty(); }));
+  const fs::path handed = test::Read_File(opened).substr(0, test::Read_File(opened).find('\n'));
+
+  ASSERT_TRUE(test::Wait_Until([&] { return !Process_Exists(Bridge_Of(handed)); }));
+  EXPECT_TRUE(fs::exists(handed));
+  test::Write_File(tools / "release", "");
+  EXPECT_TRUE(test::Wait_Until([&] { return !fs::exists(handed); }));
 }
 
 }  // namespace

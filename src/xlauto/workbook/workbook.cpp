@@ -2,12 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <csignal>
+#include <thread>
 
 #include "platform/code_page.h"
 #include "platform/process.h"
@@ -67,6 +71,54 @@ bool Is_Held_By_Viewer(const fs::path& file) {
     }
   }
   return false;
+}
+
+// Returns once the workbook has gone: at once when a viewer that held it lets go of it, and at the
+// end of the grace when none takes it.
+void Remove_When_Let_Go(const fs::path& file) {
+  constexpr auto kLook = std::chrono::milliseconds(500);
+  // A viewer may close the file before it takes the lock, so letting go counts once it lasts.
+  constexpr int kLooksFree = 3;
+  const auto handed = std::chrono::steady_clock::now();
+  bool held = false;
+  int looksFree = 0;
+  std::error_code ignored;
+  while (fs::exists(file, ignored)) {
+    if (Is_Held_By_Viewer(file)) {
+      held = true;
+      looksFree = 0;
+    } else if ((held && ++looksFree >= kLooksFree) ||
+               (!held && std::chrono::steady_clock::now() - handed >= kViewerGrace)) {
+      fs::remove(file, ignored);
+      return;
+    }
+    std::this_thread::sleep_for(kLook);
+  }
+}
+
+// The bridge ends when its work is done, and its viewer may only then open the workbook. So a
+// process of its own, in a session of its own and holding none of the bridge's descriptors, keeps
+// the workbook as long as the viewer holds it. The bridge has no other threads to fork beside. When
+// that process cannot start, or is ended early, the next export's sweep removes the workbook.
+void Keep_For_Viewer(const fs::path& file) {
+  const pid_t first = fork();
+  if (first < 0) return;
+  if (first > 0) {
+    int status = 0;
+    TEMP_FAILURE_RETRY(waitpid(first, &status, 0));
+    return;
+  }
+  setsid();
+  if (fork() != 0) _exit(EXIT_SUCCESS);
+  const int none = open("/dev/null", O_RDWR);
+  for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(none, standard);
+  close_range(STDERR_FILENO + 1, ~0U, 0);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+  sigset_t all;
+  sigemptyset(&all);
+  sigprocmask(SIG_SETMASK, &all, nullptr);
+  Remove_When_Let_Go(file);
+  _exit(EXIT_SUCCESS);
 }
 
 bool Is_Left_Over(const fs::directory_entry& entry) {
@@ -139,6 +191,7 @@ Application::Application() { Sweep_Left_Workbooks(); }
 Application::~Application() {
   std::error_code ignored;
   for (const fs::path& file : unviewed_) fs::remove(file, ignored);
+  for (const fs::path& file : viewed_) Keep_For_Viewer(file);
 }
 
 void Application::LeaveToUser() {
@@ -153,7 +206,7 @@ void Application::LeaveToUser() {
     if (Failed(Open_With_Desktop(path))) {
       throw AutomationError{fmt::format("No program opens the workbook <{}>", path)};
     }
-    std::erase(unviewed_, *workbook.SavedPath());
+    if (std::erase(unviewed_, *workbook.SavedPath()) != 0) viewed_.push_back(*workbook.SavedPath());
   }
 }
 

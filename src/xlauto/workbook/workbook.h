@@ -54,9 +54,10 @@ class Application {
   // When visible, opens each workbook on the desktop: its saved file, or else a new temporary one.
   void LeaveToUser();
 
-  // A temporary workbook stays for as long as the viewer may need it: the next bridge removes it
-  // once its own bridge has ended and no viewer holds it. One that never reached a viewer goes
-  // with this.
+  // A temporary workbook stays for as long as the viewer may need it. When this goes, one that
+  // never reached a viewer goes with it, and one that did goes once the viewer lets go of it (or
+  // a minute passes and no viewer has taken it). The next bridge removes any that were left so,
+  // once their own bridge has ended and no viewer holds them.
   Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -66,6 +67,7 @@ class Application {
   std::deque<Workbook> workbooks_;
   bool visible_ = false;
   std::vector<fs::path> unviewed_;
+  std::vector<fs::path> viewed_;
 };
 
 // Removes the temporary workbooks of bridges that have ended, unless a viewer still holds them.
