@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "desk/sample_desk.h"
 #include "platform/paths.h"
@@ -73,6 +74,31 @@ TEST(Workbook, TheNextExportRemovesWhatEndedBridgesLeftUnlessAViewerHoldsIt) {
   EXPECT_FALSE(fs::exists(olderName));
   EXPECT_TRUE(fs::exists(held));
   EXPECT_TRUE(fs::exists(fresh));
+}
+
+// A program that keeps the file open names it by its real path, which a temporary folder reached
+// through a link does not show.
+TEST(Workbook, AWorkbookHeldOpenIsKeptWhenTheTemporaryFolderIsALink) {
+  test::Child ended({.program = "true"});
+  const std::string gone = std::to_string(ended.Handle().Id());
+  ended.Finish();
+  const fs::path held = Left_Workbook("export-" + gone + "-eeeeee.xlsx", true);
+  const std::ifstream holding(held);
+  ASSERT_TRUE(holding.is_open());
+  const fs::path link = Temporary_Directory().parent_path() / "tmp-link";
+  fs::create_directory_symlink(Temporary_Directory(), link);
+
+  const test::TempDirectory tools;
+  const fs::path opened = tools / "opened";
+  const fs::path viewer = Install_Viewer(tools.Path(), opened);
+  test::SampleDesk desk({"PATH=" + viewer.string() + ":" + std::getenv("PATH"), "LC_ALL=C.UTF-8",
+                         "TMPDIR=" + link.string()});
+  desk.TypeInto("Mesa de renta fija", {"key", "F2"});
+  desk.TypeInto("Nueva operaci.*", {"type", "BTP0933\tV\t1000\t\t02032026\t\tfondo\r"});
+  desk.TypeInto("Mesa de renta fija", {"key", "alt+i", "o"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !test::Read_File(opened).empty(); }));
+  EXPECT_EQ(fs::path(test::Read_File(opened)).parent_path(), link);
+  EXPECT_TRUE(fs::exists(held));
 }
 
 TEST(Workbook, AViewedWorkbookOutlivesItsBridgeUntilTheViewerLetsGoOfIt) {

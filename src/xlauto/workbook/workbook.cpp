@@ -59,15 +59,18 @@ std::optional<pid_t> Bridge_Of(std::string_view name) {
 }
 
 // LibreOffice marks a document that it has open with a lock file beside it; other programs keep
-// the file itself open.
+// the file itself open, and the system names it there by its real path, whatever links the
+// temporary folder is reached through.
 bool Is_Held_By_Viewer(const fs::path& file) {
   std::error_code ignored;
   const fs::path lock = file.parent_path() / (".~lock." + file.filename().string() + "#");
   if (fs::exists(lock, ignored)) return true;
+  const fs::path real = fs::weakly_canonical(file, ignored);
   for (const fs::directory_entry& process : fs::directory_iterator("/proc", ignored)) {
     for (const fs::directory_entry& open : fs::directory_iterator(
              process.path() / "fd", fs::directory_options::skip_permission_denied, ignored)) {
-      if (fs::read_symlink(open.path(), ignored) == file) return true;
+      const fs::path opened = fs::read_symlink(open.path(), ignored);
+      if (opened == real || opened == file) return true;
     }
   }
   return false;
@@ -98,8 +101,10 @@ void Remove_When_Let_Go(const fs::path& file) {
 
 // The bridge ends when its work is done, and its viewer may only then open the workbook. So a
 // process of its own, in a session of its own and holding none of the bridge's descriptors, keeps
-// the workbook as long as the viewer holds it. The bridge has no other threads to fork beside. When
-// that process cannot start, or is ended early, the next export's sweep removes the workbook.
+// the workbook as long as the viewer holds it. The bridge may have started the toolkit's threads
+// for an error box by then; what runs after the fork keeps to file calls and the C library's
+// allocator, which stays usable in a child. When that process cannot start, or is ended early, the
+// next export's sweep removes the workbook.
 void Keep_For_Viewer(const fs::path& file) {
   const pid_t first = fork();
   if (first < 0) return;
