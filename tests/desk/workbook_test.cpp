@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "desk/sample_desk.h"
 #include "platform/paths.h"
@@ -46,6 +49,26 @@ fs::path Left_Workbook(const std::string& name, bool old) {
   return file;
 }
 
+// The desk with the viewer first in its path, and the settings given.
+std::vector<std::string> With_Viewer(const fs::path& viewer,
+                                     std::vector<std::string> settings = {}) {
+  settings.push_back("PATH=" + viewer.string() + ":" + std::getenv("PATH"));
+  settings.push_back("LC_ALL=C.UTF-8");
+  return settings;
+}
+
+// Books a trade and sends the book of trades to the viewer, which notes the workbook in `opened`.
+fs::path Export_A_Trade(test::SampleDesk& desk, const fs::path& opened) {
+  desk.TypeInto("Mesa de renta fija", {"key", "F2"});
+  desk.TypeInto("Nueva operaci.*", {"type", "BTP0933\tV\t1000\t\t02032026\t\tfondo\r"});
+  desk.TypeInto("Mesa de renta fija", {"key", "alt+i", "o"});
+  if (!test::Wait_Until([&] { return !test::Read_File(opened).empty(); })) {
+    throw std::runtime_error("the viewer was handed no workbook");
+  }
+  const std::string noted = test::Read_File(opened);
+  return noted.substr(0, noted.find('\n'));
+}
+
 TEST(Workbook, TheNextExportRemovesWhatEndedBridgesLeftUnlessAViewerHoldsIt) {
   test::Child ended({.program = "true"});
   const std::string gone = std::to_string(ended.Handle().Id());
@@ -60,14 +83,10 @@ TEST(Workbook, TheNextExportRemovesWhatEndedBridgesLeftUnlessAViewerHoldsIt) {
   const test::TempDirectory tools;
   const fs::path opened = tools / "opened";
   const fs::path viewer = Install_Viewer(tools.Path(), opened);
-  test::SampleDesk desk({"PATH=" + viewer.string() + ":" + std::getenv("PATH"), "LC_ALL=C.UTF-8"});
-  desk.TypeInto("Mesa de renta fija", {"key", "F2"});
-  desk.TypeInto("Nueva operaci.*", {"type", "BTP0933\tV\t1000\t\t02032026\t\tfondo\r"});
-  desk.TypeInto("Mesa de renta fija", {"key", "alt+i", "o"});
-  ASSERT_TRUE(test::Wait_Until([&] { return !test::Read_File(opened).empty(); }));
+  test::SampleDesk desk(With_Viewer(viewer));
+  const fs::path handed = Export_A_Trade(desk, opened);
 
   // The one just handed over stays for the viewer.
-  const fs::path handed = test::Read_File(opened).substr(0, test::Read_File(opened).find('\n'));
   EXPECT_EQ(handed.parent_path(), Temporary_Directory());
   EXPECT_TRUE(fs::exists(handed));
   EXPECT_FALSE(fs::exists(leftOver));
@@ -91,13 +110,8 @@ TEST(Workbook, AWorkbookHeldOpenIsKeptWhenTheTemporaryFolderIsALink) {
   const test::TempDirectory tools;
   const fs::path opened = tools / "opened";
   const fs::path viewer = Install_Viewer(tools.Path(), opened);
-  test::SampleDesk desk({"PATH=" + viewer.string() + ":" + std::getenv("PATH"), "LC_ALL=C.UTF-8",
-                         "TMPDIR=" + link.string()});
-  desk.TypeInto("Mesa de renta fija", {"key", "F2"});
-  desk.TypeInto("Nueva operaci.*", {"type", "BTP0933\tV\t1000\t\t02032026\t\tfondo\r"});
-  desk.TypeInto("Mesa de renta fija", {"key", "alt+i", "o"});
-  ASSERT_TRUE(test::Wait_Until([&] { return !test::Read_File(opened).empty(); }));
-  EXPECT_EQ(fs::path(test::Read_File(opened)).parent_path(), link);
+  test::SampleDesk desk(With_Viewer(viewer, {"TMPDIR=" + link.string()}));
+  EXPECT_EQ(Export_A_Trade(desk, opened).parent_path(), link);
   EXPECT_TRUE(fs::exists(held));
 }
 
@@ -105,12 +119,8 @@ TEST(Workbook, AViewedWorkbookOutlivesItsBridgeUntilTheViewerLetsGoOfIt) {
   const test::TempDirectory tools;
   const fs::path opened = tools / "opened";
   const fs::path viewer = Install_Holding_Viewer(tools.Path(), opened);
-  test::SampleDesk desk({"PATH=" + viewer.string() + ":" + std::getenv("PATH"), "LC_ALL=C.UTF-8"});
-  desk.TypeInto("Mesa de renta fija", {"key", "F2"});
-  desk.TypeInto("Nueva operaci.*", {"type", "BTP0933\tV\t1000\t\t02032026\t\tfondo\r"});
-  desk.TypeInto("Mesa de renta fija", {"key", "alt+i", "o"});
-  ASSERT_TRUE(test::Wait_Until([&] { return !test::Read_File(opened).empty(); }));
-  const fs::path handed = test::Read_File(opened).substr(0, test::Read_File(opened).find('\n'));
+  test::SampleDesk desk(With_Viewer(viewer));
+  const fs::path handed = Export_A_Trade(desk, opened);
 
   ASSERT_TRUE(test::Wait_Until([&] { return !Process_Exists(Bridge_Of(handed)); }));
   EXPECT_TRUE(fs::exists(handed));
