@@ -35,7 +35,7 @@ function(kiv_add_folders)
 endfunction()
 
 macro(_kiv_read_arguments)
-  cmake_parse_arguments(arg "QT" "LABEL;TIMEOUT" "SOURCES;DEPENDS;RUNS" ${ARGN})
+  cmake_parse_arguments(arg "QT;SERIAL" "LABEL;TIMEOUT" "SOURCES;DEPENDS;RUNS" ${ARGN})
   if(NOT arg_SOURCES)
     file(GLOB arg_SOURCES CONFIGURE_DEPENDS *.cpp)
   endif()
@@ -88,7 +88,8 @@ function(kiv_sample name)
   add_dependencies(system sample_${name})
 endfunction()
 
-# kiv_test(name LABEL label [QT] [TIMEOUT s] [SOURCES ...] [DEPENDS ...] [RUNS targets]).
+# kiv_test(name LABEL label [QT] [SERIAL] [TIMEOUT s] [SOURCES ...] [DEPENDS ...] [RUNS targets]):
+# SERIAL tests run while no other test does.
 # CTest gives each case a process of its own. RUNS names the programs that the tests start.
 function(kiv_test name)
   _kiv_read_arguments(TIMEOUT 120 ${ARGN})
@@ -97,8 +98,12 @@ function(kiv_test name)
   add_executable(${name} ${arg_SOURCES})
   _kiv_finish_target(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/test-bin)
+  set(serial FALSE)
+  if(arg_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                       PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
+                       PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} RUN_SERIAL ${serial})
 endfunction()
 
 # kiv_figure(name [QT] [DEPENDS ...] [RUNS targets]): bench/<name>.cpp, run by `make bench`.
