@@ -2,7 +2,7 @@
 // that is over: finished again over the file, it would cut or undo what was written since.
 #include <gmock/gmock.h>
 
-#include "db/support/record_files.h"
+#include "faults/sequential/list_file.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
@@ -27,10 +27,8 @@ TEST(SequentialPowerCut, AJournalThatIsOverDoesNotComeBack) {
       0);
 
   fs::current_path(installation.Directory());
-  ProgramBuilder program;
-  const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 4)});
-  const test::DeclaredFiles declared({handle});
-  const test::Records list(handle);
+  const ListFile lista;
+  const test::Records& list = lista.list;
   ASSERT_EQ(list.Open(), None);
   ASSERT_EQ(list.Append({"DDDD"}), None);
   ASSERT_EQ(Flush_Files(), None);
@@ -38,9 +36,7 @@ TEST(SequentialPowerCut, AJournalThatIsOverDoesNotComeBack) {
 
   // The power goes: what the disk may still hold of the journal's removal comes back.
   if (fs::exists("lista-journal.unsynced")) fs::rename("lista-journal.unsynced", "lista-journal");
-  ASSERT_EQ(list.Open(), None);
-  EXPECT_EQ(Current_Or_Count(list.file, 1, false), 3U);
-  ASSERT_EQ(list.Close(), None);
+  EXPECT_EQ(lista.RecordsOnOpening(), 3U);
   EXPECT_EQ(test::Read_File("lista"), "AAAACCCCDDDD");
 }
 

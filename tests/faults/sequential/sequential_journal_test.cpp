@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "db/support/record_files.h"
+#include "faults/sequential/list_file.h"
 #include "platform/bytes.h"
 #include "support/scratch.h"
 
@@ -44,26 +44,19 @@ TEST(SequentialJournal, TheNextOpenFinishesAWholeJournalAndDropsAnyOther) {
       {"a journal whose check fails", "AAAABBBBCCCC", altered, "AAAABBBBCCCC"},
       {"the journal of another file of that name", "AAAA", whole, "AAAA"},
   };
-  ProgramBuilder program;
-  const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 4)});
-  const test::DeclaredFiles declared({handle});
-  const test::Records list(handle);
+  const ListFile lista;
   for (const auto& state : cases) {
     test::Write_File("lista", state.file);
     test::Write_File("lista-journal", state.journal);
-    ASSERT_EQ(list.Open(), None) << state.why;
-    EXPECT_EQ(Current_Or_Count(list.file, 1, false), state.after.size() / 4) << state.why;
-    ASSERT_EQ(list.Close(), None);
+    EXPECT_EQ(lista.RecordsOnOpening(), state.after.size() / 4) << state.why;
     EXPECT_EQ(test::Read_File("lista"), state.after) << state.why;
     EXPECT_FALSE(fs::exists("lista-journal")) << state.why;
   }
 }
 
 TEST(SequentialJournal, AWriteFinishesAJournalLeftWhileTheFileWasOpen) {
-  ProgramBuilder program;
-  const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 4)});
-  const test::DeclaredFiles declared({handle});
-  const test::Records list(handle);
+  const ListFile lista;
+  const test::Records& list = lista.list;
   const struct {
     std::function<RuntimeError()> write;
     std::string after;
@@ -86,25 +79,19 @@ TEST(SequentialJournal, AWriteFinishesAJournalLeftWhileTheFileWasOpen) {
 }
 
 TEST(SequentialJournal, AnErasedFileTakesItsJournalWithIt) {
-  ProgramBuilder program;
-  const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 4)});
-  const test::DeclaredFiles declared({handle});
-  const test::Records list(handle);
+  const ListFile lista;
+  const test::Records& list = lista.list;
   test::Write_File("lista", "AAAACCCCCCCC");
   test::Write_File("lista-journal", Journal(0, "CCCC", 12));
   ASSERT_EQ(Delete_File(list.file), None);
   EXPECT_FALSE(fs::exists("lista-journal"));
   ASSERT_EQ(Create_File(list.file), None);
-  ASSERT_EQ(list.Open(), None);
-  EXPECT_EQ(Current_Or_Count(list.file, 1, false), 0U);
-  ASSERT_EQ(list.Close(), None);
+  EXPECT_EQ(lista.RecordsOnOpening(), 0U);
 }
 
 TEST(SequentialJournal, AFileThatCannotBeEmptiedKeepsItsJournal) {
-  ProgramBuilder program;
-  const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 4)});
-  const test::DeclaredFiles declared({handle});
-  const test::Records list(handle);
+  const ListFile lista;
+  const test::Records& list = lista.list;
   test::Write_File("lista", "AAAABBBBCCCC");
   ASSERT_EQ(list.Open(), None);
   // Another program was killed in the middle of deleting BBBB.
@@ -123,9 +110,7 @@ TEST(SequentialJournal, AFileThatCannotBeEmptiedKeepsItsJournal) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
   }
   ASSERT_EQ(list.Close(), None);
-  ASSERT_EQ(list.Open(), None);
-  EXPECT_EQ(Current_Or_Count(list.file, 1, false), 2U);
-  ASSERT_EQ(list.Close(), None);
+  EXPECT_EQ(lista.RecordsOnOpening(), 2U);
   EXPECT_EQ(test::Read_File("lista"), "AAAACCCC");
 }
 
