@@ -1,6 +1,9 @@
 // Where this build keeps things.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/paths.h"
 
 namespace kiv::test {
@@ -10,5 +13,9 @@ fs::path Build_Directory();
 
 // The built programs with their configuration. Shared by all tests: never write into it.
 fs::path System_Directory();
+
+// The names of the files that the build put there. It also holds what users' runs of the samples
+// leave, such as their records, logs and crash dumps, which no test may take for the system's.
+std::vector<std::string> System_Files();
 
 }  // namespace kiv::test
