@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <regex>
 
 #include "platform/bytes.h"
+#include "platform/file.h"
 
 namespace kiv {
 namespace {
@@ -56,6 +58,20 @@ std::string Receive(const Descriptor& connection, size_t size, std::chrono::mill
 
 void Remove_Own_Socket() { unlink((Runtime_Directory() / Socket_Name(getpid())).c_str()); }
 
+// Those of processes that were killed, or crashed, before they could remove their own.
+void Sweep_Abandoned_Sockets() {
+  static const std::regex kName(R"(([0-9]{1,9})\.socket)");
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Runtime_Directory(), error)) {
+    const std::string name = entry.path().filename();
+    std::smatch parts;
+    if (std::regex_match(name, parts, kName) &&
+        Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), S_IFSOCK)) {
+      unlink(entry.path().c_str());
+    }
+  }
+}
+
 }  // namespace
 
 int32_t Send_To_Window(WindowAddress address, uint32_t message, std::chrono::milliseconds limit) {
@@ -76,6 +92,7 @@ WindowChannel::~WindowChannel() {
 
 bool WindowChannel::Listen() {
   Remove_Own_Socket();  // left by a dead process that had this id
+  Sweep_Abandoned_Sockets();
   socket_ = New_Socket();
   if (!At_Socket_Of(getpid(), socket_, bind) || listen(socket_.Get(), kBacklog) != 0)
     socket_.Close();

@@ -29,9 +29,9 @@ class LeftByAUser {
 };
 
 TEST(Installations, HoldWhatTheBuildMadeAndNothingAUsersRunLeft) {
-  const std::vector<std::string> left = {"operaciones.dat", "operaciones.idx",
-                                         "qz.20261229_101500.dmp", "qz.log", "cotizador.log",
-                                         "kivd.log", "TERMINAR"};
+  const std::vector<std::string> left = {
+      "operaciones.dat", "operaciones.idx", "qz.20261229_101500.dmp", "qz.log", "cotizador.log",
+      "kivd.log",        "TERMINAR"};
   const LeftByAUser user(left);
   const test::Installation installation;
   for (const std::string& name : left) EXPECT_FALSE(fs::exists(installation / name)) << name;
