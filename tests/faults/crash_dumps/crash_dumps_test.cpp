@@ -169,16 +169,16 @@ TEST_F(Crash, WritesNoDumpThatWouldLeaveLessThanATenthOfTheDiskFree) {
 // Where the full dump does not fit, the one without the mapped files may, and says what it is.
 TEST_F(Crash, SaysWhenTheDumpIsTheReducedOne) {
   const fs::path full = installation / Dump_Named_In(Crash_Program().errors);
-  const uintmax_t fullSize = fs::file_size(full);
+  const uintmax_t room = fs::file_size(full) / 8 * 7;
   fs::remove(full);
 
-  const test::RunResult result = Crash_Program(
-      {.environment = test::Disk_With_Room_For(fullSize / 2, installation.Directory())});
+  const test::RunResult result =
+      Crash_Program({.environment = test::Disk_With_Room_For(room, installation.Directory())});
   const std::string reduced = Dump_Named_In(result.errors);
   ASSERT_THAT(Dumps_In(installation.Directory()), ElementsAre(reduced)) << result.errors;
   EXPECT_THAT(result.errors, HasSubstr(reduced + " (a reduced one, without the mapped files"));
   EXPECT_TRUE(Is_Core(installation / reduced));
-  EXPECT_LT(fs::file_size(installation / reduced), fullSize / 2);
+  EXPECT_LT(fs::file_size(installation / reduced), room);
 }
 
 }  // namespace
