@@ -29,8 +29,10 @@ TEST(EndSignalKivd, EndsBetweenItsCyclesAndLetsItsNameGo) {
   daemon.Handle().Signal(SIGTERM);
   EXPECT_EQ(Exit_Code_Of(daemon.Handle()), 128 + SIGTERM);
   EXPECT_FALSE(Instance_Exists("MesaD"));
-  EXPECT_THAT(Read_File("app/kivd.log"), testing::AllOf(HasSubstr("Ending as asked by signal 15"),
-                                                        HasSubstr("Program its finishing")));
+  EXPECT_THAT(
+      Read_File("app/kivd.log"),
+      testing::AllOf(HasSubstr("Ending as asked by signal 15"), HasSubstr("Program its finishing"),
+                     HasSubstr("Directory:" + fs::canonical("app").string() + "\n")));
 }
 
 // A main program that restarts itself starts the launcher and only then ends; the launcher waits
