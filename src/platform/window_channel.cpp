@@ -58,17 +58,28 @@ std::string Receive(const Descriptor& connection, size_t size, std::chrono::mill
 
 void Remove_Own_Socket() { unlink((Runtime_Directory() / Socket_Name(getpid())).c_str()); }
 
-// Those of processes that were killed, or crashed, before they could remove their own.
+bool Nobody_Listens(uint32_t process) {
+  int error = 0;
+  const auto connectNoting = [&error](int socket, const sockaddr* address, socklen_t size) {
+    const int result = connect(socket, address, size);
+    error = errno;
+    return result;
+  };
+  return !At_Socket_Of(process, New_Socket(), connectNoting) && error == ECONNREFUSED;
+}
+
+// Those of processes that were killed, or crashed, before they could remove their own. A number
+// may stand for a process that another process namespace sees, which still listens.
 void Sweep_Abandoned_Sockets() {
   static const std::regex kName(R"(([0-9]{1,9})\.socket)");
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(Runtime_Directory(), error)) {
     const std::string name = entry.path().filename();
     std::smatch parts;
-    if (std::regex_match(name, parts, kName) &&
-        Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), S_IFSOCK)) {
-      unlink(entry.path().c_str());
-    }
+    if (!std::regex_match(name, parts, kName)) continue;
+    const auto owner = static_cast<uint32_t>(std::stoul(parts[1]));
+    if (!Left_By_Ended_Process(entry.path(), static_cast<pid_t>(owner), S_IFSOCK)) continue;
+    if (Nobody_Listens(owner)) unlink(entry.path().c_str());
   }
 }
 
