@@ -377,6 +377,36 @@ TEST_P(NextVersionList, ThatDoesNotNameWhatItsUpdateDeliveredIsDamagedAndRemoves
   EXPECT_FALSE(fs::exists(base / "objetos/old.dll"));
 }
 
+// A start that finds the next version already in place, because its marker could not be removed
+// (or an earlier start was killed after the version stayed), has no record of what the version
+// brought. What is left of the lists, here one that an earlier version left behind, must not take
+// the version's files for junk.
+TEST_P(NextVersionList, ThatALaterStartFindsInPlaceRemovesNothingThatTheVersionBrought) {
+  FileList list;
+  for (const std::string name : {"objetos\\kiv", "objetos\\mesa\\a.fed",
+                                 "objetos\\mesa\\nuevo\\b.fed", "objetos\\zzz\\c.fed"}) {
+    list.Merge({.type = 'F', .flag = 'N', .name = name, .date = "20261226", .time = "093000"});
+  }
+  ASSERT_TRUE(Write_File_List(Program_Path(update / "objetos/next version.aa"), list));
+  FileList earlier;
+  earlier.Merge({.type = 'X', .flag = 'N', .name = "objetos\\kiv", .date = "20250101"});
+  const fs::path left = base / "objetos/next version earlier.aa";
+  ASSERT_TRUE(Write_File_List(Program_Path(left), earlier));
+  const Immutable leftList(left);
+  const Immutable marker(base / "objetos/update.ver");
+  Keep_Both();
+
+  for (const char* runs : {"v2 nuevo\nv2 mesa\n", "v2 nuevo\nv2 mesa\nv2 nuevo\nv2 mesa\n"}) {
+    test::Run_Command(Launcher());
+    ASSERT_TRUE(RunsBecome(runs)) << Read_File("runs");
+    for (const char* brought : {"objetos/mesa/a.fed", "objetos/mesa/nuevo/b.fed",
+                                "objetos/zzz/c.fed", "objetos/zz.fed"}) {
+      EXPECT_EQ(Read_File(base / brought), Read_File(fs::path("staged") / brought)) << brought;
+    }
+    EXPECT_FALSE(fs::exists(backsteps / "backstep1/objetos")) << runs;
+  }
+}
+
 class Start : public testing::Test {
  protected:
   Start() {
