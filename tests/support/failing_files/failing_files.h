@@ -23,4 +23,7 @@ std::vector<std::string> Unrenamable_Files(std::string_view text);
 // may bring back, until its folder is synced.
 std::vector<std::string> Unsynced_Removals(std::string_view text);
 
+// The program is killed as soon as a sync of a file whose path holds the text has reached the disk.
+std::vector<std::string> Killed_After_Sync(std::string_view text);
+
 }  // namespace kiv::test

@@ -33,4 +33,8 @@ std::vector<std::string> Unsynced_Removals(std::string_view text) {
   return Settings(fmt::format("UNSYNCED_REMOVALS={}", text));
 }
 
+std::vector<std::string> Killed_After_Sync(std::string_view text) {
+  return Settings(fmt::format("KILLED_AFTER_SYNC={}", text));
+}
+
 }  // namespace kiv::test
