@@ -5,7 +5,10 @@
 // whole or undone after a kill (tail_journal.h). Appends write only the new record.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "db/storage.h"
 
@@ -13,8 +16,12 @@ namespace kiv {
 
 std::unique_ptr<Storage> Make_Sequential_Storage(RecordFile& file);
 
-// Another file has been renamed over this open sequential file: goes on with that one, or is
-// closed.
-RuntimeError Take_Up_Replaced_File(RecordFile& file);
+// The numbers of the records in their new order, given how many the file holds.
+using RecordOrder = std::function<std::vector<uint32_t>(uint32_t records)>;
+
+// Puts the records of the open file in the order given, by their old numbers, in place and
+// through the journal, as an insert or a delete is made. A failure leaves the file as it was, or
+// its journal for the next open to finish.
+RuntimeError Reorder_Records(RecordFile& file, RecordView& view, const RecordOrder& order);
 
 }  // namespace kiv

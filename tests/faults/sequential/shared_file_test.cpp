@@ -21,9 +21,9 @@ constexpr uint64_t kOtherList = 700'000;
 // A line holds its number at its start and again at its end, so that one that is cut, zeroed or
 // mixed with another is seen by the program that reads it.
 FileHandle Declare(ProgramBuilder& program) {
-  const FileHandle file = program.SequentialFile(
-      "lista", {Decimal("numero", kDigits), Text("texto", kTextWidth), Decimal("control", kDigits),
-                Text("fin", 2)});
+  const FileHandle file =
+      program.SequentialFile("lista", {Decimal("numero", kDigits), Text("texto", kTextWidth),
+                                       Decimal("control", kDigits), Text("fin", 2)});
   file.Storage().terminator = '\n';
   return file;
 }
@@ -185,8 +185,9 @@ TEST_F(SharedSequentialFile, AReaderSeesEveryLineWholeWhileAnotherProgramMovesTh
   const Expr count = reader.Variable(Int32("cuenta"));
   const Expr rounds = reader.Variable(Int32("vueltas"));
   const auto check = [&](Code& code) {
-    code.If(read["numero"] != read["control"] || read["numero"] == 0,
-            [&] { code.Print(Join({"linea rota ", read["numero"], " ", read["control"]})); });
+    code.If(read["numero"] != read["control"] || read["numero"] == 0, [&] {
+      code.Print(Join({"linea rota ", read["numero"], " ", read["control"]}));
+    });
   };
   reader.Start([&](Code& code) {
     code.While(Builtin(Fn::ExisteArchivo, {"sigue"}) == 0, [&] {
@@ -196,8 +197,7 @@ TEST_F(SharedSequentialFile, AReaderSeesEveryLineWholeWhileAnotherProgramMovesTh
         code.Increment(count);
         check(code);
       });
-      code.If(count < kLines || count > kLines + 1,
-              [&] { code.Print(Join({"cuenta ", count})); });
+      code.If(count < kLines || count > kLines + 1, [&] { code.Print(Join({"cuenta ", count})); });
       code.Read(read, Last());
       check(code);
       code.Close(read);
@@ -223,8 +223,8 @@ TEST_F(SharedSequentialFile, ADeleteOrRewriteOfARecordThatAnotherProgramMovedIsR
     bool rewrites;
     bool moved;
   } cases[] = {
-      {10, true, false, true},   {10, false, false, true},  {10, true, true, true},
-      {10, false, true, true},   {100, true, false, false}, {100, false, true, false},
+      {10, true, false, true},   {10, false, false, true},        {10, true, true, true},
+      {10, false, true, true},   {100, true, false, false},       {100, false, true, false},
       {kRead, true, true, true}, {kRead + 1, true, false, false},
   };
   for (const auto& change : cases) {
@@ -259,15 +259,16 @@ TEST_F(SharedSequentialFile, ADeleteOrRewriteOfARecordThatAnotherProgramMovedIsR
                                        : Without(before, change.place);
     if (change.moved) {
       EXPECT_THAT(result.printed, testing::Not(Contains("hecho"))) << why;
-      EXPECT_THAT(result.loggedErrors,
-                  Contains(HasSubstr(change.rewrites ? "invalid position" : "could not be located or deleted")))
+      EXPECT_THAT(result.log, HasSubstr(change.rewrites ? "Duplicate key or invalid position [lista"
+                                                        : "could not be located or deleted [lista"))
           << why;
     } else {
       EXPECT_THAT(result.printed, Contains("hecho")) << why << result.log;
       const uint64_t place = change.place < kRead && !change.inserts ? kRead - 1 : kRead;
-      after = change.rewrites ? Without(after, place).insert((place - 1) * kLineLength,
-                                                             Line(kRead, "regrabada", '\0'))
-                              : Without(after, place);
+      after = change.rewrites
+                  ? Without(after, place)
+                        .insert((place - 1) * kLineLength, Line(kRead, "regrabada", '\0'))
+                  : Without(after, place);
     }
     EXPECT_EQ(test::Read_File("lista"), after) << why;
   }
