@@ -53,9 +53,10 @@ class SequentialStorage final : public Storage {
       return StorageUnavailable;
     }
     path_ = Path();
+    journal_ = Journal_Of(path_);
     changed_ = false;
     notes_.clear();
-    const TailRead read(stream_, path_);
+    const TailRead read(stream_, path_, journal_);
     if (!Succeeded(read.Ready())) {
       stream_.Close();
       return StorageUnavailable;
@@ -225,25 +226,27 @@ class SequentialStorage final : public Storage {
   }
 
   RuntimeError Reread(RecordView& view) override {
-    return WhileUnchanged(view, Taking::Kept, [&] { return Fetch(view, view.currentRecord); });
+    return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded,
+                          [&] { return Fetch(view, view.currentRecord); });
   }
 
   RuntimeError Read(RecordView& view, ReadMode mode, int32_t count, LockMode lock) override {
     const bool isNew =
         mode == ReadMode::First || mode == ReadMode::Last || mode == ReadMode::Numbered;
-    return WhileUnchanged(view, isNew ? Taking::New : Taking::Kept, [&]() -> RuntimeError {
-      std::optional<int64_t> number = ChooseRecord(view, mode, count);
-      if (!number || *number < 1 || *number >= std::numeric_limits<uint32_t>::max())
-        return EndOfFile;
-      if (const RuntimeError error = File().CheckAccess(lock); Failed(error)) return error;
-      if (lock == LockMode::ForWriteAfter) ++*number;
-      view.currentRecord = static_cast<uint32_t>(*number);
-      if (lock != LockMode::Read) return None;
-      const RuntimeError error = Fetch(view, view.currentRecord);
-      // An empty file has no first or last record, which is no failure of the file.
-      const bool isEnd = mode == ReadMode::First || mode == ReadMode::Last;
-      return Failed(error) && wasPastEnd_ && isEnd ? AtEnd(EndOfFile) : error;
-    });
+    return WhileUnchanged(
+        view, isNew ? Taking::New : Taking::Kept, Counting::Now, [&]() -> RuntimeError {
+          std::optional<int64_t> number = ChooseRecord(view, mode, count);
+          if (!number || *number < 1 || *number >= std::numeric_limits<uint32_t>::max())
+            return EndOfFile;
+          if (const RuntimeError error = File().CheckAccess(lock); Failed(error)) return error;
+          if (lock == LockMode::ForWriteAfter) ++*number;
+          view.currentRecord = static_cast<uint32_t>(*number);
+          if (lock != LockMode::Read) return None;
+          const RuntimeError error = Fetch(view, view.currentRecord);
+          // An empty file has no first or last record, which is no failure of the file.
+          const bool isEnd = mode == ReadMode::First || mode == ReadMode::Last;
+          return Failed(error) && wasPastEnd_ && isEnd ? AtEnd(EndOfFile) : error;
+        });
   }
 
   RuntimeError ReadByKey(RecordView&, const KeyDef&, ReadMode, LockMode,
@@ -255,12 +258,13 @@ class SequentialStorage final : public Storage {
 
   RuntimeError ReadAtPosition(RecordView& view, uint32_t number) override {
     if (number == 0) return DuplicateKeyOrBadPosition;
-    return WhileUnchanged(view, Taking::Kept, [&] { return FetchAt(view, number); });
+    return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded,
+                          [&] { return FetchAt(view, number); });
   }
 
   RuntimeError ReadAtPercent(RecordView& view, const KeyDef*, int percent) override {
     if (!File().HasFlag(kOpenRead)) return NotOpenForReading;
-    return WhileUnchanged(view, Taking::New, [&] {
+    return WhileUnchanged(view, Taking::New, Counting::Now, [&] {
       return FetchAt(view, std::max<int64_t>(int64_t{percent} * Records(view) / 100, 1));
     });
   }
@@ -293,14 +297,19 @@ class SequentialStorage final : public Storage {
   // saved earlier, and is no newer than it.
   enum class Taking { New, Kept };
 
-  // Runs a read while no other process changes the file, on the file as it is then. A new number
+  // Runs a read while no other process changes the file, on the file as it is then, and counted
+  // when it chooses its record by the count. A new number
   // is noted with the moves as they are, so that a rewrite or delete by it can tell whether
   // another process has moved its record since.
+  // Whether the read counts the records of the file as it is now, or reads by number alone.
+  enum class Counting { Now, NotNeeded };
+
   template <class Read>
-  RuntimeError WhileUnchanged(RecordView& view, Taking taking, const Read& read) {
-    const TailRead unchanged(stream_, path_);
+  RuntimeError WhileUnchanged(RecordView& view, Taking taking, Counting counting,
+                              const Read& read) {
+    const TailRead unchanged(stream_, path_, journal_);
     if (!Succeeded(unchanged.Ready())) return ReadWriteFailed;
-    size_ = stream_.Size();
+    if (counting == Counting::Now) size_ = stream_.Size();
     if (taking == Taking::New || !notes_.contains(view.Number()))
       notes_[view.Number()] = unchanged.Marks().generation;
     return read();
@@ -464,6 +473,7 @@ class SequentialStorage final : public Storage {
 
   kiv::File stream_;
   fs::path path_;      // as it was found at the open
+  fs::path journal_;   // beside it
   uint64_t size_ = 0;  // as it was at the open or at our last change
   bool changed_ = false;
   uint32_t lastAdded_ = 0;

@@ -42,12 +42,6 @@ struct Change {
   uint64_t SizeAfter() const { return offset + length; }
 };
 
-fs::path Journal_Of(const fs::path& path) {
-  fs::path journal = path;
-  journal += "-journal";
-  return journal;
-}
-
 WinError Outcome_Of(bool done) { return done ? WinError::None : Win_Error(errno); }
 
 WinError Lock(const File& file, short type) {
@@ -177,6 +171,12 @@ bool Journal_Is_There(const fs::path& journal) { return access(journal.c_str(), 
 
 }  // namespace
 
+fs::path Journal_Of(const fs::path& path) {
+  fs::path journal = path;
+  journal += "-journal";
+  return journal;
+}
+
 TailChange::TailChange(const File& file, const fs::path& path)
     : file_(file), journal_(Journal_Of(path)) {
   ready_ = Lock(file_, F_WRLCK);
@@ -277,8 +277,7 @@ WinError Finish_Interrupted_Change(const fs::path& path) {
   return Finish_Locked(file, path, marks);
 }
 
-TailRead::TailRead(const File& file, const fs::path& path) : file_(file) {
-  const fs::path journal = Journal_Of(path);
+TailRead::TailRead(const File& file, const fs::path& path, const fs::path& journal) : file_(file) {
   for (;;) {
     locked_ = !Failed(Lock(file_, F_RDLCK));
     // Where no lock can be taken, a read goes on as it did before there was one.
@@ -288,7 +287,6 @@ TailRead::TailRead(const File& file, const fs::path& path) : file_(file) {
     locked_ = false;
     if (ready_ = Finish_Interrupted_Change(path); Failed(ready_)) return;
   }
-  marks_ = Read_Move_Marks(file_);
 }
 
 TailRead::~TailRead() {

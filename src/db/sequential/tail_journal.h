@@ -60,7 +60,8 @@ class TailChange {
 // process left finished first. `file` must outlive this.
 class TailRead {
  public:
-  TailRead(const File& file, const fs::path& path);
+  // `journal` is Journal_Of(path), which a reader that reads often keeps.
+  TailRead(const File& file, const fs::path& path, const fs::path& journal);
   TailRead(const TailRead&) = delete;
   TailRead& operator=(const TailRead&) = delete;
   ~TailRead();
@@ -68,14 +69,16 @@ class TailRead {
   // When it is not None, the file may be half changed and must not be read.
   WinError Ready() const { return ready_; }
   // As they are while this lasts.
-  const MoveMarks& Marks() const { return marks_; }
+  MoveMarks Marks() const { return Read_Move_Marks(file_); }
 
  private:
   const File& file_;
   WinError ready_ = WinError::None;
   bool locked_ = false;
-  MoveMarks marks_;
 };
+
+// "NAME-journal", beside the file.
+fs::path Journal_Of(const fs::path& path);
 
 // At an open or a rename: finishes a change that a killed process left, when there is one.
 WinError Finish_Interrupted_Change(const fs::path& path);
