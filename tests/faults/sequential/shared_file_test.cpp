@@ -213,6 +213,15 @@ TEST_F(SharedSequentialFile, AReaderSeesEveryLineWholeWhileAnotherProgramMovesTh
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
   EXPECT_THAT(result.printed, testing::ElementsAre("leido"));
+
+  // A read that fails says why, with the system's number: here the end of the file (38).
+  ProgramBuilder beyond("pasado");
+  const FileHandle past = Declare(beyond);
+  beyond.Start([&](Code& code) {
+    code.Open(past);
+    code.Read(past, Numbered(kLines + 10));
+  });
+  EXPECT_THAT(installation.Run(beyond).loggedErrors, Contains(HasSubstr("lista, 38]")));
 }
 
 TEST_F(SharedSequentialFile, ADeleteOrRewriteOfARecordThatAnotherProgramMovedIsRefused) {
