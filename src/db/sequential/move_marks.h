@@ -20,8 +20,8 @@ struct MoveMarks {
 
   bool known = true;        // false where the file system keeps no marks
   uint64_t generation = 0;  // moves since the file was made
-  std::vector<uint64_t>
-      from{};  // the offsets from which the last moves changed the file, newest first
+  // The offsets from which the last moves changed the file, newest first.
+  std::vector<uint64_t> from{};
 
   // Whether a move since generation `noted` may have changed a byte before `end`.
   bool MovedBefore(uint64_t end, uint64_t noted) const;

@@ -2,7 +2,10 @@
 //
 // Other programs may have the file open too; records are not locked. Inserting and deleting move
 // the rest of the file in place, so the numbers of the later records change; a journal makes each
-// whole or undone after a kill (tail_journal.h). Appends write only the new record.
+// whole or undone after a kill (tail_journal.h). Appends write only the new record. Every write
+// holds the change lock and every read shares it, so a read never meets a change half made; a
+// rewrite or delete of a record that another program has moved since it was read fails
+// (move_marks.h).
 #pragma once
 
 #include <cstdint>
