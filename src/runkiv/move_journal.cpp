@@ -139,8 +139,17 @@ class StepUndoer {
 
 fs::path Folder_Of(const CRunKiv& run) { return Native_Path(run.UnderBase(kFolder)); }
 
+// A folder that the step removed is synced through the nearest one left: with its removal on the
+// disk, none of its names can come back.
 void Sync_Folders(const std::set<fs::path>& folders) {
-  for (const fs::path& folder : folders) Sync_Folder_Of(folder / ".");
+  std::set<fs::path> left;
+  for (fs::path folder : folders) {
+    std::error_code ignored;
+    while (folder.has_relative_path() && !fs::exists(fs::symlink_status(folder, ignored)))
+      folder = folder.parent_path();
+    left.insert(folder);
+  }
+  for (const fs::path& folder : left) Sync_Folder_Of(folder / ".");
 }
 
 // Once the notes are gone from the disk, nothing of the step can be put back; so every name that
