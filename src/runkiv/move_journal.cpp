@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view kFolder = R"(versions\undo)";
 constexpr std::string_view kNotesName = "journal";
+// Beside the notes of a rollback.
+constexpr std::string_view kRollbackMark = "rollback";
 
 // Each step is its letter and two texts, each ended by a zero byte; a step cut short by a kill
 // is not read. The kept file of a replacement is named by the step's number.
@@ -25,9 +27,6 @@ constexpr char kMadeDirectory = 'D';  // source folder, folder made
 constexpr char kCreated = 'N';        // source, target that did not exist
 constexpr char kReplaced = 'K';       // source, target kept
 constexpr char kMarker = 'M';         // marker kept, nothing
-constexpr char kWhat = 'W';           // "update" or "rollback", nothing; the first step
-
-constexpr std::string_view kRollbackName = "rollback";
 
 struct Step {
   char kind;
@@ -191,8 +190,9 @@ void Tell_Rollback_Undone() {
       BoxIcon::Warning, "&Aceptar");
 }
 
-bool Is_Rollback(const std::vector<Step>& steps) {
-  return !steps.empty() && steps.front().kind == kWhat && steps.front().first == kRollbackName;
+bool Is_Rollback(const fs::path& folder) {
+  std::error_code ignored;
+  return fs::exists(folder / kRollbackMark, ignored);
 }
 
 }  // namespace
@@ -207,10 +207,15 @@ bool MoveJournal::Begin(Work work) {
   count_ = 0;
   movedAnything_ = false;
   changedFolders_.clear();
-  if (error || Failed(notes_.Open(folder_ / kNotesName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND)))
+  // Before the notes, so that notes cut short by a kill still tell what they were for.
+  if (error || (work == Work::Rollback &&
+                Failed(File().Open(folder_ / kRollbackMark, O_WRONLY | O_CREAT | O_EXCL)))) {
+    return false;
+  }
+  if (Failed(notes_.Open(folder_ / kNotesName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND)))
     return false;
   Sync_Folder_Of(folder_);
-  return !Failed(Note(kWhat, work == Work::Rollback ? kRollbackName : "update", ""));
+  return !Failed(Sync_Folder_Of(folder_ / kNotesName));
 }
 
 bool MoveJournal::Keep_Marker(const fs::path& marker) {
@@ -288,7 +293,7 @@ bool Put_Back_Interrupted_Update(const CRunKiv& run) {
     return true;
   }
   const std::vector<Step> steps = Read_Steps(folder / kNotesName);
-  const bool rollback = Is_Rollback(steps);
+  const bool rollback = Is_Rollback(folder);
   if (rollback) {
     run.Launcher_Log(
         "Regreso a la version anterior interrumpido. Restaurando la version que corria antes del "
