@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "runkiv/run_kiv.h"
@@ -39,7 +40,11 @@ class MoveJournal {
   // False when something could not be put back; the notes are then kept for the next start.
   bool Put_Back();
 
+  // The files that the move puts in place: what the update delivers.
+  const std::vector<fs::path>& Delivered() const { return delivered_; }
+
  private:
+  void Clear_Leftovers() const;
   // Under the number of the step that is noted next.
   WinError Keep(const fs::path& file) const;
   WinError Note(char step, std::string_view first, std::string_view second);
@@ -51,6 +56,7 @@ class MoveJournal {
   std::set<fs::path> changedFolders_;
   size_t count_ = 0;
   bool movedAnything_ = false;
+  std::vector<fs::path> delivered_;
 };
 
 // At start, before anything else touches the installation: an update or a rollback that a killed
