@@ -19,4 +19,15 @@ std::vector<std::string> System_Files() {
   return names;
 }
 
+void Copy_Program(std::string_view name, const fs::path& to) {
+  const auto copy = [](const fs::path& from, const fs::path& copied) {
+    // A link to the same file is no copy, and copy_file would refuse it.
+    if (!fs::exists(fs::symlink_status(copied))) fs::copy_file(from, copied);
+  };
+  const fs::path program = System_Directory() / name;
+  copy(program, to);
+  if (fs::path body = fs::path(program) += ".so"; fs::exists(body))
+    copy(body, fs::path(to) += ".so");
+}
+
 }  // namespace kiv::test
