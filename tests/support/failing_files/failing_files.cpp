@@ -9,14 +9,19 @@
 // each, until both its folders have been synced since; what the list still holds, a power cut may
 // take back. So is a folder made there, as "-\tFOLDER", until the folder that holds it is synced.
 //
+// And a kill at a chosen moment: the process is killed right after a sync of a file whose path
+// holds a text has reached the disk, as a kill or a power cut may come then.
+//
 //   UNREADABLE_FILE=path
 //   UNCREATABLE_FILES=text
 //   UNRENAMABLE_FILES=text
 //   UNSYNCED_REMOVALS=text
+//   KILLED_AFTER_SYNC=text
 //   UNSYNCED_RENAMES=text, UNSYNCED_RENAMES_LIST=path
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,17 +127,23 @@ void Copy_Before_Removal(const char* path) {
   close(from);
 }
 
+// Where the descriptor leads; false when that cannot be told.
+bool Path_Of(int descriptor, char (&path)[PATH_MAX]) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  const ssize_t length = readlink(link, path, sizeof path - 1);
+  if (length <= 0) return false;
+  path[length] = '\0';
+  return true;
+}
+
 // The removals in the folder have reached the disk: nothing of them can come back.
 void Forget_Removals_In(int folder) {
   if (std::getenv("UNSYNCED_REMOVALS") == nullptr || realUnlink == nullptr) return;
   struct stat status {};
   if (fstat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) return;
-  char link[64];
   char path[PATH_MAX];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
-  const ssize_t length = readlink(link, path, sizeof path - 1);
-  if (length <= 0) return;
-  path[length] = '\0';
+  if (!Path_Of(folder, path)) return;
   DIR* entries = opendir(path);
   if (entries == nullptr) return;
   while (const dirent* entry = readdir(entries)) {
@@ -250,6 +261,11 @@ void Forget_Renames_In(const char* folder) {
   realRename(after, list);
 }
 
+void Kill_After_Sync_Of(int descriptor) {
+  char path[PATH_MAX];
+  if (Path_Of(descriptor, path) && Holds_Setting(path, "KILLED_AFTER_SYNC")) raise(SIGKILL);
+}
+
 }  // namespace
 
 extern "C" {
@@ -281,6 +297,7 @@ int fsync(int descriptor) {
       Forget_Renames_In(folder);
     }
   }
+  if (outcome == 0) Kill_After_Sync_Of(descriptor);
   return outcome;
 }
 

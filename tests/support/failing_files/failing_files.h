@@ -31,4 +31,7 @@ std::vector<std::string> Unsynced_Renames(std::string_view text, const fs::path&
 // The number of renames taken back and folders lost.
 int Take_Back_Unsynced_Renames(const fs::path& list);
 
+// The program is killed as soon as a sync of a file whose path holds the text has reached the disk.
+std::vector<std::string> Killed_After_Sync(std::string_view text);
+
 }  // namespace kiv::test

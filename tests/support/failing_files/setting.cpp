@@ -68,4 +68,8 @@ int Take_Back_Unsynced_Renames(const fs::path& list) {
   return takenBack;
 }
 
+std::vector<std::string> Killed_After_Sync(std::string_view text) {
+  return Settings(fmt::format("KILLED_AFTER_SYNC={}", text));
+}
+
 }  // namespace kiv::test
