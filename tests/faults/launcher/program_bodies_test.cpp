@@ -1,16 +1,22 @@
 // The launcher and the scheduler in an installation's objetos folder, each beside the body that it
 // loads. A next version whose lists name the programs as lists do (runkiv left out, kivd.exe for
-// kivd) leaves both whole, and one that brings new ones installs them.
+// kivd) leaves both whole, one that brings new ones installs them, and a body that a running
+// daemon holds is updated as its program is.
 #include <gmock/gmock.h>
 
 #include "platform/file.h"
+#include "qz/base/file_operations.h"
+#include "qz/base/manual_clock.h"
+#include "qz/base/schedules/daemon_settings.h"
 #include "qz/base/updates/file_list.h"
+#include "runkiv/held_files.h"
 #include "support/children.h"
 #include "support/locations.h"
 
 namespace kiv::runkiv {
 namespace {
 
+using namespace std::chrono_literals;
 using test::Read_File;
 using test::Wait_Until;
 using test::Write_File;
@@ -81,6 +87,44 @@ TEST_F(ProgramBodies, ComeWithTheProgramsThatANextVersionBrings) {
   ASSERT_TRUE(RunsBecome("v2 nuevo\nv2 mesa\n")) << Read_File(base / "maestros/hoy/qz.log");
   EXPECT_TRUE(Read_File(objetos / "runkiv.so").ends_with("new"));
   EXPECT_TRUE(fs::exists(objetos / "kivd.so"));
+}
+
+// Each pause takes a second of a clock that moves for nothing else.
+class HeldBody : public testing::Test, public Progress {
+ protected:
+  void Show_Progress_Text(std::string_view text) override { texts.emplace_back(text); }
+  void Step() override {}
+  void Pause(std::chrono::milliseconds) override { clock.Advance(1s); }
+
+  ManualClock clock{0};
+  std::vector<std::string> texts;
+};
+
+// A running daemon runs its body as much as its program: an update of the body alone is held up,
+// stops the daemons, and starts them again through their program, as one of the program does.
+TEST_F(HeldBody, StopsTheDaemonsThatRunItAndStartsThemAgain) {
+  const fs::path objetos = fs::current_path() / "My App/objetos";
+  fs::create_directories(objetos);
+  fs::copy_file("/bin/sleep", objetos / "kivd");
+  Write_File(objetos / "kivd.so", "old body");
+  const test::Child running({.program = objetos / "kivd", .arguments = {"600"}});
+  Write_File("update/kivd.so", "new body");
+  daemon_settings::Write_Text(daemon_settings::Key("b"), "Program",
+                              Program_Path(objetos / "RunKiv.exe"));
+  daemon_settings::Write_Text(daemon_settings::Key("b"), "DaemonSwitches", "A");
+
+  const CRunKiv run("\"ddir=" + Program_Path(objetos) + '"', ".");
+  HeldFiles held(run, *this);
+  EXPECT_EQ(Tree_Copy("update", run.Ddir(),
+                      {.mode = FileOperation::Move,
+                       .clear = true,
+                       .progress = std::bind_front(&HeldFiles::Copy_Progress_Callback, &held)}),
+            0);
+  EXPECT_EQ(clock.SystemTime(), 90s);
+  EXPECT_EQ(daemon_settings::Read_Text(daemon_settings::Key("b"), "DaemonSwitches"), "AD");
+  EXPECT_EQ(Read_File(objetos / "kivd.so"), "new body");
+  EXPECT_EQ(Read_File(objetos / "kivd.so.old"), "old body");
+  EXPECT_THAT(texts, testing::Not(testing::Contains(testing::HasSubstr("Error reiniciando"))));
 }
 
 }  // namespace
