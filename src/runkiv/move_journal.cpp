@@ -58,6 +58,22 @@ bool Same_File(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool Same_Bytes(const fs::path& a, const fs::path& b) {
+  constexpr size_t kChunk = 65536;
+  File first;
+  File second;
+  if (Failed(first.Open(a, O_RDONLY | O_NOFOLLOW | O_NONBLOCK)) ||
+      Failed(second.Open(b, O_RDONLY | O_NOFOLLOW | O_NONBLOCK)) || first.Size() != second.Size())
+    return false;
+  std::string one;
+  std::string other;
+  do {
+    if (Failed(first.Read(kChunk, one)) || Failed(second.Read(kChunk, other)) || one != other)
+      return false;
+  } while (one.size() == kChunk);
+  return true;
+}
+
 // Replaces what stands at `to`. Between file systems the entry is copied, then removed.
 bool Move_Entry_Back(const fs::path& from, const fs::path& to) {
   std::error_code error;
@@ -112,11 +128,15 @@ class StepUndoer {
     return Move_Entry_Back(target, source) || Fail("archivo nuevo", target);
   }
 
+  // What was never replaced is never put back: the kept link is the file itself, or, for a file
+  // that could not be linked, the kept copy holds its bytes while the update still has its own.
+  // A file that cannot be written is so left as it is.
   bool UndoReplaced(const fs::path& source, const fs::path& target, const fs::path& kept) {
     const auto keptStatus = Own_Status(kept);
     if (!keptStatus) return true;  // put back already
     const auto targetStatus = Own_Status(target);
-    if (targetStatus && Same_File(*targetStatus, *keptStatus)) return true;  // never replaced
+    if (targetStatus && Same_File(*targetStatus, *keptStatus)) return true;
+    if (targetStatus && Own_Status(source) && Same_Bytes(target, kept)) return true;
     if (targetStatus && !Own_Status(source) && !Move_Entry_Back(target, source))
       return Fail("archivo nuevo", target);
     return Move_Entry_Back(kept, target) || Fail("archivo", target);
@@ -155,12 +175,35 @@ MoveJournal::MoveJournal(const CRunKiv& run) : run_(run), folder_(Folder_Of(run)
 bool MoveJournal::Begin() {
   std::error_code error;
   if (fs::exists(folder_ / kNotesName, error)) return false;
-  fs::remove_all(folder_, error);
+  Clear_Leftovers();
+  delivered_.clear();
   fs::create_directories(folder_, error);
   count_ = 0;
   movedAnything_ = false;
   return !error &&
          !Failed(notes_.Open(folder_ / kNotesName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND));
+}
+
+// What an earlier move kept and nobody can remove, such as a file that cannot be changed, would
+// stand where this move keeps its own files: it goes aside with its folder.
+void MoveJournal::Clear_Leftovers() const {
+  std::error_code error;
+  fs::remove_all(folder_, error);
+  if (!error) return;
+  fs::path aside = folder_.native() + ".old";
+  for (int number = 1; fs::exists(fs::symlink_status(aside, error)); ++number)
+    aside = fmt::format("{}.{}.old", folder_.native(), number);
+  if (fs::rename(folder_, aside, error); error) {
+    run_.Launcher_Log(
+        "Error apartando archivos guardados que no se pudieron borrar. [Error = {}] "
+        "[Dir = {}].",
+        error.value(), Program_Path(folder_));
+  } else {
+    run_.Launcher_Log(
+        "Archivos guardados que no se pudieron borrar fueron apartados. "
+        "[Dir_origen = {}] [Dir_destino = {}].",
+        Program_Path(folder_), Program_Path(aside));
+  }
 }
 
 bool MoveJournal::Keep_Marker(const fs::path& marker) {
@@ -176,6 +219,7 @@ WinError MoveJournal::Before_Each(const fs::path& source, const fs::path& target
   // The move itself refuses a folder where a file should go.
   if (targetStatus && S_ISDIR(targetStatus->st_mode)) return WinError::None;
   movedAnything_ = true;
+  delivered_.push_back(target);
   if (!targetStatus) return Note(kCreated, source.native(), target.native());
 
   if (const WinError error = Keep(target); Failed(error)) return error;

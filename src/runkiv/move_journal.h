@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "runkiv/run_kiv.h"
@@ -29,7 +30,11 @@ class MoveJournal {
   // False when something could not be put back; the notes are then kept for the next start.
   bool Put_Back();
 
+  // The files that the move puts in place: what the update delivers.
+  const std::vector<fs::path>& Delivered() const { return delivered_; }
+
  private:
+  void Clear_Leftovers() const;
   // Under the number of the step that is noted next.
   WinError Keep(const fs::path& file) const;
   WinError Note(char step, std::string_view first, std::string_view second);
@@ -39,6 +44,7 @@ class MoveJournal {
   File notes_;
   size_t count_ = 0;
   bool movedAnything_ = false;
+  std::vector<fs::path> delivered_;
 };
 
 // At start, before anything else touches the installation: an update that a killed launcher left

@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/scratch.h"
 
 namespace kiv::builder {
 
 // The page size is a big-endian word at 16 of the header, where 1 stands for 65536.
-inline size_t Page_Size_Of(const std::string& bytes) {
+inline size_t Page_Size_Of(std::string_view bytes) {
   const size_t word = static_cast<uint8_t>(bytes[16]) << 8 | static_cast<uint8_t>(bytes[17]);
   return word == 1 ? 65536 : word;
 }
@@ -43,5 +44,10 @@ inline void Copy_Page(const fs::path& file, size_t from, size_t to) {
   bytes.replace((to - 1) * size, size, bytes, (from - 1) * size, size);
   test::Write_File(file, bytes);
 }
+
+// Writes another page's bytes over the first page of the records, as a misdirected write would.
+// A new file's tables take pages 2 to 5, the records' first; the page after them is the first that
+// the records filled when they outgrew it.
+inline void Misdirect_First_Record_Page(const fs::path& file) { Copy_Page(file, 6, 2); }
 
 }  // namespace kiv::builder
