@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <limits>
 #include <map>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -56,6 +58,7 @@ class SequentialStorage final : public Storage {
     journal_ = Journal_Of(path_);
     changed_ = false;
     notes_.clear();
+    held_.clear();
     const TailRead read(stream_, path_, journal_);
     if (!Succeeded(read.Ready())) {
       stream_.Close();
@@ -116,6 +119,7 @@ class SequentialStorage final : public Storage {
     if (File().HasFlag(kOpenWrite)) stream_ = std::move(emptied);
     size_ = 0;
     changed_ = true;
+    held_.clear();
     for (RecordView& view : File().Views()) {
       view.currentRecord = 1;
       view.Clear();
@@ -189,6 +193,7 @@ class SequentialStorage final : public Storage {
       if (WasMoved(view, change.Marks())) return DuplicateKeyOrBadPosition;
       if (!Put(view, view.currentRecord)) return ReadWriteFailed;
     }
+    Hold(view, view.Bytes().substr(0, Length_Of(view)));
     Notify(RecordChangeOp::Rewritten);
     return None;
   }
@@ -225,9 +230,19 @@ class SequentialStorage final : public Storage {
     return size_ == 0 ? None : Fetch(view, view.currentRecord);
   }
 
+  // A reread follows the read that took the view's number, as a statement or a walk's step makes
+  // it. Where another program's insert or delete has moved the record since, its number holds
+  // another record, or none past the end: the view gets back the record as it was read.
   RuntimeError Reread(RecordView& view) override {
-    return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded,
-                          [&] { return Fetch(view, view.currentRecord); });
+    return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded, [&] {
+      const auto held = held_.find(view.Number());
+      if (held != held_.end() && held->second.number == view.currentRecord &&
+          MovedSinceTaken(view, Read_Move_Marks(stream_))) {
+        view.Assign(held->second.bytes);
+        return None;
+      }
+      return Fetch(view, view.currentRecord);
+    });
   }
 
   RuntimeError Read(RecordView& view, ReadMode mode, int32_t count, LockMode lock) override {
@@ -329,12 +344,17 @@ class SequentialStorage final : public Storage {
     return end;
   }
 
-  // Under the change lock: another process has moved the view's record since the program took
-  // its number.
-  bool WasMoved(const RecordView& view, const MoveMarks& marks) {
+  // Under either lock: another process has moved the view's record since the program took its
+  // number.
+  bool MovedSinceTaken(const RecordView& view, const MoveMarks& marks) const {
     const auto noted = notes_.find(view.Number());
     const uint64_t end = Offset_Of(view, view.currentRecord) + Length_Of(view);
-    if (noted == notes_.end() || !marks.MovedBefore(end, noted->second)) return false;
+    return noted != notes_.end() && marks.MovedBefore(end, noted->second);
+  }
+
+  // Under the change lock, before a change by the number: says so when the record has moved.
+  bool WasMoved(const RecordView& view, const MoveMarks& marks) {
+    if (!MovedSinceTaken(view, marks)) return false;
     Log_Force_Line(fmt::format("{}: record {} has been moved by another program's insert or delete "
                                "since it was read, and is not changed",
                                path_.string(), view.currentRecord),
@@ -349,6 +369,14 @@ class SequentialStorage final : public Storage {
       if (generation == before) generation = after;
     }
     notes_[changed.Number()] = after;
+    held_.clear();
+  }
+
+  // The record at the view's number, as the program last read or wrote it there.
+  void Hold(const RecordView& view, std::string_view bytes) {
+    Held& held = held_[view.Number()];
+    held.number = view.currentRecord;
+    held.bytes = bytes;
   }
 
   // A partial last record counts.
@@ -418,6 +446,7 @@ class SequentialStorage final : public Storage {
     if (!read || transfer_.empty()) return ReadWriteFailed;
     if (transfer_.size() < Length_Of(view) && transfer_.back() == '\n') transfer_.pop_back();
     view.Assign(transfer_);
+    Hold(view, transfer_);
     return None;
   }
 
@@ -466,6 +495,7 @@ class SequentialStorage final : public Storage {
       File().RecordsRenumbered([number](uint32_t old) { return old >= number ? old + 1 : old; });
     }
     view.currentRecord = number;
+    Hold(view, view.Bytes().substr(0, Length_Of(view)));
     Notify(RecordChangeOp::Added);
     lastAdded_ = number;
     return None;
@@ -482,6 +512,11 @@ class SequentialStorage final : public Storage {
   bool wasPastEnd_ = false;  // the last fetch found the file ending before the record
   // By view number: the moves that the file had when the view's current number was taken.
   std::map<uint16_t, uint64_t> notes_;
+  struct Held {
+    uint32_t number = 0;
+    std::string bytes;
+  };
+  std::map<uint16_t, Held> held_;  // by view number
 };
 
 }  // namespace

@@ -2,12 +2,14 @@
 // while it does, while another reads it or changes a record that it has read.
 #include <gmock/gmock.h>
 
+#include "db/support/record_files.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
 namespace {
 
+using enum RuntimeError;
 using testing::Contains;
 using testing::HasSubstr;
 
@@ -200,6 +202,8 @@ TEST_F(SharedSequentialFile, AReaderSeesEveryLineWholeWhileAnotherProgramMovesTh
       code.If(count < kLines || count > kLines + 1, [&] { code.Print(Join({"cuenta ", count})); });
       code.Read(read, Last());
       check(code);
+      // No change takes the last line away, nor puts one after it.
+      code.If(read["numero"] != kLines, [&] { code.Print(Join({"ultima ", read["numero"]})); });
       code.Close(read);
       code.Increment(rounds);
     });
@@ -210,7 +214,7 @@ TEST_F(SharedSequentialFile, AReaderSeesEveryLineWholeWhileAnotherProgramMovesTh
   ASSERT_EQ(written.exitCode, 0) << written.log;
   test::Write_File("sigue", "");
   const test::RunResult result = reading->Finish();
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.log;
   EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
   EXPECT_THAT(result.printed, testing::ElementsAre("leido"));
 
@@ -222,6 +226,51 @@ TEST_F(SharedSequentialFile, AReaderSeesEveryLineWholeWhileAnotherProgramMovesTh
     code.Read(past, Numbered(kLines + 10));
   });
   EXPECT_THAT(installation.Run(beyond).loggedErrors, Contains(HasSubstr("lista, 38]")));
+}
+
+// A statement or a walk's step reads a record, then reads it again into the view; another
+// program's insert or delete may come in between.
+TEST_F(SharedSequentialFile, ARecordReadAgainIsTheOneReadThoughAnotherProgramMovedIt) {
+  constexpr uint64_t kLast = 200;
+  constexpr uint64_t kRead = 15;
+  const auto readLast = [](const test::Records& list) { return list.Read(ReadMode::Last); };
+  const auto readNumbered = [](const test::Records& list) {
+    return list.Read(ReadMode::Numbered, kRead);
+  };
+  // As a walk comes back to its place: by the position, a number that it already held.
+  const auto readAtPosition = [](const test::Records& list) {
+    const RuntimeError read = list.Read(ReadMode::Numbered, kRead);
+    const RecordPosition position = list.Position();
+    if (Failed(read) || Failed(list.Read(ReadMode::First))) return read;
+    return Read_At_Position(list.file, list.view, position);
+  };
+  const struct {
+    std::string_view why;
+    std::function<RuntimeError(const test::Records&)> read;
+    uint64_t place;
+    bool inserts;
+    uint64_t found;
+  } cases[] = {
+      {"the last, then a delete before it", readLast, 10, false, kLast},
+      {"the last, then an insert before it", readLast, 10, true, kLast},
+      {"a numbered one, then an insert before it", readNumbered, 10, true, kRead},
+      {"a numbered one, then a delete after it", readNumbered, 100, false, kRead},
+      {"at a position, then a delete before it", readAtPosition, 10, false, kRead},
+  };
+  for (const auto& change : cases) {
+    test::Write_File("lista", Lines(1, kLast));
+    ProgramBuilder program;
+    const FileHandle file = Declare(program);
+    const test::DeclaredFiles declared({file});
+    const test::Records list(file);
+    ASSERT_EQ(list.Open(), None) << change.why;
+    ASSERT_EQ(change.read(list), None) << change.why;
+    ASSERT_EQ(Change(change.place, change.inserts).exitCode, 0) << change.why;
+    EXPECT_EQ(Reread_Record(list.file, list.view), None) << change.why;
+    EXPECT_EQ(list.Field(1), fmt::format("{:{}}", change.found, kNumberWidth)) << change.why;
+    EXPECT_EQ(list.Field(3), list.Field(1)) << change.why;
+    EXPECT_EQ(list.Close(), None) << change.why;
+  }
 }
 
 TEST_F(SharedSequentialFile, ADeleteOrRewriteOfARecordThatAnotherProgramMovedIsRefused) {
