@@ -10,9 +10,10 @@
 // A lock on a byte far beyond the end of the file, which dies with its process, keeps two
 // processes from changing the file, or finishing a journal, at once, and readers, who share it,
 // from seeing a change half made. The file keeps its bytes, its inode and its links, so other
-// programs that hold it open go on with it. A journal names its file by its size and by the bytes
-// just before the change, which the change never touches; one that belongs to another file is
-// dropped, and says so in the log. Every change that moves records leaves a mark (move_marks.h).
+// programs that hold it open go on with it. A journal names its file by its size, by the bytes
+// just before the change, which the change never touches, and by the bytes just after it as they
+// were; one that belongs to another file is dropped, and says so in the log. Every change that
+// moves records leaves a mark (move_marks.h).
 #pragma once
 
 #include <cstdint>

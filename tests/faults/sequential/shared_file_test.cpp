@@ -126,31 +126,34 @@ TEST_F(SharedSequentialFile, ARewriteAfterAnotherProgramWasKilledInTheMiddleOfAn
 }
 
 TEST_F(SharedSequentialFile, AJournalLeftBesideAnotherFileOfTheSameSizeIsDropped) {
-  test::Write_File("lista", Lines(1, 2'000));
-  const test::RunResult killed =
-      Change(1'200, true, {.environment = test::Killed_After_Sync("lista-journal")});
-  ASSERT_NE(killed.exitCode, 0);
-  ASSERT_TRUE(fs::exists("lista-journal"));
+  // At the first place no byte lies before the change.
+  for (const uint64_t place : {1'200, 1}) {
+    test::Write_File("lista", Lines(1, 2'000));
+    const test::RunResult killed =
+        Change(place, true, {.environment = test::Killed_After_Sync("lista-journal")});
+    ASSERT_NE(killed.exitCode, 0) << place;
+    ASSERT_TRUE(fs::exists("lista-journal")) << place;
 
-  // An operator puts back a copy of another list, of the same size.
-  const std::string other = Lines(kOtherList + 1, kOtherList + 2'000);
-  test::Write_File("copia", other);
-  fs::rename("copia", "lista");
+    // An operator puts back a copy of another list, of the same size.
+    const std::string other = Lines(kOtherList + 1, kOtherList + 2'000);
+    test::Write_File("copia", other);
+    fs::rename("copia", "lista");
 
-  ProgramBuilder counter("cuenta");
-  const FileHandle file = Declare(counter);
-  const Expr count = counter.Variable(Int32("cuenta"));
-  counter.Start([&](Code& code) {
-    code.Open(file);
-    code.ForEachRecord(file, [&] { code.Increment(count); });
-    code.Print(count);
-  });
-  const test::RunResult result = installation.Run(counter);
-  EXPECT_EQ(result.exitCode, 0) << result.log;
-  EXPECT_THAT(result.printed, Contains("2000"));
-  EXPECT_EQ(test::Read_File("lista"), other);
-  EXPECT_FALSE(fs::exists("lista-journal"));
-  EXPECT_THAT(result.log, HasSubstr("lista-journal belongs to another file"));
+    ProgramBuilder counter("cuenta");
+    const FileHandle file = Declare(counter);
+    const Expr count = counter.Variable(Int32("cuenta"));
+    counter.Start([&](Code& code) {
+      code.Open(file);
+      code.ForEachRecord(file, [&] { code.Increment(count); });
+      code.Print(count);
+    });
+    const test::RunResult result = installation.Run(counter);
+    EXPECT_EQ(result.exitCode, 0) << result.log;
+    EXPECT_THAT(result.printed, Contains("2000")) << place;
+    EXPECT_TRUE(test::Read_File("lista") == other) << place;
+    EXPECT_FALSE(fs::exists("lista-journal")) << place;
+    EXPECT_THAT(result.log, HasSubstr("lista-journal belongs to another file")) << place;
+  }
 }
 
 constexpr int kLines = 2'000;
