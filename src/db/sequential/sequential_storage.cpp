@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -94,7 +95,16 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Rename(std::string_view newName) override {
     if (stream_.IsOpen()) return RenameFailed;
-    if (!Succeeded(Finish_Interrupted_Change(Path()))) return RenameFailed;
+    // Under the change lock, so that no other program's change is under way meanwhile: its
+    // journal lies beside the old name.
+    kiv::File renamed;
+    const bool opened = renamed.Open(Path(), O_RDWR) == WinError::None;
+    std::optional<TailChange> change;
+    if (opened) change.emplace(renamed, Path());
+    if (!Succeeded(opened && change->Locked() ? change->Ready()
+                                              : Finish_Interrupted_Change(Path()))) {
+      return RenameFailed;
+    }
     return SystemCallSucceeded(Rename_Without_Replacing(Path(), Native_Path(newName)))
                ? None
                : RenameFailed;

@@ -1,6 +1,7 @@
 #include "db/sequential/tail_journal.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -232,6 +233,16 @@ WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks)
 
 bool Journal_Is_There(const fs::path& journal) { return access(journal.c_str(), F_OK) == 0; }
 
+// Whether the path still leads to the open file: another program, or an operator, may have
+// renamed or removed it since it was opened, and a journal beside the old name would then finish
+// nothing, or be taken for another file's.
+bool Still_Named(const File& file, const fs::path& path) {
+  struct stat named {};
+  struct stat opened {};
+  return stat(path.c_str(), &named) == 0 && fstat(file.Get(), &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 }  // namespace
 
 fs::path Journal_Of(const fs::path& path) {
@@ -241,7 +252,7 @@ fs::path Journal_Of(const fs::path& path) {
 }
 
 TailChange::TailChange(const File& file, const fs::path& path)
-    : file_(file), journal_(Journal_Of(path)) {
+    : file_(file), path_(path), journal_(Journal_Of(path)) {
   ready_ = Lock(file_, F_WRLCK);
   locked_ = !Failed(ready_);
   if (!locked_) return;
@@ -262,6 +273,13 @@ TailChange::~TailChange() {
 
 WinError TailChange::ReplaceTail(uint64_t offset, std::string_view inserted, uint64_t keptFrom) {
   if (Failed(ready_)) return ready_;
+  if (!Still_Named(file_, path_)) {
+    Log_Force_Line(fmt::format("{} has been renamed or removed since it was opened: its records "
+                               "are not moved",
+                               path_.string()),
+                   "SEQ");
+    return WinError::FileNotFound;
+  }
   const uint64_t sizeBefore = file_.Size();
   keptFrom = std::min(keptFrom, sizeBefore);
   Change change{.offset = offset,

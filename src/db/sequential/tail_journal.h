@@ -42,6 +42,7 @@ class TailChange {
 
   // Makes the file hold `inserted` at `offset`, then what lay from `keptFrom` to its end, and end
   // there. On failure the file is as it was, or the journal stays for the next open to finish.
+  // A file that no longer has the name that it was opened by is not changed.
   WinError ReplaceTail(uint64_t offset, std::string_view inserted, uint64_t keptFrom);
   // After a failure: the file was touched, and its journal stays.
   bool LeftJournal() const { return leftJournal_; }
@@ -50,6 +51,7 @@ class TailChange {
 
  private:
   const File& file_;
+  fs::path path_;
   fs::path journal_;
   MoveMarks marks_;
   WinError ready_ = WinError::None;

@@ -156,6 +156,35 @@ TEST_F(SharedSequentialFile, AJournalLeftBesideAnotherFileOfTheSameSizeIsDropped
   }
 }
 
+TEST_F(SharedSequentialFile, AFileRenamedWhileAProgramHoldsItIsNotLeftHalfMoved) {
+  const std::string before = Lines(1, 200);
+  test::Write_File("lista", before);
+  ProgramBuilder program;
+  const FileHandle file = Declare(program);
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Print("abierto");
+    Wait_For_Turn(code);
+    code.Read(file, Numbered(10));
+    Write_Line(code, file, 500);
+    code.Print("insertado");
+  });
+  // Killed in the middle of its insert, once it has written to the file by its new name.
+  const auto running =
+      installation.Start(program, {.environment = test::Killed_After_Write("otra")});
+  ASSERT_TRUE(running->WaitForPrinted("abierto")) << running->Log();
+  fs::rename("lista", "otra");
+  test::Write_File("sigue", "");
+  const test::RunResult result = running->Finish();
+  EXPECT_THAT(result.printed, testing::Not(Contains("insertado")));
+
+  // Nothing beside the new name would finish it, and a journal beside the old one might be taken
+  // for another file's.
+  EXPECT_TRUE(test::Read_File("otra") == before);
+  EXPECT_FALSE(fs::exists("otra-journal"));
+  EXPECT_FALSE(fs::exists("lista-journal"));
+}
+
 constexpr int kLines = 2'000;
 constexpr int kChanges = 600;
 

@@ -31,5 +31,7 @@ int Take_Back_Unsynced_Renames(const fs::path& list);
 
 // The program is killed as soon as a sync of a file whose path holds the text has reached the disk.
 std::vector<std::string> Killed_After_Sync(std::string_view text);
+// The program is killed right after its first write to a file whose path holds the text.
+std::vector<std::string> Killed_After_Write(std::string_view text);
 
 }  // namespace kiv::test
