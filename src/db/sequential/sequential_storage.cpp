@@ -25,6 +25,9 @@ using enum RuntimeError;
 
 bool File_Is_There(const fs::path& path) { return access(path.c_str(), F_OK) == 0; }
 
+// The highest record number that a read may take.
+constexpr uint32_t kLastNumber = std::numeric_limits<uint32_t>::max() - 1;
+
 size_t Length_Of(const RecordView& view) { return view.def.recordLength; }
 
 uint64_t Offset_Of(const RecordView& view, uint32_t number) {
@@ -243,6 +246,19 @@ class SequentialStorage final : public Storage {
   RuntimeError Read(RecordView& view, ReadMode mode, int32_t count, LockMode lock) override {
     const bool isNew =
         mode == ReadMode::First || mode == ReadMode::Last || mode == ReadMode::Numbered;
+    // A walk's step needs no count: the file ends where no byte of the next record is found.
+    if (mode == ReadMode::Next && lock == LockMode::Read && File().HasFlag(kOpenRead) &&
+        view.currentRecord < kLastNumber) {
+      return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded, [&]() -> RuntimeError {
+        const uint32_t current = view.currentRecord;
+        view.currentRecord = current + 1;
+        const RuntimeError error = Fetch(view, view.currentRecord);
+        if (!Failed(error) || !wasPastEnd_) return error;
+        view.currentRecord = current;
+        size_ = stream_.Size();
+        return AtEnd(EndOfFile);
+      });
+    }
     return WhileUnchanged(
         view, isNew ? Taking::New : Taking::Kept, Counting::Now, [&]() -> RuntimeError {
           std::optional<int64_t> number = ChooseRecord(view, mode, count);
