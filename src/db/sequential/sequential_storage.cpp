@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "db/groups/file_group.h"
 #include "db/record_change.h"
 #include "db/record_file.h"
 #include "db/sequential/tail_journal.h"
@@ -139,10 +140,30 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Rebuild() override { return None; }
 
-  RuntimeError Reorder(RecordView& view, const RecordOrder& order) {
+  // A group takes the numbers of its records as it is built, with the file's first read.
+  void GroupActivated(FileGroup& group) override {
+    const RecordView& view = *group.view;
+    const auto noted = notes_.find(view.Number());
+    groupNotes_[&group] =
+        noted != notes_.end() ? noted->second : Read_Move_Marks(stream_).generation;
+  }
+
+  void GroupDeactivated(FileGroup& group) override { groupNotes_.erase(&group); }
+
+  RuntimeError Reorder(RecordView& view, const FileGroup& group, const RecordOrder& order) {
     TailChange change(stream_, path_);
     if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
       return DeleteRecordFailed;
+    if (const auto noted = groupNotes_.find(&group);
+        noted != groupNotes_.end() &&
+        change.Marks().MovedBefore(std::numeric_limits<uint64_t>::max(), noted->second)) {
+      Log_Force_Line(fmt::format("{}: another program's insert or delete has moved its records "
+                                 "since the group took them, and the group's order and "
+                                 "deletions are not made",
+                                 path_.string()),
+                     "SEQ");
+      return DeleteRecordFailed;
+    }
     size_ = stream_.Size();
     const uint32_t records = Records(view);
     const std::vector<uint32_t> numbers = order(records);
@@ -374,6 +395,9 @@ class SequentialStorage final : public Storage {
     for (auto& [view, generation] : notes_) {
       if (generation == before) generation = after;
     }
+    for (auto& [group, generation] : groupNotes_) {
+      if (generation == before) generation = after;
+    }
     notes_[changed.Number()] = after;
   }
 
@@ -508,6 +532,8 @@ class SequentialStorage final : public Storage {
   bool wasPastEnd_ = false;  // the last fetch found the file ending before the record
   // By view number: the moves that the file had when the view's current number was taken.
   std::map<uint16_t, uint64_t> notes_;
+  // And by group: the moves that the file had when the group took its records' numbers.
+  std::map<const FileGroup*, uint64_t> groupNotes_;
 };
 
 }  // namespace
@@ -516,8 +542,9 @@ std::unique_ptr<Storage> Make_Sequential_Storage(RecordFile& file) {
   return std::make_unique<SequentialStorage>(file);
 }
 
-RuntimeError Reorder_Records(RecordFile& file, RecordView& view, const RecordOrder& order) {
-  return dynamic_cast<SequentialStorage&>(*file.GetStorage()).Reorder(view, order);
+RuntimeError Reorder_Records(RecordFile& file, RecordView& view, const FileGroup& group,
+                             const RecordOrder& order) {
+  return dynamic_cast<SequentialStorage&>(*file.GetStorage()).Reorder(view, group, order);
 }
 
 }  // namespace kiv

@@ -185,6 +185,38 @@ TEST_F(SharedSequentialFile, AFileRenamedWhileAProgramHoldsItIsNotLeftHalfMoved)
   EXPECT_FALSE(fs::exists("lista-journal"));
 }
 
+TEST_F(SharedSequentialFile, AGroupDoesNotPutItsOrderOnRecordsThatAnotherProgramMoved) {
+  const std::string before = Lines(1, 20);
+  test::Write_File("lista", before);
+  ProgramBuilder program;
+  const FileHandle file = Declare(program);
+  const ViewHandle group = program.SelectionGroup("grupo", file, file["numero"] > 0);
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Activate(group);
+    // Deleted from the file when the group ends.
+    code.Read(group, First());
+    code.Delete(group);
+    code.Print("borrado");
+    Wait_For_Turn(code);
+    code.Deactivate(group);
+    code.Close(file);
+    code.Print("hecho");
+  });
+  const auto running = installation.Start(program);
+  ASSERT_TRUE(running->WaitForPrinted("borrado")) << running->Log();
+  ASSERT_EQ(Change(1, true).exitCode, 0);
+  test::Write_File("sigue", "");
+  const test::RunResult result = running->Finish();
+
+  // The other program's line stays, and so does every line, when the group cannot tell which
+  // of them it deleted.
+  const std::string inserted = With(before, 1, Line(500, "insertada", '\0'));
+  EXPECT_THAT(result.printed, testing::Not(Contains("hecho")));
+  EXPECT_TRUE(test::Read_File("lista") == inserted) << test::Read_File("lista");
+  EXPECT_THAT(result.log, HasSubstr("since the group took them"));
+}
+
 constexpr int kLines = 2'000;
 constexpr int kChanges = 600;
 
