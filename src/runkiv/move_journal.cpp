@@ -303,9 +303,14 @@ WinError MoveJournal::Before_Each(const fs::path& source, const fs::path& target
 WinError MoveJournal::Keep(const fs::path& file) const {
   const fs::path kept = folder_ / fmt::to_string(count_);
   if (link(file.c_str(), kept.c_str()) == 0) return WinError::None;
+  // A copy is new bytes, which must be on the disk before the change that they are to undo.
   std::error_code error;
   fs::copy(file, kept, fs::copy_options::copy_symlinks, error);
-  return error ? Win_Error(error.value(), file) : WinError::None;
+  if (error) return Win_Error(error.value(), file);
+  if (fs::is_symlink(fs::symlink_status(kept, error))) return WinError::None;
+  File copy;
+  if (const WinError opened = copy.Open(kept, O_RDONLY | O_NOFOLLOW); Failed(opened)) return opened;
+  return copy.Sync();
 }
 
 WinError MoveJournal::Note(char step, std::string_view first, std::string_view second) {

@@ -9,6 +9,9 @@
 // each, until both its folders have been synced since; what the list still holds, a power cut may
 // take back.
 //
+// So are the bytes of a new file whose path holds a text: it is noted in a list, one path a line,
+// until the file itself is synced; what the list still holds, a power cut may leave empty.
+//
 // And a kill at a chosen moment: the process is killed right after a sync of a file whose path
 // holds a text has reached the disk, as a kill or a power cut may come then; or right after its
 // first write to such a file, in the middle of what it writes.
@@ -20,6 +23,7 @@
 //   KILLED_AFTER_SYNC=text
 //   KILLED_AFTER_WRITE=text
 //   UNSYNCED_RENAMES=text, UNSYNCED_RENAMES_LIST=path
+//   UNSYNCED_DATA=text, UNSYNCED_DATA_LIST=path
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -95,13 +99,17 @@ mode_t Mode_Of(int flags, va_list arguments) {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
+void Note_Unsynced_Data(int descriptor, const char* path, int flags);
+
 int Open_Through(Open real, const char* path, int flags, mode_t mode) {
   if (Refused(AT_FDCWD, path, flags)) return -1;
   if (real == nullptr) {
     errno = ENOSYS;
     return -1;
   }
-  return real(path, flags, mode);
+  const int descriptor = real(path, flags, mode);
+  Note_Unsynced_Data(descriptor, path, flags);
+  return descriptor;
 }
 
 int Open_At_Through(OpenAt real, int directory, const char* path, int flags, mode_t mode) {
@@ -110,7 +118,9 @@ int Open_At_Through(OpenAt real, int directory, const char* path, int flags, mod
     errno = ENOSYS;
     return -1;
   }
-  return real(directory, path, flags, mode);
+  const int descriptor = real(directory, path, flags, mode);
+  Note_Unsynced_Data(descriptor, path, flags);
+  return descriptor;
 }
 
 constexpr char kUnsynced[] = ".unsynced";
@@ -253,6 +263,46 @@ void Forget_Renames_In(const char* folder) {
   realRename(after, list);
 }
 
+// A file made for writing whose path holds the text has bytes that only its own sync puts on the
+// disk.
+void Note_Unsynced_Data(int descriptor, const char* path, int flags) {
+  const char* list = std::getenv("UNSYNCED_DATA_LIST");
+  if (descriptor < 0 || (flags & O_CREAT) == 0 || (flags & O_ACCMODE) == O_RDONLY ||
+      list == nullptr || !Holds_Setting(path, "UNSYNCED_DATA") || realOpen == nullptr)
+    return;
+  char real[PATH_MAX];
+  if (!Path_Of(descriptor, real)) return;
+  const int file = realOpen(list, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (file < 0) return;
+  dprintf(file, "%s\n", real);
+  close(file);
+}
+
+void Forget_Unsynced_Data_Of(int descriptor) {
+  const char* list = std::getenv("UNSYNCED_DATA_LIST");
+  char path[PATH_MAX];
+  char after[PATH_MAX];
+  if (list == nullptr || realRename == nullptr || !Path_Of(descriptor, path) ||
+      std::snprintf(after, sizeof after, "%s.new", list) >= PATH_MAX)
+    return;
+  FILE* before = std::fopen(list, "r");
+  if (before == nullptr) return;
+  FILE* kept = std::fopen(after, "w");
+  if (kept == nullptr) {
+    std::fclose(before);
+    return;
+  }
+  char line[PATH_MAX + 2];
+  while (std::fgets(line, sizeof line, before) != nullptr) {
+    const size_t length = std::strcspn(line, "\n");
+    if (length != std::strlen(path) || std::strncmp(line, path, length) != 0)
+      std::fputs(line, kept);
+  }
+  std::fclose(before);
+  std::fclose(kept);
+  realRename(after, list);
+}
+
 void Kill_After_Sync_Of(int descriptor) {
   char path[PATH_MAX];
   if (Path_Of(descriptor, path) && Holds_Setting(path, "KILLED_AFTER_SYNC")) raise(SIGKILL);
@@ -311,6 +361,7 @@ int fsync(int descriptor) {
       Forget_Renames_In(folder);
     }
   }
+  if (outcome == 0) Forget_Unsynced_Data_Of(descriptor);
   if (outcome == 0) Kill_After_Sync_Of(descriptor);
   return outcome;
 }

@@ -29,6 +29,12 @@ std::vector<std::string> Unsynced_Renames(std::string_view text, const fs::path&
 // The number of renames taken back.
 int Take_Back_Unsynced_Renames(const fs::path& list);
 
+// Every new file whose path holds the text is noted in the list until it has been synced;
+// Empty_Unsynced_Files then does what a power cut may do to its bytes, and empties it.
+std::vector<std::string> Unsynced_Data(std::string_view text, const fs::path& list);
+// The number of files emptied.
+int Empty_Unsynced_Files(const fs::path& list);
+
 // The program is killed as soon as a sync of a file whose path holds the text has reached the disk.
 std::vector<std::string> Killed_After_Sync(std::string_view text);
 // The program is killed right after its first write to a file whose path holds the text.
