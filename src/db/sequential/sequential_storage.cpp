@@ -57,7 +57,10 @@ class SequentialStorage final : public Storage {
                                                        : O_RDWR))) {
       return StorageUnavailable;
     }
-    path_ = Path();
+    // Whatever folder the program moves to later, its journal lies beside it.
+    std::error_code unknown;
+    path_ = fs::absolute(Path(), unknown);
+    if (unknown) path_ = Path();
     journal_ = Journal_Of(path_);
     changed_ = false;
     notes_.clear();
@@ -522,7 +525,7 @@ class SequentialStorage final : public Storage {
   }
 
   kiv::File stream_;
-  fs::path path_;      // as it was found at the open
+  fs::path path_;      // as it was found at the open, from the root
   fs::path journal_;   // beside it
   uint64_t size_ = 0;  // as it was at the open or at our last change
   bool changed_ = false;

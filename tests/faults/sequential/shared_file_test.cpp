@@ -185,6 +185,36 @@ TEST_F(SharedSequentialFile, AFileRenamedWhileAProgramHoldsItIsNotLeftHalfMoved)
   EXPECT_FALSE(fs::exists("lista-journal"));
 }
 
+TEST_F(SharedSequentialFile, AProgramThatMovesToAnotherFolderLeavesItsJournalBesideTheFile) {
+  const std::string before = Lines(1, 200);
+  test::Write_File("lista", before);
+  fs::create_directory("otra");
+  ProgramBuilder program;
+  const FileHandle file = Declare(program);
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Do(Builtin(Fn::SistemaDirectorio, {"otra"}));
+    code.Read(file, Numbered(10));
+    Write_Line(code, file, 500);
+    code.Print("insertado");
+  });
+  // Killed in the middle of its insert, once it has written to the file.
+  const test::RunResult killed =
+      installation.Run(program, {.environment = test::Killed_After_Write("/lista")});
+  ASSERT_NE(killed.exitCode, 0);
+  EXPECT_FALSE(fs::exists("otra/lista-journal"));
+
+  // The next open finishes the insert.
+  ProgramBuilder reader("lee");
+  const FileHandle read = Declare(reader);
+  reader.Start([&](Code& code) {
+    code.Open(read);
+    code.Close(read);
+  });
+  ASSERT_EQ(installation.Run(reader).exitCode, 0);
+  EXPECT_TRUE(test::Read_File("lista") == With(before, 10, Line(500, "insertada", '\0')));
+}
+
 TEST_F(SharedSequentialFile, AGroupDoesNotPutItsOrderOnRecordsThatAnotherProgramMoved) {
   const std::string before = Lines(1, 20);
   test::Write_File("lista", before);

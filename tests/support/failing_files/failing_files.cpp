@@ -14,7 +14,7 @@
 //
 // And a kill at a chosen moment: the process is killed right after a sync of a file whose path
 // holds a text has reached the disk, as a kill or a power cut may come then; or right after its
-// first write to such a file, in the middle of what it writes.
+// first write at an offset (pwrite) to such a file, in the middle of what it writes.
 //
 //   UNREADABLE_FILE=path
 //   UNCREATABLE_FILES=text
