@@ -7,7 +7,7 @@
 // "PATH.unsynced" first, and the copy goes when its folder is next synced, after which the removal
 // has reached the disk. A rename whose path holds a text is noted in a list, one "FROM\tTO" line
 // each, until both its folders have been synced since; what the list still holds, a power cut may
-// take back.
+// take back. So is a folder made there, as "-\tFOLDER", until the folder that holds it is synced.
 //
 // So are the bytes of a new file whose path holds a text: it is noted in a list, one path a line,
 // until the file itself is synced; what the list still holds, a power cut may leave empty.
@@ -45,6 +45,7 @@ using OpenAt = int (*)(int, const char*, int, ...);
 using Rename = int (*)(const char*, const char*);
 using RenameAt = int (*)(int, const char*, int, const char*, unsigned);
 using Unlink = int (*)(const char*);
+using MakeFolder = int (*)(const char*, mode_t);
 using Sync = int (*)(int);
 using WriteAt = ssize_t (*)(int, const void*, size_t, off_t);
 
@@ -55,6 +56,7 @@ OpenAt realWideOpenAt = nullptr;
 Rename realRename = nullptr;
 RenameAt realRenameAt2 = nullptr;
 Unlink realUnlink = nullptr;
+MakeFolder realMakeFolder = nullptr;
 Sync realSync = nullptr;
 WriteAt realWriteAt = nullptr;
 WriteAt realWideWriteAt = nullptr;
@@ -69,6 +71,7 @@ __attribute__((constructor)) void Find_Real_Opens() {
   realUnlink = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
   realWriteAt = reinterpret_cast<WriteAt>(dlsym(RTLD_NEXT, "pwrite"));
   realWideWriteAt = reinterpret_cast<WriteAt>(dlsym(RTLD_NEXT, "pwrite64"));
+  realMakeFolder = reinterpret_cast<MakeFolder>(dlsym(RTLD_NEXT, "mkdir"));
   realSync = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
 }
 
@@ -205,6 +208,18 @@ void Note_Rename(const char* from, const char* to) {
   const int file = realOpen(list, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (file < 0) return;
   dprintf(file, "0 0 %s\t%s\n", realFrom, realTo);
+  close(file);
+}
+
+// Noted as a rename from nowhere whose first folder is synced already.
+void Note_Made_Folder(const char* path) {
+  const char* list = std::getenv("UNSYNCED_RENAMES_LIST");
+  if (list == nullptr || realOpen == nullptr) return;
+  char real[PATH_MAX];
+  if (!Real_Path_Of(path, real)) return;
+  const int file = realOpen(list, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (file < 0) return;
+  dprintf(file, "1 0 -\t%s\n", real);
   close(file);
 }
 
@@ -396,6 +411,16 @@ int openat64(int directory, const char* path, int flags, ...) {
   const mode_t mode = Mode_Of(flags, arguments);
   va_end(arguments);
   return Open_At_Through(realWideOpenAt, directory, path, flags, mode);
+}
+
+int mkdir(const char* path, mode_t mode) {
+  if (realMakeFolder == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const int outcome = realMakeFolder(path, mode);
+  if (outcome == 0 && Holds_Setting(path, "UNSYNCED_RENAMES")) Note_Made_Folder(path);
+  return outcome;
 }
 
 int rename(const char* from, const char* to) {

@@ -24,9 +24,11 @@ std::vector<std::string> Unrenamable_Files(std::string_view text);
 std::vector<std::string> Unsynced_Removals(std::string_view text);
 
 // Every rename whose path holds the text is noted in the list until both its folders have been
-// synced; Take_Back_Unsynced_Renames then does what a power cut may do, and puts them back.
+// synced, and every folder made there until the folder that holds it has been;
+// Take_Back_Unsynced_Renames then does what a power cut may do: puts the renames back, and loses
+// the folders with what they hold.
 std::vector<std::string> Unsynced_Renames(std::string_view text, const fs::path& list);
-// The number of renames taken back.
+// The number of renames taken back and folders lost.
 int Take_Back_Unsynced_Renames(const fs::path& list);
 
 // Every new file whose path holds the text is noted in the list until it has been synced;

@@ -55,6 +55,11 @@ int Take_Back_Unsynced_Renames(const fs::path& list) {
     const auto& [from, to] = *rename;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(to, error))) continue;
+    // A folder whose making did not reach the disk is lost with all that it holds.
+    if (from == "-") {
+      if (fs::remove_all(to, error) > 0) ++takenBack;
+      continue;
+    }
     fs::create_directories(from.parent_path(), error);
     fs::rename(to, from, error);
     if (!error) ++takenBack;
