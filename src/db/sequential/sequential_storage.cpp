@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "db/groups/file_group.h"
 #include "db/record_change.h"
 #include "db/record_file.h"
 #include "db/sequential/tail_journal.h"
@@ -25,6 +27,9 @@ namespace {
 using enum RuntimeError;
 
 bool File_Is_There(const fs::path& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The highest record number that a read may take.
+constexpr uint32_t kLastNumber = std::numeric_limits<uint32_t>::max() - 1;
 
 size_t Length_Of(const RecordView& view) { return view.def.recordLength; }
 
@@ -54,7 +59,10 @@ class SequentialStorage final : public Storage {
                                                        : O_RDWR))) {
       return StorageUnavailable;
     }
-    path_ = Path();
+    // Whatever folder the program moves to later, its journal lies beside it.
+    std::error_code unknown;
+    path_ = fs::absolute(Path(), unknown);
+    if (unknown) path_ = Path();
     journal_ = Journal_Of(path_);
     changed_ = false;
     notes_.clear();
@@ -97,7 +105,16 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Rename(std::string_view newName) override {
     if (stream_.IsOpen()) return RenameFailed;
-    if (!Succeeded(Finish_Interrupted_Change(Path()))) return RenameFailed;
+    // Under the change lock, so that no other program's change is under way meanwhile: its
+    // journal lies beside the old name.
+    kiv::File renamed;
+    const bool opened = renamed.Open(Path(), O_RDWR) == WinError::None;
+    std::optional<TailChange> change;
+    if (opened) change.emplace(renamed, Path());
+    if (!Succeeded(opened && change->Locked() ? change->Ready()
+                                              : Finish_Interrupted_Change(Path()))) {
+      return RenameFailed;
+    }
     return SystemCallSucceeded(Rename_Without_Replacing(Path(), Native_Path(newName)))
                ? None
                : RenameFailed;
@@ -130,10 +147,30 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Rebuild() override { return None; }
 
-  RuntimeError Reorder(RecordView& view, const RecordOrder& order) {
+  // A group takes the numbers of its records as it is built, with the file's first read.
+  void GroupActivated(FileGroup& group) override {
+    const RecordView& view = *group.view;
+    const auto noted = notes_.find(view.Number());
+    groupNotes_[&group] =
+        noted != notes_.end() ? noted->second : Read_Move_Marks(stream_).generation;
+  }
+
+  void GroupDeactivated(FileGroup& group) override { groupNotes_.erase(&group); }
+
+  RuntimeError Reorder(RecordView& view, const FileGroup& group, const RecordOrder& order) {
     TailChange change(stream_, path_);
     if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
       return DeleteRecordFailed;
+    if (const auto noted = groupNotes_.find(&group);
+        noted != groupNotes_.end() &&
+        change.Marks().MovedBefore(std::numeric_limits<uint64_t>::max(), noted->second)) {
+      Log_Force_Line(fmt::format("{}: another program's insert or delete has moved its records "
+                                 "since the group took them, and the group's order and "
+                                 "deletions are not made",
+                                 path_.string()),
+                     "SEQ");
+      return DeleteRecordFailed;
+    }
     size_ = stream_.Size();
     const uint32_t records = Records(view);
     const std::vector<uint32_t> numbers = order(records);
@@ -248,6 +285,19 @@ class SequentialStorage final : public Storage {
   RuntimeError Read(RecordView& view, ReadMode mode, int32_t count, LockMode lock) override {
     const bool isNew =
         mode == ReadMode::First || mode == ReadMode::Last || mode == ReadMode::Numbered;
+    // A walk's step needs no count: the file ends where no byte of the next record is found.
+    if (mode == ReadMode::Next && lock == LockMode::Read && File().HasFlag(kOpenRead) &&
+        view.currentRecord < kLastNumber) {
+      return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded, [&]() -> RuntimeError {
+        const uint32_t current = view.currentRecord;
+        view.currentRecord = current + 1;
+        const RuntimeError error = Fetch(view, view.currentRecord);
+        if (!Failed(error) || !wasPastEnd_) return error;
+        view.currentRecord = current;
+        size_ = stream_.Size();
+        return AtEnd(EndOfFile);
+      });
+    }
     return WhileUnchanged(
         view, isNew ? Taking::New : Taking::Kept, Counting::Now, [&]() -> RuntimeError {
           std::optional<int64_t> number = ChooseRecord(view, mode, count);
@@ -366,6 +416,9 @@ class SequentialStorage final : public Storage {
   // current before it are current after it too, and the changed view's number is new.
   void Renote(const RecordView& changed, uint64_t before, uint64_t after) {
     for (auto& [view, generation] : notes_) {
+      if (generation == before) generation = after;
+    }
+    for (auto& [group, generation] : groupNotes_) {
       if (generation == before) generation = after;
     }
     notes_[changed.Number()] = after;
@@ -502,7 +555,7 @@ class SequentialStorage final : public Storage {
   }
 
   kiv::File stream_;
-  fs::path path_;      // as it was found at the open
+  fs::path path_;      // as it was found at the open, from the root
   fs::path journal_;   // beside it
   uint64_t size_ = 0;  // as it was at the open or at our last change
   bool changed_ = false;
@@ -512,6 +565,8 @@ class SequentialStorage final : public Storage {
   bool wasPastEnd_ = false;  // the last fetch found the file ending before the record
   // By view number: the moves that the file had when the view's current number was taken.
   std::map<uint16_t, uint64_t> notes_;
+  // And by group: the moves that the file had when the group took its records' numbers.
+  std::map<const FileGroup*, uint64_t> groupNotes_;
   struct Held {
     uint32_t number = 0;
     std::string bytes;
@@ -525,8 +580,9 @@ std::unique_ptr<Storage> Make_Sequential_Storage(RecordFile& file) {
   return std::make_unique<SequentialStorage>(file);
 }
 
-RuntimeError Reorder_Records(RecordFile& file, RecordView& view, const RecordOrder& order) {
-  return dynamic_cast<SequentialStorage&>(*file.GetStorage()).Reorder(view, order);
+RuntimeError Reorder_Records(RecordFile& file, RecordView& view, const FileGroup& group,
+                             const RecordOrder& order) {
+  return dynamic_cast<SequentialStorage&>(*file.GetStorage()).Reorder(view, group, order);
 }
 
 }  // namespace kiv
