@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/bytes.h"
 #include "platform/presence_lock.h"
 
@@ -11,6 +14,9 @@ namespace {
 
 constexpr std::string_view kExtension = ".lock";
 constexpr int kTurns = 100;
+// A claim that lasts longer than this belongs to a holder that was stopped while it began.
+constexpr int kClaimWaits = 1000;
+constexpr std::chrono::microseconds kClaimWait{100};
 
 fs::path Lock_Path(std::string_view name) {
   return Runtime_Directory() / (Hashed_File_Name(name) + std::string(kExtension));
@@ -84,9 +90,20 @@ void InstanceLock::Publish(WindowAddress address) const {
 
 bool Instance_Exists(std::string_view name) { return Instance_Address(name).has_value(); }
 
+// A claim alone says nothing: it may be a holder's first moment, the last holder leaving or a sweep
+// of a name that nobody holds. What it turns into does, and it lasts only a few calls.
 std::optional<WindowAddress> Instance_Address(std::string_view name) {
+  const fs::path path = Lock_Path(name);
+  short others = F_WRLCK;
   File file;
-  if (Failed(file.Open(Lock_Path(name), O_RDWR)) || !presence::Has_Other_Users(file)) return {};
+  for (int turn = 0; turn < kClaimWaits && others == F_WRLCK; ++turn) {
+    if (turn > 0) std::this_thread::sleep_for(kClaimWait);
+    if (Failed(file.Open(path, O_RDWR))) return {};
+    others = presence::Others_Lock(file);
+    // Those on a file that was removed meanwhile are on their way to the new one.
+    if (others != F_WRLCK && !Is_Still_At(file, path)) others = F_WRLCK;
+  }
+  if (others == F_UNLCK) return {};
   std::string bytes;
   file.Read(sizeof(WindowAddress), bytes);
   ByteReader reader(bytes);

@@ -27,11 +27,15 @@ inline bool Join(const File& file) {
   return TEMP_FAILURE_RETRY(fcntl(file.Get(), F_OFD_SETLKW, &lock)) == 0;
 }
 
-inline bool Has_Other_Users(const File& file) {
+// F_UNLCK when nobody else has a lock, F_RDLCK when others have joined, F_WRLCK while another
+// holds a claim. It also gives F_WRLCK when it cannot tell.
+inline short Others_Lock(const File& file) {
   struct flock lock {
     .l_type = F_WRLCK
   };
-  return fcntl(file.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  return fcntl(file.Get(), F_OFD_GETLK, &lock) == 0 ? lock.l_type : short{F_WRLCK};
 }
+
+inline bool Has_Other_Users(const File& file) { return Others_Lock(file) != F_UNLCK; }
 
 }  // namespace kiv::presence

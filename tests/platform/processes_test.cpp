@@ -5,6 +5,10 @@
 #include <future>
 #include <thread>
 
+#include "platform/bytes.h"
+#include "platform/file.h"
+#include "platform/instance_lock.h"
+#include "platform/paths.h"
 #include "platform/shared_library.h"
 #include "platform/shared_memory.h"
 #include "platform/window_channel.h"
@@ -101,6 +105,29 @@ TEST(Instance, StaysOneNameWhileHoldersComeGoAndSweep) {
   for (std::thread& holder : holders) holder.join();
   EXPECT_EQ(faults, 0);
   EXPECT_TRUE(fs::is_empty(Runtime_Directory()));
+}
+
+// A sweep holds an unheld name's file for a moment before removing it; nobody asking about the
+// name meanwhile may take that moment for a holder.
+TEST(Instance, AnUnheldNameIsNeverFoundWhileOthersSweepIt) {
+  const fs::path left = Runtime_Directory() / (Hashed_File_Name("Cerrada") + ".lock");
+  const std::string address(ByteWriter().U32(1).U32(2).View());
+  std::atomic<bool> done = false;
+  std::atomic<int> found = 0;
+  std::thread sweeper([&] {
+    while (!done) InstanceLock().Acquire("Otra");
+  });
+  std::thread asker([&] {
+    while (!done) found += Instance_Exists("Cerrada");
+  });
+  for (int turn = 0; turn < 3000; ++turn) {
+    File file;  // what a holder that was killed leaves
+    if (!Failed(file.Open(left, O_RDWR | O_CREAT, 0600))) file.WriteAt(0, address);
+  }
+  done = true;
+  sweeper.join();
+  asker.join();
+  EXPECT_EQ(found, 0);
 }
 
 }  // namespace
