@@ -8,34 +8,32 @@
 namespace kiv {
 namespace {
 
-// Files put beside the programs for the length of a test, as a user's run leaves them. A file of
-// that name that is there already is a real user's and stays as it was.
-class LeftByAUser {
+// A system directory as a user's run leaves it: what the build made, and their files beside it.
+// Tests never write into the real one, which others share.
+class UsedSystemDirectory {
  public:
-  explicit LeftByAUser(std::vector<std::string> names) {
-    for (std::string& name : names) {
-      const fs::path path = test::System_Directory() / name;
-      if (fs::exists(path)) continue;
-      test::Write_File(path, "a user's " + name);
-      planted_.push_back(path);
+  explicit UsedSystemDirectory(const std::vector<std::string>& left) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(test::System_Directory()))
+      fs::create_symlink(entry.path(), directory_ / entry.path().filename());
+    for (const std::string& name : left) {
+      fs::remove(directory_ / name);
+      test::Write_File(directory_ / name, "a user's " + name);
     }
   }
-  ~LeftByAUser() {
-    for (const fs::path& path : planted_) fs::remove(path);
-  }
+  const fs::path& Path() const { return directory_.Path(); }
 
  private:
-  std::vector<fs::path> planted_;
+  test::TempDirectory directory_;
 };
 
 TEST(Installations, HoldWhatTheBuildMadeAndNothingAUsersRunLeft) {
   const std::vector<std::string> left = {
       "operaciones.dat", "operaciones.idx", "qz.20261229_101500.dmp", "qz.log", "cotizador.log",
       "kivd.log",        "TERMINAR"};
-  const LeftByAUser user(left);
-  const test::Installation installation;
+  const UsedSystemDirectory used(left);
+  const test::Installation installation(used.Path());
   for (const std::string& name : left) EXPECT_FALSE(fs::exists(installation / name)) << name;
-  for (const char* name : {"kiv", "runkiv", "finlib.so", "qconfig.cfg", "werrors.drv"})
+  for (const std::string& name : test::System_Files())
     EXPECT_TRUE(fs::exists(installation / name)) << name;
 }
 

@@ -33,9 +33,9 @@ std::vector<std::string> Marked_Texts(const std::string& log, std::string_view o
 }
 
 // Programs are linked; data files are copied, because a test may change them.
-void Copy_System_Files(const fs::path& directory) {
+void Copy_System_Files(const fs::path& system, const fs::path& directory) {
   for (const std::string& name : System_Files()) {
-    const fs::path source = System_Directory() / name;
+    const fs::path source = system / name;
     if (access(source.c_str(), X_OK) == 0) {
       fs::create_symlink(source, directory / name);
     } else {
@@ -71,9 +71,9 @@ RunResult RunningProgram::Finish() {
 }
 
 // One level down, so that what programs put beside the system directory is private too.
-Installation::Installation() : directory_(root_ / "bin") {
+Installation::Installation(const fs::path& system) : directory_(root_ / "bin") {
   fs::create_directory(directory_);
-  Copy_System_Files(directory_);
+  Copy_System_Files(system, directory_);
 }
 
 RunResult Installation::Run(const builder::ProgramBuilder& program, const RunOptions& options) {

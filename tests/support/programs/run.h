@@ -12,6 +12,7 @@
 
 #include "builder/builder.h"
 #include "support/children.h"
+#include "support/locations.h"
 #include "support/scratch.h"
 
 namespace kiv::test {
@@ -60,10 +61,11 @@ class RunningProgram {
 };
 
 // A private system directory, which is also the programs' current one. Use it to prepare or inspect
-// their files, or to run more than once over the same data. Every run has its own log.
+// their files, or to run more than once over the same data. Every run has its own log. It holds the
+// files that the build made, taken from the system directory or from a copy of it.
 class Installation {
  public:
-  Installation();
+  explicit Installation(const fs::path& system = System_Directory());
 
   const fs::path& Directory() const { return directory_; }
   fs::path operator/(const fs::path& name) const { return directory_ / name; }
