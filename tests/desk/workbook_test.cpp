@@ -10,6 +10,7 @@
 #include "desk/sample_desk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/workbooks/workbooks.h"
 
 namespace kiv {
 namespace {
@@ -67,6 +68,35 @@ fs::path Export_A_Trade(test::SampleDesk& desk, const fs::path& opened) {
   }
   const std::string noted = test::Read_File(opened);
   return noted.substr(0, noted.find('\n'));
+}
+
+// Columns wide enough for what they hold, dates in the desk's own order, and amounts grouped.
+TEST(Workbook, TheBookOfTradesOpensReadable) {
+  test::SampleDesk desk(test::Hidden_Export("libro.xls").environment);
+  desk.TypeInto("Mesa de renta fija", {"key", "F2"});
+  desk.TypeInto("Nueva operaci.*", {"type", "BTP0933\tV\t1000000\t\t02032026\t\tfondo\r"});
+  desk.TypeInto("Mesa de renta fija", {"key", "alt+i", "o"});
+  const fs::path workbook = desk.Directory() / "libro.xlsx";
+  ASSERT_TRUE(test::Wait_Until([&] { return fs::exists(workbook); }));
+  if (const char* folder = std::getenv("KIV_SCREENSHOTS")) {
+    const fs::path pdf = test::Convert_Workbook(workbook, "pdf");
+    test::Run_Command(
+        {"pdftoppm", {"-png", "-r", "80", "-singlefile", pdf, fs::path(folder) / "libro"}});
+  }
+
+  const test::SheetFacts sheet = test::Read_Workbook(workbook);
+  EXPECT_EQ(sheet.at("B2"), "d 2026-03-02 00:00:00");
+  EXPECT_EQ(sheet.at("format B2"), "dd/mm/yyyy");
+  EXPECT_EQ(sheet.at("E2"), "n 1000000");
+  EXPECT_EQ(sheet.at("format E2"), "#,##0");
+  EXPECT_EQ(sheet.at("format F2"), "0.000");
+  // At the workbook's font, a character of width takes a digit.
+  const std::pair<const char*, int> widest[] = {{"A", 4},  {"B", 10}, {"C", 9}, {"D", 4},
+                                                {"E", 11}, {"F", 7},  {"G", 6}, {"H", 12}};
+  for (const auto& [column, characters] : widest) {
+    ASSERT_TRUE(sheet.contains(std::string("width ") + column)) << column;
+    EXPECT_GE(std::stoi(sheet.at(std::string("width ") + column)), characters) << column;
+  }
 }
 
 TEST(Workbook, TheNextExportRemovesWhatEndedBridgesLeftUnlessAViewerHoldsIt) {
