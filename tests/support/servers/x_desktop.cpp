@@ -79,6 +79,15 @@ std::string XDesktop::ActiveWindow() const {
   return First_Line(Run("xdotool", {"getactivewindow"}));
 }
 
+std::string XDesktop::FrameOf(const std::string& window) const {
+  constexpr std::string_view kParent = "Parent window id: ";
+  const std::string tree = Run("xwininfo", {"-tree", "-id", window});
+  const size_t at = tree.find(kParent);
+  if (at == tree.npos) throw std::runtime_error("window " + window + " has no frame");
+  const std::string rest = tree.substr(at + kParent.size());
+  return rest.substr(0, rest.find(' '));
+}
+
 XDesktop::Picture XDesktop::Capture(const std::string& window) const {
   // Where the window manager put the window, which xdotool tells of its frame.
   std::istringstream lines(Run("xwininfo", {"-id", window}));

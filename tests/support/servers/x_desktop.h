@@ -36,6 +36,8 @@ class XDesktop {
     bool operator==(const Picture&) const = default;
   };
   Picture Capture(const std::string& window) const;
+  // The window manager's frame around the window, with its title bar.
+  std::string FrameOf(const std::string& window) const;
 
  private:
   TempDirectory frameFolder_;

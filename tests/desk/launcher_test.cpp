@@ -1,0 +1,39 @@
+// The launcher as its user first sees it.
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+#include "desk/sample_desk.h"
+#include "support/locations.h"
+
+namespace kiv {
+namespace {
+
+int Width_Of(const test::XDesktop& desktop, const std::string& window) {
+  std::istringstream lines(desktop.Run("xwininfo", {"-id", window}));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Width:") != line.npos) return std::stoi(line.substr(line.find(':') + 1));
+  }
+  return 0;
+}
+
+// For its first two seconds the launcher waits for the key that asks for a rollback, in a window
+// of its own. The window manager puts its title and its buttons in the frame's title bar.
+TEST(Launcher, ItsFirstWindowIsWideEnoughForItsTitle) {
+  const test::XDesktop desktop;
+  const test::Installation installation;
+  test::Child launcher({.program = installation / "runkiv",
+                        .arguments = {"RQZ_NO_FED", "mesa"},
+                        .directory = installation.Directory(),
+                        .environment = {desktop.Setting(), "QT_QPA_PLATFORM",
+                                        "DDIR=" + installation.Directory().string()}});
+  const std::string window = desktop.AwaitWindow("Runkiv");
+  const std::string frame = desktop.FrameOf(window);
+  test::Keep_Picture(desktop.Capture(frame), "launcher-first-window");
+  // The title, the three buttons and the room between them.
+  constexpr int kTitleBar = 200;
+  EXPECT_GE(Width_Of(desktop, frame), kTitleBar);
+}
+
+}  // namespace
+}  // namespace kiv
