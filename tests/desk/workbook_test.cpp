@@ -24,6 +24,15 @@ fs::path Install_Viewer(const fs::path& folder, const fs::path& opened) {
   return folder;
 }
 
+// A viewer that talks on both of its streams, as the office suite does while it starts.
+fs::path Install_Talking_Viewer(const fs::path& folder, const fs::path& opened) {
+  test::Write_File(folder / "xdg-open", "#!/bin/sh\necho \"viewer says: $1\"\n"
+                                        "echo 'viewer warns: java may not function' >&2\n"
+                                        "echo \"$1\" >> '" + opened.string() + "'\n");
+  fs::permissions(folder / "xdg-open", fs::perms::owner_all);
+  return folder;
+}
+
 // A viewer that holds what it was asked to open until the file "release" appears in its folder, or
 // the folder goes.
 fs::path Install_Holding_Viewer(const fs::path& folder, const fs::path& opened) {
@@ -97,6 +106,22 @@ TEST(Workbook, TheBookOfTradesOpensReadable) {
     ASSERT_TRUE(sheet.contains(std::string("width ") + column)) << column;
     EXPECT_GE(std::stoi(sheet.at(std::string("width ") + column)), characters) << column;
   }
+}
+
+// What the viewer says is not the trader's business: it goes to the bridge's log, when there is one.
+TEST(Workbook, TheViewerSpeaksToTheBridgesLogAndNotToTheDesksTerminal) {
+  const test::TempDirectory tools;
+  const fs::path opened = tools / "opened";
+  const fs::path viewer = Install_Talking_Viewer(tools.Path(), opened);
+  test::SampleDesk desk(With_Viewer(viewer, {"QZ_LOG_EXCEL=1"}));
+  Export_A_Trade(desk, opened);
+  desk.TypeInto("Mesa de renta fija", {"key", "alt+m", "s"});
+  desk.TypeInto("Terminar la mesa", {"key", "alt+t"});
+  const test::Outcome outcome = desk.Finish();
+  EXPECT_THAT(outcome.output + outcome.errors, testing::Not(testing::HasSubstr("viewer")));
+  const std::string log = test::Read_File(desk.Directory() / "qzexcel.log");
+  EXPECT_THAT(log, testing::HasSubstr("viewer says: "));
+  EXPECT_THAT(log, testing::HasSubstr("viewer warns: java may not function"));
 }
 
 TEST(Workbook, TheNextExportRemovesWhatEndedBridgesLeftUnlessAViewerHoldsIt) {
