@@ -9,6 +9,7 @@
 #include <rtl/bootstrap.hxx>
 
 #include "platform/end_signals.h"
+#include "qzcalc/log.h"
 
 namespace kiv::qzcalc {
 namespace {
@@ -31,6 +32,8 @@ WinError OfficeSuite::Launch(const fs::path& program, bool visible) {
   Command command{
       .program = program,
       .arguments = {"--norestore", "--nodefault", "--nologo", "--accept=" + connection_},
+      .output = Log_Descriptor_For_Others(),
+      .errors = Log_Descriptor_For_Others(),
       .detached = visible,
   };
   if (!visible) {

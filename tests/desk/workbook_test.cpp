@@ -26,9 +26,11 @@ fs::path Install_Viewer(const fs::path& folder, const fs::path& opened) {
 
 // A viewer that talks on both of its streams, as the office suite does while it starts.
 fs::path Install_Talking_Viewer(const fs::path& folder, const fs::path& opened) {
-  test::Write_File(folder / "xdg-open", "#!/bin/sh\necho \"viewer says: $1\"\n"
-                                        "echo 'viewer warns: java may not function' >&2\n"
-                                        "echo \"$1\" >> '" + opened.string() + "'\n");
+  test::Write_File(folder / "xdg-open",
+                   "#!/bin/sh\necho \"viewer says: $1\"\n"
+                   "echo 'viewer warns: java may not function' >&2\n"
+                   "echo \"$1\" >> '" +
+                       opened.string() + "'\n");
   fs::permissions(folder / "xdg-open", fs::perms::owner_all);
   return folder;
 }
@@ -108,7 +110,8 @@ TEST(Workbook, TheBookOfTradesOpensReadable) {
   }
 }
 
-// What the viewer says is not the trader's business: it goes to the bridge's log, when there is one.
+// What the viewer says is not the trader's business: it goes to the bridge's log, when there is
+// one.
 TEST(Workbook, TheViewerSpeaksToTheBridgesLogAndNotToTheDesksTerminal) {
   const test::TempDirectory tools;
   const fs::path opened = tools / "opened";
