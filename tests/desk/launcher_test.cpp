@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "desk/sample_desk.h"
+#include "platform/shortcut.h"
 #include "support/locations.h"
 
 namespace kiv {
@@ -33,6 +34,26 @@ TEST(Launcher, ItsFirstWindowIsWideEnoughForItsTitle) {
   // The title, the three buttons and the room between them.
   constexpr int kTitleBar = 200;
   EXPECT_GE(Width_Of(desktop, frame), kTitleBar);
+}
+
+// As the readme has it: what desklinker reads, for the sample, beside the programs.
+TEST(Launcher, TheDesktopShortcutOfTheSampleIsMadeAsTheReadmeSays) {
+  const test::Installation installation;
+  fs::copy(test::System_Directory() / "mesa", installation / "mesa");
+  test::Write_File(installation / "shortcut.cfg",
+                   "app_name = mesa\nlink_name = Mesa de renta fija\n");
+  test::Write_File(installation / "mesa/qzn.txt", "MESA\n");
+  // The launcher checks the files and starts nothing.
+  const test::Outcome outcome = test::Run_Command({.program = installation / "desklinker",
+                                                   .directory = installation.Directory(),
+                                                   .environment = {"RQZ_NO_FED=1"}});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_THAT(outcome.errors, testing::Not(testing::HasSubstr("does not exist")));
+  const fs::path shortcut =
+      User_Shortcut_Folder(ShortcutFolder::Desktop) / "Mesa de renta fija.desktop";
+  ASSERT_TRUE(fs::exists(shortcut)) << outcome.errors;
+  EXPECT_THAT(test::Read_File(shortcut),
+              testing::HasSubstr("Exec=\"" + (installation / "runkiv").string() + "\" \"mesa\"\n"));
 }
 
 }  // namespace
