@@ -73,6 +73,32 @@ function(kiv_program name)
   add_dependencies(system ${name})
 endfunction()
 
+# kiv_loaded_program(name [DEPENDS ...]): as kiv_program, but main.cpp, with Kiv_Program_Main in
+# the place of main, is built into <name>.so beside the program. The program itself is the first
+# stage in src/platform/loader, which needs almost no library: it holds the end signals while the
+# body's libraries load, so that a signal in its first milliseconds still ends it in order.
+function(kiv_loaded_program name)
+  _kiv_read_arguments(SOURCES main.cpp ${ARGN})
+  add_library(${name}_body MODULE ${arg_SOURCES})
+  _kiv_finish_target(${name}_body)
+  target_link_options(${name}_body PRIVATE LINKER:--exclude-libs,ALL)
+  set_target_properties(${name}_body PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+                        LIBRARY_OUTPUT_DIRECTORY ${KIV_SYSTEM_DIR})
+  install(TARGETS ${name}_body LIBRARY DESTINATION ${KIV_INSTALL_DIR})
+
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/src/platform/loader/main.cpp
+                         ${PROJECT_SOURCE_DIR}/src/platform/end_signals.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  target_compile_definitions(${name} PRIVATE KIV_PROGRAM_BODY="${name}.so")
+  # Nothing but the C library to load before the signals are held.
+  target_link_options(${name} PRIVATE LINKER:--as-needed -static-libstdc++ -static-libgcc)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KIV_SYSTEM_DIR} ENABLE_EXPORTS OFF)
+  add_dependencies(${name} ${name}_body)
+  install(TARGETS ${name} RUNTIME DESTINATION ${KIV_INSTALL_DIR})
+  add_dependencies(system ${name})
+endfunction()
+
 # kiv_sample(name [DEPENDS ...]): an application of examples/. Its sources make a program that
 # writes the application into the system directory, and the build runs that program.
 function(kiv_sample name)

@@ -112,7 +112,8 @@ int Run_To_The_End(const std::vector<std::string>& arguments) {
 }  // namespace
 }  // namespace kiv::kivd
 
-int main(int argc, char** argv) {
+// The program's main; see platform/loader.
+extern "C" [[gnu::visibility("default")]] int Kiv_Program_Main(int argc, char** argv) {
   kiv::Catch_End_Signals();
   std::quick_exit(
       kiv::Exit_Status_After_Signal(kiv::kivd::Run_To_The_End(kiv::Program_Arguments(argc, argv))));

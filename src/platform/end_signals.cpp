@@ -38,6 +38,13 @@ bool Was_Ignored(int number) {
   return sigaction(number, nullptr, &former) == 0 && former.sa_handler == SIG_IGN;
 }
 
+sigset_t End_Signal_Set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : kEndSignals) sigaddset(&set, number);
+  return set;
+}
+
 }  // namespace
 
 void Catch_End_Signals() {
@@ -55,6 +62,13 @@ void Catch_End_Signals() {
   for (const int number : kEndSignals) {
     if (!Was_Ignored(number)) sigaction(number, &action, nullptr);
   }
+  const sigset_t held = End_Signal_Set();
+  pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+}
+
+void Hold_End_Signals() {
+  const sigset_t held = End_Signal_Set();
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
 int End_Signal() { return state.received.load(std::memory_order_relaxed); }

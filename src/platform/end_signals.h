@@ -9,9 +9,15 @@
 
 namespace kiv {
 
-// Installs the handler for the three. One that was ignored when the program started (as nohup
+// Installs the handler for the three, and lets through those that Hold_End_Signals held, so that
+// one that came meanwhile is taken now. One that was ignored when the program started (as nohup
 // leaves HUP) stays ignored. Call it once, early in main; any thread may then take the signal.
 void Catch_End_Signals();
+
+// For the first instructions of a program whose libraries take long to load: the three wait,
+// rather than end the process by their default action, until Catch_End_Signals. Children started
+// in between would inherit the block.
+void Hold_End_Signals();
 
 // The signal that asked the program to end, or 0. Safe on any thread; one atomic load.
 int End_Signal();

@@ -12,6 +12,7 @@ namespace kiv::runkiv {
 namespace {
 
 bool Is_Candidate(std::string_view relative, fs::file_status status) {
+  if (!Ansi_Lower(relative).starts_with("objetos")) return false;
   if (std::ranges::count(relative, '\\') > 1) return true;
   const std::string_view extension = Find_Extension(relative);
   const bool executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
@@ -48,20 +49,24 @@ void Remove_If_Empty(const CRunKiv& run, const std::string& relative) {
   }
 }
 
-void Sweep(const CRunKiv& run, const FileList& version, const std::string& folder) {
+fs::file_status Status_Of(const CRunKiv& run, const std::string& relative) {
+  std::error_code ignored;
+  return fs::symlink_status(Native_Path(run.UnderBase(relative)), ignored);
+}
+
+void Sweep(const CRunKiv& run, const FileList& version, const FileList& delivered,
+           const std::string& folder) {
   std::vector<DirectoryEntry> entries;
   List_Directory_Files(run.UnderBase(folder), ListingKind::Both, entries);
   for (const DirectoryEntry& entry : entries) {
     const std::string relative = folder + entry.name;
     if (!Ansi_Lower(relative).starts_with("objetos")) continue;
-    std::error_code ignored;
-    const fs::file_status status =
-        fs::symlink_status(Native_Path(run.UnderBase(relative)), ignored);
+    const fs::file_status status = Status_Of(run, relative);
     if (fs::is_directory(status)) {
-      Sweep(run, version, relative + '\\');
+      Sweep(run, version, delivered, relative + '\\');
       Remove_If_Empty(run, relative);
     } else if (fs::is_regular_file(status) && Is_Candidate(relative, status) &&
-               !version.Find(relative)) {
+               !version.Find(relative) && !delivered.Find(relative)) {
       Set_Aside(run, relative);
     }
   }
@@ -69,6 +74,30 @@ void Sweep(const CRunKiv& run, const FileList& version, const std::string& folde
 
 }  // namespace
 
-void Remove_Junk_Files(const CRunKiv& run, const FileList& version) { Sweep(run, version, ""); }
+FileList Delivered_Files(const CRunKiv& run, const std::vector<fs::path>& targets) {
+  const fs::path base = Native_Path(run.BaseDirectory());
+  FileList delivered;
+  for (const fs::path& target : targets) {
+    const fs::path relative = target.lexically_relative(base);
+    if (!relative.empty() && *relative.begin() != "..")
+      delivered.Merge({.name = Program_Path(relative)});
+  }
+  return delivered;
+}
+
+void Remove_Junk_Files(const CRunKiv& run, const FileList& version, const FileList& delivered) {
+  Sweep(run, version, delivered, "");
+}
+
+std::vector<std::string> Left_Out_Of_List(const CRunKiv& run, const FileList& version,
+                                          const FileList& delivered) {
+  std::vector<std::string> leftOut;
+  for (const FileListEntry& file : delivered.Entries()) {
+    const fs::file_status status = Status_Of(run, file.name);
+    if (fs::is_regular_file(status) && Is_Candidate(file.name, status) && !version.Find(file.name))
+      leftOut.push_back(file.name);
+  }
+  return leftOut;
+}
 
 }  // namespace kiv::runkiv

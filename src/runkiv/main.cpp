@@ -171,7 +171,8 @@ int Run(std::string commandLine) {
 }  // namespace
 }  // namespace kiv::runkiv
 
-int main(int argc, char** argv) {
+// The program's main; see platform/loader.
+extern "C" [[gnu::visibility("default")]] int Kiv_Program_Main(int argc, char** argv) {
   kiv::Catch_End_Signals();
   const int status = kiv::runkiv::Run(kiv::Join_Command_Line(kiv::Program_Arguments(argc, argv)));
   std::quick_exit(kiv::Exit_Status_After_Signal(status));

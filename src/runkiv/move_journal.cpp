@@ -10,6 +10,7 @@
 
 #include "kiv/notices/notices.h"
 #include "platform/code_page.h"
+#include "qz/base/native_files.h"
 #include "qz/base/path_names.h"
 
 namespace kiv::runkiv {
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::string_view kFolder = R"(versions\undo)";
 constexpr std::string_view kNotesName = "journal";
+// Beside the notes of a rollback.
+constexpr std::string_view kRollbackMark = "rollback";
 
 // Each step is its letter and two texts, each ended by a zero byte; a step cut short by a kill
 // is not read. The kept file of a replacement is named by the step's number.
@@ -58,6 +61,22 @@ bool Same_File(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool Same_Bytes(const fs::path& a, const fs::path& b) {
+  constexpr size_t kChunk = 65536;
+  File first;
+  File second;
+  if (Failed(first.Open(a, O_RDONLY | O_NOFOLLOW | O_NONBLOCK)) ||
+      Failed(second.Open(b, O_RDONLY | O_NOFOLLOW | O_NONBLOCK)) || first.Size() != second.Size())
+    return false;
+  std::string one;
+  std::string other;
+  do {
+    if (Failed(first.Read(kChunk, one)) || Failed(second.Read(kChunk, other)) || one != other)
+      return false;
+  } while (one.size() == kChunk);
+  return true;
+}
+
 // Replaces what stands at `to`. Between file systems the entry is copied, then removed.
 bool Move_Entry_Back(const fs::path& from, const fs::path& to) {
   std::error_code error;
@@ -96,7 +115,8 @@ class StepUndoer {
   static void Remove_Unfinished_Copies(const std::vector<Step>& steps) {
     std::set<fs::path> folders;
     for (const Step& step : steps) {
-      if (step.kind == kReplaced) folders.insert(step.second.parent_path());
+      if (step.kind == kReplaced || step.kind == kCreated)
+        folders.insert(step.second.parent_path());
     }
     for (const fs::path& folder : folders) Sweep_Abandoned_Replacements(folder);
   }
@@ -112,11 +132,15 @@ class StepUndoer {
     return Move_Entry_Back(target, source) || Fail("archivo nuevo", target);
   }
 
+  // What was never replaced is never put back: the kept link is the file itself, or, for a file
+  // that could not be linked, the kept copy holds its bytes while the update still has its own.
+  // A file that cannot be written is so left as it is.
   bool UndoReplaced(const fs::path& source, const fs::path& target, const fs::path& kept) {
     const auto keptStatus = Own_Status(kept);
     if (!keptStatus) return true;  // put back already
     const auto targetStatus = Own_Status(target);
-    if (targetStatus && Same_File(*targetStatus, *keptStatus)) return true;  // never replaced
+    if (targetStatus && Same_File(*targetStatus, *keptStatus)) return true;
+    if (targetStatus && Own_Status(source) && Same_Bytes(target, kept)) return true;
     if (targetStatus && !Own_Status(source) && !Move_Entry_Back(target, source))
       return Fail("archivo nuevo", target);
     return Move_Entry_Back(kept, target) || Fail("archivo", target);
@@ -134,41 +158,132 @@ class StepUndoer {
 
 fs::path Folder_Of(const CRunKiv& run) { return Native_Path(run.UnderBase(kFolder)); }
 
-bool Play_Back(const CRunKiv& run, const fs::path& folder) {
-  StepUndoer undoer(run, folder);
-  const std::vector<Step> steps = Read_Steps(folder / kNotesName);
-  bool whole = true;
-  for (auto step = steps.rbegin(); step != steps.rend(); ++step)
-    whole = undoer.Undo(*step) && whole;
-  StepUndoer::Remove_Unfinished_Copies(steps);
-  if (!whole) return false;
+// A folder that the step removed is synced through the nearest one left: with its removal on the
+// disk, none of its names can come back.
+void Sync_Folders(const std::set<fs::path>& folders) {
+  std::set<fs::path> left;
+  for (fs::path folder : folders) {
+    std::error_code ignored;
+    while (folder.has_relative_path() && !fs::exists(fs::symlink_status(folder, ignored)))
+      folder = folder.parent_path();
+    left.insert(folder);
+  }
+  for (const fs::path& folder : left) Sync_Folder_Of(folder / ".");
+}
+
+// Once the notes are gone from the disk, nothing of the step can be put back; so every name that
+// the step changed must be there first.
+void Remove_Notes(const fs::path& folder, const std::set<fs::path>& changedFolders) {
+  Sync_Folders(changedFolders);
   std::error_code ignored;
   fs::remove(folder / kNotesName, ignored);
+  Sync_Folder_Of(folder / kNotesName);
   fs::remove_all(folder, ignored);
+}
+
+bool Play_Back(const CRunKiv& run, const fs::path& folder, const std::vector<Step>& steps) {
+  StepUndoer undoer(run, folder);
+  bool whole = true;
+  std::set<fs::path> changedFolders;
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    whole = undoer.Undo(*step) && whole;
+    for (const fs::path& entry : {step->first, step->second}) {
+      if (entry.has_parent_path()) changedFolders.insert(entry.parent_path());
+    }
+  }
+  StepUndoer::Remove_Unfinished_Copies(steps);
+  if (!whole) return false;
+  Remove_Notes(folder, changedFolders);
   return true;
+}
+
+// The files are those from before the rollback again, and it may be asked for once more.
+void Tell_Rollback_Undone() {
+  notices::Tell(
+      "Atención"_ansi,
+      "El regreso a la versión anterior se interrumpió y se deshizo: la aplicación se inicia con "
+      "la versión que tenía antes. Puede pedir el regreso de nuevo.\n\n"
+      "The rollback to the earlier version was interrupted and has been undone: the application "
+      "starts with the version it had before. The rollback can be asked for again.\n\n"
+      "O retorno à versão anterior foi interrompido e desfeito: a aplicação é iniciada com a "
+      "versão que tinha antes. O retorno pode ser pedido de novo."_ansi,
+      BoxIcon::Warning, "&Aceptar");
+}
+
+bool Is_Rollback(const fs::path& folder) {
+  std::error_code ignored;
+  return fs::exists(folder / kRollbackMark, ignored);
 }
 
 }  // namespace
 
 MoveJournal::MoveJournal(const CRunKiv& run) : run_(run), folder_(Folder_Of(run)) {}
 
-bool MoveJournal::Begin() {
+bool MoveJournal::Begin(Work work) {
   std::error_code error;
   if (fs::exists(folder_ / kNotesName, error)) return false;
-  fs::remove_all(folder_, error);
+  Clear_Leftovers();
+  delivered_.clear();
   fs::create_directories(folder_, error);
   count_ = 0;
   movedAnything_ = false;
-  return !error &&
-         !Failed(notes_.Open(folder_ / kNotesName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND));
+  changedFolders_.clear();
+  // Before the notes, so that notes cut short by a kill still tell what they were for.
+  if (error || (work == Work::Rollback &&
+                Failed(File().Open(folder_ / kRollbackMark, O_WRONLY | O_CREAT | O_EXCL)))) {
+    return false;
+  }
+  if (Failed(notes_.Open(folder_ / kNotesName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND)))
+    return false;
+  Sync_Folder_Of(folder_);
+  return !Failed(Sync_Folder_Of(folder_ / kNotesName));
+}
+
+// What an earlier move kept and nobody can remove, such as a file that cannot be changed, would
+// stand where this move keeps its own files: it goes aside with its folder.
+void MoveJournal::Clear_Leftovers() const {
+  std::error_code error;
+  fs::remove_all(folder_, error);
+  if (!error) return;
+  fs::path aside = folder_.native() + ".old";
+  for (int number = 1; fs::exists(fs::symlink_status(aside, error)); ++number)
+    aside = fmt::format("{}.{}.old", folder_.native(), number);
+  if (fs::rename(folder_, aside, error); error) {
+    run_.Launcher_Log(
+        "Error apartando archivos guardados que no se pudieron borrar. [Error = {}] "
+        "[Dir = {}].",
+        error.value(), Program_Path(folder_));
+  } else {
+    run_.Launcher_Log(
+        "Archivos guardados que no se pudieron borrar fueron apartados. "
+        "[Dir_origen = {}] [Dir_destino = {}].",
+        Program_Path(folder_), Program_Path(aside));
+  }
 }
 
 bool MoveJournal::Keep_Marker(const fs::path& marker) {
   return !Failed(Keep(marker)) && !Failed(Note(kMarker, marker.native(), ""));
 }
 
+WinError MoveJournal::Rename(const fs::path& from, const fs::path& to) {
+  if (const WinError error = Note(kCreated, from.native(), to.native()); Failed(error))
+    return error;
+  Changes_Folders_Of(from, to);
+  return Rename_Without_Replacing(from, to) ? WinError::None : Win_Error(errno, to);
+}
+
+WinError MoveJournal::Set_Aside(const fs::path& entry) {
+  return Rename(entry, folder_ / fmt::to_string(count_));
+}
+
+void MoveJournal::Changes_Folders_Of(const fs::path& first, const fs::path& second) {
+  changedFolders_.insert(first.parent_path());
+  changedFolders_.insert(second.parent_path());
+}
+
 WinError MoveJournal::Before_Each(const fs::path& source, const fs::path& target) {
   std::error_code ignored;
+  Changes_Folders_Of(source, target);
   const auto targetStatus = Own_Status(target);
   if (fs::is_directory(fs::symlink_status(source, ignored))) {
     return targetStatus ? WinError::None : Note(kMadeDirectory, source.native(), target.native());
@@ -176,6 +291,7 @@ WinError MoveJournal::Before_Each(const fs::path& source, const fs::path& target
   // The move itself refuses a folder where a file should go.
   if (targetStatus && S_ISDIR(targetStatus->st_mode)) return WinError::None;
   movedAnything_ = true;
+  delivered_.push_back(target);
   if (!targetStatus) return Note(kCreated, source.native(), target.native());
 
   if (const WinError error = Keep(target); Failed(error)) return error;
@@ -197,19 +313,20 @@ WinError MoveJournal::Note(char step, std::string_view first, std::string_view s
   text.append(first).append(1, '\0').append(second).append(1, '\0');
   const WinError error = notes_.Write(text);
   ++count_;
-  return Failed(error) ? error : notes_.Sync();
+  if (Failed(error)) return error;
+  if (const WinError synced = notes_.Sync(); Failed(synced)) return synced;
+  // The notes' own name, and the file just kept beside them, before the change.
+  return Sync_Folder_Of(folder_ / kNotesName);
 }
 
 void MoveJournal::Commit() {
   notes_.Close();
-  std::error_code ignored;
-  fs::remove(folder_ / kNotesName, ignored);
-  fs::remove_all(folder_, ignored);
+  Remove_Notes(folder_, changedFolders_);
 }
 
 bool MoveJournal::Put_Back() {
   notes_.Close();
-  return Play_Back(run_, folder_);
+  return Play_Back(run_, folder_, Read_Steps(folder_ / kNotesName));
 }
 
 bool Put_Back_Interrupted_Update(const CRunKiv& run) {
@@ -219,11 +336,36 @@ bool Put_Back_Interrupted_Update(const CRunKiv& run) {
     fs::remove_all(folder, ignored);
     return true;
   }
-  run.Launcher_Log("Actualizacion interrumpida. Restaurando la version anterior.");
-  if (Play_Back(run, folder)) return true;
+  const std::vector<Step> steps = Read_Steps(folder / kNotesName);
+  const bool rollback = Is_Rollback(folder);
+  if (rollback) {
+    run.Launcher_Log(
+        "Regreso a la version anterior interrumpido. Restaurando la version que corria antes del "
+        "regreso.");
+  } else {
+    run.Launcher_Log("Actualizacion interrumpida. Restaurando la version anterior.");
+  }
+  if (Play_Back(run, folder, steps)) {
+    if (rollback) Tell_Rollback_Undone();
+    return true;
+  }
   run.Launcher_Log(
       "Error restaurando la version anterior. No se ejecuta la aplicacion; se reintentara en el "
       "proximo inicio.");
+  if (rollback) {
+    notices::Tell("Atención"_ansi,
+                  "Un regreso a la versión anterior que se interrumpió no se pudo deshacer del "
+                  "todo. Mientras la versión no esté completa la aplicación no se inicia; el "
+                  "próximo inicio intentará restaurarla de nuevo. Vea qz.log.\n\n"
+                  "An interrupted rollback could not be wholly undone. While the version is not "
+                  "whole the application does not start; the next start tries again to put it "
+                  "back. See qz.log.\n\n"
+                  "Um retorno à versão anterior que foi interrompido não pôde ser desfeito por "
+                  "completo. Enquanto a versão não estiver completa a aplicação não é iniciada; o "
+                  "próximo início tentará restaurá-la de novo. Veja qz.log."_ansi,
+                  BoxIcon::Warning, "&Aceptar");
+    return false;
+  }
   notices::Tell("Atención"_ansi,
                 "Una actualización interrumpida no se pudo deshacer del todo. Mientras la versión "
                 "anterior no esté completa la aplicación no se inicia; el próximo inicio "

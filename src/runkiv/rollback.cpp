@@ -13,6 +13,7 @@
 #include "qz/base/text.h"
 #include "qz/base/updates/backsteps.h"
 #include "qz/base/updates/file_list.h"
+#include "runkiv/move_journal.h"
 #include "runkiv/windows.h"
 
 namespace kiv::runkiv {
@@ -36,7 +37,7 @@ bool Is_Below(const fs::path& base, const fs::path& folder) {
 }
 
 // The list is a plain file in the installation, and must not reach anything outside it.
-bool Delete_New_File(const CRunKiv& run, std::string_view name) {
+bool Delete_New_File(const CRunKiv& run, MoveJournal& journal, std::string_view name) {
   std::error_code ignored;
   const fs::path base =
       fs::weakly_canonical(fs::absolute(Native_Path(run.BaseDirectory() + '\\')), ignored);
@@ -45,7 +46,7 @@ bool Delete_New_File(const CRunKiv& run, std::string_view name) {
       !fs::is_regular_file(file, ignored)) {
     return true;
   }
-  if (Failed(File_Operation(FileOperation::Delete, name, {}, /*clear=*/true))) return false;
+  if (Failed(journal.Set_Aside(file))) return false;
   // Folders that only the update's new files filled go with them, so the earlier tree comes back.
   for (fs::path folder = file.parent_path();
        Is_Below(base, folder) && fs::is_empty(folder, ignored); folder = folder.parent_path()) {
@@ -54,7 +55,7 @@ bool Delete_New_File(const CRunKiv& run, std::string_view name) {
   return true;
 }
 
-bool Restore_Backstep(const CRunKiv& run, const std::string& generation) {
+bool Restore_Backstep(const CRunKiv& run, MoveJournal& journal, const std::string& generation) {
   if (!Is_Directory(generation)) return true;
   auto note = [&](const std::string& target, WinError outcome) {
     if (Failed(outcome)) {
@@ -65,13 +66,17 @@ bool Restore_Backstep(const CRunKiv& run, const std::string& generation) {
     }
     return TreeProgress::GoOn;
   };
-  bool restored = Tree_Copy(generation, run.BaseDirectory(),
-                            {.clear = true, .recursive = true, .progress = note}) == 0;
+  bool restored =
+      Tree_Copy(generation, run.BaseDirectory(),
+                {.clear = true,
+                 .recursive = true,
+                 .progress = note,
+                 .beforeEach = std::bind_front(&MoveJournal::Before_Each, &journal)}) == 0;
 
   std::istringstream newFiles(Read_Text(generation, kBackstepNewFiles).value_or(""));
   for (std::string line; std::getline(newFiles, line);) {
     const std::string_view name = Trim_Right(line, "\r ");
-    if (name.empty() || Delete_New_File(run, name)) continue;
+    if (name.empty() || Delete_New_File(run, journal, name)) continue;
     run.Launcher_Log("Error borrando archivo nuevo. [Archivo = {}].", name);
     restored = false;
   }
@@ -91,11 +96,55 @@ int Generations_In_Version(const CRunKiv& run) {
 }
 
 // From the newest to the oldest, each overwriting what the one before put back.
-bool Restore_Backsteps(const CRunKiv& run, int count) {
+bool Restore_Backsteps(const CRunKiv& run, MoveJournal& journal, int count) {
   for (int generation = 1; generation <= count; ++generation) {
-    if (!Restore_Backstep(run, Backstep_Path(run.BaseDirectory(), generation))) return false;
+    if (!Restore_Backstep(run, journal, Backstep_Path(run.BaseDirectory(), generation)))
+      return false;
   }
   return true;
+}
+
+// The generations that were restored go, and the older ones take their numbers.
+bool Drop_Restored(const CRunKiv& run, MoveJournal& journal, int count) {
+  const auto path = [&](int generation) {
+    return Native_Path(Backstep_Path(run.BaseDirectory(), generation));
+  };
+  for (int generation = 1; count > 0 && generation <= kBackstepGenerations; ++generation) {
+    std::error_code ignored;
+    if (!fs::exists(fs::symlink_status(path(generation), ignored))) continue;
+    const WinError outcome = generation <= count
+                                 ? journal.Set_Aside(path(generation))
+                                 : journal.Rename(path(generation), path(generation - count));
+    if (Failed(outcome)) {
+      run.Launcher_Log("Error renumerando directorio backstep. [Error = {}] [Dir = {}].",
+                       Number_Of(outcome), Program_Path(path(generation)));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whole or not at all: a rollback that fails, or that a kill cuts short, is put back, now or at
+// the next start, with the generations as they were.
+bool Roll_Back(const CRunKiv& run, int count) {
+  MoveJournal journal(run);
+  if (!journal.Begin(Work::Rollback)) {
+    run.Launcher_Log("Error preparando el proceso de backstep.");
+    return false;
+  }
+  const fs::path marker = Native_Path(run.UnderBase(kRollbackMarker));
+  std::error_code ignored;
+  if (Restore_Backsteps(run, journal, count) &&
+      (!fs::exists(fs::symlink_status(marker, ignored)) || !Failed(journal.Set_Aside(marker))) &&
+      Drop_Restored(run, journal, count)) {
+    journal.Commit();
+    return true;
+  }
+  if (!journal.Put_Back()) {
+    run.Launcher_Log(
+        "Error restaurando la version anterior al backstep. Se reintentara en el proximo inicio.");
+  }
+  return false;
 }
 
 std::string Backstep_Key() { return environment::Get_Native("QZ_BACKSTEP_KEY").value_or(""); }
@@ -135,11 +184,8 @@ Rollback Ask_Backstep(const CRunKiv& run) {
   });
   if (code.empty()) return Rollback::Refused;
 
-  const int count = wholeVersion ? Generations_In_Version(run) : 1;
-  if (!Restore_Backsteps(run, count)) return Rollback::Failed;
-  Remove_Path(run.UnderBase(kRollbackMarker));
-  Drop_Backsteps(run.BaseDirectory(), count);
-  return Rollback::Done;
+  return Roll_Back(run, wholeVersion ? Generations_In_Version(run) : 1) ? Rollback::Done
+                                                                        : Rollback::Failed;
 }
 
 }  // namespace kiv::runkiv

@@ -20,7 +20,21 @@ bool Contains(std::string_view text, std::string_view word) { return text.find(w
 
 struct Lists {
   FileList files;
+  std::vector<std::string> read;
   std::vector<std::string> unreadable;
+
+  // A list cut at a line end reads as a shorter one. One that leaves out what its own update
+  // delivered is damaged: the clean-up would take that for junk.
+  void Require_Named(const CRunKiv& run, const FileList& delivered) {
+    if (read.empty()) return;
+    const std::vector<std::string> leftOut = Left_Out_Of_List(run, files, delivered);
+    if (leftOut.empty()) return;
+    run.Launcher_Log(
+        "Error en listas de archivos: no nombran {} archivos que su actualizacion entrego. "
+        "[Archivo = {}].",
+        leftOut.size(), run.UnderBase(leftOut.front()));
+    unreadable.insert(unreadable.end(), read.begin(), read.end());
+  }
 
   // A list that cannot be read counts as a file that differs: what it names would go unchecked.
   std::vector<std::string> DifferentFiles(const CRunKiv& run) const {
@@ -37,7 +51,8 @@ Lists Load_File_Lists(const std::string& pattern, char flag) {
   List_Directory_Files(pattern, ListingKind::Both, found, /*withPath=*/true);
   Lists lists;
   for (const DirectoryEntry& list : found) {
-    if (!Read_File_List(list.name, lists.files, 0, flag)) lists.unreadable.push_back(list.name);
+    (Read_File_List(list.name, lists.files, 0, flag) ? lists.read : lists.unreadable)
+        .push_back(list.name);
   }
   return lists;
 }
@@ -178,7 +193,9 @@ Updater::Outcome Updater::Apply_Next_Version() {
       Tell_Not_Installed(folder, failedFile_, move);
       return move == Move::Failed ? Outcome::KeptEarlier : Outcome::Stop;
   }
-  const Lists lists = Load_File_Lists(run_.UnderBase(R"(objetos\next version*.aa)"), 0);
+  Lists lists = Load_File_Lists(run_.UnderBase(R"(objetos\next version*.aa)"), 0);
+  const FileList delivered = Delivered_Files(run_, journal_.Delivered());
+  lists.Require_Named(run_, delivered);
   if (!UserAccepts(lists.DifferentFiles(run_))) {
     Put_Back();
     return Outcome::Stop;
@@ -190,7 +207,7 @@ Updater::Outcome Updater::Apply_Next_Version() {
   }
   Keep_Update();
   if (!lists.files.Entries().empty() && lists.unreadable.empty())
-    Remove_Junk_Files(run_, lists.files);
+    Remove_Junk_Files(run_, lists.files, delivered);
   run_.Remove_Marker_File(R"(objetos\*.aa)");
   run_.Remove_Marker_File(R"(objetos\abort.ver)");
   if (!Run_Kiv_New()) {

@@ -27,7 +27,7 @@ class Desklinker : public testing::Test {
 TEST_F(Desklinker, ChecksTheInstallationThenCreatesAndRunsTheShortcut) {
   Write_File("objetos/shortcut.cfg", " app_name =  mesa \r\nnonsense\n");
   EXPECT_THAT(Run(), HasSubstr("Runkiv.exe file does not exist"));
-  fs::copy_file(test::System_Directory() / "runkiv", "objetos/runkiv");
+  test::Copy_Program("runkiv", "objetos/runkiv");
   Write_File("objetos/kiv", "#!/bin/sh\necho \"$@\" >> ../runs\n");
   fs::permissions("objetos/kiv", fs::perms::owner_all);
   EXPECT_THAT(Run(), HasSubstr("mesa subdirectory does not exist"));

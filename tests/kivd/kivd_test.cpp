@@ -140,8 +140,7 @@ TEST(Daemon, StartsAndStopsItsProgramOncePerOccurrence) {
 // The daemon logs beside its executable, so each test has a copy of its own.
 Command Kivd(std::vector<std::string> arguments, const fs::path& folder = "app") {
   fs::create_directories(folder);
-  fs::copy_file(test::System_Directory() / "kivd", folder / "kivd",
-                fs::copy_options::skip_existing);
+  test::Copy_Program("kivd", folder / "kivd");
   return {.program = folder / "kivd", .arguments = std::move(arguments)};
 }
 

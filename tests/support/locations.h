@@ -1,6 +1,8 @@
 // Where this build keeps things.
 #pragma once
 
+#include <string_view>
+
 #include "platform/paths.h"
 
 namespace kiv::test {
@@ -10,5 +12,9 @@ fs::path Build_Directory();
 
 // The built programs with their configuration. Shared by all tests: never write into it.
 fs::path System_Directory();
+
+// A built program copied to `to`, a file path, with the body that it loads from beside itself
+// (NAME.so) when it has one. An existing copy stays.
+void Copy_Program(std::string_view name, const fs::path& to);
 
 }  // namespace kiv::test

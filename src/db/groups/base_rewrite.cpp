@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "db/sequential/sequential_storage.h"
-#include "platform/file.h"
 
 namespace kiv {
 namespace {
@@ -24,38 +23,21 @@ std::vector<uint32_t> New_Order(uint32_t records, const std::vector<uint32_t>& m
   return order;
 }
 
-RuntimeError Copy_In_Order(const File& source, size_t length, const std::vector<uint32_t>& order,
-                           FileReplacement& target) {
-  std::string record;
-  for (const uint32_t number : order) {
-    if (Failed(source.ReadAt(uint64_t{number - 1} * length, length, record)))
-      return ReadWriteFailed;
-    record.resize(length);  // a partial last record may move among the others
-    if (Failed(target.Write(record))) return WriteRecordFailed;
-  }
-  return Failed(target.Commit()) ? DeleteRecordFailed : None;
-}
-
 }  // namespace
 
 RuntimeError Rewrite_Base_File(RecordFile& file, RecordView& view, WorkFile& members) {
-  const fs::path path = Native_Path(file.Name());
-  File source;
-  if (Failed(source.Open(path, O_RDONLY))) return DeleteRecordFailed;
-  const size_t length = view.def.recordLength;
-  const auto records = static_cast<uint32_t>((source.Size() + length - 1) / length);
-  const std::vector<uint32_t> order = New_Order(records, members.BasesInOrder(), members.Dropped());
-
-  if (order.size() != records || !std::ranges::is_sorted(order)) {
-    FileReplacement replacement(path);
-    if (const RuntimeError error = Copy_In_Order(source, length, order, replacement); Failed(error))
-      return error;
-
-    std::vector<uint32_t> newNumbers(records + 1);
-    for (size_t place = 0; place < order.size(); ++place) newNumbers[order[place]] = place + 1;
-    file.RecordsRenumbered([&](uint32_t old) { return old <= records ? newNumbers[old] : 0; });
-    if (const RuntimeError error = Take_Up_Replaced_File(file); Failed(error)) return error;
-  }
+  uint32_t records = 0;
+  std::vector<uint32_t> order;
+  const RuntimeError error = Reorder_Records(file, view, [&](uint32_t counted) {
+    records = counted;
+    order = New_Order(records, members.BasesInOrder(), members.Dropped());
+    return order;
+  });
+  if (Failed(error)) return error;
+  // The records that the new order leaves out are gone.
+  std::vector<uint32_t> newNumbers(records + 1);
+  for (size_t place = 0; place < order.size(); ++place) newNumbers[order[place]] = place + 1;
+  file.RecordsRenumbered([&](uint32_t old) { return old <= records ? newNumbers[old] : 0; });
   file.Read(view, ReadMode::First);
   return None;
 }

@@ -5,8 +5,10 @@
 
 namespace kiv {
 
-// Replaces the open file with the records that are not in the group, followed by the members in
-// their order, and opens it again on its first record. A failure leaves the old file.
+// Puts the records that are not in the group, followed by the members in their order, in the open
+// file's place, and reads its first record. It changes the file in place, as an insert or delete
+// does, so other programs that hold it open go on with it. A failure leaves the old file, or a
+// journal that the next open finishes.
 RuntimeError Rewrite_Base_File(RecordFile& file, RecordView& view, WorkFile& members);
 
 }  // namespace kiv

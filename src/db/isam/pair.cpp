@@ -82,10 +82,35 @@ Counters Derive_Entries(Database& database, const Definition& definition) {
   return found;
 }
 
-void Rebuild_Entries(Database& database, const Definition& definition) {
-  database.Execute(
-      "PRAGMA synchronous = EXTRA; PRAGMA cache_size = -65536; BEGIN EXCLUSIVE; DELETE FROM "
-      "entries");
+// Reads the whole file, inside the rebuild's transaction, and says what can be read of it. Any
+// failure to read it is damage too.
+bool Is_Damaged(Database& database, Damage& found) {
+  std::optional<Counters> counted;
+  bool isDamaged = Failed(Attempt([&] { counted = Load_Counters(database); }));
+  isDamaged |= Failed(Attempt([&] {
+    Query check = database.Prepare("PRAGMA quick_check(1)");
+    isDamaged |= !check.Step() || check.Bytes(0) != "ok";
+  }));
+  // Up to the first record that cannot be read.
+  isDamaged |= Failed(Attempt([&] {
+    Query records = database.Prepare("SELECT serial FROM records");
+    while (records.Step()) ++found.readable;
+  }));
+  uint32_t orphans = 0;
+  isDamaged |= Failed(Attempt([&] {
+    Query named = database.Prepare(
+        "SELECT count(DISTINCT serial) FROM entries WHERE serial NOT IN (SELECT serial FROM "
+        "records)");
+    if (named.Step()) orphans = static_cast<uint32_t>(named.Integer(0));
+  }));
+  if (counted) found.held = std::max(counted->records, found.readable + orphans);
+  return isDamaged || orphans != 0 || (counted && found.readable < counted->records);
+}
+
+void Rebuild_Entries(Database& database, const Definition& definition, Damage& found) {
+  database.Execute("PRAGMA synchronous = EXTRA; PRAGMA cache_size = -65536; BEGIN EXCLUSIVE");
+  if (Is_Damaged(database, found)) throw Failure{Code::DataDamaged};
+  database.Execute("DELETE FROM entries");
   Counters counters = Derive_Entries(database, definition);
   counters.lastSerial = std::max(counters.lastSerial, Load_Counters(database).lastSerial);
   Save_Counters(database, counters);
@@ -127,9 +152,11 @@ Code Create_Pair(const Pair& pair, const Definition& definition, const Descripti
   return Code::Ok;
 }
 
-Code Rebuild_Pair(const Pair& pair, const Definition& definition) {
+Code Rebuild_Pair(const Pair& pair, const Definition& definition, std::optional<Damage>* damage) {
   Commit_Keyed_Files();  // this takes long, and others may be waiting for those
-  return Attempt([&] {
+  Damage found;
+  bool isKeptAside = false;
+  const Code code = Attempt([&] {
     Database database(pair.data, Database::IfMissing::Fail);
     // Somebody who lost the marker may still be using the data file, a turn at a time.
     database.Execute("PRAGMA busy_timeout = 2000");
@@ -137,9 +164,21 @@ Code Rebuild_Pair(const Pair& pair, const Definition& definition) {
     std::optional<Marker> marker = Marker::OpenOrCreate(pair.index);
     if (!marker) throw Failure{Code::Missing};
     if (!marker->ClaimAlone()) throw Failure{Code::Busy};
-    Rebuild_Entries(database, definition);
+    try {
+      Rebuild_Entries(database, definition, found);
+    } catch (const Failure& failure) {
+      // While nobody else may write to it.
+      if (failure.code == Code::DataDamaged) {
+        database.RollBack();
+        found.copy = Keep_Damaged_Copy(pair.data);
+        isKeptAside = true;
+      }
+      throw;
+    }
     if (!marker->WriteMagic()) throw Failure{Code::IoFailed};
   });
+  if (isKeptAside && damage != nullptr) *damage = std::move(found);
+  return code;
 }
 
 Code Erase_Pair(const Pair& pair) {

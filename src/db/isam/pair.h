@@ -3,11 +3,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/isam/code.h"
 #include "db/isam/definition.h"
+#include "qz/base/damaged_copies.h"
 
 namespace kiv::isam {
 
@@ -37,9 +39,22 @@ Code Create_Pair(const Pair& pair, const Definition& definition,
 
 // The rest answer Busy while any handle, here or in another process, has the pair open.
 
+// What a rebuild found of a data file that it could not carry over whole.
+struct Damage {
+  uint32_t readable = 0;         // the records that can be read
+  std::optional<uint32_t> held;  // how many the file holds, by its count and its entries
+  KeptCopy copy;                 // the data file as the rebuild found it
+};
+
 // Derives all entries from the records under `definition`, which replaces the stored one, and
 // writes the marker again. Serials stay. A failure changes nothing.
-Code Rebuild_Pair(const Pair& pair, const Definition& definition);
+//
+// The whole data file is checked first. Damaged pages, or fewer records than the file counts or
+// than its entries name, make the answer DataDamaged: the pair is left as it is, since entries
+// derived from what can be read would hide the rest, and the data file is kept aside as well.
+// `damage`, when given, is then set to what was found.
+Code Rebuild_Pair(const Pair& pair, const Definition& definition,
+                  std::optional<Damage>* damage = nullptr);
 
 // Missing without a data file. A marker that is gone already is no failure.
 Code Erase_Pair(const Pair& pair);

@@ -1,9 +1,12 @@
 #include "db/keyed/keyed_set.h"
 
+#include <fmt/format.h>
+
 #include "db/keyed/layout.h"
 #include "db/keyed/structure_check.h"
 #include "db/keyed/switches.h"
 #include "db/record_file.h"
+#include "platform/paths.h"
 #include "qz/base/clock.h"
 #include "qz/base/language.h"
 #include "qz/base/trace_log.h"
@@ -32,6 +35,22 @@ constexpr LocalText kRebuildFailed{"Reconstrucción de archivo  <{}> reporta res
                                    "Reconstrução de arquivo  <{}> resultado do relatório  <{}>"};
 
 uint16_t Code_Number(Code code) { return static_cast<uint16_t>(code); }
+
+// Always written, whatever the trace letters: the records that cannot be read are only in the
+// file, or in the copy, which outlives whatever is done to the file afterwards.
+void Report_Damage(std::string_view name, const std::filesystem::path& data,
+                   const isam::Damage& damage) {
+  const std::string held =
+      damage.held ? fmt::format("its {}", *damage.held) : std::string("an unknown number of its");
+  const std::string kept =
+      Failed(damage.copy.error)
+          ? fmt::format("it could not be kept aside, error {}", static_cast<int>(damage.copy.error))
+          : fmt::format("it is kept as {}", Program_Path(damage.copy.path));
+  Log_Force_Line(fmt::format(
+      "Keyed file {}, (rebuild) {} is damaged: {} of {} records can be read, so it is left as it "
+      "is; {}",
+      name, Program_Path(data), damage.readable, held, kept));
+}
 
 bool Is_Present(const std::filesystem::path& path) {
   std::error_code ignored;
@@ -81,6 +100,7 @@ Code KeyedSet::OpenEngine() {
 }
 
 bool KeyedSet::Open() {
+  rebuildFailed_ = false;
   return OpenOrMend() || (file_.HasFlag(kOpenCreate) && Create(true) && OpenOrMend());
 }
 
@@ -124,14 +144,17 @@ bool KeyedSet::Create(bool silently) {
   return false;
 }
 
-bool KeyedSet::Close() { return Succeeded(engine_.Close()); }
+bool KeyedSet::Close() {
+  rebuildFailed_ = false;
+  return Succeeded(engine_.Close());
+}
 
-// True when the failed operation may be tried again.
+// True when the failed operation may be tried again: the pair was rebuilt and is open again.
 bool KeyedSet::Repair(Code code) {
   const KeyedSwitches& switches = Keyed_Switches();
   const bool isMendable =
       code == Code::IndexDamaged || (code == Code::Missing && !engine_.IsOpen());
-  if (!isMendable || switches.sawLockConflict) return false;
+  if (!isMendable || switches.sawLockConflict || rebuildFailed_) return false;
   if (switches.traceEngine) LogEngineError(code);
   if (switches.rebuildHook) switches.rebuildHook();
 
@@ -141,10 +164,12 @@ bool KeyedSet::Repair(Code code) {
   } else {
     Log_Error(notice, Code_Number(code));
   }
-  if (const Code result = RebuildPair(); Failed(result)) {
-    Log_Error(Localized_Format(kRebuildFailed, file_.Name(), Code_Number(result)), 1);
-  }
-  return true;
+  const Code result = RebuildPair();
+  if (!Failed(result)) return true;
+  Log_Error(Localized_Format(kRebuildFailed, file_.Name(), Code_Number(result)), 1);
+  // Until the file is closed: each try would read the whole file again.
+  rebuildFailed_ = true;
+  return false;
 }
 
 bool KeyedSet::Rebuild() { return Succeeded(RebuildPair()); }
@@ -152,12 +177,14 @@ bool KeyedSet::Rebuild() { return Succeeded(RebuildPair()); }
 Code KeyedSet::RebuildPair() {
   const bool wasOpen = engine_.IsOpen();
   isam::FileSet::Place place = engine_.Here();
+  const isam::Pair pair = Pair_Named(file_.Name());
   Code code = engine_.Close();
-  if (!Failed(code))
-    code = isam::Rebuild_Pair(Pair_Named(file_.Name()), Build_Definition(file_.Def()));
+  std::optional<isam::Damage> damage;
+  if (!Failed(code)) code = isam::Rebuild_Pair(pair, Build_Definition(file_.Def()), &damage);
   Log_Error(Localized(kRebuilt));
+  if (damage) Report_Damage(file_.Name(), pair.data, *damage);
   if (!wasOpen) return code;
-  if (const Code reopened = OpenEngine(); Failed(reopened)) return reopened;
+  if (const Code reopened = OpenEngine(); Failed(reopened)) return Failed(code) ? code : reopened;
   engine_.ReturnTo(std::move(place));
   return code;
 }

@@ -19,7 +19,8 @@ class KeyedSet {
   bool Open();
   bool Close();
   bool Create(bool silently);
-  // The set may be open; it is open again afterwards unless that fails.
+  // The set may be open; it is open again afterwards unless that fails. A data file that cannot
+  // be carried over whole is left as it is, kept aside, and said so in the log, always.
   bool Rebuild();
 
   isam::FileSet& Engine() { return engine_; }
@@ -56,7 +57,8 @@ class KeyedSet {
     return Call(Labels{label}, retry, call);
   }
 
-  // The same, and once more after repairing damage that it met.
+  // The same, and once more after a rebuild has mended damage that it met. When the rebuild
+  // fails, so does the call, with its own answer.
   template <typename EngineCall>
   isam::Code CallAndRepair(const Labels& labels, Retry retry, EngineCall call) {
     const isam::Code code = Call(labels, retry, call);
@@ -87,6 +89,7 @@ class KeyedSet {
   const RecordFile& file_;
   isam::FileSet engine_;
   isam::Code lastError_ = isam::Code::Ok;
+  bool rebuildFailed_ = false;
 };
 
 }  // namespace kiv

@@ -1,14 +1,11 @@
 // FileMem: the image in which a persistent file outlives its program (docs/memory-files.md).
-#include <unistd.h>
-
 #include <algorithm>
-#include <ctime>
 
 #include "db/memory/file_mem.h"
 #include "platform/file.h"
 #include "qz/base/crc32.h"
+#include "qz/base/damaged_copies.h"
 #include "qz/base/directories.h"
-#include "qz/base/local_time.h"
 #include "qz/base/log_hooks.h"
 #include "qz/base/trace_log.h"
 #include "qz/program/program.h"
@@ -88,38 +85,11 @@ std::optional<ImageEntry> Read_Entry(ByteReader& reader, size_t recordLength, Im
   return std::nullopt;
 }
 
-struct KeptCopy {
-  fs::path path;
-  WinError error = WinError::None;
-};
-
-// Beside the image, under a name that no save writes, and never over an earlier copy: the close
-// that follows the load writes only what could be read.
-KeptCopy Keep_Damaged_Image(const fs::path& image, std::string_view bytes) {
-  constexpr int kMostCopiesInASecond = 100;
-  const std::tm now = Local_Time_Parts(std::time(nullptr));
-  const std::string stem = fmt::format(
-      "{}.damaged-{:04}{:02}{:02}-{:02}{:02}{:02}", image.filename().native(),
-      now.tm_year + kTmFirstYear, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
-  KeptCopy copy;
-  for (int attempt = 1; attempt <= kMostCopiesInASecond; ++attempt) {
-    copy.path = image.parent_path() / (attempt == 1 ? stem : fmt::format("{}-{}", stem, attempt));
-    File file;
-    copy.error = file.Open(copy.path, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (copy.error == WinError::AlreadyExists) continue;
-    if (!Failed(copy.error)) copy.error = file.Write(bytes);
-    if (!Failed(copy.error)) copy.error = file.Sync();
-    if (file.IsOpen() && Failed(copy.error)) unlink(copy.path.c_str());
-    return copy;
-  }
-  return copy;
-}
-
 // Always written, whatever the trace letters: records that did not load are only in the copy, or,
 // when no copy could be made, only in the image, which then stays. False in that case.
 bool Report_Damaged_Image(const RecordFile& file, const fs::path& image, std::string_view bytes,
                           ImageFault fault, uint32_t loaded, std::optional<uint32_t> announced) {
-  const KeptCopy copy = Keep_Damaged_Image(image, bytes);
+  const KeptCopy copy = Keep_Damaged_Copy(image, bytes);
   const std::string kept =
       Failed(copy.error)
           ? fmt::format("it could not be kept aside, error {}, so no close replaces it",

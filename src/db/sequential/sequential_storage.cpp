@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <map>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "db/record_change.h"
 #include "db/record_file.h"
 #include "db/sequential/tail_journal.h"
 #include "platform/file.h"
 #include "qz/base/native_files.h"
+#include "qz/base/trace_log.h"
 
 namespace kiv {
 namespace {
@@ -49,10 +53,20 @@ class SequentialStorage final : public Storage {
       return StorageUnavailable;
     }
     path_ = Path();
-    size_ = stream_.Size();
+    journal_ = Journal_Of(path_);
     changed_ = false;
-    for (RecordView& view : File().Views()) view.currentRecord = 1;
-    if (File().HasFlag(kOpenRead)) Reread(File().Views().front());
+    notes_.clear();
+    const TailRead read(stream_, path_, journal_);
+    if (!Succeeded(read.Ready())) {
+      stream_.Close();
+      return StorageUnavailable;
+    }
+    size_ = stream_.Size();
+    for (RecordView& view : File().Views()) {
+      view.currentRecord = 1;
+      notes_[view.Number()] = read.Marks().generation;
+    }
+    if (File().HasFlag(kOpenRead)) Fetch(File().Views().front(), 1);
     return None;
   }
 
@@ -92,11 +106,12 @@ class SequentialStorage final : public Storage {
     {
       // A change that a killed process left is finished first, and another program's waited
       // for: until the file is emptied, its journal may be all that can put its records right.
-      const TailChange change(emptied, Path());
+      TailChange change(emptied, Path());
       if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(Path())) ||
-          !Succeeded(emptied.Truncate(0))) {
+          !Succeeded(change.Cut(0))) {
         return StorageUnavailable;
       }
+      for (RecordView& view : File().Views()) notes_[view.Number()] = change.Marks().generation;
     }
     if (File().HasFlag(kOpenWrite)) stream_ = std::move(emptied);
     size_ = 0;
@@ -111,15 +126,33 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Rebuild() override { return None; }
 
-  RuntimeError TakeUpReplacement() {
-    kiv::File replacement;
-    if (!Succeeded(replacement.Open(Path(), File().HasFlag(kOpenWrite) ? O_RDWR : O_RDONLY))) {
-      Close();
-      File().MarkClosed();
-      return StorageUnavailable;
-    }
-    stream_ = std::move(replacement);
+  RuntimeError Reorder(RecordView& view, const RecordOrder& order) {
+    TailChange change(stream_, path_);
+    if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
+      return DeleteRecordFailed;
     size_ = stream_.Size();
+    const uint32_t records = Records(view);
+    const std::vector<uint32_t> numbers = order(records);
+    size_t first = 0;
+    while (first < numbers.size() && numbers[first] == first + 1) ++first;
+    if (first == numbers.size() && numbers.size() == records) return None;
+
+    const size_t length = Length_Of(view);
+    std::string moved;
+    std::string record;
+    for (size_t place = first; place < numbers.size(); ++place) {
+      if (!Succeeded(stream_.ReadAt(Offset_Of(view, numbers[place]), length, record)))
+        return ReadWriteFailed;
+      record.resize(length);  // a partial last record may move among the others
+      moved += record;
+    }
+    const uint64_t generation = change.Marks().generation;
+    const uint64_t offset = uint64_t{first} * length;
+    const bool done = Succeeded(change.ReplaceTail(offset, moved, size_));
+    size_ = stream_.Size();
+    if (!done) return change.LeftJournal() ? WriteRecordFailed : DeleteRecordFailed;
+    changed_ = true;
+    Renote(view, generation, change.Marks().generation);
     return None;
   }
 
@@ -149,7 +182,13 @@ class SequentialStorage final : public Storage {
   }
 
   RuntimeError Rewrite(RecordView& view, WriteFlags) override {
-    if (!Put(view, view.currentRecord)) return ReadWriteFailed;
+    {
+      const TailChange change(stream_, path_);
+      if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
+        return ReadWriteFailed;
+      if (WasMoved(view, change.Marks())) return DuplicateKeyOrBadPosition;
+      if (!Put(view, view.currentRecord)) return ReadWriteFailed;
+    }
     Notify(RecordChangeOp::Rewritten);
     return None;
   }
@@ -159,39 +198,55 @@ class SequentialStorage final : public Storage {
     Notify(RecordChangeOp::Deleting);
     if (!File().IsOpen()) return FileNotOpen;
     TailChange change(stream_, path_);
+    if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_))) {
+      Notify(RecordChangeOp::Added);
+      return DeleteRecordFailed;
+    }
     size_ = stream_.Size();
     if (size_ == 0) return None;
-    if (number > Records(view)) return DeleteRecordFailed;
+    if (number > Records(view) || WasMoved(view, change.Marks())) {
+      Notify(RecordChangeOp::Added);
+      return DeleteRecordFailed;
+    }
+    const uint64_t generation = change.Marks().generation;
     const uint64_t offset = Offset_Of(view, number);
     const uint64_t after = offset + Length_Of(view);
-    // Cutting the last record off needs no journal: a file is truncated whole or not at all.
-    if (!Succeeded(after >= size_ ? stream_.Truncate(offset)
-                                  : change.ReplaceTail(offset, {}, after))) {
+    if (!Succeeded(after >= size_ ? change.Cut(offset) : change.ReplaceTail(offset, {}, after))) {
       size_ = stream_.Size();
       Notify(RecordChangeOp::Added);
       return DeleteRecordFailed;
     }
     size_ = stream_.Size();
+    Renote(view, generation, change.Marks().generation);
     File().RecordsRenumbered([number](uint32_t old) {
       return old == number ? 0 : old > number ? old - 1 : old;
     });
     view.currentRecord = std::clamp(Records(view), 1U, number);
-    return size_ == 0 ? None : Reread(view);
+    return size_ == 0 ? None : Fetch(view, view.currentRecord);
   }
 
-  RuntimeError Reread(RecordView& view) override { return Fetch(view, view.currentRecord); }
+  RuntimeError Reread(RecordView& view) override {
+    return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded,
+                          [&] { return Fetch(view, view.currentRecord); });
+  }
 
   RuntimeError Read(RecordView& view, ReadMode mode, int32_t count, LockMode lock) override {
-    std::optional<int64_t> number = ChooseRecord(view, mode, count);
-    if (!number || *number < 1 || *number >= std::numeric_limits<uint32_t>::max()) return EndOfFile;
-    if (const RuntimeError error = File().CheckAccess(lock); Failed(error)) return error;
-    if (lock == LockMode::ForWriteAfter) ++*number;
-    view.currentRecord = static_cast<uint32_t>(*number);
-    if (lock != LockMode::Read) return None;
-    const RuntimeError error = Reread(view);
-    // An empty file has no first or last record, which is no failure of the file.
-    const bool isEnd = mode == ReadMode::First || mode == ReadMode::Last;
-    return Failed(error) && wasPastEnd_ && isEnd ? EndOfFile : error;
+    const bool isNew =
+        mode == ReadMode::First || mode == ReadMode::Last || mode == ReadMode::Numbered;
+    return WhileUnchanged(
+        view, isNew ? Taking::New : Taking::Kept, Counting::Now, [&]() -> RuntimeError {
+          std::optional<int64_t> number = ChooseRecord(view, mode, count);
+          if (!number || *number < 1 || *number >= std::numeric_limits<uint32_t>::max())
+            return EndOfFile;
+          if (const RuntimeError error = File().CheckAccess(lock); Failed(error)) return error;
+          if (lock == LockMode::ForWriteAfter) ++*number;
+          view.currentRecord = static_cast<uint32_t>(*number);
+          if (lock != LockMode::Read) return None;
+          const RuntimeError error = Fetch(view, view.currentRecord);
+          // An empty file has no first or last record, which is no failure of the file.
+          const bool isEnd = mode == ReadMode::First || mode == ReadMode::Last;
+          return Failed(error) && wasPastEnd_ && isEnd ? AtEnd(EndOfFile) : error;
+        });
   }
 
   RuntimeError ReadByKey(RecordView&, const KeyDef&, ReadMode, LockMode,
@@ -203,16 +258,15 @@ class SequentialStorage final : public Storage {
 
   RuntimeError ReadAtPosition(RecordView& view, uint32_t number) override {
     if (number == 0) return DuplicateKeyOrBadPosition;
-    view.currentRecord = number;
-    const RuntimeError error = Reread(view);
-    // A place past the end holds no record, which is no failure of the file: a walk that comes
-    // back to a place whose records the program deleted meanwhile is over.
-    return Failed(error) && wasPastEnd_ ? RecordNotFound : error;
+    return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded,
+                          [&] { return FetchAt(view, number); });
   }
 
   RuntimeError ReadAtPercent(RecordView& view, const KeyDef*, int percent) override {
     if (!File().HasFlag(kOpenRead)) return NotOpenForReading;
-    return ReadAtPosition(view, std::max<int64_t>(int64_t{percent} * Records(view) / 100, 1));
+    return WhileUnchanged(view, Taking::New, Counting::Now, [&] {
+      return FetchAt(view, std::max<int64_t>(int64_t{percent} * Records(view) / 100, 1));
+    });
   }
 
   RuntimeError GetPosition(RecordView& view, uint32_t& number) override {
@@ -239,6 +293,64 @@ class SequentialStorage final : public Storage {
   }
 
  private:
+  // Whether a read takes a new number, or one that comes from the current one or from a position
+  // saved earlier, and is no newer than it.
+  enum class Taking { New, Kept };
+
+  // Runs a read while no other process changes the file, on the file as it is then, and counted
+  // when it chooses its record by the count. A new number
+  // is noted with the moves as they are, so that a rewrite or delete by it can tell whether
+  // another process has moved its record since.
+  // Whether the read counts the records of the file as it is now, or reads by number alone.
+  enum class Counting { Now, NotNeeded };
+
+  template <class Read>
+  RuntimeError WhileUnchanged(RecordView& view, Taking taking, Counting counting,
+                              const Read& read) {
+    const TailRead unchanged(stream_, path_, journal_);
+    if (!Succeeded(unchanged.Ready())) return ReadWriteFailed;
+    if (counting == Counting::Now) size_ = stream_.Size();
+    if (taking == Taking::New || !notes_.contains(view.Number()))
+      notes_[view.Number()] = unchanged.Marks().generation;
+    return read();
+  }
+
+  // A place past the end holds no record, which is no failure of the file: a walk that comes back
+  // to a place whose records were deleted meanwhile is over.
+  RuntimeError FetchAt(RecordView& view, uint32_t number) {
+    view.currentRecord = number;
+    const RuntimeError error = Fetch(view, number);
+    return Failed(error) && wasPastEnd_ ? AtEnd(RecordNotFound) : error;
+  }
+
+  // The end of the file is no failure of it, and leaves no error number behind.
+  RuntimeError AtEnd(RuntimeError end) {
+    lastError_ = WinError::None;
+    return end;
+  }
+
+  // Under the change lock: another process has moved the view's record since the program took
+  // its number.
+  bool WasMoved(const RecordView& view, const MoveMarks& marks) {
+    const auto noted = notes_.find(view.Number());
+    const uint64_t end = Offset_Of(view, view.currentRecord) + Length_Of(view);
+    if (noted == notes_.end() || !marks.MovedBefore(end, noted->second)) return false;
+    Log_Force_Line(fmt::format("{}: record {} has been moved by another program's insert or delete "
+                               "since it was read, and is not changed",
+                               path_.string(), view.currentRecord),
+                   "SEQ");
+    return true;
+  }
+
+  // After this program's own change, which renumbered its records: the numbers that were
+  // current before it are current after it too, and the changed view's number is new.
+  void Renote(const RecordView& changed, uint64_t before, uint64_t after) {
+    for (auto& [view, generation] : notes_) {
+      if (generation == before) generation = after;
+    }
+    notes_[changed.Number()] = after;
+  }
+
   // A partial last record counts.
   uint32_t Records(const RecordView& view) const {
     return (size_ + Length_Of(view) - 1) / Length_Of(view);
@@ -302,6 +414,7 @@ class SequentialStorage final : public Storage {
     const bool read =
         Succeeded(stream_.ReadAt(Offset_Of(view, number), Length_Of(view), transfer_));
     wasPastEnd_ = read && transfer_.empty();
+    if (wasPastEnd_) lastError_ = WinError::EndOfFile;
     if (!read || transfer_.empty()) return ReadWriteFailed;
     if (transfer_.size() < Length_Of(view) && transfer_.back() == '\n') transfer_.pop_back();
     view.Assign(transfer_);
@@ -338,8 +451,10 @@ class SequentialStorage final : public Storage {
         stream_.Truncate(sizeBefore);
         return ReadWriteFailed;
       }
+      notes_[view.Number()] = change.Marks().generation;
     } else {
       TailChange change(stream_, path_);
+      const uint64_t generation = change.Marks().generation;
       // What a killed process left half done may have been finished meanwhile.
       const uint64_t offset = std::min(Offset_Of(view, number), stream_.Size());
       const bool done =
@@ -347,6 +462,7 @@ class SequentialStorage final : public Storage {
       size_ = stream_.Size();
       // A full disk is met before the records move.
       if (!done) return change.LeftJournal() ? WriteRecordFailed : ReadWriteFailed;
+      Renote(view, generation, change.Marks().generation);
       File().RecordsRenumbered([number](uint32_t old) { return old >= number ? old + 1 : old; });
     }
     view.currentRecord = number;
@@ -357,12 +473,15 @@ class SequentialStorage final : public Storage {
 
   kiv::File stream_;
   fs::path path_;      // as it was found at the open
+  fs::path journal_;   // beside it
   uint64_t size_ = 0;  // as it was at the open or at our last change
   bool changed_ = false;
   uint32_t lastAdded_ = 0;
   WinError lastError_ = WinError::None;
   std::string transfer_;
   bool wasPastEnd_ = false;  // the last fetch found the file ending before the record
+  // By view number: the moves that the file had when the view's current number was taken.
+  std::map<uint16_t, uint64_t> notes_;
 };
 
 }  // namespace
@@ -371,8 +490,8 @@ std::unique_ptr<Storage> Make_Sequential_Storage(RecordFile& file) {
   return std::make_unique<SequentialStorage>(file);
 }
 
-RuntimeError Take_Up_Replaced_File(RecordFile& file) {
-  return dynamic_cast<SequentialStorage&>(*file.GetStorage()).TakeUpReplacement();
+RuntimeError Reorder_Records(RecordFile& file, RecordView& view, const RecordOrder& order) {
+  return dynamic_cast<SequentialStorage&>(*file.GetStorage()).Reorder(view, order);
 }
 
 }  // namespace kiv

@@ -3,18 +3,22 @@
 // An insert or a delete moves every record after it. Before the file is touched, the journal
 // "NAME-journal" beside it receives what the file is to hold from the change on, and reaches the
 // disk. The file is then changed in place and flushed, and the journal removed for good, its folder
-// synced, so that no power cut brings it back over later writes. A journal that a
-// killed process left behind is finished by the next change or open, in any process; one that was
-// cut while it was written is dropped, since the file was not touched yet.
+// synced, so that no power cut brings it back over later writes. A journal that a killed process
+// left behind is finished by the next change, read or open, in any process; one that was cut while
+// it was written is dropped, since the file was not touched yet.
 //
 // A lock on a byte far beyond the end of the file, which dies with its process, keeps two
-// processes from changing the file, or finishing a journal, at once. The file keeps its bytes, its
-// inode and its links, so other programs that hold it open go on with it.
+// processes from changing the file, or finishing a journal, at once, and readers, who share it,
+// from seeing a change half made. The file keeps its bytes, its inode and its links, so other
+// programs that hold it open go on with it. A journal names its file by its size and by the bytes
+// just before the change, which the change never touches; one that belongs to another file is
+// dropped, and says so in the log. Every change that moves records leaves a mark (move_marks.h).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "db/sequential/move_marks.h"
 #include "platform/file.h"
 
 namespace kiv {
@@ -30,6 +34,8 @@ class TailChange {
 
   // Whether the file is ready for a change. When it is not, nothing was written.
   WinError Ready() const { return ready_; }
+  // The moves of the file's records, those of this change included.
+  const MoveMarks& Marks() const { return marks_; }
   // False where the lock could not be taken, as on a file system that takes none.
   bool Locked() const { return locked_; }
 
@@ -38,14 +44,41 @@ class TailChange {
   WinError ReplaceTail(uint64_t offset, std::string_view inserted, uint64_t keptFrom);
   // After a failure: the file was touched, and its journal stays.
   bool LeftJournal() const { return leftJournal_; }
+  // Cuts the file to `size`, which needs no journal: a file is truncated whole or not at all.
+  WinError Cut(uint64_t size);
 
  private:
   const File& file_;
   fs::path journal_;
+  MoveMarks marks_;
   WinError ready_ = WinError::None;
   bool locked_ = false;
   bool leftJournal_ = false;
 };
+
+// Held around a read: waits for another process's change to end, and has a change that a killed
+// process left finished first. `file` must outlive this.
+class TailRead {
+ public:
+  // `journal` is Journal_Of(path), which a reader that reads often keeps.
+  TailRead(const File& file, const fs::path& path, const fs::path& journal);
+  TailRead(const TailRead&) = delete;
+  TailRead& operator=(const TailRead&) = delete;
+  ~TailRead();
+
+  // When it is not None, the file may be half changed and must not be read.
+  WinError Ready() const { return ready_; }
+  // As they are while this lasts.
+  MoveMarks Marks() const { return Read_Move_Marks(file_); }
+
+ private:
+  const File& file_;
+  WinError ready_ = WinError::None;
+  bool locked_ = false;
+};
+
+// "NAME-journal", beside the file.
+fs::path Journal_Of(const fs::path& path);
 
 // At an open or a rename: finishes a change that a killed process left, when there is one.
 WinError Finish_Interrupted_Change(const fs::path& path);

@@ -13,6 +13,7 @@
 #include "kiv/notices/notices.h"
 #include "kiv/toolkit/immortal.h"
 #include "kiv/toolkit/toolkit.h"
+#include "platform/paths.h"
 #include "qz/base/crash_report.h"
 #include "qz/base/fixed_text.h"
 #include "qz/base/language.h"
@@ -37,10 +38,11 @@ struct Preparations {
   std::atomic<bool> hasScreen = false;
 };
 
+constinit FixedText<kLongestReport> details;
 constinit FixedText<kLongestReport> report;
 constinit FixedText<kLongestReport> noticeSetting;
 
-// Followed by the dump's name when one is to be written.
+// Followed by the dump's name when there is one.
 std::string_view Introduction(bool dumps) {
   if (Get_Language() == Language::Spanish) {
     return dumps ? " \nSe ha detectado un error fatal !, \nEsta informaci\xF3n se ha guardado en "
@@ -53,6 +55,13 @@ std::string_view Introduction(bool dumps) {
                : " \nA fatal error was detected !, \nThis information was saved in 'qz.log'.";
 }
 
+// After the name of a reduced dump.
+std::string_view Reduced_Note() {
+  return Get_Language() == Language::Spanish
+             ? " (reducido, sin los archivos mapeados: el completo no se pudo escribir)"
+             : " (a reduced one, without the mapped files: the full dump could not be written)";
+}
+
 void Start_Notice(Preparations& prepared) {
   noticeSetting.Append("{}={}", kNoticeVariable, report.View());
   if (_Fork() != 0) return;
@@ -63,21 +72,24 @@ void Start_Notice(Preparations& prepared) {
   _exit(1);
 }
 
+// The report names the dump only once it is there, and so it is logged after the dump is written.
 void Crash_Exception_Filter(const Fault& fault) {
   if (fault.IsStackOverflow()) return;
   Preparations& prepared = Immortal<Preparations>();
-  const std::string_view dumpName = Default_Dump_Name();
-  const bool dumps = Has_Room_For_Dump(dumpName);
   const auto [source, line] = Peek_Trace_Position();
-  report.Append("{}{}\n{}\n{} {}({})\n{}\n", Introduction(dumps), dumps ? dumpName : "",
-                prepared.versions, prepared.host, source, line, BuildCrashReport(&fault));
+  details.Append("{}\n{} {}({})\n{}\n", prepared.versions, prepared.host, source, line,
+                 BuildCrashReport(&fault));
 
-  if (Trace_Log_Open()) Log_Write_Direct(report.View());
-  const std::string_view dumpFailures = WriteMiniDump(dumpName);
-  // The user hears why there is none. The name ends in a zero.
-  if (access(dumpName.data(), F_OK) != 0) report.Append("{}", dumpFailures);
+  const DumpResult dump = WriteMiniDump();
+  const bool dumps = !dump.name.empty();
+  report.Append("{}{}{}\n{}", Introduction(dumps), dump.name,
+                dump.kind == DumpKind::Reduced ? Reduced_Note() : "", details.View());
+  // The user hears why there is no whole dump.
+  const bool tellsFailures = !dumps || dump.kind == DumpKind::Incomplete;
+  if (tellsFailures) report.Append("{}", dump.diagnostics);
   if (Trace_Log_Open()) {
-    Log_Write_Direct(dumpFailures);
+    Log_Write_Direct(report.View());
+    if (!tellsFailures) Log_Write_Direct(dump.diagnostics);
     Log_Write_Pending();
   }
   if (prepared.hasScreen) {
@@ -108,6 +120,8 @@ void Install_Crash_Exception_Filter() {
   On_Startup(StartupStep::Configured, [&prepared] {
     prepared.versions = Crash_Version_Block(fmt::format("Qt {}", qVersion()));
   });
+  On_Startup(StartupStep::Appearance,
+             [] { Set_Dump_Owner(Native_Path(Program_Directory()).native()); });
   When_Toolkit_Starts(
       [&prepared] { prepared.hasScreen = QGuiApplication::platformName() == "xcb"; });
   Install_Crash_Filter(Crash_Exception_Filter);

@@ -151,6 +151,8 @@ StatementResult Statement_DESPLEGAR(Statement& statement) {
     Call_If_Set(Report_Hooks().displayObject, *request.object);
     return Finish_With_Branch(statement, RuntimeError::None);
   }
+  // A display opens the window for nothing of its own: the operation under way stays.
+  const OperationScope operation(Phase{Run_Context().windowOperation}, request.object.get());
   return Call_Window_Service(statement, ServiceKind::Showing, [&] {
     Ventana_Display(request.object->id, request.opening);
     return RuntimeError::None;

@@ -45,20 +45,28 @@ struct LoadedModule {
 };
 std::optional<LoadedModule> Find_Module_Of_Address(const void* address);
 
-// "qz.20240131_093000.dmp"
-std::string_view Default_Dump_Name();
+// The program whose dumps these are, so that its dumps keep only their own company (see
+// dump_names.h). Empty until it is known.
+void Set_Dump_Owner(std::string_view program);
 
-// Dumps leave a tenth of their disk free, and of the dumps with default names in a directory only
-// the newest few stay.
-inline constexpr size_t kDumpsKept = 5;
+enum class DumpKind {
+  Whole,       // of the kind asked for
+  Reduced,     // the full dump could not be written, and this one leaves out the mapped files
+  Incomplete,  // gcore failed part of the way
+};
 
-// Whether the disk of this native name has more than a tenth free, or cannot be asked.
-bool Has_Room_For_Dump(std::string_view name = Default_Dump_Name());
+struct DumpResult {
+  std::string_view name;  // as written; empty when there is no dump
+  DumpKind kind = DumpKind::Whole;
+  std::string_view diagnostics;  // the "-FAILED" lines, and why there is no dump
+};
 
-// Has gcore write this process's core file, readable by its user alone, under a native name. A full
-// dump holds the mapped code too. Gives the "-FAILED" lines: nothing when it worked at once, and
-// nothing when the file cannot even be made. Without room on the disk, writes nothing and gives a
-// line that says so; after a dump, removes the older ones of its directory beyond kDumpsKept.
-std::string_view WriteMiniDump(std::string_view name = Default_Dump_Name(), bool full = true);
+// Has gcore write this process's core file, readable by its user alone. A full dump holds the
+// mapped code too; when it cannot be written, a reduced one is tried. Without a name, the dump
+// takes a default name in the current directory that no other file has (dump_names.h); a name
+// given is written over. Writes nothing when the file cannot even be made, and nothing, with a
+// line that says why, when the disk would be left with less than a tenth free. After a whole
+// dump, removes the older dumps of this program in its directory beyond kDumpsKept.
+DumpResult WriteMiniDump(std::string_view name = {}, bool full = true);
 
 }  // namespace kiv

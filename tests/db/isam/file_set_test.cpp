@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "db/isam/commit.h"
+#include "db/isam/database.h"
 #include "db/isam/key_order.h"
 #include "platform/bytes.h"
 #include "support/children.h"
@@ -227,6 +228,30 @@ TEST_F(LetterFile, ARebuildThatMeetsDuplicatesChangesNothing) {
   EXPECT_EQ(Rebuild_Pair(kPair, stricter), Code::DuplicateKey);
   ASSERT_EQ(file.Open(kPair, Sharing::Shared), Code::Ok);
   EXPECT_THAT(Walk(2), ElementsAre("cx1", "bx3", "ay2"));
+}
+
+// Records gone from sound pages, as after a stale write: the file's count or its entries still
+// name them, and entries derived from the rest would hide them.
+TEST_F(LetterFile, ARebuildThatCannotReadEveryRecordChangesNothingAndKeepsTheFileAside) {
+  ASSERT_EQ(file.Close(), Code::Ok);
+  const std::string sound = test::Read_File(kPair.data);
+  for (const char* loss :
+       {"DELETE FROM records WHERE serial = 2",
+        "DELETE FROM records WHERE serial = 2; UPDATE counters SET records = 2"}) {
+    test::Write_File(kPair.data, sound);
+    Database(kPair.data, Database::IfMissing::Fail).Execute(loss);
+    const std::string damaged = test::Read_File(kPair.data);
+
+    std::optional<Damage> damage;
+    EXPECT_EQ(Rebuild_Pair(kPair, kLetters, &damage), Code::DataDamaged) << loss;
+    ASSERT_TRUE(damage);
+    EXPECT_EQ(damage->readable, 2U);
+    EXPECT_EQ(damage->held, 3U);
+    ASSERT_FALSE(Failed(damage->copy.error));
+    EXPECT_TRUE(test::Read_File(damage->copy.path) == damaged);
+    EXPECT_TRUE(test::Read_File(kPair.data) == damaged);
+    fs::remove(damage->copy.path);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
-// A real program that crashes, and the dumps that it leaves in its working directory.
+// Real programs that crash, and the dumps that they leave in their working directory.
 #include <gmock/gmock.h>
+#include <sys/xattr.h>
+
+#include <array>
+#include <fstream>
+#include <regex>
 
 #include "support/low_disk/low_disk.h"
 #include "support/programs/run.h"
@@ -8,10 +13,14 @@ namespace kiv::builder {
 namespace {
 
 using test::Write_File;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+using testing::UnorderedElementsAreArray;
+
+constexpr char kOwner[] = "user.kiv.program";
 
 std::vector<std::string> Dumps_In(const fs::path& directory) {
   std::vector<std::string> names;
@@ -23,23 +32,62 @@ std::vector<std::string> Dumps_In(const fs::path& directory) {
   return names;
 }
 
+// The program that a dump names, or "" for none.
+std::string Owner_Of(const fs::path& dump) {
+  std::array<char, 4096> value{};
+  const ssize_t size = getxattr(dump.c_str(), kOwner, value.data(), value.size());
+  return size < 0 ? "" : std::string(value.data(), static_cast<size_t>(size));
+}
+
+void Write_Dump(const fs::path& path, const std::string& owner) {
+  Write_File(path, "old");
+  if (!owner.empty()) setxattr(path.c_str(), kOwner, owner.data(), owner.size(), 0);
+}
+
+// The dump that a report says it left, or "" when it names none.
+std::string Dump_Named_In(const std::string& report) {
+  static const std::regex named("in a dump file (\\S*)");
+  std::smatch match;
+  return std::regex_search(report, match, named) ? match[1].str() : "";
+}
+
+bool Is_Core(const fs::path& dump) {
+  std::ifstream file(dump, std::ios::binary);
+  std::array<char, 4> start{};
+  file.read(start.data(), start.size());
+  return std::string_view(start.data(), start.size()) ==
+         "\x7F"
+         "ELF";
+}
+
 class Crash : public testing::Test {
  protected:
-  test::RunResult Crash_Program(const test::RunOptions& options = {}) {
-    ProgramBuilder program;
+  std::unique_ptr<test::RunningProgram> Start_Waiting(const std::string& name,
+                                                      const test::RunOptions& options = {}) {
+    ProgramBuilder program(name);
     const uint16_t never = program.Event();
     program.Start([&](Code& code) {
       code.AllowDispatch();
       code.Print("listo");
       code.WaitFor(never);
     });
-    const auto running = installation.Start(program, options);
+    auto running = installation.Start(program, options);
     EXPECT_TRUE(running->WaitForPrinted("listo"));
-    running->Handle().Signal(SIGSEGV);
-    test::RunResult result = running->Finish();
+    return running;
+  }
+
+  static test::RunResult Finish_Crashed(test::RunningProgram& running) {
+    test::RunResult result = running.Finish();
     EXPECT_NE(result.exitCode, 0);
     EXPECT_THAT(result.errors, HasSubstr("Call Stack:"));
     return result;
+  }
+
+  test::RunResult Crash_Program(const test::RunOptions& options = {},
+                                const std::string& name = "prueba") {
+    const auto running = Start_Waiting(name, options);
+    running->Handle().Signal(SIGSEGV);
+    return Finish_Crashed(*running);
   }
 
   test::Installation installation;
@@ -50,18 +98,53 @@ TEST_F(Crash, KeepsTheFullDumpAndOnlyTheNewestFive) {
     Write_File(installation / fmt::format("qz.20200101_00000{}.dmp", second), "old");
   Write_File(installation / "otro.dmp", "not one of ours");
 
-  Crash_Program();
+  const test::RunResult result = Crash_Program();
   const std::vector<std::string> dumps = Dumps_In(installation.Directory());
   ASSERT_EQ(dumps.size(), 6) << fmt::format("{}", fmt::join(dumps, " "));
   EXPECT_THAT(std::vector(dumps.begin(), dumps.begin() + 5),
               ElementsAre("otro.dmp", "qz.20200101_000002.dmp", "qz.20200101_000003.dmp",
                           "qz.20200101_000004.dmp", "qz.20200101_000005.dmp"));
-  const std::string fresh = test::Read_File(installation / dumps.back());
-  EXPECT_TRUE(
-      fresh.starts_with("\x7F"
-                        "ELF"))
-      << dumps.back();
-  EXPECT_GT(fresh.size(), 1 << 20);
+  EXPECT_EQ(Dump_Named_In(result.errors), dumps.back());
+  EXPECT_TRUE(Is_Core(installation / dumps.back())) << dumps.back();
+  EXPECT_GT(fs::file_size(installation / dumps.back()), 1 << 20);
+}
+
+// Programs that share a working directory each keep their own five; dumps that name no program,
+// from before they were told apart, go with any program's.
+TEST_F(Crash, KeepsTheNewestFiveOfEachProgram) {
+  const fs::path first = installation / Dump_Named_In(Crash_Program({}, "mesa").errors);
+  const std::string mesa = Owner_Of(first);
+  ASSERT_NE(mesa, "") << first;
+  fs::remove(first);
+  for (int second = 0; second < 6; ++second) {
+    Write_Dump(installation / fmt::format("qz.20190101_00000{}.dmp", second), mesa);
+    Write_Dump(installation / fmt::format("qz.20180101_00000{}.dmp", second), "");
+  }
+
+  const std::string again = Dump_Named_In(Crash_Program({}, "mesa").errors);
+  const std::string other = Dump_Named_In(Crash_Program({}, "caja").errors);
+  EXPECT_NE(Owner_Of(installation / other), mesa);
+  EXPECT_THAT(Dumps_In(installation.Directory()),
+              UnorderedElementsAreArray(std::vector<std::string>{
+                  "qz.20190101_000002.dmp", "qz.20190101_000003.dmp", "qz.20190101_000004.dmp",
+                  "qz.20190101_000005.dmp", again, other}));
+}
+
+// Each report names its own dump, and none replaces another's.
+TEST_F(Crash, ProgramsThatCrashInTheSameSecondLeaveADumpEach) {
+  std::vector<std::unique_ptr<test::RunningProgram>> running;
+  for (const char* name : {"uno", "dos", "tres"}) running.push_back(Start_Waiting(name));
+  for (const auto& program : running) program->Handle().Signal(SIGSEGV);
+
+  std::vector<std::string> named;
+  for (const auto& program : running)
+    named.push_back(Dump_Named_In(Finish_Crashed(*program).errors));
+  EXPECT_THAT(Dumps_In(installation.Directory()), UnorderedElementsAreArray(named));
+  static const std::regex form("qz\\.[0-9]{8}_[0-9]{6}(-[23])?\\.dmp");
+  for (const std::string& name : named) {
+    EXPECT_TRUE(std::regex_match(name, form)) << name;
+    EXPECT_TRUE(Is_Core(installation / name)) << name;
+  }
 }
 
 TEST_F(Crash, WritesNoDumpThatWouldLeaveLessThanATenthOfTheDiskFree) {
@@ -77,10 +160,25 @@ TEST_F(Crash, WritesNoDumpThatWouldLeaveLessThanATenthOfTheDiskFree) {
     SCOPED_TRACE(why);
     const test::RunResult result = Crash_Program({.environment = disk});
     EXPECT_THAT(Dumps_In(installation.Directory()), IsEmpty());
-    EXPECT_THAT(result.errors, HasSubstr(std::string(why)));
-    EXPECT_THAT(result.log, HasSubstr("Call Stack:"));
+    EXPECT_THAT(result.errors, AllOf(HasSubstr(std::string(why)), Not(HasSubstr("dump file"))));
+    EXPECT_THAT(result.log, AllOf(HasSubstr("Call Stack:"), HasSubstr(std::string(why))));
   }
   EXPECT_THAT(Crash_Program().errors, Not(HasSubstr("No dump")));
+}
+
+// Where the full dump does not fit, the one without the mapped files may, and says what it is.
+TEST_F(Crash, SaysWhenTheDumpIsTheReducedOne) {
+  const fs::path full = installation / Dump_Named_In(Crash_Program().errors);
+  const uintmax_t room = fs::file_size(full) / 8 * 7;
+  fs::remove(full);
+
+  const test::RunResult result =
+      Crash_Program({.environment = test::Disk_With_Room_For(room, installation.Directory())});
+  const std::string reduced = Dump_Named_In(result.errors);
+  ASSERT_THAT(Dumps_In(installation.Directory()), ElementsAre(reduced)) << result.errors;
+  EXPECT_THAT(result.errors, HasSubstr(reduced + " (a reduced one, without the mapped files"));
+  EXPECT_TRUE(Is_Core(installation / reduced));
+  EXPECT_LT(fs::file_size(installation / reduced), room);
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 // The launcher on a private installation, with updates that cannot be moved whole, a launcher
-// killed in the middle of one, a damaged file list and a rollback without a key.
+// killed in the middle of one, damaged file lists and a rollback without a key.
 #include <gmock/gmock.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 
+#include <cstring>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "platform/file.h"
+#include "qz/base/updates/file_list.h"
 #include "runkiv/rollback.h"
 #include "support/children.h"
 #include "support/failing_files/failing_files.h"
@@ -31,6 +38,49 @@ std::string Differences(const fs::path& a, const fs::path& b) {
   const test::Outcome diff = test::Run_Command({.program = "diff", .arguments = {"-r", a, b}});
   return diff.exitCode == 0 ? "" : diff.output + diff.errors + "(differ)";
 }
+
+// While it lives, the file can be neither written, renamed, linked nor removed, by root neither,
+// wherever it is moved meanwhile.
+class Immutable {
+ public:
+  explicit Immutable(const fs::path& path) {
+    EXPECT_TRUE(!Failed(file_.Open(path, O_RDONLY)) && Set(true))
+        << path << ": " << std::strerror(errno);
+  }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  ~Immutable() { Set(false); }
+
+ private:
+  bool Set(bool immutable) const {
+    int flags = 0;
+    if (ioctl(file_.Get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    return ioctl(file_.Get(), FS_IOC_SETFLAGS, &flags) == 0;
+  }
+
+  File file_;
+};
+
+// While it lives, the folder is a read-only mount of itself.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(fs::path folder) : folder_(std::move(folder)) {
+    mounted_ = mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    EXPECT_TRUE(mounted_ && mount(nullptr, folder_.c_str(), nullptr,
+                                  MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+        << folder_ << ": " << std::strerror(errno);
+  }
+  ReadOnlyMount(const ReadOnlyMount&) = delete;
+  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+  ~ReadOnlyMount() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
 
 enum class Kind { Pending, NextVersion };
 
@@ -92,6 +142,30 @@ class Update : public testing::TestWithParam<Kind> {
     return Wait_Until([&] { return Read_File("runs") == runs; });
   }
 
+  // Something stops the move part of the way. Two starts in a row put the earlier version back,
+  // say so and start it; once `clear` has taken the obstacle away, the update goes in.
+  void Expect_Kept_Until_Cleared(const std::function<void()>& clear) {
+    Keep_Both();
+    for (const char* runs : {"v1 mesa\n", "v1 mesa\nv1 mesa\n"}) {
+      const test::Outcome outcome = test::Run_Command(Launcher());
+      EXPECT_EQ(outcome.exitCode, 1);
+      Expect_Told(outcome.errors);
+      EXPECT_THAT(outcome.errors, HasSubstr("was kept"));
+      ASSERT_TRUE(RunsBecome(runs)) << Read_File("runs");
+      Expect_Earlier_Version_Kept();
+    }
+
+    clear();
+    test::Run_Command(Launcher());
+    EXPECT_TRUE(RunsBecome(GetParam() == Kind::Pending ? "v1 mesa\nv1 mesa\nv2 mesa\n"
+                                                       : "v1 mesa\nv1 mesa\nv2 nuevo\nv2 mesa\n"))
+        << Read_File("runs");
+    EXPECT_EQ(Read_File(base / "objetos/zz.fed"), "new zz");
+    EXPECT_EQ(Read_File(base / "objetos/mesa/nuevo/b.fed"), "new b");
+    EXPECT_TRUE(fs::exists(backsteps / "backstep2/earlier"));
+    EXPECT_FALSE(fs::exists(base / "versions/applying.ver") || fs::exists(base / "versions/undo"));
+  }
+
   const fs::path base = fs::current_path() / "My App";
   const fs::path update =
       base / (GetParam() == Kind::Pending ? "versions/one/mesa" : "versions/one/next version");
@@ -103,27 +177,38 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Update, testing::Values(Kind::Pending, Kind::Nex
                            return kind.param == Kind::Pending ? "Pending" : "NextVersion";
                          });
 
-// A folder where the update has a file stops the move part of the way: as root too.
+// A folder where the update has a file: as root too.
 TEST_P(Update, AFailedMoveIsPutBackToldAndTheEarlierVersionStarts) {
   fs::create_directories(base / "objetos/zz.fed/inside");
-  Keep_Both();
-  for (const char* runs : {"v1 mesa\n", "v1 mesa\nv1 mesa\n"}) {
-    const test::Outcome outcome = test::Run_Command(Launcher());
-    EXPECT_EQ(outcome.exitCode, 1);
-    Expect_Told(outcome.errors);
-    ASSERT_TRUE(RunsBecome(runs)) << Read_File("runs");
-    Expect_Earlier_Version_Kept();
-  }
+  Expect_Kept_Until_Cleared([&] { fs::remove_all(base / "objetos/zz.fed"); });
+}
 
-  fs::remove_all(base / "objetos/zz.fed");
-  test::Run_Command(Launcher());
-  EXPECT_TRUE(RunsBecome(GetParam() == Kind::Pending ? "v1 mesa\nv1 mesa\nv2 mesa\n"
-                                                     : "v1 mesa\nv1 mesa\nv2 nuevo\nv2 mesa\n"))
+// A file that cannot be written can be neither linked nor replaced, so what keeps it is a copy;
+// but it was never replaced, and nothing is put back over it.
+TEST_P(Update, AFileThatCannotBeWrittenIsNotTakenForOneThatWasReplaced) {
+  Write_File(base / "objetos/zz.fed", "old zz");
+  std::optional<Immutable> unwritable(std::in_place, base / "objetos/zz.fed");
+  Expect_Kept_Until_Cleared([&] { unwritable.reset(); });
+}
+
+// The same on a read-only mount, where no link into the installation's other folders can be made.
+TEST_P(Update, AFileOnAReadOnlyMountIsNotTakenForOneThatWasReplaced) {
+  std::optional<ReadOnlyMount> unwritable(std::in_place, base / "objetos/mesa");
+  Expect_Kept_Until_Cleared([&] { unwritable.reset(); });
+}
+
+// What an earlier attempt kept, and nobody can remove, does not stand in the way of the next.
+TEST_P(Update, AKeptFileThatCannotBeRemovedDoesNotBlockTheNextAttempt) {
+  Write_File(base / "versions/undo/0", "old a");
+  const Immutable stuck(base / "versions/undo/0");
+  ASSERT_EQ(test::Run_Command(Launcher()).exitCode, 1);
+  EXPECT_TRUE(RunsBecome(GetParam() == Kind::Pending ? "v2 mesa\n" : "v2 nuevo\nv2 mesa\n"))
       << Read_File("runs");
-  EXPECT_EQ(Read_File(base / "objetos/zz.fed"), "new zz");
-  EXPECT_EQ(Read_File(base / "objetos/mesa/nuevo/b.fed"), "new b");
-  EXPECT_TRUE(fs::exists(backsteps / "backstep2/earlier"));
-  EXPECT_FALSE(fs::exists(base / "versions/applying.ver") || fs::exists(base / "versions/undo"));
+  EXPECT_THAT(Log(), Not(HasSubstr("Error preparando la actualizacion")));
+  EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "new a");
+  EXPECT_FALSE(fs::exists(base / "versions/undo"));
+  EXPECT_EQ(Read_File(base / "versions/undo.old/0"), "old a");
+  EXPECT_THAT(Log(), HasSubstr("undo.old"));
 }
 
 // The disk fails while the update is put back: the user hears that the earlier version is not
@@ -252,6 +337,46 @@ TEST(KilledUpdate, LeavesOneVersionWholeAtAnyMoment) {
   std::cout << earlier << " of " << kRounds << " kills left the earlier version\n";
 }
 
+class NextVersionList : public Update {};
+INSTANTIATE_TEST_SUITE_P(Kinds, NextVersionList, testing::Values(Kind::NextVersion),
+                         [](const auto&) { return "NextVersion"; });
+
+// The list format has no count nor end mark, so a list cut at a line end reads as a shorter one.
+// One that does not name what its own update delivered is damaged: the version does not check,
+// it is put back, and nothing is set aside, neither what the update delivered nor an old file.
+TEST_P(NextVersionList, ThatDoesNotNameWhatItsUpdateDeliveredIsDamagedAndRemovesNothing) {
+  FileList list;
+  for (const std::string name : {"objetos\\kiv", "objetos\\mesa\\a.fed",
+                                 "objetos\\mesa\\nuevo\\b.fed", "objetos\\zzz\\c.fed"}) {
+    list.Merge({.type = 'F',
+                .flag = kCheckedAtStart,
+                .name = name,
+                .date = "20261226",
+                .time = "093000",
+                .crc = File_Crc32(Program_Path(update) + '\\' + name)});
+  }
+  const fs::path listFile = update / "objetos/next version.aa";
+  ASSERT_TRUE(Write_File_List(Program_Path(listFile), list));
+  const std::string whole = Read_File(listFile);
+  Write_File(listFile, whole.substr(0, whole.find('\n', whole.find('\n') + 1) + 1));
+  Write_File(base / "objetos/old.dll", "old");
+  Keep_Both();
+
+  test::Run_Command(Launcher());
+  EXPECT_THAT(Log(), HasSubstr("Error en chequeo de archivos"));
+  EXPECT_THAT(Log(), Not(HasSubstr("Ejecutando aplicacion")));
+  Expect_Earlier_Version_Kept();
+  EXPECT_FALSE(fs::exists(backsteps / "backstep1/objetos"));
+
+  Write_File(listFile, whole);
+  test::Run_Command(Launcher());
+  ASSERT_TRUE(RunsBecome("v2 nuevo\nv2 mesa\n")) << Read_File("runs");
+  EXPECT_EQ(Read_File(base / "objetos/zzz/c.fed"), "new c");
+  EXPECT_EQ(Read_File(base / "objetos/mesa/nuevo/b.fed"), "new b");
+  EXPECT_EQ(Read_File(backsteps / "backstep1/objetos/old.dll"), "old");
+  EXPECT_FALSE(fs::exists(base / "objetos/old.dll"));
+}
+
 class Start : public testing::Test {
  protected:
   Start() {
@@ -276,8 +401,9 @@ class Start : public testing::Test {
   const fs::path base = fs::current_path() / "My App";
 };
 
-// Garbage that happens to fall into fields is no list with nothing to check.
-TEST_F(Start, AListOfRandomBytesFailsTheCheck) {
+// A list that names no file is no list with nothing to check: an empty one, one of header lines
+// or blank lines only, or garbage that happens to fall into fields.
+TEST_F(Start, AListThatNamesNoFileFailsTheCheck) {
   std::mt19937 random(24);
   std::uniform_int_distribution<int> byte(0, 255);
   std::string garbage;
@@ -291,10 +417,14 @@ TEST_F(Start, AListOfRandomBytesFailsTheCheck) {
     }
     garbage += '\n';
   }
-  Write_File(base / "objetos/mesa.aa", garbage);
-  Run({"Mesa"});
-  EXPECT_THAT(Log(), HasSubstr("Error en chequeo de archivos"));
-  EXPECT_FALSE(Launched());
+  for (const std::string& list :
+       {std::string(), std::string("$DIRECTO\r\n$x\r\n"), std::string("\r\n\n  \r\n"), garbage}) {
+    fs::remove(base / "maestros/hoy/qz.log");
+    Write_File(base / "objetos/mesa.aa", list);
+    Run({"Mesa"});
+    EXPECT_THAT(Log(), HasSubstr("Error en chequeo de archivos")) << list;
+    EXPECT_FALSE(Launched()) << list;
+  }
 }
 
 // An empty key would give a code that anybody can work out.

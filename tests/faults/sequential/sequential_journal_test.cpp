@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <optional>
+
 #include "faults/sequential/list_file.h"
 #include "platform/bytes.h"
 #include "support/scratch.h"
@@ -15,19 +17,26 @@ namespace {
 
 using enum RuntimeError;
 
-// A journal as the layout in docs/sequential-files.md gives it.
-std::string Journal(uint64_t offset, std::string_view tail, uint64_t sizeBefore) {
+uint32_t Crc_Of(std::string_view bytes) {
+  return static_cast<uint32_t>(
+      crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+// A journal as the layout in docs/sequential-files.md gives it; without `guarded` bytes, as the
+// run-time wrote it before it guarded them.
+std::string Journal(uint64_t offset, std::string_view tail, uint64_t sizeBefore,
+                    std::optional<std::string_view> guarded = {}) {
   ByteWriter journal;
-  journal.Bytes("KIVTAIL1").U64(offset).U64(tail.size()).U64(sizeBefore).Bytes(tail);
-  const std::string_view bytes = journal.View();
-  const auto crc =
-      static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-  return journal.U32(crc).Take();
+  journal.Bytes(guarded ? "KIVTAIL2" : "KIVTAIL1").U64(offset).U64(tail.size()).U64(sizeBefore);
+  if (guarded) journal.U64(guarded->size()).U32(Crc_Of(*guarded));
+  journal.Bytes(tail);
+  return journal.U32(Crc_Of(journal.View())).Take();
 }
 
 TEST(SequentialJournal, TheNextOpenFinishesAWholeJournalAndDropsAnyOther) {
   // The delete of BBBB from AAAABBBBCCCC.
   const std::string whole = Journal(4, "CCCC", 12);
+  const std::string guarded = Journal(4, "CCCC", 12, "AAAA");
   std::string altered = whole;
   altered[34] = 'X';
   const struct {
@@ -43,6 +52,9 @@ TEST(SequentialJournal, TheNextOpenFinishesAWholeJournalAndDropsAnyOther) {
        "AAAABBBBCCCC"},
       {"a journal whose check fails", "AAAABBBBCCCC", altered, "AAAABBBBCCCC"},
       {"the journal of another file of that name", "AAAA", whole, "AAAA"},
+      {"a guarded journal, killed in the middle of the shift", "AAAACCCCCCCC", guarded, "AAAACCCC"},
+      {"a guarded journal beside another file of that size", "XXXXBBBBCCCC", guarded,
+       "XXXXBBBBCCCC"},
   };
   const ListFile lista;
   for (const auto& state : cases) {

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <optional>
+#include <random>
+#include <thread>
 
 #include "faults/signals/exit_code.h"
 #include "platform/instance_lock.h"
@@ -22,7 +25,7 @@ using testing::HasSubstr;
 // It waits a minute between its cycles, and logs beside its executable.
 TEST(EndSignalKivd, EndsBetweenItsCyclesAndLetsItsNameGo) {
   fs::create_directory("app");
-  fs::copy_file(test::System_Directory() / "kivd", "app/kivd");
+  test::Copy_Program("kivd", "app/kivd");
   test::Child daemon({.program = "app/kivd",
                       .arguments = {"AO", "00:00", "Mesa", fs::current_path(), "true", ""}});
   ASSERT_TRUE(Wait_Until([] { return Instance_Exists("MesaD"); }));
@@ -111,6 +114,64 @@ TEST(EndSignalRunkiv, EndsWhileItAsksForTheRollbackCode) {
     const fs::path base = fs::current_path() / (windows ? "ventana" : "terminal");
     Ask_For_The_Rollback_Code_Until_A_Signal(base, windows);
   }
+}
+
+// Loading the libraries of the scheduler or the launcher takes milliseconds, in which a signal
+// would end it by its default action. Signals sent at random moments from the time that the
+// loading has reached Qt each end it in order instead.
+std::string Early_Signal_Failures(const std::function<Command()>& command) {
+  constexpr int kRounds = 30;
+  constexpr int kLongestDelay = 15'000;  // microseconds
+  std::mt19937 random(30);
+  std::uniform_int_distribution<int> delay(0, kLongestDelay);
+  std::string failures;
+  for (int round = 0; round < kRounds; ++round) {
+    test::Child program(command());
+    const fs::path maps = fmt::format("/proc/{}/maps", program.Handle().Id());
+    const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
+    while (Read_File(maps).find("libQt6Core") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    const int after = delay(random);
+    std::this_thread::sleep_for(std::chrono::microseconds(after));
+    program.Handle().Signal(SIGTERM);
+    const std::optional<int> code = Exit_Code_Of(program.Handle());
+    if (code != 128 + SIGTERM) {
+      failures += fmt::format("{} us after Qt: {}\n", after,
+                              code ? fmt::format("exit code {}", *code) : "killed by the signal");
+    }
+  }
+  return failures;
+}
+
+TEST(EndSignalKivd, EndsInOrderWhileItsLibrariesLoad) {
+  fs::create_directory("app");
+  test::Copy_Program("kivd", "app/kivd");
+  EXPECT_EQ(Early_Signal_Failures([] {
+              return Command{.program = "app/kivd",
+                             .arguments = {"AO", "00:00", "Mesa", fs::current_path(), "true", ""}};
+            }),
+            "");
+}
+
+TEST(EndSignalRunkiv, EndsInOrderWhileItsLibrariesLoad) {
+  const fs::path base = fs::current_path() / "app";
+  test::Write_File(base / "objetos/kiv", "#!/bin/sh\necho started >> runs\n");
+  fs::permissions(base / "objetos/kiv", fs::perms::owner_all);
+  // It waits for the rollback code on its standard input, which stays open.
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  EXPECT_EQ(Early_Signal_Failures([&] {
+              return Command{.program = test::System_Directory() / "runkiv",
+                             .arguments = {"mesa", "ddir=" + (base / "objetos").native(), "/u"},
+                             .environment = {"QZ_BACKSTEP_KEY=support"},
+                             .input = input[0]};
+            }),
+            "");
+  close(input[0]);
+  close(input[1]);
+  EXPECT_FALSE(fs::exists("runs") || fs::exists(base / "objetos/runs"));
 }
 
 }  // namespace

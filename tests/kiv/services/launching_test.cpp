@@ -107,7 +107,7 @@ class Schedule : public testing::Test {
   // The daemon writes its log beside its real file.
   Schedule() {
     fs::remove(installation / "kivd");
-    fs::copy_file(test::System_Directory() / "kivd", installation / "kivd");
+    test::Copy_Program("kivd", installation / "kivd");
   }
   ~Schedule() override { KillDaemons(); }
 

@@ -19,7 +19,7 @@ constexpr std::size_t kReserved = 2ULL << 30;
 
 void Report_And_Dump(const Fault& fault) {
   Write_Fully(STDERR_FILENO, BuildCrashReport(&fault));
-  Write_Fully(STDERR_FILENO, WriteMiniDump("crash.dmp"));
+  Write_Fully(STDERR_FILENO, WriteMiniDump("crash.dmp").diagnostics);
 }
 
 [[gnu::noinline]] void Write_To_Forbidden_Page() {
@@ -79,10 +79,12 @@ TEST(CrashReport, WithoutAFaultOrADumper) {
               HasSubstr("\r\nProcess:  " + Executable_Path().string() + "\r\nCall Stack:\r\n  +"));
 
   test::Set_Variable("PATH", "/nowhere");
-  EXPECT_EQ(WriteMiniDump(),
+  const DumpResult none = WriteMiniDump();
+  EXPECT_EQ(none.name, "");
+  EXPECT_EQ(none.diagnostics,
             "MiniDumpWriteDump -FAILED (LastError:2)\n"
             "MiniDumpWriteDump -FAILED (LastError:2)\nNo such file or directory");
-  EXPECT_EQ(WriteMiniDump("missing/x.dmp"), "");
+  EXPECT_EQ(WriteMiniDump("missing/x.dmp").diagnostics, "");
 }
 
 }  // namespace

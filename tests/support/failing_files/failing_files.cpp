@@ -5,15 +5,23 @@
 //
 // What a power cut may bring back is kept too: a removed file whose path holds a text is copied to
 // "PATH.unsynced" first, and the copy goes when its folder is next synced, after which the removal
-// has reached the disk.
+// has reached the disk. A rename whose path holds a text is noted in a list, one "FROM\tTO" line
+// each, until both its folders have been synced since; what the list still holds, a power cut may
+// take back.
+//
+// And a kill at a chosen moment: the process is killed right after a sync of a file whose path
+// holds a text has reached the disk, as a kill or a power cut may come then.
 //
 //   UNREADABLE_FILE=path
 //   UNCREATABLE_FILES=text
 //   UNRENAMABLE_FILES=text
 //   UNSYNCED_REMOVALS=text
+//   KILLED_AFTER_SYNC=text
+//   UNSYNCED_RENAMES=text, UNSYNCED_RENAMES_LIST=path
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +37,7 @@ namespace {
 using Open = int (*)(const char*, int, ...);
 using OpenAt = int (*)(int, const char*, int, ...);
 using Rename = int (*)(const char*, const char*);
+using RenameAt = int (*)(int, const char*, int, const char*, unsigned);
 using Unlink = int (*)(const char*);
 using Sync = int (*)(int);
 
@@ -37,6 +46,7 @@ Open realWideOpen = nullptr;
 OpenAt realOpenAt = nullptr;
 OpenAt realWideOpenAt = nullptr;
 Rename realRename = nullptr;
+RenameAt realRenameAt2 = nullptr;
 Unlink realUnlink = nullptr;
 Sync realSync = nullptr;
 
@@ -46,6 +56,7 @@ __attribute__((constructor)) void Find_Real_Opens() {
   realOpenAt = reinterpret_cast<OpenAt>(dlsym(RTLD_NEXT, "openat"));
   realWideOpenAt = reinterpret_cast<OpenAt>(dlsym(RTLD_NEXT, "openat64"));
   realRename = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+  realRenameAt2 = reinterpret_cast<RenameAt>(dlsym(RTLD_NEXT, "renameat2"));
   realUnlink = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
   realSync = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
 }
@@ -113,17 +124,23 @@ void Copy_Before_Removal(const char* path) {
   close(from);
 }
 
+// Where the descriptor leads; false when that cannot be told.
+bool Path_Of(int descriptor, char (&path)[PATH_MAX]) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  const ssize_t length = readlink(link, path, sizeof path - 1);
+  if (length <= 0) return false;
+  path[length] = '\0';
+  return true;
+}
+
 // The removals in the folder have reached the disk: nothing of them can come back.
 void Forget_Removals_In(int folder) {
   if (std::getenv("UNSYNCED_REMOVALS") == nullptr || realUnlink == nullptr) return;
   struct stat status {};
   if (fstat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) return;
-  char link[64];
   char path[PATH_MAX];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
-  const ssize_t length = readlink(link, path, sizeof path - 1);
-  if (length <= 0) return;
-  path[length] = '\0';
+  if (!Path_Of(folder, path)) return;
   DIR* entries = opendir(path);
   if (entries == nullptr) return;
   while (const dirent* entry = readdir(entries)) {
@@ -136,6 +153,102 @@ void Forget_Removals_In(int folder) {
     if (std::snprintf(copy, sizeof copy, "%s/%s", path, entry->d_name) < PATH_MAX) realUnlink(copy);
   }
   closedir(entries);
+}
+
+// The folder of a path, as a descriptor's link names it: with links and "." followed.
+bool Real_Folder_Of(const char* path, char (&folder)[PATH_MAX]) {
+  char copy[PATH_MAX];
+  if (std::snprintf(copy, sizeof copy, "%s", path) >= PATH_MAX) return false;
+  char* slash = std::strrchr(copy, '/');
+  if (slash == copy) {
+    std::strcpy(folder, "/");
+    return true;
+  }
+  if (slash != nullptr) *slash = '\0';
+  return realpath(slash != nullptr ? copy : ".", folder) != nullptr;
+}
+
+// "FOLDER/NAME" with the folder as Real_Folder_Of gives it.
+bool Real_Path_Of(const char* path, char (&real)[PATH_MAX]) {
+  char folder[PATH_MAX];
+  if (!Real_Folder_Of(path, folder)) return false;
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash != nullptr ? slash + 1 : path;
+  return std::snprintf(real, sizeof real, "%s/%s", std::strcmp(folder, "/") == 0 ? "" : folder,
+                       name) < PATH_MAX;
+}
+
+// Each line of the list is "F T FROM\tTO": whether each folder was synced since, then the paths.
+void Note_Rename(const char* from, const char* to) {
+  const char* list = std::getenv("UNSYNCED_RENAMES_LIST");
+  if (list == nullptr || realOpen == nullptr) return;
+  char realFrom[PATH_MAX];
+  char realTo[PATH_MAX];
+  if (!Real_Path_Of(from, realFrom) || !Real_Path_Of(to, realTo)) return;
+  const int file = realOpen(list, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (file < 0) return;
+  dprintf(file, "0 0 %s\t%s\n", realFrom, realTo);
+  close(file);
+}
+
+bool In_Folder(const char* path, const char* folder, size_t length) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr && static_cast<size_t>(slash - path) == length &&
+         std::strncmp(path, folder, length) == 0;
+}
+
+// Also when the path's folder is gone and lay below the synced one, since a folder whose
+// removal has reached the disk takes its names with it.
+bool In_Or_Gone_Below(const char* path, const char* folder, size_t length) {
+  if (In_Folder(path, folder, length)) return true;
+  char parent[PATH_MAX];
+  if (std::snprintf(parent, sizeof parent, "%s", path) >= PATH_MAX) return false;
+  if (char* slash = std::strrchr(parent, '/'); slash != nullptr) *slash = '\0';
+  struct stat status {};
+  return std::strncmp(parent, folder, length) == 0 && parent[length] == '/' &&
+         lstat(parent, &status) != 0;
+}
+
+// The renames in the folder have reached the disk there; once both of a rename's folders are
+// synced, nothing of it can be taken back.
+void Forget_Renames_In(const char* folder) {
+  const char* list = std::getenv("UNSYNCED_RENAMES_LIST");
+  if (list == nullptr || realOpen == nullptr || realRename == nullptr) return;
+  FILE* before = std::fopen(list, "r");
+  if (before == nullptr) return;
+  char after[PATH_MAX];
+  if (std::snprintf(after, sizeof after, "%s.new", list) >= PATH_MAX) {
+    std::fclose(before);
+    return;
+  }
+  FILE* kept = std::fopen(after, "w");
+  if (kept == nullptr) {
+    std::fclose(before);
+    return;
+  }
+  const size_t length = std::strlen(folder);
+  char line[2 * PATH_MAX + 8];
+  while (std::fgets(line, sizeof line, before) != nullptr) {
+    char* from = line + 4;
+    char* tab = std::strchr(from, '\t');
+    char* end = std::strchr(from, '\n');
+    if (std::strlen(line) < 5 || tab == nullptr || end == nullptr) continue;
+    *tab = '\0';
+    *end = '\0';
+    const char* to = tab + 1;
+    const bool fromSynced = line[0] == '1' || In_Or_Gone_Below(from, folder, length);
+    const bool toSynced = line[2] == '1' || In_Or_Gone_Below(to, folder, length);
+    if (!fromSynced || !toSynced)
+      std::fprintf(kept, "%d %d %s\t%s\n", fromSynced, toSynced, from, to);
+  }
+  std::fclose(before);
+  std::fclose(kept);
+  realRename(after, list);
+}
+
+void Kill_After_Sync_Of(int descriptor) {
+  char path[PATH_MAX];
+  if (Path_Of(descriptor, path) && Holds_Setting(path, "KILLED_AFTER_SYNC")) raise(SIGKILL);
 }
 
 }  // namespace
@@ -158,6 +271,18 @@ int fsync(int descriptor) {
   }
   const int outcome = realSync(descriptor);
   if (outcome == 0) Forget_Removals_In(descriptor);
+  if (outcome == 0 && std::getenv("UNSYNCED_RENAMES") != nullptr) {
+    char link[64];
+    char folder[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t length = readlink(link, folder, sizeof folder - 1);
+    struct stat status {};
+    if (length > 0 && fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+      folder[length] = '\0';
+      Forget_Renames_In(folder);
+    }
+  }
+  if (outcome == 0) Kill_After_Sync_Of(descriptor);
   return outcome;
 }
 
@@ -202,6 +327,23 @@ int rename(const char* from, const char* to) {
     errno = ENOSYS;
     return -1;
   }
-  return realRename(from, to);
+  const int outcome = realRename(from, to);
+  if (outcome == 0 &&
+      (Holds_Setting(from, "UNSYNCED_RENAMES") || Holds_Setting(to, "UNSYNCED_RENAMES")))
+    Note_Rename(from, to);
+  return outcome;
+}
+
+// Relative paths only from the current folder, as this system names them.
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  if (realRenameAt2 == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const int outcome = realRenameAt2(fromFolder, from, toFolder, to, flags);
+  if (outcome == 0 && fromFolder == AT_FDCWD && toFolder == AT_FDCWD &&
+      (Holds_Setting(from, "UNSYNCED_RENAMES") || Holds_Setting(to, "UNSYNCED_RENAMES")))
+    Note_Rename(from, to);
+  return outcome;
 }
 }

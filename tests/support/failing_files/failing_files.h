@@ -23,4 +23,13 @@ std::vector<std::string> Unrenamable_Files(std::string_view text);
 // may bring back, until its folder is synced.
 std::vector<std::string> Unsynced_Removals(std::string_view text);
 
+// Every rename whose path holds the text is noted in the list until both its folders have been
+// synced; Take_Back_Unsynced_Renames then does what a power cut may do, and puts them back.
+std::vector<std::string> Unsynced_Renames(std::string_view text, const fs::path& list);
+// The number of renames taken back.
+int Take_Back_Unsynced_Renames(const fs::path& list);
+
+// The program is killed as soon as a sync of a file whose path holds the text has reached the disk.
+std::vector<std::string> Killed_After_Sync(std::string_view text);
+
 }  // namespace kiv::test

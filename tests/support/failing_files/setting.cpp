@@ -1,8 +1,11 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <utility>
 
 #include "support/failing_files/failing_files.h"
+#include "support/scratch.h"
 
 namespace kiv::test {
 namespace {
@@ -31,6 +34,37 @@ std::vector<std::string> Unrenamable_Files(std::string_view text) {
 
 std::vector<std::string> Unsynced_Removals(std::string_view text) {
   return Settings(fmt::format("UNSYNCED_REMOVALS={}", text));
+}
+
+std::vector<std::string> Unsynced_Renames(std::string_view text, const fs::path& list) {
+  std::vector<std::string> settings = Settings(fmt::format("UNSYNCED_RENAMES={}", text));
+  settings.push_back(fmt::format("UNSYNCED_RENAMES_LIST={}", fs::absolute(list).string()));
+  return settings;
+}
+
+int Take_Back_Unsynced_Renames(const fs::path& list) {
+  std::vector<std::pair<fs::path, fs::path>> renames;
+  std::istringstream lines(Read_File(list));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (line.size() > 4 && tab != line.npos)
+      renames.emplace_back(line.substr(4, tab - 4), line.substr(tab + 1));
+  }
+  int takenBack = 0;
+  for (auto rename = renames.rbegin(); rename != renames.rend(); ++rename) {
+    const auto& [from, to] = *rename;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(to, error))) continue;
+    fs::create_directories(from.parent_path(), error);
+    fs::rename(to, from, error);
+    if (!error) ++takenBack;
+  }
+  fs::remove(list);
+  return takenBack;
+}
+
+std::vector<std::string> Killed_After_Sync(std::string_view text) {
+  return Settings(fmt::format("KILLED_AFTER_SYNC={}", text));
 }
 
 }  // namespace kiv::test

@@ -37,6 +37,8 @@ void Rotate_Backsteps(std::string_view baseDirectory) {
   for (int generation = kBackstepGenerations - 1; generation >= 1; --generation) {
     Renumber(baseDirectory, generation, generation + 1);
   }
+  // A power cut must not bring back a generation 1 that the next update then adds to.
+  Sync_Folder_Of(Native_Path(Backstep_Path(baseDirectory, 1)));
 }
 
 void Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target) {
@@ -50,16 +52,6 @@ void Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target)
       generation + Program_Path(Native_Path(target).lexically_relative(Native_Path(baseDirectory)));
   Create_Directory_Path(copy, /*includingLastPart=*/false);
   File_Operation(FileOperation::Copy, target, copy, /*clear=*/true);
-}
-
-void Drop_Backsteps(std::string_view baseDirectory, int count) {
-  for (int generation = 1; generation <= kBackstepGenerations; ++generation) {
-    if (generation <= count) {
-      Delete_Generation(baseDirectory, generation);
-    } else if (count > 0) {
-      Renumber(baseDirectory, generation, generation - count);
-    }
-  }
 }
 
 }  // namespace kiv

@@ -17,14 +17,12 @@ inline constexpr std::string_view kBackstepType = "bstype";
 std::string Backstep_Root(std::string_view baseDirectory);
 std::string Backstep_Path(std::string_view baseDirectory, int generation);
 
-// Makes room for a new generation 1. The oldest is lost.
+// Makes room for a new generation 1. The oldest is lost. The new names are on the disk when it
+// returns.
 void Rotate_Backsteps(std::string_view baseDirectory);
 
 // Before an update replaces or creates the file: keeps it in generation 1, or lists it there as
 // new.
 void Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target);
-
-// Deletes the newest `count` generations and moves the others into their place.
-void Drop_Backsteps(std::string_view baseDirectory, int count);
 
 }  // namespace kiv

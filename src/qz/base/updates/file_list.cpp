@@ -161,19 +161,17 @@ bool Read_File_List(std::string_view path, FileList& list, int headerLines, char
   if (!text) return false;
   FieldReader reader(std::move(*text));
   reader.SkipHeader(headerLines);
-  bool anyRecord = false;
   bool anyParsed = false;
   std::vector<FileListEntry> taken;
   while (!reader.OnlyBlankLinesLeft()) {
     auto record = Read_Entry(reader);
     if (!record) return false;
-    anyRecord = true;
     anyParsed = anyParsed || record->wellFormed;
     if (flag == 0 || record->entry.flag == flag) taken.push_back(std::move(record->entry));
   }
-  // Bytes that only happen to hold backticks are no list, and must not pass for one with nothing
-  // in it to check.
-  if (anyRecord && !anyParsed) return false;
+  // A version has files. An emptied list, one of header lines only, or bytes that only happen to
+  // hold backticks, is no list, and must not pass for one with nothing in it to check.
+  if (!anyParsed) return false;
   for (FileListEntry& entry : taken) list.Merge(std::move(entry));
   return true;
 }

@@ -52,8 +52,8 @@ class FileList {
 
 // Merges the file into the list: after `headerLines` lines, or with 0 after those that begin with
 // '$'; with a flag, only the entries that have it. False, and nothing merged, when the file cannot
-// be read, is cut short in the middle of an entry, or holds entries of which none has a name and
-// digits for its date, time and numbers.
+// be read, is cut short in the middle of an entry, or holds no entry that has a name and digits
+// for its date, time and numbers: an empty list, or one of header lines only, is no list.
 bool Read_File_List(std::string_view path, FileList& list, int headerLines = 0, char flag = 0);
 bool Write_File_List(std::string_view path, const FileList& list);
 

@@ -148,12 +148,11 @@ void CalcRequest::AddCurrent() {
   if (const auto record = CurrentRecord()) data_->Add(*record);
 }
 
-// A rewrite can bring a record into a group; a record of the whole file that is not known was
-// missed, and the results say less than the file holds.
+// A record that is not known was missed, by a pause or by a rewrite that brought it into a group,
+// and the results say less than the file holds.
 void CalcRequest::UpdateCurrent() {
   const auto record = CurrentRecord();
   if (!record || data_->Update(*record)) return;
-  if (setup_.source.space >= kGroupBase) return data_->Add(*record);
   Report_Error_Fmt(RuntimeError::SummaryInconsistent, "update", static_cast<int>(record->number),
                    "rec not found");
 }

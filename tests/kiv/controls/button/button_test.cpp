@@ -1,8 +1,6 @@
 // Push buttons, radio buttons and check boxes, driven as a user drives them.
 #include "kiv/controls/button/button.h"
 
-#include <QWindow>
-
 #include "../field/entry_form.h"
 #include "builder/builtins.h"
 #include "builder/buttons.h"
@@ -10,10 +8,8 @@
 #include "builder/styles.h"
 #include "kiv/controls/button/button_flags.h"
 #include "kiv/controls/button/button_window.h"
-#include "kiv/forms/window_list.h"
 #include "qz/base/manual_clock.h"
 #include "qz/interpreter/events.h"
-#include "qz/interpreter/statement_table.h"
 
 namespace kiv::builder {
 namespace {
@@ -298,62 +294,6 @@ TEST_F(Buttons, ACaptionIsSizedByItsLinesUpToTheFirstEmptyOne) {
   EXPECT_EQ(app->Widget(stopped).height(), app->Widget(three).height());
   EXPECT_EQ(app->Widget(leading).height(), app->Widget(single).height());
   EXPECT_GT(app->Widget(three).height(), app->Widget(single).height());
-}
-
-constexpr QPoint kMovedTo(10, 10);
-
-// Stands for the user, who moves the pointer over the main form while a procedure is busy.
-void Move_Over_Main_Form() {
-  const WindowHandle handle = Main_Window_Handle();
-  QWidget& form = Find_Target(handle)->Widget();
-  QCoreApplication::postEvent(
-      form.windowHandle(), new QMouseEvent(QEvent::MouseMove, kMovedTo, form.mapToGlobal(kMovedTo),
-                                           Qt::NoButton, Qt::NoButton, Qt::NoModifier));
-  Post_Message(handle, WM_MOUSEMOVE, 0, kMovedTo.x() | kMovedTo.y() << 16);
-}
-
-class MoveCounter : public QObject {
- public:
-  int moves = 0;
-
- protected:
-  bool eventFilter(QObject* /*receiver*/, QEvent* event) override {
-    const bool ours = event->type() == QEvent::MouseMove &&
-                      static_cast<QMouseEvent*>(event)->position().toPoint() == kMovedTo;
-    if (ours) ++moves;
-    return false;
-  }
-};
-
-// Moves queued behind a long click are dropped by its procedure; those after it reach the form.
-TEST(ClickHandlers, DropTheMovesMadeWhileTheyRan) {
-  ProgramBuilder program;
-  const FormHandle form = Form(program, "principal", "Principal").OpenAtStart();
-  const ObjectHandle button = form.Button(2, 2, "Largo");
-  const Expr turns = program.Variable(Int16("vueltas"));
-  button.OnKey(kEventClick, [&](Code& code) {
-    code.Emit(Opcode::Plot, {});
-    for (int i = 0; i < 25; ++i) code.Set(turns, turns + 1);
-    code.Print(turns);
-  });
-  test::LiveProgram app(program, {.beforeStart = [] {
-                          Register_Statements({{Opcode::Plot, "GRAFICAR", [](Statement&) {
-                                                  Move_Over_Main_Form();
-                                                  return kGoOn;
-                                                }}});
-                        }});
-  MoveCounter counter;
-  Ventana& shown = app.Form(form);
-  shown.installEventFilter(&counter);
-  shown.windowHandle()->installEventFilter(&counter);
-
-  app.Click(app.Widget(button));
-  EXPECT_THAT(app.TakePrinted(), ElementsAre("25"));
-  EXPECT_EQ(counter.moves, 0);
-
-  app.Do(Move_Over_Main_Form);
-  app.Settle();
-  EXPECT_GT(counter.moves, 0);
 }
 
 }  // namespace

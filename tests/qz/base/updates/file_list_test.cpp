@@ -34,8 +34,11 @@ TEST(FileList, KeepsTheNewestEntryOfEachName) {
   ASSERT_EQ(checked.Entries().size(), 1);
   EXPECT_TRUE(Entries_Equal(checked.Entries().front(), list.Entries().back()));
 
-  Write_File("cut.aa", "X`X`a`objetos\\a.dll`2024");
-  EXPECT_FALSE(Read_File_List("cut.aa", list));
+  for (const char* damaged : {"X`X`a`objetos\\a.dll`2024", "", "$DIRECTO\r\n"}) {
+    Write_File("damaged.aa", damaged);
+    EXPECT_FALSE(Read_File_List("damaged.aa", list)) << damaged;
+  }
+  EXPECT_EQ(list.Entries().size(), 2);
 }
 
 TEST(FileList, VerifiesChecksumsInsideTheBaseOnly) {

@@ -205,11 +205,13 @@ TEST_F(Calculos, ReportsTheUpdateOfARecordItDoesNotKnow) {
                });
 }
 
+// A record that a rewrite brings into a group was never added, and so cannot be updated: that is
+// reported as in a file view, and the total leaves it out.
 TEST_F(Calculos, FollowsRecordsIntoAndOutOfAGroup) {
   const ViewHandle desk = program.KeyGroup("mesa", orders.Key("dueno"), {"MESA"});
-  const auto giveTo = [&](const char* owner) {
+  const auto giveTo = [&](int id, const char* owner) {
     return [=, this](Code& code) {
-      code.Read(orders, orders.Key("id").Equal({2}));
+      code.Read(orders, orders.Key("id").Equal({id}));
       code.Set(orders["dueno"], owner);
       code.Rewrite(orders);
     };
@@ -221,8 +223,9 @@ TEST_F(Calculos, FollowsRecordsIntoAndOutOfAGroup) {
           {Body([&](Code& code) { code.Activate(desk); }), ""},
           After(Doing(Configure("TOTAL", {"asignar-S|", results["fila"]}, desk)), "S:0.00/10"),
           After(Adding({2, 1, 5, 0, "OTRO"}), "S:0.00/10"),
-          After(giveTo("MESA"), "S:0.00/15"),
-          After(giveTo("OTRO"), "S:0.00/10"),
+          After(giveTo(2, "MESA"), Raises(3073) + "|S:0.00/10"),
+          After(Adding({3, 1, 7, 0, "MESA"}), "S:0.00/17"),
+          After(giveTo(3, "OTRO"), "S:0.00/10"),
       });
 }
 

@@ -1,0 +1,26 @@
+// Damaged files kept aside, byte for byte, for whoever examines or mends them: a copy is made
+// before anything that could replace what the damaged file still holds.
+#pragma once
+
+#include <string_view>
+
+#include "platform/paths.h"
+#include "platform/win_error.h"
+
+namespace kiv {
+
+struct KeptCopy {
+  fs::path path;  // also when the copy failed: the name that was tried
+  WinError error = WinError::None;
+};
+
+// Beside `original`, as "NAME.damaged-YYYYMMDD-HHMMSS" ("-2", "-3"... added when that is taken),
+// synced, under a name that no save writes and never over another file. When a copy of the same
+// bytes is kept already, that one is named and no other is made.
+//
+// `bytes` are what was read of `original`, which may have changed since.
+KeptCopy Keep_Damaged_Copy(const fs::path& original, std::string_view bytes);
+// The bytes of `original` as they are on the disk, read a piece at a time.
+KeptCopy Keep_Damaged_Copy(const fs::path& original);
+
+}  // namespace kiv

@@ -1,0 +1,166 @@
+#include "qz/base/dump_names.h"
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <compare>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+#include "platform/file.h"
+#include "qz/base/fixed_text.h"
+#include "qz/base/local_time.h"
+
+namespace kiv {
+namespace {
+
+constexpr std::string_view kPrefix = "qz.";
+constexpr std::string_view kSuffix = ".dmp";
+constexpr size_t kStampSize = 15;  // "20240131_093000"
+constexpr size_t kStampSeparatorAt = 8;
+constexpr unsigned kMostInASecond = 999;
+constexpr size_t kLongestName = kPrefix.size() + kStampSize + 4 + kSuffix.size();
+
+using DumpName = FixedText<kLongestName>;
+using PathText = FixedText<PATH_MAX>;
+
+// Newer dumps come later.
+struct DumpOrder {
+  uint64_t stamp = 0;  // the digits of the date and the time together
+  unsigned sequence = 1;
+
+  auto operator<=>(const DumpOrder&) const = default;
+};
+
+bool Are_Digits(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<DumpOrder> Order_Of(std::string_view name) {
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return std::nullopt;
+  name.remove_prefix(kPrefix.size());
+  name.remove_suffix(kSuffix.size());
+  if (name.size() < kStampSize || name[kStampSeparatorAt] != '_') return std::nullopt;
+  const std::string_view date = name.substr(0, kStampSeparatorAt);
+  const std::string_view time = name.substr(kStampSeparatorAt + 1, kStampSize - date.size() - 1);
+  const std::string_view rest = name.substr(kStampSize);
+  if (!Are_Digits(date) || !Are_Digits(time)) return std::nullopt;
+
+  DumpOrder order;
+  for (const char c : date) order.stamp = order.stamp * 10 + static_cast<unsigned>(c - '0');
+  for (const char c : time) order.stamp = order.stamp * 10 + static_cast<unsigned>(c - '0');
+  if (rest.empty()) return order;
+  const std::string_view sequence = rest.substr(1);
+  if (rest[0] != '-' || !Are_Digits(sequence) || sequence[0] == '0') return std::nullopt;
+  const auto [end, error] =
+      std::from_chars(sequence.data(), sequence.data() + sequence.size(), order.sequence);
+  if (error != std::errc() || order.sequence < 2 || order.sequence > kMostInASecond)
+    return std::nullopt;
+  return order;
+}
+
+DumpName& Name_In_Second(DumpName& name, const std::tm& second, unsigned sequence) {
+  name.Clear().Append("{}{:04}{:02}{:02}_{:02}{:02}{:02}", kPrefix, second.tm_year + kTmFirstYear,
+                      second.tm_mon + 1, second.tm_mday, second.tm_hour, second.tm_min,
+                      second.tm_sec);
+  if (sequence > 1) name.Append("-{}", sequence);
+  return name.Append("{}", kSuffix);
+}
+
+// Where the file system cannot refuse in the rename itself, a link can.
+bool Move_Without_Replacing(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (link(from, to) != 0) return false;
+  unlink(from);
+  return true;
+}
+
+// Whether the dump at `path` belongs with the dumps of `owner`.
+bool Counts_With(const char* path, std::string_view owner) {
+  std::array<char, PATH_MAX> named;
+  const ssize_t size = lgetxattr(path, kDumpOwnerAttribute, named.data(), named.size());
+  if (size < 0) return errno == ENODATA || errno == ENOTSUP;
+  const std::string_view dumpOwner(named.data(), static_cast<size_t>(size));
+  return dumpOwner.empty() || dumpOwner == owner;
+}
+
+// Calls `visit` with the name and the order of every dump of the default form in the directory.
+template <typename Visit>
+void For_Each_Dump(int directory, Visit visit) {
+  lseek(directory, 0, SEEK_SET);
+  alignas(dirent64) std::array<char, 4096> entries;
+  for (ssize_t size; (size = getdents64(directory, entries.data(), entries.size())) > 0;) {
+    for (ssize_t at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries.data() + at);
+      at += entry->d_reclen;
+      if (const auto order = Order_Of(entry->d_name)) visit(entry->d_name, *order);
+    }
+  }
+}
+
+// The newest few, newest first.
+struct NewestDumps {
+  std::array<DumpOrder, kDumpsKept> orders;
+  size_t held = 0;
+  size_t seen = 0;
+
+  void Offer(DumpOrder order) {
+    ++seen;
+    size_t at = held;
+    while (at > 0 && orders[at - 1] < order) --at;
+    if (at == orders.size()) return;
+    for (size_t moved = std::min(held, orders.size() - 1); moved > at; --moved) {
+      orders[moved] = orders[moved - 1];
+    }
+    orders[at] = order;
+    held = std::min(held + 1, orders.size());
+  }
+};
+
+}  // namespace
+
+std::string_view First_Dump_Name(std::time_t now) {
+  static constinit DumpName name;
+  return Name_In_Second(name, Local_Time_Parts(now), 1).View();
+}
+
+std::string_view Place_Dump(const char* written, std::time_t now) {
+  static constinit DumpName name;
+  const std::tm second = Local_Time_Parts(now);
+  for (unsigned sequence = 1; sequence <= kMostInASecond; ++sequence) {
+    if (Move_Without_Replacing(written, Name_In_Second(name, second, sequence).CString()))
+      return name.View();
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+void Remove_Older_Dumps(const char* directoryName, std::string_view owner) {
+  const Descriptor directory(open(directoryName, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.IsOpen()) return;
+  PathText path;
+  const auto isOwners = [&](const char* name) {
+    return Counts_With(path.Clear().Append("{}/{}", directoryName, name).CString(), owner);
+  };
+  NewestDumps newest;
+  For_Each_Dump(directory.Get(), [&](const char* name, DumpOrder order) {
+    if (isOwners(name)) newest.Offer(order);
+  });
+  if (newest.seen <= kDumpsKept) return;
+  const DumpOrder oldestKept = newest.orders.back();
+  For_Each_Dump(directory.Get(), [&](const char* name, DumpOrder order) {
+    if (order < oldestKept && isOwners(name)) unlinkat(directory.Get(), name, 0);
+  });
+}
+
+}  // namespace kiv

@@ -1,0 +1,287 @@
+// Several programs share one sequential file without record locks: one changes it, or is killed
+// while it does, while another reads it or changes a record that it has read.
+#include <gmock/gmock.h>
+
+#include "support/failing_files/failing_files.h"
+#include "support/programs/run.h"
+
+namespace kiv::builder {
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+
+constexpr size_t kLineLength = 100;
+constexpr int kDigits = 9;
+// A decimal of nine digits takes one byte more, for its sign.
+constexpr size_t kNumberWidth = kDigits + 1;
+constexpr size_t kTextWidth = kLineLength - 2 * kNumberWidth - 2;
+constexpr uint64_t kOtherList = 700'000;
+
+// A line holds its number at its start and again at its end, so that one that is cut, zeroed or
+// mixed with another is seen by the program that reads it.
+FileHandle Declare(ProgramBuilder& program) {
+  const FileHandle file =
+      program.SequentialFile("lista", {Decimal("numero", kDigits), Text("texto", kTextWidth),
+                                       Decimal("control", kDigits), Text("fin", 2)});
+  file.Storage().terminator = '\n';
+  return file;
+}
+
+// A program fills the rest of a text that it sets with zeros.
+std::string Line(uint64_t number, std::string_view text = "linea", char filling = ' ') {
+  std::string padded(text);
+  padded.resize(kTextWidth, filling);
+  return fmt::format("{:{}}{}{:{}}\r\n", number, kNumberWidth, padded, number, kNumberWidth);
+}
+
+std::string Lines(uint64_t first, uint64_t last) {
+  std::string lines;
+  for (uint64_t number = first; number <= last; ++number) lines += Line(number);
+  return lines;
+}
+
+std::string Without(std::string lines, uint64_t place) {
+  return lines.erase((place - 1) * kLineLength, kLineLength);
+}
+
+std::string With(std::string lines, uint64_t place, std::string_view line) {
+  return lines.insert((place - 1) * kLineLength, line);
+}
+
+// Inserts a line "insertada" before the current one.
+void Write_Line(Code& code, const FileHandle& file, const Expr& number) {
+  code.Set(file["numero"], number);
+  code.Set(file["texto"], "insertada");
+  code.Set(file["control"], number);
+  code.Write(file);
+}
+
+// Waits for the file "sigue", which the test writes when the other program has had its turn.
+void Wait_For_Turn(Code& code) {
+  code.While(Builtin(Fn::ExisteArchivo, {"sigue"}) == 0, [&] { code.Pause(Number("0.01")); });
+}
+
+class SharedSequentialFile : public testing::Test {
+ protected:
+  void SetUp() override { fs::current_path(installation.Directory()); }
+
+  // A program that inserts a line before the given place, or deletes the line there.
+  test::RunResult Change(uint64_t place, bool inserts, const test::RunOptions& options = {}) {
+    ProgramBuilder other("cambia");
+    const FileHandle file = Declare(other);
+    other.Start([&](Code& code) {
+      code.Open(file);
+      code.Read(file, Numbered(place));
+      if (inserts) {
+        Write_Line(code, file, 500);
+      } else {
+        code.Delete(file);
+      }
+      code.Print("cambiado");
+    });
+    return installation.Run(other, options);
+  }
+
+  test::Installation installation;
+};
+
+TEST_F(SharedSequentialFile, ARewriteAfterAnotherProgramWasKilledInTheMiddleOfAnInsertIsKept) {
+  test::Write_File("lista", Lines(1, 20));
+  ProgramBuilder program;
+  const FileHandle file = Declare(program);
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Print("abierto");
+    Wait_For_Turn(code);
+    code.Read(file, Last());
+    code.Set(file["texto"], "regrabada");
+    code.Rewrite(file);
+    code.Print("regrabado");
+    code.Close(file);
+  });
+  const auto running = installation.Start(program);
+  ASSERT_TRUE(running->WaitForPrinted("abierto")) << running->Log();
+
+  // Killed once its journal is on the disk, before the file is touched.
+  const test::RunResult killed =
+      Change(10, true, {.environment = test::Killed_After_Sync("lista-journal")});
+  ASSERT_NE(killed.exitCode, 0);
+  ASSERT_TRUE(fs::exists("lista-journal"));
+  test::Write_File("sigue", "");
+  const test::RunResult result = running->Finish();
+  ASSERT_EQ(result.exitCode, 0) << result.log;
+  ASSERT_THAT(result.printed, Contains("regrabado"));
+
+  // The next program's open finds nothing more to finish.
+  ProgramBuilder reader("lee");
+  const FileHandle read = Declare(reader);
+  reader.Start([&](Code& code) {
+    code.Open(read);
+    code.Close(read);
+  });
+  ASSERT_EQ(installation.Run(reader).exitCode, 0);
+  EXPECT_EQ(test::Read_File("lista"),
+            With(Lines(1, 19), 10, Line(500, "insertada", '\0')) + Line(20, "regrabada", '\0'));
+}
+
+TEST_F(SharedSequentialFile, AJournalLeftBesideAnotherFileOfTheSameSizeIsDropped) {
+  test::Write_File("lista", Lines(1, 2'000));
+  const test::RunResult killed =
+      Change(1'200, true, {.environment = test::Killed_After_Sync("lista-journal")});
+  ASSERT_NE(killed.exitCode, 0);
+  ASSERT_TRUE(fs::exists("lista-journal"));
+
+  // An operator puts back a copy of another list, of the same size.
+  const std::string other = Lines(kOtherList + 1, kOtherList + 2'000);
+  test::Write_File("copia", other);
+  fs::rename("copia", "lista");
+
+  ProgramBuilder counter("cuenta");
+  const FileHandle file = Declare(counter);
+  const Expr count = counter.Variable(Int32("cuenta"));
+  counter.Start([&](Code& code) {
+    code.Open(file);
+    code.ForEachRecord(file, [&] { code.Increment(count); });
+    code.Print(count);
+  });
+  const test::RunResult result = installation.Run(counter);
+  EXPECT_EQ(result.exitCode, 0) << result.log;
+  EXPECT_THAT(result.printed, Contains("2000"));
+  EXPECT_EQ(test::Read_File("lista"), other);
+  EXPECT_FALSE(fs::exists("lista-journal"));
+  EXPECT_THAT(result.log, HasSubstr("lista-journal belongs to another file"));
+}
+
+constexpr int kLines = 2'000;
+constexpr int kChanges = 600;
+
+TEST_F(SharedSequentialFile, AReaderSeesEveryLineWholeWhileAnotherProgramMovesThem) {
+  test::Write_File("lista", Lines(1, kLines));
+  // Inserts and deletes by turns, all over the file, so that it holds kLines or kLines + 1 lines.
+  ProgramBuilder writer("escribe");
+  const FileHandle changed = Declare(writer);
+  const Expr step = writer.Variable(Int32("paso"));
+  writer.Start([&](Code& code) {
+    code.Open(changed);
+    code.For(step, 1, kChanges, [&] {
+      code.If(
+          step % 2 == 1,
+          [&] {
+            code.Read(changed, Numbered(step * 389 % kLines + 1));
+            Write_Line(code, changed, kOtherList + step);
+          },
+          [&] {
+            code.Read(changed, Numbered(step * 1021 % kLines + 1));
+            code.Delete(changed);
+          });
+    });
+    code.Print("fin");
+  });
+
+  // Opens, walks and closes the file again and again, and says what it finds amiss.
+  ProgramBuilder reader("lee");
+  const FileHandle read = Declare(reader);
+  const Expr count = reader.Variable(Int32("cuenta"));
+  const Expr rounds = reader.Variable(Int32("vueltas"));
+  const auto check = [&](Code& code) {
+    code.If(read["numero"] != read["control"] || read["numero"] == 0, [&] {
+      code.Print(Join({"linea rota ", read["numero"], " ", read["control"]}));
+    });
+  };
+  reader.Start([&](Code& code) {
+    code.While(Builtin(Fn::ExisteArchivo, {"sigue"}) == 0, [&] {
+      code.Open(read);
+      code.Set(count, 0);
+      code.ForEachRecord(read, [&] {
+        code.Increment(count);
+        check(code);
+      });
+      code.If(count < kLines || count > kLines + 1, [&] { code.Print(Join({"cuenta ", count})); });
+      code.Read(read, Last());
+      check(code);
+      code.Close(read);
+      code.Increment(rounds);
+    });
+    code.Print("leido");
+  });
+  const auto reading = installation.Start(reader);
+  const test::RunResult written = installation.Run(writer);
+  ASSERT_EQ(written.exitCode, 0) << written.log;
+  test::Write_File("sigue", "");
+  const test::RunResult result = reading->Finish();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
+  EXPECT_THAT(result.printed, testing::ElementsAre("leido"));
+
+  // A read that fails says why, with the system's number: here the end of the file (38).
+  ProgramBuilder beyond("pasado");
+  const FileHandle past = Declare(beyond);
+  beyond.Start([&](Code& code) {
+    code.Open(past);
+    code.Read(past, Numbered(kLines + 10));
+  });
+  EXPECT_THAT(installation.Run(beyond).loggedErrors, Contains(HasSubstr("lista, 38]")));
+}
+
+TEST_F(SharedSequentialFile, ADeleteOrRewriteOfARecordThatAnotherProgramMovedIsRefused) {
+  constexpr uint64_t kRead = 15;
+  const struct {
+    uint64_t place;
+    bool inserts;
+    bool rewrites;
+    bool moved;
+  } cases[] = {
+      {10, true, false, true},   {10, false, false, true},        {10, true, true, true},
+      {10, false, true, true},   {100, true, false, false},       {100, false, true, false},
+      {kRead, true, true, true}, {kRead + 1, true, false, false},
+  };
+  for (const auto& change : cases) {
+    const std::string why =
+        fmt::format("{} at {}, then {}", change.inserts ? "an insert" : "a delete", change.place,
+                    change.rewrites ? "a rewrite" : "a delete");
+    fs::remove("sigue");
+    const std::string before = Lines(1, 200);
+    test::Write_File("lista", before);
+    ProgramBuilder program;
+    const FileHandle file = Declare(program);
+    program.Start([&](Code& code) {
+      code.Open(file);
+      code.Read(file, Numbered(kRead));
+      code.Print("leido");
+      Wait_For_Turn(code);
+      if (change.rewrites) {
+        code.Set(file["texto"], "regrabada");
+        code.Rewrite(file);
+      } else {
+        code.Delete(file);
+      }
+      code.Print("hecho");
+    });
+    const auto running = installation.Start(program);
+    ASSERT_TRUE(running->WaitForPrinted("leido")) << running->Log();
+    ASSERT_EQ(Change(change.place, change.inserts).exitCode, 0) << why;
+    test::Write_File("sigue", "");
+    const test::RunResult result = running->Finish();
+
+    std::string after = change.inserts ? With(before, change.place, Line(500, "insertada", '\0'))
+                                       : Without(before, change.place);
+    if (change.moved) {
+      EXPECT_THAT(result.printed, testing::Not(Contains("hecho"))) << why;
+      EXPECT_THAT(result.log, HasSubstr(change.rewrites ? "Duplicate key or invalid position [lista"
+                                                        : "could not be located or deleted [lista"))
+          << why;
+    } else {
+      EXPECT_THAT(result.printed, Contains("hecho")) << why << result.log;
+      const uint64_t place = change.place < kRead && !change.inserts ? kRead - 1 : kRead;
+      after = change.rewrites
+                  ? Without(after, place)
+                        .insert((place - 1) * kLineLength, Line(kRead, "regrabada", '\0'))
+                  : Without(after, place);
+    }
+    EXPECT_EQ(test::Read_File("lista"), after) << why;
+  }
+}
+
+}  // namespace
+}  // namespace kiv::builder
