@@ -45,15 +45,19 @@ int Zombies_Of(pid_t parent) {
 class Scheduler : public testing::Test {
  protected:
   Scheduler() {
-    // The daemon works and logs in its own folder.
-    fs::remove(installation_ / "kivd");
-    fs::copy_file(test::System_Directory() / "kivd", installation_ / "kivd");
+    // The daemon and the launcher work in their own folder, which a link would not tell them.
+    for (const char* program : {"kivd", "runkiv"}) {
+      fs::remove(installation_ / program);
+      fs::copy_file(test::System_Directory() / program, installation_ / program);
+    }
+    fs::copy(test::System_Directory() / "mesa", installation_ / "mesa");
   }
 
   test::Child Kivd(std::vector<std::string> arguments) const {
     return test::Child({.program = installation_ / "kivd",
                         .arguments = std::move(arguments),
-                        .environment = {desktop_.Setting(), "QT_QPA_PLATFORM"}});
+                        .environment = {desktop_.Setting(), "QT_QPA_PLATFORM",
+                                        "DDIR=" + installation_.Directory().string()}});
   }
 
   std::string Log() const { return test::Read_File(installation_ / "kivd.log"); }
@@ -83,7 +87,8 @@ TEST_F(Scheduler, StartsTheDeskAndStopsItAtItsDownTimeLeavingNoEndedChild) {
   Make_Current("up=domingo/00:00");
   test::Child daemon = Kivd({"R", "00:00", kDesk});
   const pid_t daemonId = daemon.Handle().Id();
-  desktop_.AwaitWindow(kDesk);
+  ASSERT_TRUE(test::Wait_Until([&] { return !desktop_.FindWindow(kDesk).empty(); }))
+      << Log() << test::Read_File(installation_ / "../maestros/hoy/qz.log");
   EXPECT_TRUE(test::Wait_Until([&] { return Zombies_Of(daemonId) == 0; })) << Log();
 
   // It acts at its next minute.
