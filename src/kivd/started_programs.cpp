@@ -38,6 +38,7 @@ bool StartedPrograms::Wait_For_End_Signal(std::chrono::milliseconds limit) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
     if (left.count() <= 0) return false;
     std::vector<Descriptor> ends;
+    ends.reserve(running_.size());
     std::vector<pollfd> waits{{.fd = End_Signal_Descriptor(), .events = POLLIN, .revents = 0}};
     bool described = true;
     for (const Process& program : running_) {
