@@ -101,23 +101,28 @@ std::optional<char> From_Typed_Code_Point(char32_t codePoint) {
   return From_Code_Point(codePoint);
 }
 
+std::string_view To_Utf8(char ansi, std::array<char, kLongestUtf8Character>& bytes) {
+  const char32_t codePoint = To_Code_Point(ansi);
+  if (codePoint < kFirstHighByte) {
+    bytes[0] = ansi;
+    return {bytes.data(), 1};
+  }
+  size_t size = 0;
+  if (codePoint < 0x800) {
+    bytes[size++] = static_cast<char>(0xC0 | codePoint >> 6);
+  } else {
+    bytes[size++] = static_cast<char>(0xE0 | codePoint >> 12);
+    bytes[size++] = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+  }
+  bytes[size++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  return {bytes.data(), size};
+}
+
 std::string To_Utf8(std::string_view ansi) {
   std::string utf8;
   utf8.reserve(ansi.size());
-  for (const char byte : ansi) {
-    const char32_t codePoint = To_Code_Point(byte);
-    if (codePoint < kFirstHighByte) {
-      utf8 += byte;
-      continue;
-    }
-    if (codePoint < 0x800) {
-      utf8 += static_cast<char>(0xC0 | codePoint >> 6);
-    } else {
-      utf8 += static_cast<char>(0xE0 | codePoint >> 12);
-      utf8 += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    }
-    utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
+  std::array<char, kLongestUtf8Character> bytes;
+  for (const char byte : ansi) utf8 += To_Utf8(byte, bytes);
   return utf8;
 }
 

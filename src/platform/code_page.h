@@ -2,6 +2,8 @@
 // the process locale.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,10 @@ std::optional<char> From_Code_Point(char32_t codePoint);
 std::optional<char> From_Typed_Code_Point(char32_t codePoint);
 
 std::string To_Utf8(std::string_view ansi);
+
+// One character, for where nothing may allocate: the UTF-8 bytes, held in `bytes`.
+inline constexpr size_t kLongestUtf8Character = 3;
+std::string_view To_Utf8(char ansi, std::array<char, kLongestUtf8Character>& bytes);
 
 // Characters that Windows-1252 lacks become '?'. Bytes that are not UTF-8 pass unchanged.
 std::string From_Utf8(std::string_view utf8);

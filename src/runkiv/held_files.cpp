@@ -58,7 +58,8 @@ TreeProgress HeldFiles::KeepWaiting(const std::string& target) {
 }
 
 void HeldFiles::AskHoldersToEnd(const std::string& target) {
-  if (Is_Program_Named(target, "kivd")) Stop_Daemons_For(target);
+  if (Is_Program_Named(target, "kivd") || Is_Program_Named(target, "kivd.so"))
+    Stop_Daemons_For(target);
   Request_Terminate();
   progress_.Show_Progress_Text(fmt::format(
       fmt::runtime("No es posible revisar el archivo: \"{}\"\n\nFinalizando aplicaciones, ... "
@@ -112,10 +113,13 @@ void HeldFiles::Stop_Daemons_For(const std::string& target) {
   settings::Delete_Tree(R"(HKEY_LOCAL_MACHINE\SOFTWARE\Corvane)");
 }
 
+// Through the program, also when it was its body that held the update up.
 void HeldFiles::Restart_Daemons(const std::string& target) {
+  fs::path program = fs::absolute(Native_Path(target));
+  if (program.extension() == ".so") program.replace_extension();
   for (const std::string& service : std::exchange(stoppedDaemons_, {})) {
-    const WinError error = Start_Detached({.program = fs::absolute(Native_Path(target)),
-                                           .arguments = {"R", "00:00", To_Utf8(service)}});
+    const WinError error =
+        Start_Detached({.program = program, .arguments = {"R", "00:00", To_Utf8(service)}});
     if (!Failed(error)) continue;
     const std::string text = From_Utf8(
         fmt::format("Error reiniciando kivd. [Error = {}]. Las configuraciones de horario solo se "

@@ -11,6 +11,20 @@
 namespace kiv::runkiv {
 namespace {
 
+// runkiv and kivd load their bodies, NAME.so, from beside themselves, and lists name only the
+// programs: a body goes, or stays, with its program.
+std::string Program_Of(std::string_view relative) {
+  for (const std::string_view program : {"runkiv", "kivd"}) {
+    if (Ansi_Lower(File_Name_Part(relative)) == fmt::format("{}.so", program))
+      return fmt::format("{}{}", Dir_Prefix(relative), program);
+  }
+  return std::string(relative);
+}
+
+bool Names(const FileList& list, std::string_view relative) {
+  return list.Find(relative) || list.Find(Program_Of(relative));
+}
+
 bool Is_Candidate(std::string_view relative, fs::file_status status) {
   if (!Ansi_Lower(relative).starts_with("objetos")) return false;
   if (std::ranges::count(relative, '\\') > 1) return true;
@@ -18,7 +32,7 @@ bool Is_Candidate(std::string_view relative, fs::file_status status) {
   const bool executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
   const bool isProgram = extension.starts_with(".exe") || extension.starts_with(".dll") ||
                          extension == ".so" || (extension.empty() && executable);
-  return isProgram && !Is_Program_Named(relative, "runkiv");
+  return isProgram && !Is_Program_Named(Program_Of(relative), "runkiv");
 }
 
 void Set_Aside(const CRunKiv& run, const std::string& relative) {
@@ -66,7 +80,7 @@ void Sweep(const CRunKiv& run, const FileList& version, const FileList& delivere
       Sweep(run, version, delivered, relative + '\\');
       Remove_If_Empty(run, relative);
     } else if (fs::is_regular_file(status) && Is_Candidate(relative, status) &&
-               !version.Find(relative) && !delivered.Find(relative)) {
+               !Names(version, relative) && !Names(delivered, relative)) {
       Set_Aside(run, relative);
     }
   }
@@ -94,7 +108,8 @@ std::vector<std::string> Left_Out_Of_List(const CRunKiv& run, const FileList& ve
   std::vector<std::string> leftOut;
   for (const FileListEntry& file : delivered.Entries()) {
     const fs::file_status status = Status_Of(run, file.name);
-    if (fs::is_regular_file(status) && Is_Candidate(file.name, status) && !version.Find(file.name))
+    if (fs::is_regular_file(status) && Is_Candidate(file.name, status) &&
+        !Names(version, file.name))
       leftOut.push_back(file.name);
   }
   return leftOut;

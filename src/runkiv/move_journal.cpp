@@ -77,8 +77,13 @@ bool Same_Bytes(const fs::path& a, const fs::path& b) {
   return true;
 }
 
-// Replaces what stands at `to`. Between file systems the entry is copied, then removed.
-bool Move_Entry_Back(const fs::path& from, const fs::path& to) {
+// Replaces what stands at `to`. Between file systems the entry is copied, then removed. The
+// folders that it makes again, and the one that gains the first of them, join `changed`.
+bool Move_Entry_Back(const fs::path& from, const fs::path& to, std::set<fs::path>& changed) {
+  fs::path folder = to.parent_path();
+  for (; folder.has_relative_path() && !Own_Status(folder); folder = folder.parent_path())
+    changed.insert(folder);
+  changed.insert(folder);
   std::error_code error;
   fs::create_directories(to.parent_path(), error);
   if (rename(from.c_str(), to.c_str()) == 0) return true;
@@ -102,7 +107,7 @@ class StepUndoer {
       case kMarker: {
         const fs::path kept = folder_ / fmt::to_string(step.number);
         if (Own_Status(step.first) || !Own_Status(kept)) return true;
-        return Move_Entry_Back(kept, step.first) || Fail("marca", step.first);
+        return Move_Entry_Back(kept, step.first, changed_) || Fail("marca", step.first);
       }
       case kCreated: return UndoCreated(step.first, step.second);
       case kReplaced:
@@ -121,6 +126,9 @@ class StepUndoer {
     for (const fs::path& folder : folders) Sweep_Abandoned_Replacements(folder);
   }
 
+  // The folders that putting entries back made again, with the ones that hold them.
+  const std::set<fs::path>& Made_Folders() const { return changed_; }
+
  private:
   // A source that is gone was moved; one that is still there was copied at most.
   bool UndoCreated(const fs::path& source, const fs::path& target) {
@@ -129,7 +137,7 @@ class StepUndoer {
       std::error_code error;
       return fs::remove(target, error) || Fail("archivo nuevo", target);
     }
-    return Move_Entry_Back(target, source) || Fail("archivo nuevo", target);
+    return Move_Entry_Back(target, source, changed_) || Fail("archivo nuevo", target);
   }
 
   // What was never replaced is never put back: the kept link is the file itself, or, for a file
@@ -141,9 +149,9 @@ class StepUndoer {
     const auto targetStatus = Own_Status(target);
     if (targetStatus && Same_File(*targetStatus, *keptStatus)) return true;
     if (targetStatus && Own_Status(source) && Same_Bytes(target, kept)) return true;
-    if (targetStatus && !Own_Status(source) && !Move_Entry_Back(target, source))
+    if (targetStatus && !Own_Status(source) && !Move_Entry_Back(target, source, changed_))
       return Fail("archivo nuevo", target);
-    return Move_Entry_Back(kept, target) || Fail("archivo", target);
+    return Move_Entry_Back(kept, target, changed_) || Fail("archivo", target);
   }
 
   bool Fail(std::string_view what, const fs::path& path) const {
@@ -154,6 +162,7 @@ class StepUndoer {
 
   const CRunKiv& run_;
   fs::path folder_;
+  std::set<fs::path> changed_;
 };
 
 fs::path Folder_Of(const CRunKiv& run) { return Native_Path(run.UnderBase(kFolder)); }
@@ -193,6 +202,7 @@ bool Play_Back(const CRunKiv& run, const fs::path& folder, const std::vector<Ste
   }
   StepUndoer::Remove_Unfinished_Copies(steps);
   if (!whole) return false;
+  changedFolders.insert(undoer.Made_Folders().begin(), undoer.Made_Folders().end());
   Remove_Notes(folder, changedFolders);
   return true;
 }
@@ -303,9 +313,14 @@ WinError MoveJournal::Before_Each(const fs::path& source, const fs::path& target
 WinError MoveJournal::Keep(const fs::path& file) const {
   const fs::path kept = folder_ / fmt::to_string(count_);
   if (link(file.c_str(), kept.c_str()) == 0) return WinError::None;
+  // A copy is new bytes, which must be on the disk before the change that they are to undo.
   std::error_code error;
   fs::copy(file, kept, fs::copy_options::copy_symlinks, error);
-  return error ? Win_Error(error.value(), file) : WinError::None;
+  if (error) return Win_Error(error.value(), file);
+  if (fs::is_symlink(fs::symlink_status(kept, error))) return WinError::None;
+  File copy;
+  if (const WinError opened = copy.Open(kept, O_RDONLY | O_NOFOLLOW); Failed(opened)) return opened;
+  return copy.Sync();
 }
 
 WinError MoveJournal::Note(char step, std::string_view first, std::string_view second) {

@@ -5,6 +5,7 @@
 #include "kiv/notices/notices.h"
 #include "platform/code_page.h"
 #include "platform/command_line.h"
+#include "platform/paths.h"
 #include "qz/base/directories.h"
 #include "qz/base/line_files.h"
 #include "qz/base/path_names.h"
@@ -20,20 +21,20 @@ bool Contains(std::string_view text, std::string_view word) { return text.find(w
 
 struct Lists {
   FileList files;
-  std::vector<std::string> read;
+  std::vector<std::string> readable;
   std::vector<std::string> unreadable;
 
   // A list cut at a line end reads as a shorter one. One that leaves out what its own update
   // delivered is damaged: the clean-up would take that for junk.
   void Require_Named(const CRunKiv& run, const FileList& delivered) {
-    if (read.empty()) return;
+    if (readable.empty()) return;
     const std::vector<std::string> leftOut = Left_Out_Of_List(run, files, delivered);
     if (leftOut.empty()) return;
     run.Launcher_Log(
         "Error en listas de archivos: no nombran {} archivos que su actualizacion entrego. "
         "[Archivo = {}].",
         leftOut.size(), run.UnderBase(leftOut.front()));
-    unreadable.insert(unreadable.end(), read.begin(), read.end());
+    unreadable.insert(unreadable.end(), readable.begin(), readable.end());
   }
 
   // A list that cannot be read counts as a file that differs: what it names would go unchecked.
@@ -51,7 +52,7 @@ Lists Load_File_Lists(const std::string& pattern, char flag) {
   List_Directory_Files(pattern, ListingKind::Both, found, /*withPath=*/true);
   Lists lists;
   for (const DirectoryEntry& list : found) {
-    (Read_File_List(list.name, lists.files, 0, flag) ? lists.read : lists.unreadable)
+    (Read_File_List(list.name, lists.files, 0, flag) ? lists.readable : lists.unreadable)
         .push_back(list.name);
   }
   return lists;
@@ -130,7 +131,7 @@ void Updater::Keep_Update() {
 
 void Updater::Tell_Not_Installed(std::string_view update, std::string_view file, Move move) const {
   const std::string name(File_Name_Part(update));
-  const std::string where = file.empty() ? "" : fmt::format(" ({})", file);
+  const std::string where = file.empty() ? "" : fmt::format(" ({})", Linux_Path(file));
   if (move == Move::NotPutBack) {
     return notices::Tell(
         "Atención"_ansi,
@@ -194,6 +195,10 @@ Updater::Outcome Updater::Apply_Next_Version() {
       return move == Move::Failed ? Outcome::KeptEarlier : Outcome::Stop;
   }
   Lists lists = Load_File_Lists(run_.UnderBase(R"(objetos\next version*.aa)"), 0);
+  // Only the start that moved the version knows what it brought. A later one finds the version in
+  // place, when its marker could not be removed or that start ended after the version stayed,
+  // and whatever lists are left must not take the version's files for junk.
+  const bool brought = journal_.MovedAnything();
   const FileList delivered = Delivered_Files(run_, journal_.Delivered());
   lists.Require_Named(run_, delivered);
   if (!UserAccepts(lists.DifferentFiles(run_))) {
@@ -206,7 +211,7 @@ Updater::Outcome Updater::Apply_Next_Version() {
     return Outcome::Stop;
   }
   Keep_Update();
-  if (!lists.files.Entries().empty() && lists.unreadable.empty())
+  if (brought && !lists.files.Entries().empty() && lists.unreadable.empty())
     Remove_Junk_Files(run_, lists.files, delivered);
   run_.Remove_Marker_File(R"(objetos\*.aa)");
   run_.Remove_Marker_File(R"(objetos\abort.ver)");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "db/isam/commit.h"
+#include "db/isam/page_sums.h"
 #include "db/support/record_files.h"
 #include "platform/file.h"
 #include "support/children.h"
@@ -55,9 +56,11 @@ std::string Integrity_Of(const char* dataFile) {
     static_cast<std::string*>(text)->append(columns[0]);
     return 0;
   };
+  // Through the layer that checks each page's sum as it reads it.
   sqlite3* database = nullptr;
-  sqlite3_open(dataFile, &database);
-  sqlite3_exec(database, "PRAGMA integrity_check", note, &verdict, nullptr);
+  sqlite3_open_v2(dataFile, &database, SQLITE_OPEN_READWRITE, isam::Page_Sums_Layer());
+  if (sqlite3_exec(database, "PRAGMA integrity_check", note, &verdict, nullptr) != SQLITE_OK)
+    verdict += sqlite3_errmsg(database);
   sqlite3_close(database);
   return verdict;
 }

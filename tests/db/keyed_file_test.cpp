@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
+#include "db/isam/page_sums.h"
 #include "db/keyed/layout.h"
 #include "db/keyed/switches.h"
 #include "db/record_hooks.h"
@@ -19,9 +20,12 @@ using test::Write_File;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+// Through the layer that keeps the pages' sums, which would otherwise tell of the change.
 void Tamper(const char* dataFile, const char* sql) {
   sqlite3* database = nullptr;
-  ASSERT_EQ(sqlite3_open(dataFile, &database), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(dataFile, &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            isam::Page_Sums_Layer()),
+            SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(database);
 }

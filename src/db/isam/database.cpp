@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "db/isam/page_sums.h"
+
 namespace kiv::isam {
 namespace {
 
@@ -9,7 +11,8 @@ namespace {
 [[maybe_unused]] const int kMemoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
 Code Code_Of(int status) {
-  switch (status) {
+  if (status == SQLITE_IOERR_DATA) return Code::DataDamaged;  // a page failed its sum
+  switch (status & 0xFF) {
     case SQLITE_BUSY: return Code::Busy;
     case SQLITE_NOTADB: return Code::Foreign;
     case SQLITE_CORRUPT:
@@ -63,9 +66,13 @@ Database::Database(const std::filesystem::path& path, IfMissing ifMissing) {
   sqlite3* database = nullptr;
   // An absolute path cannot be mistaken for a URI.
   const int status =
-      sqlite3_open_v2(std::filesystem::absolute(path).c_str(), &database, flags, nullptr);
+      sqlite3_open_v2(std::filesystem::absolute(path).c_str(), &database, flags, Page_Sums_Layer());
   database_.reset(database);
   if (status != SQLITE_OK) throw Failure{Code::Missing};
+  sqlite3_extended_result_codes(database, 1);
+  // Room for the sums on the pages of a new file; one that exists keeps what its header says.
+  int reserved = kPageSumLength;
+  sqlite3_file_control(database, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved);
   // Data files come from anywhere: nothing in their schema may run.
   sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
   sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);

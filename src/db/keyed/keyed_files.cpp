@@ -96,18 +96,19 @@ RuntimeError KeyedStorage::Flush() {
   return Failed(code) ? ReadWriteFailed : None;
 }
 
-// The records that the index leads to; none when it has no first. Nothing is repaired on the way.
-std::optional<uint32_t> KeyedStorage::WalkIndex(int index, int& problems) {
+// Counts the records that the index leads to, and answers how the read of its first went. Nothing
+// is repaired on the way.
+isam::Code KeyedStorage::WalkIndex(int index, uint32_t& count, int& problems) {
   constexpr auto kRetry = KeyedSet::Retry::WhileBusy;
-  isam::Code code =
+  const isam::Code first =
       set_.Call("FRSREC", kRetry, [&](isam::FileSet& engine) { return engine.First(index); });
-  if (Failed(code)) return std::nullopt;
-  uint32_t count = 0;
-  for (; !Failed(code); ++count) {
+  if (Failed(first)) return first;
+  isam::Code code = first;
+  for (count = 0; !Failed(code); ++count) {
     code = set_.Call("NXTREC", kRetry, [&](isam::FileSet& engine) { return engine.Next(index); });
   }
   if (code != isam::Code::NotFound) Report_Key_Problem(problems, kNoNextRecord, count, index);
-  return count;
+  return first;
 }
 
 int KeyedStorage::CheckKeys() {
@@ -115,13 +116,16 @@ int KeyedStorage::CheckKeys() {
   int problems = 0;
   std::optional<uint32_t> earlierCount;
   for (int index = 1; index <= std::ssize(File().Def().keys); ++index) {
-    const std::optional<uint32_t> count = WalkIndex(index, problems);
-    if (earlierCount && !count) {
-      Report_Key_Problem(problems, kNoFirstRecord, index);
-    } else if (earlierCount && count != earlierCount) {
-      Report_Key_Problem(problems, kCountsDiffer, *earlierCount, index, *count);
+    uint32_t count = 0;
+    if (const isam::Code first = WalkIndex(index, count, problems); Failed(first)) {
+      // An empty file has no first record on any key; one that cannot be read is a problem on each.
+      if (earlierCount || first != isam::Code::NotFound)
+        Report_Key_Problem(problems, kNoFirstRecord, index);
+      continue;
     }
-    if (count) earlierCount = count;
+    if (earlierCount && count != earlierCount)
+      Report_Key_Problem(problems, kCountsDiffer, *earlierCount, index, count);
+    earlierCount = count;
   }
   return problems;
 }

@@ -93,7 +93,7 @@ class KeyedStorage final : public Storage {
   bool HasVariableRecords() const;
   bool HasSeveralViews() const;
   void LoadFirstRecord();
-  std::optional<uint32_t> WalkIndex(int index, int& problems);
+  isam::Code WalkIndex(int index, uint32_t& count, int& problems);
 
   Order OrderOf(const RecordView& view, const KeyDef* key) const;
   bool IsInSet(const RecordView& view, const Order& order, std::string_view prefix,

@@ -6,17 +6,21 @@
 
 #include <QGuiApplication>
 #include <QtGlobal>
+#include <array>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "kiv/notices/notices.h"
 #include "kiv/toolkit/immortal.h"
 #include "kiv/toolkit/toolkit.h"
+#include "platform/code_page.h"
 #include "platform/paths.h"
 #include "qz/base/crash_report.h"
 #include "qz/base/fixed_text.h"
 #include "qz/base/language.h"
+#include "qz/base/native_files.h"
 #include "qz/base/trace_log.h"
 #include "qz/base/trace_position.h"
 #include "qz/base/version_block.h"
@@ -39,7 +43,9 @@ struct Preparations {
 };
 
 constinit FixedText<kLongestReport> details;
+constinit FixedText<kLongestReport> logged;
 constinit FixedText<kLongestReport> report;
+constinit FixedText<PATH_MAX + 256> dumpNote;
 constinit FixedText<kLongestReport> noticeSetting;
 
 // Followed by the dump's name when there is one.
@@ -62,6 +68,27 @@ std::string_view Reduced_Note() {
              : " (a reduced one, without the mapped files: the full dump could not be written)";
 }
 
+// Tells the log, which has the report already, where its dump went.
+std::string_view Dump_Saved_Note() {
+  return Get_Language() == Language::Spanish ? "El volcado de este error se ha guardado en "
+                                             : "The dump of this error was saved in ";
+}
+
+// Standard error takes UTF-8, as from the boxes that go there without a screen.
+void Write_As_Utf8(int descriptor, std::string_view ansi) {
+  std::array<char, 4096> buffer;
+  std::array<char, kLongestUtf8Character> character;
+  size_t held = 0;
+  for (const char byte : ansi) {
+    if (held + character.size() > buffer.size()) {
+      Write_Fully(descriptor, {buffer.data(), held});
+      held = 0;
+    }
+    for (const char part : To_Utf8(byte, character)) buffer[held++] = part;
+  }
+  Write_Fully(descriptor, {buffer.data(), held});
+}
+
 void Start_Notice(Preparations& prepared) {
   noticeSetting.Append("{}={}", kNoticeVariable, report.View());
   if (_Fork() != 0) return;
@@ -72,31 +99,34 @@ void Start_Notice(Preparations& prepared) {
   _exit(1);
 }
 
-// The report names the dump only once it is there, and so it is logged after the dump is written.
+// A dump can take long, or never end, and the process may be ended meanwhile: the report reaches
+// the log before the dump is begun, and what became of the dump follows. What the user is shown
+// waits for the dump, so that it names only one that is there.
 void Crash_Exception_Filter(const Fault& fault) {
   if (fault.IsStackOverflow()) return;
   Preparations& prepared = Immortal<Preparations>();
   const auto [source, line] = Peek_Trace_Position();
   details.Append("{}\n{} {}({})\n{}\n", prepared.versions, prepared.host, source, line,
                  BuildCrashReport(&fault));
+  if (Trace_Log_Open())
+    Log_Write_Direct(logged.Append("{}\n{}", Introduction(false), details.View()).View());
 
   const DumpResult dump = WriteMiniDump();
   const bool dumps = !dump.name.empty();
-  report.Append("{}{}{}\n{}", Introduction(dumps), dump.name,
-                dump.kind == DumpKind::Reduced ? Reduced_Note() : "", details.View());
+  const std::string_view reduced = dump.kind == DumpKind::Reduced ? Reduced_Note() : "";
+  report.Append("{}{}{}\n{}", Introduction(dumps), dump.name, reduced, details.View());
   // The user hears why there is no whole dump.
-  const bool tellsFailures = !dumps || dump.kind == DumpKind::Incomplete;
-  if (tellsFailures) report.Append("{}", dump.diagnostics);
+  if (!dumps || dump.kind == DumpKind::Incomplete) report.Append("{}", dump.diagnostics);
   if (Trace_Log_Open()) {
-    Log_Write_Direct(report.View());
-    if (!tellsFailures) Log_Write_Direct(dump.diagnostics);
+    if (dumps)
+      Log_Write_Direct(dumpNote.Append("{}{}{}\n", Dump_Saved_Note(), dump.name, reduced).View());
+    Log_Write_Direct(dump.diagnostics);
     Log_Write_Pending();
   }
   if (prepared.hasScreen) {
     Start_Notice(prepared);
   } else {
-    [[maybe_unused]] const auto written =
-        write(STDERR_FILENO, report.CString(), report.View().size());
+    Write_As_Utf8(STDERR_FILENO, report.View());
   }
 }
 

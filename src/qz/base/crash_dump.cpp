@@ -21,6 +21,7 @@
 #include "qz/base/crash_report.h"
 #include "qz/base/dump_names.h"
 #include "qz/base/fixed_text.h"
+#include "qz/base/language.h"
 #include "qz/base/local_time.h"
 #include "qz/base/native_files.h"
 
@@ -123,6 +124,28 @@ std::optional<DiskSpace> Disk_For_Dump(std::string_view name) {
   return Disk_Space_Of(Directory_Of(name).CString());
 }
 
+// The reasons for no dump go to the user, in the program's language and in Windows-1252.
+template <size_t kCapacity>
+void Say_Disk_Is_Low(FixedText<kCapacity>& text, const DiskSpace& disk) {
+  if (Get_Language() == Language::Spanish) {
+    text.Append(
+        "No se ha escrito ning\xFAn volcado: queda libre menos de una d\xE9"
+        "cima parte del disco ({} de {} MiB).\n",
+        disk.available / kMiB, disk.total / kMiB);
+  } else {
+    text.Append("No dump was written: less than a tenth of the disk is free ({} of {} MiB).\n",
+                disk.available / kMiB, disk.total / kMiB);
+  }
+}
+
+std::string_view Too_Large_Text() {
+  return Get_Language() == Language::Spanish
+             ? "No se ha escrito ning\xFAn volcado: habr\xED"
+               "a dejado libre menos de una d\xE9"
+               "cima parte del disco.\n"
+             : "No dump was written: it would have left less than a tenth of the disk free.\n";
+}
+
 // A name given is written over; a default one never is.
 std::string_view Put_In_Place(const PathText& written, std::string_view name, std::time_t now) {
   if (name.empty()) return Place_Dump(written.CString(), now);
@@ -139,13 +162,11 @@ DumpResult WriteMiniDump(std::string_view name, bool full) {
   static constinit FixedText<256> diagnostics;
   diagnostics.Clear();
   const std::time_t now = std::time(nullptr);
+  Remove_Unfinished_Dumps(Directory_Of(name).CString());
   const auto disk = Disk_For_Dump(name);
   if (disk && disk->Above_Reserve() == 0) {
-    return {.diagnostics = diagnostics
-                               .Append("No dump was written: less than a tenth of the disk is "
-                                       "free ({} of {} MiB).\n",
-                                       disk->available / kMiB, disk->total / kMiB)
-                               .View()};
+    Say_Disk_Is_Low(diagnostics, *disk);
+    return {.diagnostics = diagnostics.View()};
   }
   const uint64_t room = disk ? disk->Above_Reserve() : kNoLimit;
   PathText prefix;
@@ -175,11 +196,7 @@ DumpResult WriteMiniDump(std::string_view name, bool full) {
   Choose_Mappings(kDataMappings);
 
   if (error == EFBIG) {
-    return {.diagnostics =
-                diagnostics
-                    .Append("No dump was written: it would have left less than a tenth of the "
-                            "disk free.\n")
-                    .View()};
+    return {.diagnostics = diagnostics.Append("{}", Too_Large_Text()).View()};
   }
   struct stat file {};
   if (stat(written.CString(), &file) != 0 || file.st_size == 0) {
@@ -196,11 +213,12 @@ DumpResult WriteMiniDump(std::string_view name, bool full) {
     unlink(written.CString());
     return {.diagnostics = diagnostics.Append("{}", strerrordesc_np(placing)).View()};
   }
+  // A dump that gcore left unfinished stays, and counts like any other.
+  Remove_Older_Dumps(Directory_Of(placed).CString(), dumpOwner.View(), placed);
   if (error != 0) {
     diagnostics.Append("{}", strerrordesc_np(error));
     return {.name = placed, .kind = DumpKind::Incomplete, .diagnostics = diagnostics.View()};
   }
-  Remove_Older_Dumps(Directory_Of(placed).CString(), dumpOwner.View());
   return {.name = placed,
           .kind = isReduced ? DumpKind::Reduced : DumpKind::Whole,
           .diagnostics = diagnostics.View()};

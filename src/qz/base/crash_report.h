@@ -65,8 +65,9 @@ struct DumpResult {
 // mapped code too; when it cannot be written, a reduced one is tried. Without a name, the dump
 // takes a default name in the current directory that no other file has (dump_names.h); a name
 // given is written over. Writes nothing when the file cannot even be made, and nothing, with a
-// line that says why, when the disk would be left with less than a tenth free. After a whole
-// dump, removes the older dumps of this program in its directory beyond kDumpsKept.
+// line that says why, when the disk would be left with less than a tenth free. Removes first, in
+// the dump's directory, what was being written for a process that was ended meanwhile; after a
+// dump, whole or not, the older dumps of this program there beyond kDumpsKept.
 DumpResult WriteMiniDump(std::string_view name = {}, bool full = true);
 
 }  // namespace kiv

@@ -1,6 +1,7 @@
 #include "qz/base/dump_names.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -94,23 +95,45 @@ bool Counts_With(const char* path, std::string_view owner) {
   return dumpOwner.empty() || dumpOwner == owner;
 }
 
-// Calls `visit` with the name and the order of every dump of the default form in the directory.
+// Calls `visit` with the name of every entry of the directory.
 template <typename Visit>
-void For_Each_Dump(int directory, Visit visit) {
+void For_Each_Entry(int directory, Visit visit) {
   lseek(directory, 0, SEEK_SET);
   alignas(dirent64) std::array<char, 4096> entries;
   for (ssize_t size; (size = getdents64(directory, entries.data(), entries.size())) > 0;) {
     for (ssize_t at = 0; at < size;) {
       const auto* entry = reinterpret_cast<const dirent64*>(entries.data() + at);
       at += entry->d_reclen;
-      if (const auto order = Order_Of(entry->d_name)) visit(entry->d_name, *order);
+      visit(entry->d_name);
     }
   }
 }
 
+// Calls `visit` with the name and the order of every dump of the default form in the directory.
+template <typename Visit>
+void For_Each_Dump(int directory, Visit visit) {
+  For_Each_Entry(directory, [&](const char* name) {
+    if (const auto order = Order_Of(name)) visit(name, *order);
+  });
+}
+
+// "qz.20240131_093000.dmp.4711" is the file into which gcore writes the dump of process 4711.
+std::optional<pid_t> Writer_Of(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || !Order_Of(name.substr(0, dot))) return std::nullopt;
+  const std::string_view digits = name.substr(dot + 1);
+  pid_t process = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), process);
+  if (!Are_Digits(digits) || error != std::errc() || end != digits.data() + digits.size())
+    return std::nullopt;
+  return process;
+}
+
 // The newest few, newest first.
 struct NewestDumps {
-  std::array<DumpOrder, kDumpsKept> orders;
+  static constexpr size_t kHeld = kDumpsKept - 1;  // beside the dump just written
+
+  std::array<DumpOrder, kHeld> orders;
   size_t held = 0;
   size_t seen = 0;
 
@@ -145,21 +168,33 @@ std::string_view Place_Dump(const char* written, std::time_t now) {
   return {};
 }
 
-void Remove_Older_Dumps(const char* directoryName, std::string_view owner) {
+void Remove_Older_Dumps(const char* directoryName, std::string_view owner, std::string_view fresh) {
   const Descriptor directory(open(directoryName, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!directory.IsOpen()) return;
+  if (const size_t slash = fresh.rfind('/'); slash != std::string_view::npos)
+    fresh.remove_prefix(slash + 1);
   PathText path;
-  const auto isOwners = [&](const char* name) {
-    return Counts_With(path.Clear().Append("{}/{}", directoryName, name).CString(), owner);
+  const auto isOlderOwners = [&](const char* name) {
+    return name != fresh &&
+           Counts_With(path.Clear().Append("{}/{}", directoryName, name).CString(), owner);
   };
   NewestDumps newest;
   For_Each_Dump(directory.Get(), [&](const char* name, DumpOrder order) {
-    if (isOwners(name)) newest.Offer(order);
+    if (isOlderOwners(name)) newest.Offer(order);
   });
-  if (newest.seen <= kDumpsKept) return;
+  if (newest.seen <= NewestDumps::kHeld) return;
   const DumpOrder oldestKept = newest.orders.back();
   For_Each_Dump(directory.Get(), [&](const char* name, DumpOrder order) {
-    if (order < oldestKept && isOwners(name)) unlinkat(directory.Get(), name, 0);
+    if (order < oldestKept && isOlderOwners(name)) unlinkat(directory.Get(), name, 0);
+  });
+}
+
+void Remove_Unfinished_Dumps(const char* directoryName) {
+  const Descriptor directory(open(directoryName, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.IsOpen()) return;
+  For_Each_Entry(directory.Get(), [&](const char* name) {
+    const auto writer = Writer_Of(name);
+    if (writer && kill(*writer, 0) != 0 && errno == ESRCH) unlinkat(directory.Get(), name, 0);
   });
 }
 

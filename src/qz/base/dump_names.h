@@ -27,7 +27,13 @@ std::string_view First_Dump_Name(std::time_t now);
 std::string_view Place_Dump(const char* written, std::time_t now);
 
 // Removes, in `directory`, the dumps of `owner` and those that name no program, beyond the newest
-// kDumpsKept of them. An empty owner stands for a program not yet known.
-void Remove_Older_Dumps(const char* directory, std::string_view owner);
+// kDumpsKept of them. The dump `fresh`, just written, is one of those kept whatever time its name
+// bears, as older ones may bear later times once the clock was put back. An empty owner stands for
+// a program not yet known.
+void Remove_Older_Dumps(const char* directory, std::string_view owner, std::string_view fresh);
+
+// Removes, in `directory`, what gcore was writing for a process that was ended before its dump was
+// finished. The dump that a process is writing stays while the process lives.
+void Remove_Unfinished_Dumps(const char* directory);
 
 }  // namespace kiv

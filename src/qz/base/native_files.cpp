@@ -38,9 +38,19 @@ bool Is_Running_Program(const fs::path& path, const struct stat& status) {
   return File().Open(path, O_WRONLY) == WinError::SharingViolation;
 }
 
+// A program that loads its body, NAME.so, from beside itself runs that too.
+bool Is_Body_Of_Running_Program(const fs::path& path) {
+  if (path.extension() != ".so") return false;
+  const fs::path program = fs::path(path).replace_extension();
+  const std::optional<struct stat> status = Status_Of(program);
+  return status && Is_Running_Program(program, *status);
+}
+
 WinError Check_Removable(const fs::path& path, const struct stat& status, bool clear) {
   if (S_ISDIR(status.st_mode) || (Is_Read_Only(status) && !clear)) return WinError::AccessDenied;
-  return Is_Running_Program(path, status) ? WinError::SharingViolation : Check_Not_In_Use(path);
+  return Is_Running_Program(path, status) || Is_Body_Of_Running_Program(path)
+             ? WinError::SharingViolation
+             : Check_Not_In_Use(path);
 }
 
 WinError Copy_Link(const fs::path& source, const fs::path& target) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 
+#include "builder/builtins.h"
 #include "support/low_disk/low_disk.h"
 #include "support/programs/run.h"
 
@@ -60,13 +61,32 @@ bool Is_Core(const fs::path& dump) {
          "ELF";
 }
 
+// Stands for gcore on the PATH of a program. `script` runs with gcore's arguments "-o PREFIX
+// PROCESS", and its working directory is the program's.
+class FakeGcore {
+ public:
+  explicit FakeGcore(std::string_view script) {
+    Write_File(folder / "gcore", fmt::format("#!/bin/sh\n{}\n", script));
+    fs::permissions(folder / "gcore", fs::perms::owner_all);
+  }
+
+  std::string Path() const {
+    const char* const path = std::getenv("PATH");
+    return fmt::format("PATH={}:{}", folder.Path().string(), path ? path : "");
+  }
+
+  test::TempDirectory folder;
+};
+
 class Crash : public testing::Test {
  protected:
   std::unique_ptr<test::RunningProgram> Start_Waiting(const std::string& name,
-                                                      const test::RunOptions& options = {}) {
+                                                      const test::RunOptions& options = {},
+                                                      const Body& first = {}) {
     ProgramBuilder program(name);
     const uint16_t never = program.Event();
     program.Start([&](Code& code) {
+      if (first) first(code);
       code.AllowDispatch();
       code.Print("listo");
       code.WaitFor(never);
@@ -84,8 +104,8 @@ class Crash : public testing::Test {
   }
 
   test::RunResult Crash_Program(const test::RunOptions& options = {},
-                                const std::string& name = "prueba") {
-    const auto running = Start_Waiting(name, options);
+                                const std::string& name = "prueba", const Body& first = {}) {
+    const auto running = Start_Waiting(name, options, first);
     running->Handle().Signal(SIGSEGV);
     return Finish_Crashed(*running);
   }
@@ -105,6 +125,7 @@ TEST_F(Crash, KeepsTheFullDumpAndOnlyTheNewestFive) {
               ElementsAre("otro.dmp", "qz.20200101_000002.dmp", "qz.20200101_000003.dmp",
                           "qz.20200101_000004.dmp", "qz.20200101_000005.dmp"));
   EXPECT_EQ(Dump_Named_In(result.errors), dumps.back());
+  EXPECT_THAT(result.log, HasSubstr("The dump of this error was saved in " + dumps.back()));
   EXPECT_TRUE(Is_Core(installation / dumps.back())) << dumps.back();
   EXPECT_GT(fs::file_size(installation / dumps.back()), 1 << 20);
 }
@@ -164,6 +185,95 @@ TEST_F(Crash, WritesNoDumpThatWouldLeaveLessThanATenthOfTheDiskFree) {
     EXPECT_THAT(result.log, AllOf(HasSubstr("Call Stack:"), HasSubstr(std::string(why))));
   }
   EXPECT_THAT(Crash_Program().errors, Not(HasSubstr("No dump")));
+}
+
+// A program whose language is Spanish hears in Spanish why there is no dump.
+TEST_F(Crash, SaysInSpanishWhyThereIsNoDump) {
+  const test::RunResult result =
+      Crash_Program({.environment = test::Nearly_Full_Disk()}, "prueba",
+                    [](Code& code) { code.Do(Builtin(Fn::Idioma, {Expr(0)})); });
+  EXPECT_THAT(result.errors,
+              AllOf(HasSubstr("Esta información se ha guardado en 'qz.log'."),
+                    HasSubstr("No se ha escrito ningún volcado: queda libre menos de una décima "
+                              "parte del disco"),
+                    Not(HasSubstr("No dump"))));
+}
+
+// Writing a dump can take long, or never end: the log holds the report before it begins, and the
+// dump's fate after.
+TEST_F(Crash, LogsTheReportBeforeTheDumpIsWritten) {
+  const FakeGcore gcore(
+      "touch started\n"
+      "while [ ! -e finish ]; do sleep 0.05; done\n"
+      "exit 1");
+  const auto running = Start_Waiting("prueba", {.environment = {gcore.Path()}});
+  running->Handle().Signal(SIGSEGV);
+  ASSERT_TRUE(test::Wait_Until([&] { return fs::exists(installation / "started"); }));
+  EXPECT_THAT(running->Log(), HasSubstr("Call Stack:"));
+
+  Write_File(installation / "finish", "");
+  const test::RunResult result = Finish_Crashed(*running);
+  EXPECT_THAT(Dumps_In(installation.Directory()), IsEmpty());
+  EXPECT_THAT(result.errors,
+              AllOf(Not(HasSubstr("dump file")), HasSubstr("MiniDumpWriteDump -FAILED")));
+  EXPECT_THAT(result.log, HasSubstr("MiniDumpWriteDump -FAILED"));
+}
+
+// What gcore was writing when the program was ended goes with the next crash there.
+TEST_F(Crash, RemovesWhatADumpEndedPartOfTheWayLeft) {
+  const FakeGcore gcore(
+      "printf 'cut' > \"$2.$3\"\n"
+      "touch started\n"
+      "while [ ! -e finish ]; do sleep 0.05; done\n"
+      "exit 1");
+  const auto running = Start_Waiting("prueba", {.environment = {gcore.Path()}});
+  running->Handle().Signal(SIGSEGV);
+  ASSERT_TRUE(test::Wait_Until([&] { return fs::exists(installation / "started"); }));
+  running->Handle().Signal(SIGKILL);
+  running->Finish();
+  Write_File(installation / "finish", "");
+  const auto unfinished = [&] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(installation.Directory())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("qz.") && name.find(".dmp.") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  };
+  ASSERT_EQ(unfinished().size(), 1);
+
+  const std::string fresh = Dump_Named_In(Crash_Program().errors);
+  EXPECT_THAT(unfinished(), IsEmpty());
+  EXPECT_THAT(Dumps_In(installation.Directory()), ElementsAre(fresh));
+}
+
+// A dump that gcore left cut short is named, and counts among the five like any other.
+TEST_F(Crash, NamesACutDumpAndKeepsItAmongTheFive) {
+  for (int second = 0; second < 6; ++second)
+    Write_Dump(installation / fmt::format("qz.20200101_00000{}.dmp", second), "");
+  const FakeGcore gcore(R"(printf 'cut' > "$2.$3"; exit 1)");
+
+  const test::RunResult result = Crash_Program({.environment = {gcore.Path()}});
+  const std::string cut = Dump_Named_In(result.errors);
+  EXPECT_EQ(test::Read_File(installation / cut), "cut") << result.errors;
+  EXPECT_THAT(result.errors, HasSubstr("MiniDumpWriteDump -FAILED"));
+  EXPECT_THAT(Dumps_In(installation.Directory()),
+              UnorderedElementsAreArray(std::vector<std::string>{
+                  "qz.20200101_000002.dmp", "qz.20200101_000003.dmp", "qz.20200101_000004.dmp",
+                  "qz.20200101_000005.dmp", cut}));
+}
+
+// After the clock was put back, older dumps bear later names; the one just written stays.
+TEST_F(Crash, KeepsTheNewDumpThoughOthersBearLaterTimes) {
+  for (int second = 0; second < 5; ++second)
+    Write_Dump(installation / fmt::format("qz.20990101_00000{}.dmp", second), "");
+
+  const std::string fresh = Dump_Named_In(Crash_Program().errors);
+  EXPECT_THAT(Dumps_In(installation.Directory()),
+              UnorderedElementsAreArray(std::vector<std::string>{
+                  "qz.20990101_000001.dmp", "qz.20990101_000002.dmp", "qz.20990101_000003.dmp",
+                  "qz.20990101_000004.dmp", fresh}));
+  EXPECT_TRUE(Is_Core(installation / fresh)) << fresh;
 }
 
 // Where the full dump does not fit, the one without the mapped files may, and says what it is.

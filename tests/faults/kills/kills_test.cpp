@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "builder/file_statements.h"
+#include "db/isam/page_sums.h"
 #include "db/support/record_files.h"
 #include "platform/bytes.h"
 #include "support/programs/run.h"
@@ -274,9 +275,12 @@ std::string Integrity_Of(const char* dataFile) {
     static_cast<std::string*>(text)->append(columns[0]);
     return 0;
   };
+  // Through the layer that checks each page's sum as it reads it, and only on a file that has them.
+  if (test::Read_File(dataFile)[20] != isam::kPageSumLength) return "pages without sums";
   sqlite3* database = nullptr;
-  sqlite3_open_v2(dataFile, &database, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_exec(database, "PRAGMA integrity_check", note, &verdict, nullptr);
+  sqlite3_open_v2(dataFile, &database, SQLITE_OPEN_READONLY, isam::Page_Sums_Layer());
+  if (sqlite3_exec(database, "PRAGMA integrity_check", note, &verdict, nullptr) != SQLITE_OK)
+    verdict += sqlite3_errmsg(database);
   sqlite3_close(database);
   return verdict;
 }

@@ -62,18 +62,21 @@ class Immutable {
   File file_;
 };
 
-// While it lives, the folder is a read-only mount of itself.
-class ReadOnlyMount {
+// While it lives, the folder is a mount of itself, into which no other folder can link.
+class OwnMount {
  public:
-  explicit ReadOnlyMount(fs::path folder) : folder_(std::move(folder)) {
+  enum Access { ReadOnly, Writable };
+
+  OwnMount(fs::path folder, Access access) : folder_(std::move(folder)) {
     mounted_ = mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    EXPECT_TRUE(mounted_ && mount(nullptr, folder_.c_str(), nullptr,
-                                  MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+    EXPECT_TRUE(mounted_ &&
+                (access == Writable || mount(nullptr, folder_.c_str(), nullptr,
+                                             MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0))
         << folder_ << ": " << std::strerror(errno);
   }
-  ReadOnlyMount(const ReadOnlyMount&) = delete;
-  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
-  ~ReadOnlyMount() {
+  OwnMount(const OwnMount&) = delete;
+  OwnMount& operator=(const OwnMount&) = delete;
+  ~OwnMount() {
     if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
   }
 
@@ -151,6 +154,9 @@ class Update : public testing::TestWithParam<Kind> {
       EXPECT_EQ(outcome.exitCode, 1);
       Expect_Told(outcome.errors);
       EXPECT_THAT(outcome.errors, HasSubstr("was kept"));
+      // The person who reads it finds the file by the path that Linux gives it.
+      EXPECT_THAT(outcome.errors, HasSubstr(" (" + base.string() + "/objetos/"));
+      EXPECT_THAT(Log(), HasSubstr("[Nombre_app = " + (base / "objetos/kiv").string() + "]"));
       ASSERT_TRUE(RunsBecome(runs)) << Read_File("runs");
       Expect_Earlier_Version_Kept();
     }
@@ -193,7 +199,7 @@ TEST_P(Update, AFileThatCannotBeWrittenIsNotTakenForOneThatWasReplaced) {
 
 // The same on a read-only mount, where no link into the installation's other folders can be made.
 TEST_P(Update, AFileOnAReadOnlyMountIsNotTakenForOneThatWasReplaced) {
-  std::optional<ReadOnlyMount> unwritable(std::in_place, base / "objetos/mesa");
+  std::optional<OwnMount> unwritable(std::in_place, base / "objetos/mesa", OwnMount::ReadOnly);
   Expect_Kept_Until_Cleared([&] { unwritable.reset(); });
 }
 
@@ -271,6 +277,34 @@ TEST_P(Update, AKilledMoveLeavesTheEarlierVersionWholeAtTheNextStart) {
 
   const test::Outcome outcome = test::Run_Command(Launcher());
   Expect_Told(outcome.errors);
+  ASSERT_TRUE(RunsBecome("v1 mesa\n")) << Read_File("runs");
+  Expect_Earlier_Version_Kept();
+}
+
+// A file that cannot be linked is kept as a copy, whose bytes only a sync of its own puts on the
+// disk. The power goes while the launcher waits for a held file, after it has replaced one on
+// another mount: the next start must still find the earlier bytes to put back.
+TEST_P(Update, AKeptCopyOutlastsAPowerCutInTheMiddleOfTheMove) {
+  Write_File(base / "objetos/zz.fed", "old zz");
+  Keep_Both();
+  const OwnMount mesa(base / "objetos/mesa", OwnMount::Writable);
+  File held;
+  held.Open(base / "objetos/zz.fed", O_RDONLY);
+  held.LockShared();
+  {
+    Command launcher = Launcher();
+    launcher.environment = test::Unsynced_Data("versions/undo/", "unsynced");
+    const test::Child cut(launcher);
+    ASSERT_TRUE(Wait_Until([&] { return fs::exists(base / "objetos/mesa/nuevo/b.fed"); }));
+    ASSERT_EQ(Read_File(base / "objetos/mesa/a.fed"), "new a");
+  }
+  held.Close();
+  EXPECT_EQ(test::Empty_Unsynced_Files("unsynced"), 0);
+  fs::remove(base / "objetos/TERMINAR");
+  Write_File(base / "objetos/zzz", "in the way");
+  Write_File("earlier/zzz", "in the way");
+
+  test::Run_Command(Launcher());
   ASSERT_TRUE(RunsBecome("v1 mesa\n")) << Read_File("runs");
   Expect_Earlier_Version_Kept();
 }
@@ -375,6 +409,36 @@ TEST_P(NextVersionList, ThatDoesNotNameWhatItsUpdateDeliveredIsDamagedAndRemoves
   EXPECT_EQ(Read_File(base / "objetos/mesa/nuevo/b.fed"), "new b");
   EXPECT_EQ(Read_File(backsteps / "backstep1/objetos/old.dll"), "old");
   EXPECT_FALSE(fs::exists(base / "objetos/old.dll"));
+}
+
+// A start that finds the next version already in place, because its marker could not be removed
+// (or an earlier start was killed after the version stayed), has no record of what the version
+// brought. What is left of the lists, here one that an earlier version left behind, must not take
+// the version's files for junk.
+TEST_P(NextVersionList, ThatALaterStartFindsInPlaceRemovesNothingThatTheVersionBrought) {
+  FileList list;
+  for (const std::string name : {"objetos\\kiv", "objetos\\mesa\\a.fed",
+                                 "objetos\\mesa\\nuevo\\b.fed", "objetos\\zzz\\c.fed"}) {
+    list.Merge({.type = 'F', .flag = 'N', .name = name, .date = "20261226", .time = "093000"});
+  }
+  ASSERT_TRUE(Write_File_List(Program_Path(update / "objetos/next version.aa"), list));
+  FileList earlier;
+  earlier.Merge({.type = 'X', .flag = 'N', .name = "objetos\\kiv", .date = "20250101"});
+  const fs::path left = base / "objetos/next version earlier.aa";
+  ASSERT_TRUE(Write_File_List(Program_Path(left), earlier));
+  const Immutable leftList(left);
+  const Immutable marker(base / "objetos/update.ver");
+  Keep_Both();
+
+  for (const char* runs : {"v2 nuevo\nv2 mesa\n", "v2 nuevo\nv2 mesa\nv2 nuevo\nv2 mesa\n"}) {
+    test::Run_Command(Launcher());
+    ASSERT_TRUE(RunsBecome(runs)) << Read_File("runs");
+    for (const char* brought : {"objetos/mesa/a.fed", "objetos/mesa/nuevo/b.fed",
+                                "objetos/zzz/c.fed", "objetos/zz.fed"}) {
+      EXPECT_EQ(Read_File(base / brought), Read_File(fs::path("staged") / brought)) << brought;
+    }
+    EXPECT_FALSE(fs::exists(backsteps / "backstep1/objetos")) << runs;
+  }
 }
 
 class Start : public testing::Test {

@@ -32,10 +32,13 @@ class LauncherPowerCut : public testing::Test {
     Write_File(base / "objetos/cur.ver", "one\r\n");
     Write_File(base / "objetos/mesa/a.fed", "old a");
     Write_File(backsteps / "backstep1/earlier", "");
+    // The log's folder is no part of a version.
+    fs::create_directories(base / "maestros/hoy");
   }
 
   // Runs the launcher to its end, and then the power goes.
-  void Run_Then_Cut_The_Power(std::vector<std::string> arguments, const std::string& typed = "") {
+  void Run_Then_Cut_The_Power(std::vector<std::string> arguments, const std::string& typed = "",
+                              bool starts = true) {
     Write_File("typed", typed);
     File input;
     input.Open("typed", O_RDONLY);
@@ -46,8 +49,11 @@ class LauncherPowerCut : public testing::Test {
                            .environment = test::Unsynced_Renames("My App", "renames"),
                            .input = input.Get()});
     ASSERT_EQ(outcome.exitCode, 1) << outcome.errors;
-    ASSERT_TRUE(Wait_Until([] { return !Read_File("runs").empty(); }));
-    EXPECT_EQ(test::Take_Back_Unsynced_Renames("renames"), 0);
+    if (starts) {
+      ASSERT_TRUE(Wait_Until([] { return !Read_File("runs").empty(); }));
+    }
+    const std::string unsynced = Read_File("renames");
+    EXPECT_EQ(test::Take_Back_Unsynced_Renames("renames"), 0) << unsynced;
   }
 
   const fs::path base = fs::current_path() / "My App";
@@ -87,6 +93,26 @@ TEST_F(LauncherPowerCut, KeepsEveryNameOfARollback) {
   EXPECT_EQ(Differences("restored", base / "objetos"), "");
   EXPECT_TRUE(fs::exists(backsteps / "backstep1/older"));
   EXPECT_FALSE(fs::exists(backsteps / "backstep2"));
+}
+
+// A rollback that fails on a folder where a file should be put back is undone at once. The file
+// that it had set aside goes back into the folder that it had removed, which must reach the disk
+// too.
+TEST_F(LauncherPowerCut, KeepsEveryNameOfAFailedRollbackThatWasUndone) {
+  Write_File(backsteps / "backstep1/objetos/kiv", Program_Text("v0"));
+  Write_File(backsteps / "backstep1/objetos/zz/blocked", "");
+  Write_File(base / "objetos/zz/blocked/inside", "");
+  Write_File(base / "objetos/mesa/nuevo/b.fed", "new b");
+  Write_File(backsteps / "backstep1/bsnews",
+             Program_Path(base / "objetos/mesa/nuevo/b.fed") + "\n");
+  fs::copy(base / "objetos", "before", fs::copy_options::recursive);
+
+  Run_Then_Cut_The_Power(
+      {"Mesa", "/U"},
+      Access_Code(std::time(nullptr)) + "\n" + Access_Code(std::time(nullptr) + 3600) + "\n",
+      /*starts=*/false);
+  EXPECT_EQ(Differences("before", base / "objetos"), "");
+  EXPECT_TRUE(fs::exists(backsteps / "backstep1/earlier"));
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Walks over records end quietly only at their end; a read that fails on the way is the program's
-// error, as it would be for the same read alone.
+// error, as it would be for the same read alone. Each test runs over each kind of damage.
 #include <gmock/gmock.h>
+
+#include <sqlite3.h>
+
+#include <functional>
 
 #include "builder/file_statements.h"
 #include "builder/reports.h"
+#include "db/isam/page_sums.h"
 #include "faults/walks/damage.h"
 #include "kiv/controls/block/table_fixture.h"
 #include "kiv/controls/chart_host/chart_fixture.h"
@@ -23,8 +28,30 @@ FileHandle Declare(ProgramBuilder& program) {
   return program.KeyedFile("cuentas", {Int32("numero"), Text("nota", 400)}, Key("numero"));
 }
 
+struct Damage {
+  const char* name;
+  std::function<void(const fs::path&)> apply;
+};
+
+constexpr size_t kMiddleOfPage = 32768;
+
+const Damage kDamages[] = {
+    {"GarbageAtTheStartOfAPage", Damage_Middle},
+    // The root of the index's tree, which every read by key passes.
+    {"GarbageInsidePage3", [](const fs::path& file) { Garble_Page(file, 3, kMiddleOfPage, 300); }},
+    {"GarbageInsidePage7", [](const fs::path& file) { Garble_Page(file, 7, kMiddleOfPage, 300); }},
+    {"GarbageInsidePage14",
+     [](const fs::path& file) { Garble_Page(file, 14, kMiddleOfPage, 300); }},
+    {"GarbageInsidePage17",
+     [](const fs::path& file) { Garble_Page(file, 17, kMiddleOfPage, 300); }},
+    {"AnotherPagesBytesOverPage7", [](const fs::path& file) { Copy_Page(file, 13, 7); }},
+};
+
+std::string Name_Of(const testing::TestParamInfo<Damage>& info) { return info.param.name; }
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+
 // Fills the keyed file and damages it.
-void Fill_And_Damage(test::Installation& installation) {
+void Fill_And_Damage(test::Installation& installation, const Damage& damage) {
   ProgramBuilder filler;
   const FileHandle file = Declare(filler);
   const Expr number = filler.Variable(Int32("numero"));
@@ -34,12 +61,12 @@ void Fill_And_Damage(test::Installation& installation) {
     code.Print("lleno");
   });
   ASSERT_THAT(installation.Run(filler).printed, Contains("lleno"));
-  Damage_Middle(installation / "cuentas.dat");
+  damage.apply(installation / "cuentas.dat");
 }
 
-class Walks : public testing::Test {
+class Walks : public testing::TestWithParam<Damage> {
  protected:
-  void Prepare() { Fill_And_Damage(installation); }
+  void Prepare() { Fill_And_Damage(installation, GetParam()); }
 
   test::Installation installation;
 };
@@ -51,7 +78,7 @@ std::string Error_Of(const test::RunResult& result) {
   return text.substr(0, text.find(']') + 1);
 }
 
-TEST_F(Walks, ARecordLoopOverADamagedFileRaisesWhatTheReadRaises) {
+TEST_P(Walks, ARecordLoopOverADamagedFileRaisesWhatTheReadRaises) {
   Prepare();
   // Every record is read by its key, until a read fails and ends the procedure.
   ProgramBuilder reader;
@@ -80,8 +107,18 @@ TEST_F(Walks, ARecordLoopOverADamagedFileRaisesWhatTheReadRaises) {
   EXPECT_NE(alone.exitCode, 0);
 }
 
+// The check that an operator makes of a data file tells of the damage.
+TEST_P(Walks, TheCheckOfADamagedFileTellsOfIt) {
+  Prepare();
+  ProgramBuilder program;
+  Declare(program);
+  const test::RunResult check = installation.Run(program, {.arguments = {"QZCTCHK=cuentas"}});
+  EXPECT_THAT(check.log, HasSubstr("CHK: cuentas, validando"));
+  EXPECT_THAT(check.log, HasSubstr("QXC: "));
+}
+
 // One row for each kind of walk that a statement or a function makes over the whole file.
-TEST_F(Walks, EveryWalkOfTheProgramOverADamagedFileRaisesTheReadError) {
+TEST_P(Walks, EveryWalkOfTheProgramOverADamagedFileRaisesTheReadError) {
   Prepare();
   ProgramBuilder program;
   const FileHandle file = Declare(program);
@@ -91,6 +128,20 @@ TEST_F(Walks, EveryWalkOfTheProgramOverADamagedFileRaisesTheReadError) {
   const Expr found = program.Variable(Int16("ocurre"));
   const Operands wholeFile = {file.WholeRecord(), file["numero"], U8(0)};
   const ViewHandle even = program.SelectionGroup("pares", file, file["numero"] % 2 == 0);
+  // The first record, and then every other one, or every record by the key from its number.
+  const auto readAll = [&](const Locator& first, const Locator& then) {
+    return Body([=](Code& code) {
+      code.Read(file, first);
+      code.For(number, 2, kRecords, [&] { code.Read(file, then); });
+      code.Print("leidos");
+    });
+  };
+  const auto readByKey = [&](Locator (KeyHandle::*mode)(Exprs) const) {
+    return Body([=](Code& code) {
+      code.For(number, 1, kRecords, [&] { code.Read(file, (file.Key().*mode)({number})); });
+      code.Print("leidos");
+    });
+  };
   test::Expect_Calls(installation, program,
                      {
                          {Body([&](Code& code) {
@@ -103,7 +154,13 @@ TEST_F(Walks, EveryWalkOfTheProgramOverADamagedFileRaisesTheReadError) {
                             code.Print(count);
                           }),
                           Raises(517)},
+                         {readAll(First(), Next()), Raises(517)},
+                         {readAll(Last(), Previous()), Raises(517)},
+                         {readByKey(&KeyHandle::AtLeast), Raises(517)},
+                         {readByKey(&KeyHandle::AtMost), Raises(517)},
                          {Builtin(Fn::Suma, {file["numero"], U8(0)}), Raises(517)},
+                         {Builtin(Fn::Mayor, {file["numero"], U8(0)}), Raises(517)},
+                         {Builtin(Fn::Menor, {file["numero"], U8(0)}), Raises(517)},
                          {Body([&](Code& code) {
                             code.Emit(Opcode::Occurs, {-1, wholeFile, U8(1), found});
                             code.Print(found);
@@ -115,12 +172,18 @@ TEST_F(Walks, EveryWalkOfTheProgramOverADamagedFileRaisesTheReadError) {
                             code.Print("activo");
                           }),
                           Raises(517)},
+                         {Body([&](Code& code) {
+                            code.Activate(even);
+                            code.ForEachRecord(even, [&] { code.Increment(count); });
+                            code.Print(count);
+                          }),
+                          Raises(517)},
                      });
 }
 
 // The report engine's walks: a page for each record, a block of rows, and the data that it hands
 // to the report generator.
-TEST_F(Walks, EveryWalkOfAReportOverADamagedFileRaisesTheReadError) {
+TEST_P(Walks, EveryWalkOfAReportOverADamagedFileRaisesTheReadError) {
   Prepare();
   // Its job is over once it is started. The system's own may be a link to the built one.
   fs::remove(installation / "repgen");
@@ -158,7 +221,7 @@ TEST_F(Walks, EveryWalkOfAReportOverADamagedFileRaisesTheReadError) {
   }
 }
 
-TEST_F(Walks, ARecordBlockOverADamagedFileRaisesTheReadError) {
+TEST_P(Walks, ARecordBlockOverADamagedFileRaisesTheReadError) {
   Prepare();
   ProgramBuilder program;
   const FileHandle file = Declare(program);
@@ -169,10 +232,10 @@ TEST_F(Walks, ARecordBlockOverADamagedFileRaisesTheReadError) {
   EXPECT_THAT(test::Logged_Errors(app.Log()), Contains(HasSubstr("cuentas, ")));
 }
 
-class Lists : public EntryForm {};
+class Lists : public EntryForm, public testing::WithParamInterface<Damage> {};
 
-TEST_F(Lists, AListOverADamagedFileRaisesTheReadError) {
-  Fill_And_Damage(installation);
+TEST_P(Lists, AListOverADamagedFileRaisesTheReadError) {
+  Fill_And_Damage(installation, GetParam());
   const FileHandle file = Declare(program);
   Field(Text("cuenta", 8)).ListOf({ListedFrom(file, {file["numero"]})});
   Open();
@@ -180,16 +243,92 @@ TEST_F(Lists, AListOverADamagedFileRaisesTheReadError) {
   EXPECT_THAT(test::Logged_Errors(app->Log()), Contains(HasSubstr("cuentas, ")));
 }
 
-class Charts : public ChartForm {};
+class Charts : public ChartForm, public testing::WithParamInterface<Damage> {};
 
-TEST_F(Charts, ASeriesOverADamagedFileRaisesTheReadError) {
-  Fill_And_Damage(installation);
+TEST_P(Charts, ASeriesOverADamagedFileRaisesTheReadError) {
+  Fill_And_Damage(installation, GetParam());
   const FileHandle file = Declare(program);
   file.OpenAtStart();
   graph.Series("Cuentas", file, {file["numero"], file["numero"]});
   Start();
   EXPECT_THAT(test::Logged_Errors(app->Log()), Contains(HasSubstr("cuentas, ")));
 }
+
+// Makes the file again as the engine made it before pages had sums: the same tables, rows and
+// header fields, with no room reserved at the end of its pages.
+void Remove_Sums(const fs::path& file) {
+  const fs::path plain = fs::path(file) += "-plain";
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(plain.c_str(), &database), SQLITE_OK);
+  const auto run = [&](const std::string& sql) {
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << sql << ": " << (message != nullptr ? message : "");
+    sqlite3_free(message);
+  };
+  std::vector<std::pair<std::string, std::string>> tables;
+  const auto note = [](void* found, int, char** columns, char**) {
+    static_cast<decltype(tables)*>(found)->emplace_back(columns[0], columns[1]);
+    return 0;
+  };
+  run("PRAGMA page_size = 65536; ATTACH '" + file.string() + "' AS summed");
+  sqlite3_exec(database, "SELECT name, sql FROM summed.sqlite_schema WHERE type = 'table'", note,
+               &tables, nullptr);
+  ASSERT_EQ(tables.size(), 4u);
+  run("PRAGMA application_id = 1263097412; PRAGMA user_version = 1; BEGIN");  // KIVD, 1
+  for (const auto& [name, sql] : tables) {
+    run(sql);
+    run("INSERT INTO main." + name + " SELECT * FROM summed." + name);
+  }
+  run("COMMIT; DETACH summed");
+  sqlite3_close(database);
+  fs::rename(plain, file);
+}
+
+// Such a file keeps opening, and is read and written as before: it gains no sums.
+TEST(PageSums, AFileMadeWithoutSumsIsReadAndWrittenAsBefore) {
+  test::Installation installation;
+  const fs::path data = installation / "cuentas.dat";
+  Fill_And_Damage(installation, {"", [](const fs::path&) {}});
+  EXPECT_EQ(test::Read_File(data)[20], isam::kPageSumLength);
+  Remove_Sums(data);
+  ASSERT_EQ(test::Read_File(data)[20], 0);
+
+  ProgramBuilder program;
+  const FileHandle file = Declare(program);
+  file.OpenAtStart();
+  const Expr number = program.Variable(Int32("numero"));
+  const Expr count = program.Variable(Int32("cuenta"));
+  const auto total = [&](Fn function) {
+    return Builtin(function, {file["numero"], U8(0)}).As(Int32(""));
+  };
+  test::Expect_Calls(installation, program,
+                     {
+                         {Body([&](Code& code) {
+                            code.For(number, 1, kRecords,
+                                     [&] { code.Read(file, file.Key().Equal({number})); });
+                            code.ForEachRecord(file, [&] { code.Increment(count); });
+                            code.Print(count);
+                          }),
+                          "20000"},
+                         {total(Fn::Suma), "200010000"},
+                         {total(Fn::Mayor), "20000"},
+                         {total(Fn::Menor), "1"},
+                         {Body([&](Code& code) {
+                            code.Write(file, {kRecords + 1, "nueva"});
+                            code.Read(file, file.Key().Equal({1}));
+                            code.Read(file, file.Key().Equal({kRecords + 1}));
+                            code.Print(file["nota"]);
+                          }),
+                          "nueva"},
+                         {total(Fn::Suma), "200030001"},
+                     });
+  EXPECT_EQ(test::Read_File(data)[20], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, Walks, testing::ValuesIn(kDamages), Name_Of);
+INSTANTIATE_TEST_SUITE_P(Damages, Lists, testing::ValuesIn(kDamages), Name_Of);
+INSTANTIATE_TEST_SUITE_P(Damages, Charts, testing::ValuesIn(kDamages), Name_Of);
 
 }  // namespace
 }  // namespace kiv::builder

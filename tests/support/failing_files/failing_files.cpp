@@ -7,17 +7,23 @@
 // "PATH.unsynced" first, and the copy goes when its folder is next synced, after which the removal
 // has reached the disk. A rename whose path holds a text is noted in a list, one "FROM\tTO" line
 // each, until both its folders have been synced since; what the list still holds, a power cut may
-// take back.
+// take back. So is a folder made there, as "-\tFOLDER", until the folder that holds it is synced.
+//
+// So are the bytes of a new file whose path holds a text: it is noted in a list, one path a line,
+// until the file itself is synced; what the list still holds, a power cut may leave empty.
 //
 // And a kill at a chosen moment: the process is killed right after a sync of a file whose path
-// holds a text has reached the disk, as a kill or a power cut may come then.
+// holds a text has reached the disk, as a kill or a power cut may come then; or right after its
+// first write at an offset (pwrite) to such a file, in the middle of what it writes.
 //
 //   UNREADABLE_FILE=path
 //   UNCREATABLE_FILES=text
 //   UNRENAMABLE_FILES=text
 //   UNSYNCED_REMOVALS=text
 //   KILLED_AFTER_SYNC=text
+//   KILLED_AFTER_WRITE=text
 //   UNSYNCED_RENAMES=text, UNSYNCED_RENAMES_LIST=path
+//   UNSYNCED_DATA=text, UNSYNCED_DATA_LIST=path
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -39,7 +45,9 @@ using OpenAt = int (*)(int, const char*, int, ...);
 using Rename = int (*)(const char*, const char*);
 using RenameAt = int (*)(int, const char*, int, const char*, unsigned);
 using Unlink = int (*)(const char*);
+using MakeFolder = int (*)(const char*, mode_t);
 using Sync = int (*)(int);
+using WriteAt = ssize_t (*)(int, const void*, size_t, off_t);
 
 Open realOpen = nullptr;
 Open realWideOpen = nullptr;
@@ -48,7 +56,10 @@ OpenAt realWideOpenAt = nullptr;
 Rename realRename = nullptr;
 RenameAt realRenameAt2 = nullptr;
 Unlink realUnlink = nullptr;
+MakeFolder realMakeFolder = nullptr;
 Sync realSync = nullptr;
+WriteAt realWriteAt = nullptr;
+WriteAt realWideWriteAt = nullptr;
 
 __attribute__((constructor)) void Find_Real_Opens() {
   realOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
@@ -58,6 +69,9 @@ __attribute__((constructor)) void Find_Real_Opens() {
   realRename = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
   realRenameAt2 = reinterpret_cast<RenameAt>(dlsym(RTLD_NEXT, "renameat2"));
   realUnlink = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
+  realWriteAt = reinterpret_cast<WriteAt>(dlsym(RTLD_NEXT, "pwrite"));
+  realWideWriteAt = reinterpret_cast<WriteAt>(dlsym(RTLD_NEXT, "pwrite64"));
+  realMakeFolder = reinterpret_cast<MakeFolder>(dlsym(RTLD_NEXT, "mkdir"));
   realSync = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
 }
 
@@ -88,13 +102,17 @@ mode_t Mode_Of(int flags, va_list arguments) {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
+void Note_Unsynced_Data(int descriptor, const char* path, int flags);
+
 int Open_Through(Open real, const char* path, int flags, mode_t mode) {
   if (Refused(AT_FDCWD, path, flags)) return -1;
   if (real == nullptr) {
     errno = ENOSYS;
     return -1;
   }
-  return real(path, flags, mode);
+  const int descriptor = real(path, flags, mode);
+  Note_Unsynced_Data(descriptor, path, flags);
+  return descriptor;
 }
 
 int Open_At_Through(OpenAt real, int directory, const char* path, int flags, mode_t mode) {
@@ -103,7 +121,9 @@ int Open_At_Through(OpenAt real, int directory, const char* path, int flags, mod
     errno = ENOSYS;
     return -1;
   }
-  return real(directory, path, flags, mode);
+  const int descriptor = real(directory, path, flags, mode);
+  Note_Unsynced_Data(descriptor, path, flags);
+  return descriptor;
 }
 
 constexpr char kUnsynced[] = ".unsynced";
@@ -191,6 +211,18 @@ void Note_Rename(const char* from, const char* to) {
   close(file);
 }
 
+// Noted as a rename from nowhere whose first folder is synced already.
+void Note_Made_Folder(const char* path) {
+  const char* list = std::getenv("UNSYNCED_RENAMES_LIST");
+  if (list == nullptr || realOpen == nullptr) return;
+  char real[PATH_MAX];
+  if (!Real_Path_Of(path, real)) return;
+  const int file = realOpen(list, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (file < 0) return;
+  dprintf(file, "1 0 -\t%s\n", real);
+  close(file);
+}
+
 bool In_Folder(const char* path, const char* folder, size_t length) {
   const char* slash = std::strrchr(path, '/');
   return slash != nullptr && static_cast<size_t>(slash - path) == length &&
@@ -246,14 +278,76 @@ void Forget_Renames_In(const char* folder) {
   realRename(after, list);
 }
 
+// A file made for writing whose path holds the text has bytes that only its own sync puts on the
+// disk.
+void Note_Unsynced_Data(int descriptor, const char* path, int flags) {
+  const char* list = std::getenv("UNSYNCED_DATA_LIST");
+  if (descriptor < 0 || (flags & O_CREAT) == 0 || (flags & O_ACCMODE) == O_RDONLY ||
+      list == nullptr || !Holds_Setting(path, "UNSYNCED_DATA") || realOpen == nullptr)
+    return;
+  char real[PATH_MAX];
+  if (!Path_Of(descriptor, real)) return;
+  const int file = realOpen(list, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (file < 0) return;
+  dprintf(file, "%s\n", real);
+  close(file);
+}
+
+void Forget_Unsynced_Data_Of(int descriptor) {
+  const char* list = std::getenv("UNSYNCED_DATA_LIST");
+  char path[PATH_MAX];
+  char after[PATH_MAX];
+  if (list == nullptr || realRename == nullptr || !Path_Of(descriptor, path) ||
+      std::snprintf(after, sizeof after, "%s.new", list) >= PATH_MAX)
+    return;
+  FILE* before = std::fopen(list, "r");
+  if (before == nullptr) return;
+  FILE* kept = std::fopen(after, "w");
+  if (kept == nullptr) {
+    std::fclose(before);
+    return;
+  }
+  char line[PATH_MAX + 2];
+  while (std::fgets(line, sizeof line, before) != nullptr) {
+    const size_t length = std::strcspn(line, "\n");
+    if (length != std::strlen(path) || std::strncmp(line, path, length) != 0)
+      std::fputs(line, kept);
+  }
+  std::fclose(before);
+  std::fclose(kept);
+  realRename(after, list);
+}
+
 void Kill_After_Sync_Of(int descriptor) {
   char path[PATH_MAX];
   if (Path_Of(descriptor, path) && Holds_Setting(path, "KILLED_AFTER_SYNC")) raise(SIGKILL);
 }
 
+ssize_t Write_Through(WriteAt real, int descriptor, const void* bytes, size_t count, off_t offset) {
+  if (real == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const ssize_t written = real(descriptor, bytes, count, offset);
+  char path[PATH_MAX];
+  if (written > 0 && std::getenv("KILLED_AFTER_WRITE") != nullptr && Path_Of(descriptor, path) &&
+      Holds_Setting(path, "KILLED_AFTER_WRITE")) {
+    raise(SIGKILL);
+  }
+  return written;
+}
+
 }  // namespace
 
 extern "C" {
+
+ssize_t pwrite(int descriptor, const void* bytes, size_t count, off_t offset) {
+  return Write_Through(realWriteAt, descriptor, bytes, count, offset);
+}
+
+ssize_t pwrite64(int descriptor, const void* bytes, size_t count, off_t offset) {
+  return Write_Through(realWideWriteAt, descriptor, bytes, count, offset);
+}
 
 int unlink(const char* path) {
   if (Holds_Setting(path, "UNSYNCED_REMOVALS")) Copy_Before_Removal(path);
@@ -282,6 +376,7 @@ int fsync(int descriptor) {
       Forget_Renames_In(folder);
     }
   }
+  if (outcome == 0) Forget_Unsynced_Data_Of(descriptor);
   if (outcome == 0) Kill_After_Sync_Of(descriptor);
   return outcome;
 }
@@ -316,6 +411,16 @@ int openat64(int directory, const char* path, int flags, ...) {
   const mode_t mode = Mode_Of(flags, arguments);
   va_end(arguments);
   return Open_At_Through(realWideOpenAt, directory, path, flags, mode);
+}
+
+int mkdir(const char* path, mode_t mode) {
+  if (realMakeFolder == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const int outcome = realMakeFolder(path, mode);
+  if (outcome == 0 && Holds_Setting(path, "UNSYNCED_RENAMES")) Note_Made_Folder(path);
+  return outcome;
 }
 
 int rename(const char* from, const char* to) {

@@ -24,12 +24,23 @@ std::vector<std::string> Unrenamable_Files(std::string_view text);
 std::vector<std::string> Unsynced_Removals(std::string_view text);
 
 // Every rename whose path holds the text is noted in the list until both its folders have been
-// synced; Take_Back_Unsynced_Renames then does what a power cut may do, and puts them back.
+// synced, and every folder made there until the folder that holds it has been;
+// Take_Back_Unsynced_Renames then does what a power cut may do: puts the renames back, and loses
+// the folders with what they hold.
 std::vector<std::string> Unsynced_Renames(std::string_view text, const fs::path& list);
-// The number of renames taken back.
+// The number of renames taken back and folders lost.
 int Take_Back_Unsynced_Renames(const fs::path& list);
+
+// Every new file whose path holds the text is noted in the list until it has been synced;
+// Empty_Unsynced_Files then does what a power cut may do to its bytes, and empties it.
+std::vector<std::string> Unsynced_Data(std::string_view text, const fs::path& list);
+// The number of files emptied.
+int Empty_Unsynced_Files(const fs::path& list);
 
 // The program is killed as soon as a sync of a file whose path holds the text has reached the disk.
 std::vector<std::string> Killed_After_Sync(std::string_view text);
+// The program is killed right after its first write at an offset to a file whose path holds the
+// text: a journal, written in order, is not.
+std::vector<std::string> Killed_After_Write(std::string_view text);
 
 }  // namespace kiv::test

@@ -55,6 +55,11 @@ int Take_Back_Unsynced_Renames(const fs::path& list) {
     const auto& [from, to] = *rename;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(to, error))) continue;
+    // A folder whose making did not reach the disk is lost with all that it holds.
+    if (from == "-") {
+      if (fs::remove_all(to, error) > 0) ++takenBack;
+      continue;
+    }
     fs::create_directories(from.parent_path(), error);
     fs::rename(to, from, error);
     if (!error) ++takenBack;
@@ -63,8 +68,31 @@ int Take_Back_Unsynced_Renames(const fs::path& list) {
   return takenBack;
 }
 
+std::vector<std::string> Unsynced_Data(std::string_view text, const fs::path& list) {
+  std::vector<std::string> settings = Settings(fmt::format("UNSYNCED_DATA={}", text));
+  settings.push_back(fmt::format("UNSYNCED_DATA_LIST={}", fs::absolute(list).string()));
+  return settings;
+}
+
+int Empty_Unsynced_Files(const fs::path& list) {
+  int emptied = 0;
+  std::istringstream lines(Read_File(list));
+  for (std::string line; std::getline(lines, line);) {
+    std::error_code error;
+    if (line.empty() || !fs::is_regular_file(fs::symlink_status(line, error))) continue;
+    fs::resize_file(line, 0, error);
+    if (!error) ++emptied;
+  }
+  fs::remove(list);
+  return emptied;
+}
+
 std::vector<std::string> Killed_After_Sync(std::string_view text) {
   return Settings(fmt::format("KILLED_AFTER_SYNC={}", text));
+}
+
+std::vector<std::string> Killed_After_Write(std::string_view text) {
+  return Settings(fmt::format("KILLED_AFTER_WRITE={}", text));
 }
 
 }  // namespace kiv::test
