@@ -31,6 +31,8 @@ FileHandle Declare(ProgramBuilder& program) {
 struct Damage {
   const char* name;
   std::function<void(const fs::path&)> apply;
+  // Where the open's read of the first record meets it already.
+  bool metByTheOpen = false;
 };
 
 constexpr size_t kMiddleOfPage = 32768;
@@ -38,7 +40,8 @@ constexpr size_t kMiddleOfPage = 32768;
 const Damage kDamages[] = {
     {"GarbageAtTheStartOfAPage", Damage_Middle},
     // The root of the index's tree, which every read by key passes.
-    {"GarbageInsidePage3", [](const fs::path& file) { Garble_Page(file, 3, kMiddleOfPage, 300); }},
+    {"GarbageInsidePage3", [](const fs::path& file) { Garble_Page(file, 3, kMiddleOfPage, 300); },
+     true},
     {"GarbageInsidePage7", [](const fs::path& file) { Garble_Page(file, 7, kMiddleOfPage, 300); }},
     {"GarbageInsidePage14",
      [](const fs::path& file) { Garble_Page(file, 14, kMiddleOfPage, 300); }},
@@ -71,10 +74,11 @@ class Walks : public testing::TestWithParam<Damage> {
   test::Installation installation;
 };
 
-// The error's text up to its position in the program, which differs from one statement to another.
+// The text of the error that ended the program, up to its position in the program, which differs
+// from one statement to another. The notice of a rebuild comes before it.
 std::string Error_Of(const test::RunResult& result) {
   if (result.loggedErrors.empty()) return "no error";
-  const std::string& text = result.loggedErrors.front();
+  const std::string& text = result.loggedErrors.back();
   return text.substr(0, text.find(']') + 1);
 }
 
@@ -142,13 +146,17 @@ TEST_P(Walks, EveryWalkOfTheProgramOverADamagedFileRaisesTheReadError) {
       code.Print("leidos");
     });
   };
+  // The first read that meets the damage has the file rebuilt, which cannot carry every record
+  // over, after its notice (522); from then on the reads fail at once.
+  const std::string firstError =
+      GetParam().metByTheOpen ? Raises(517) : Raises(522) + "|" + Raises(517);
   test::Expect_Calls(installation, program,
                      {
                          {Body([&](Code& code) {
                             code.For(number, 1, kRecords,
                                      [&] { code.Read(file, file.Key().Equal({number})); });
                           }),
-                          Raises(517)},
+                          firstError},
                          {Body([&](Code& code) {
                             code.ForEachRecord(file, [&] { code.Increment(count); });
                             code.Print(count);
