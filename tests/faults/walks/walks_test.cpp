@@ -293,7 +293,7 @@ void Remove_Sums(const fs::path& file) {
   fs::rename(plain, file);
 }
 
-// Such a file keeps opening, and is read and written as before: it gains no sums.
+// Such a file keeps opening, and is read, written and rebuilt as before: it gains no sums.
 TEST(PageSums, AFileMadeWithoutSumsIsReadAndWrittenAsBefore) {
   test::Installation installation;
   const fs::path data = installation / "cuentas.dat";
@@ -329,6 +329,13 @@ TEST(PageSums, AFileMadeWithoutSumsIsReadAndWrittenAsBefore) {
                             code.Print(file["nota"]);
                           }),
                           "nueva"},
+                         {total(Fn::Suma), "200030001"},
+                         // The rebuild derives the entries again in the same file.
+                         {Body([&](Code& code) {
+                            Rebuild_Files(code, {file});
+                            code.Print("reconstruido");
+                          }),
+                          "reconstruido"},
                          {total(Fn::Suma), "200030001"},
                      });
   EXPECT_EQ(test::Read_File(data)[20], 0);
