@@ -341,6 +341,78 @@ TEST(PageSums, AFileMadeWithoutSumsIsReadAndWrittenAsBefore) {
   EXPECT_EQ(test::Read_File(data)[20], 0);
 }
 
+uint32_t Word_At(std::string_view bytes, size_t at) {
+  uint32_t word = 0;
+  for (size_t end = at + 4; at < end; ++at) word = word << 8 | static_cast<uint8_t>(bytes[at]);
+  return word;
+}
+
+// A kill in the middle of a commit leaves the journal, which holds the old bytes of the pages that
+// the commit had begun to write. One of them was then damaged on the disk, in bytes that the
+// journal's own check of each page does not read: playing the journal must not put it in the file.
+TEST(PageSums, AJournalPageThatFailsItsSumIsNotPlayedIntoTheFile) {
+  test::Installation installation;
+  const fs::path data = installation / "cuentas.dat";
+  const fs::path journal = fs::path(data) += "-journal";
+  Fill_And_Damage(installation, {"", [](const fs::path&) {}});
+
+  // A change that outgrows the cache writes pages before its commit, after the journal.
+  sqlite3* database = nullptr;
+  ASSERT_EQ(
+      sqlite3_open_v2(data.c_str(), &database, SQLITE_OPEN_READWRITE, isam::Page_Sums_Layer()),
+      SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(database,
+                         "PRAGMA cache_size = 10; PRAGMA journal_mode = PERSIST; BEGIN; "
+                         "UPDATE records SET bytes = bytes || zeroblob(400)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string halfWritten = test::Read_File(data);
+  std::string left = test::Read_File(journal);
+  sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(database);
+
+  // The journal's header: u32 count of pages at 8, sector size at 20, page size at 24. Each page
+  // follows its number and is followed by a sum of every 200th byte, counted from its end.
+  const uint32_t pages = Word_At(left, 8);
+  const size_t pageSize = Word_At(left, 24);
+  ASSERT_GT(pages, 0U);
+  bool garbled = false;
+  for (size_t at = Word_At(left, 20); at + pageSize + 8 <= left.size() && !garbled;
+       at += pageSize + 8) {
+    if (Word_At(left, at) != 7) continue;
+    // One letter of one record's note.
+    const std::string_view page = std::string_view(left).substr(at + 4, pageSize);
+    for (size_t note = page.find("nota", kMiddleOfPage); note != std::string_view::npos && !garbled;
+         note = page.find("nota", note + 1)) {
+      if ((pageSize - note) % 200 == 0) continue;
+      left[at + 4 + note] = 'm';
+      garbled = true;
+    }
+  }
+  ASSERT_TRUE(garbled);
+  test::Write_File(data, halfWritten);
+  test::Write_File(journal, left);
+
+  // Whole and right, or an error: never a wrong total.
+  ProgramBuilder program;
+  const FileHandle file = Declare(program);
+  const Expr count = program.Variable(Int32("cuenta"));
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.ForEachRecord(file,
+                       [&] { code.If(file["nota"] == "nota", [&] { code.Increment(count); }); });
+    code.Print(count);
+    code.Print(Builtin(Fn::Suma, {file["numero"], U8(0)}).As(Int32("")));
+  });
+  const test::RunResult walked = installation.Run(program);
+  if (walked.exitCode == 0) {
+    EXPECT_THAT(walked.printed, testing::ElementsAre("20000", "200010000"));
+  } else {
+    EXPECT_THAT(walked.loggedErrors, Contains(HasSubstr("cuentas, ")));
+    EXPECT_TRUE(test::Read_File(journal) == left) << "the journal is kept as it was found";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Damages, Walks, testing::ValuesIn(kDamages), Name_Of);
 INSTANTIATE_TEST_SUITE_P(Damages, Lists, testing::ValuesIn(kDamages), Name_Of);
 INSTANTIATE_TEST_SUITE_P(Damages, Charts, testing::ValuesIn(kDamages), Name_Of);
