@@ -11,6 +11,19 @@ file(MAKE_DIRECTORY ${KIV_SYSTEM_DIR} ${KIV_GENERATED_DIR})
 # The system directory with its samples, and no tests.
 add_custom_target(system)
 
+# kiv_system_files(names...): files that the build puts in the system directory itself. Users run
+# the samples there, so it also holds what their runs leave, which no test may take for the system's.
+function(kiv_system_files)
+  set_property(GLOBAL APPEND PROPERTY kiv_system_files ${ARGN})
+endfunction()
+
+# Lists them, one a line, for the tests: after every folder has named its own.
+function(kiv_list_system_files)
+  get_property(names GLOBAL PROPERTY kiv_system_files)
+  list(JOIN names "\n" lines)
+  file(GENERATE OUTPUT ${KIV_GENERATED_DIR}/system_files.txt CONTENT "${lines}\n")
+endfunction()
+
 add_library(kiv_settings INTERFACE)
 target_include_directories(kiv_settings INTERFACE ${PROJECT_SOURCE_DIR}/src ${KIV_GENERATED_DIR})
 target_compile_definitions(kiv_settings INTERFACE QT_NO_KEYWORDS)
@@ -71,6 +84,7 @@ function(kiv_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KIV_SYSTEM_DIR} ENABLE_EXPORTS OFF)
   install(TARGETS ${name} RUNTIME DESTINATION ${KIV_INSTALL_DIR})
   add_dependencies(system ${name})
+  kiv_system_files($<TARGET_FILE_NAME:${name}>)
 endfunction()
 
 # kiv_loaded_program(name [DEPENDS ...]): as kiv_program, but main.cpp, with Kiv_Program_Main in
@@ -97,6 +111,7 @@ function(kiv_loaded_program name)
   add_dependencies(${name} ${name}_body)
   install(TARGETS ${name} RUNTIME DESTINATION ${KIV_INSTALL_DIR})
   add_dependencies(system ${name})
+  kiv_system_files($<TARGET_FILE_NAME:${name}> $<TARGET_FILE_NAME:${name}_body>)
 endfunction()
 
 # kiv_sample(name [DEPENDS ...]): an application of examples/. Its sources make a program that

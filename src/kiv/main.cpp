@@ -1,5 +1,10 @@
 // kiv NAME [SETTING=VALUE]...: runs the compiled application NAME.
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "hidevice/install.h"
 #include "kiv/forms/crash_filter.h"
@@ -10,13 +15,36 @@
 #include "qz/interpreter/lifecycle.h"
 #include "solver/output_lines.h"
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: kiv PROGRAM [NAME=VALUE]...\n"
+    "Runs the application PROGRAM, compiled into PROGRAM/PROGRAM.qzo in the system directory:\n"
+    "the folder that DDIR names, else that of kiv. Each NAME=VALUE sets a setting for this run,\n"
+    "such as QZLOG=1 for the trace log.\n";
+
+// Without a program's name, and for --help, it says how it is used and starts nothing.
+std::optional<int> Usage(const std::vector<std::string>& words) {
+  if (!words.empty() && words.front() == "--help") {
+    std::fputs(kUsage.data(), stdout);
+    return EXIT_SUCCESS;
+  }
+  if (!words.empty() && !words.front().empty()) return std::nullopt;
+  std::fputs(kUsage.data(), stderr);
+  return EXIT_FAILURE;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (kiv::Show_Crash_Notice()) return 0;
+  const std::vector<std::string> words = kiv::Program_Arguments(argc, argv);
+  if (const std::optional<int> misused = Usage(words)) return *misused;
   kiv::Catch_End_Signals();
   kiv::Install_Crash_Exception_Filter();
   kiv::Exit_When_Out_Of_Memory();
   const kiv::kiv_streambuf solverOutput(std::cout);
   kiv::Install_Subsystems();
   kiv::Install_Input_Devices();
-  return kiv::Run_Application(kiv::Program_Arguments(argc, argv));
+  return kiv::Run_Application(words);
 }

@@ -6,6 +6,7 @@
 #include "kiv/notices/notices.h"
 #include "kivd/daemon.h"
 #include "kivd/daemon_log.h"
+#include "platform/code_page.h"
 #include "platform/command_line.h"
 #include "platform/end_signals.h"
 #include "qz/base/clock.h"
@@ -15,7 +16,7 @@ namespace kiv::kivd {
 namespace {
 
 void Set_Start_Directory() {
-  const std::string directory = Program_Path(Executable_Path().parent_path());
+  const std::string directory = From_Utf8(Executable_Path().parent_path().native());
   if (const WinError error = Set_Current_Dir(directory); Failed(error)) {
     Daemon_Fatal(error, "Couldn't change to starting directory");
   }

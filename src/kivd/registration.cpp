@@ -41,7 +41,7 @@ void Write_Autostart_Entry(const std::string& serviceName) {
   const std::string arguments[] = {"R", "00:00", serviceName};
   std::error_code ignored;
   fs::create_directories(file.parent_path(), ignored);
-  const WinError error = Write_Shortcut(file, {.target = Program_Path(Executable_Path()),
+  const WinError error = Write_Shortcut(file, {.target = From_Utf8(Executable_Path().native()),
                                                .arguments = Join_Command_Line(arguments),
                                                .description = serviceName});
   if (Failed(error)) Daemon_Fatal(error, "Accessing Registry Data Base");

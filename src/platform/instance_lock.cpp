@@ -1,27 +1,81 @@
 #include "platform/instance_lock.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/bytes.h"
 #include "platform/presence_lock.h"
 
 namespace kiv {
 namespace {
 
-// The file is never removed: a process about to lock it would then hold a name that nobody sees.
+constexpr std::string_view kExtension = ".lock";
+constexpr int kTurns = 100;
+
 fs::path Lock_Path(std::string_view name) {
-  return Runtime_Directory() / (Hashed_File_Name(name) + ".lock");
+  return Runtime_Directory() / (Hashed_File_Name(name) + std::string(kExtension));
+}
+
+// A file that was removed while it was being opened holds a name that nobody sees any more.
+bool Is_Still_At(const File& file, const fs::path& path) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(file.Get(), &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Only the sole user may remove the file, and only while it holds the claim: anyone who opened it
+// meanwhile gets in after the removal, sees it gone and opens the new one.
+void Remove_If_Sole_User(const File& file, const fs::path& path) {
+  if (presence::Claim(file) && Is_Still_At(file, path)) unlink(path.c_str());
+}
+
+// The names of holders that ended without letting go.
+void Sweep_Unheld_Names() {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Runtime_Directory(), error)) {
+    if (entry.path().extension() != kExtension) continue;
+    File file;
+    if (!Failed(file.Open(entry.path(), O_RDWR | O_NOFOLLOW)))
+      Remove_If_Sole_User(file, entry.path());
+  }
 }
 
 }  // namespace
 
-InstanceLock::Outcome InstanceLock::Acquire(std::string_view name) {
-  if (Failed(file_.Open(Lock_Path(name), O_RDWR | O_CREAT, 0600))) return Outcome::Failed;
-  const bool first = presence::Claim(file_);
-  if (first) Publish({});
-  if (!presence::Join(file_)) {
+InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
+  if (this != &other) {
     Release();
-    return Outcome::Failed;
+    path_ = std::move(other.path_);
+    file_ = std::move(other.file_);
   }
-  return first ? Outcome::First : Outcome::AlreadyHeld;
+  return *this;
+}
+
+InstanceLock::Outcome InstanceLock::Acquire(std::string_view name) {
+  Release();
+  Sweep_Unheld_Names();
+  path_ = Lock_Path(name);
+  // Each turn means that another process removed the file meanwhile, as the last holder or as a
+  // sweep; many in a row mean that something else is wrong.
+  for (int turn = 0; turn < kTurns; ++turn) {
+    if (Failed(file_.Open(path_, O_RDWR | O_CREAT | O_NOFOLLOW, 0600))) return Outcome::Failed;
+    const bool first = presence::Claim(file_);
+    if (first) Publish({});
+    if (!presence::Join(file_)) {
+      file_.Close();
+      return Outcome::Failed;
+    }
+    if (Is_Still_At(file_, path_)) return first ? Outcome::First : Outcome::AlreadyHeld;
+    file_.Close();
+  }
+  return Outcome::Failed;
+}
+
+void InstanceLock::Release() {
+  if (!file_.IsOpen()) return;
+  Remove_If_Sole_User(file_, path_);
+  file_.Close();
 }
 
 void InstanceLock::Publish(WindowAddress address) const {

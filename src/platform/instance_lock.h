@@ -18,19 +18,27 @@ struct WindowAddress {
   bool operator==(const WindowAddress&) const = default;
 };
 
+// A name is a file in the run-time folder. The last holder to let it go removes it, and a holder
+// that ended without letting go leaves one that the next Acquire() of any name sweeps.
 class InstanceLock {
  public:
   enum class Outcome { First, AlreadyHeld, Failed };
 
+  InstanceLock() = default;
+  InstanceLock(InstanceLock&& other) noexcept = default;
+  InstanceLock& operator=(InstanceLock&& other) noexcept;
+  ~InstanceLock() { Release(); }
+
   // Holds the name, beside any other holders, until Release() or destruction.
   Outcome Acquire(std::string_view name);
-  void Release() { file_.Close(); }
+  void Release();
   bool IsHeld() const { return file_.IsOpen(); }
 
   // The last holder to publish is the one that others find.
   void Publish(WindowAddress address) const;
 
  private:
+  fs::path path_;
   File file_;
 };
 

@@ -167,6 +167,10 @@ std::string Program_Path(const fs::path& nativePath) {
   return path;
 }
 
+std::string Linux_Path(std::string_view programPath) {
+  return From_Utf8(Native_Path(programPath).native());
+}
+
 bool Is_Rooted_Path(std::string_view programPath) {
   return (!programPath.empty() && Is_Separator(programPath.front())) || Has_Drive(programPath);
 }

@@ -24,6 +24,10 @@ fs::path Native_Path(std::string_view programPath);
 // A native path as programs expect to see one, with backslashes.
 std::string Program_Path(const fs::path& nativePath);
 
+// A program path as a Linux user reads and writes it: the native path, in Windows-1252. For what is
+// shown to a person or written into a Linux file; programs keep the form they were given.
+std::string Linux_Path(std::string_view programPath);
+
 // True for a path that begins with a separator or a drive.
 bool Is_Rooted_Path(std::string_view programPath);
 

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <regex>
 
 #include "platform/bytes.h"
+#include "platform/file.h"
 
 namespace kiv {
 namespace {
@@ -56,6 +58,31 @@ std::string Receive(const Descriptor& connection, size_t size, std::chrono::mill
 
 void Remove_Own_Socket() { unlink((Runtime_Directory() / Socket_Name(getpid())).c_str()); }
 
+bool Nobody_Listens(uint32_t process) {
+  int error = 0;
+  const auto connectNoting = [&error](int socket, const sockaddr* address, socklen_t size) {
+    const int result = connect(socket, address, size);
+    error = errno;
+    return result;
+  };
+  return !At_Socket_Of(process, New_Socket(), connectNoting) && error == ECONNREFUSED;
+}
+
+// Those of processes that were killed, or crashed, before they could remove their own. A number
+// may stand for a process that another process namespace sees, which still listens.
+void Sweep_Abandoned_Sockets() {
+  static const std::regex kName(R"(([0-9]{1,9})\.socket)");
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Runtime_Directory(), error)) {
+    const std::string name = entry.path().filename();
+    std::smatch parts;
+    if (!std::regex_match(name, parts, kName)) continue;
+    const auto owner = static_cast<uint32_t>(std::stoul(parts[1]));
+    if (!Left_By_Ended_Process(entry.path(), static_cast<pid_t>(owner), S_IFSOCK)) continue;
+    if (Nobody_Listens(owner)) unlink(entry.path().c_str());
+  }
+}
+
 }  // namespace
 
 int32_t Send_To_Window(WindowAddress address, uint32_t message, std::chrono::milliseconds limit) {
@@ -76,6 +103,7 @@ WindowChannel::~WindowChannel() {
 
 bool WindowChannel::Listen() {
   Remove_Own_Socket();  // left by a dead process that had this id
+  Sweep_Abandoned_Sockets();
   socket_ = New_Socket();
   if (!At_Socket_Of(getpid(), socket_, bind) || listen(socket_.Get(), kBacklog) != 0)
     socket_.Close();

@@ -9,6 +9,7 @@
 #include <rtl/bootstrap.hxx>
 
 #include "platform/end_signals.h"
+#include "qzcalc/suite_pipes.h"
 
 namespace kiv::qzcalc {
 namespace {
@@ -18,22 +19,25 @@ using namespace std::chrono_literals;
 constexpr auto kLongestStart = 90s;
 constexpr auto kLongestEnd = 20s;
 constexpr auto kStartPollInterval = 100ms;
+constexpr std::string_view kPipeNamePrefix = "qzcalc";
 
 std::string Random_Name() {
   std::random_device random;
-  return fmt::format("qzcalc{:08x}{:08x}{:08x}", random(), random(), random());
+  return fmt::format("{}{:08x}{:08x}{:08x}", kPipeNamePrefix, random(), random(), random());
 }
 
 }  // namespace
 
 WinError OfficeSuite::Launch(const fs::path& program, bool visible) {
-  connection_ = fmt::format("pipe,name={};urp;StarOffice.ServiceManager", Random_Name());
+  pipeName_ = Random_Name();
+  connection_ = fmt::format("pipe,name={};urp;StarOffice.ServiceManager", pipeName_);
   Command command{
       .program = program,
       .arguments = {"--norestore", "--nodefault", "--nologo", "--accept=" + connection_},
       .detached = visible,
   };
   if (!visible) {
+    Sweep_Abandoned_Pipes(kPipeNamePrefix);
     std::string profile = fs::absolute(Temporary_Directory() / "qzcalc-XXXXXX");
     if (mkdtemp(profile.data()) == nullptr) return Win_Error(errno);
     privateProfile_ = profile;
@@ -86,6 +90,8 @@ Reference<css::frame::XDesktop> OfficeSuite::Desktop() {
   desktop_ = Needed<css::frame::XDesktop>(factory->createInstance("com.sun.star.frame.Desktop"),
                                           {"No se pudo obtener una instancia de la hoja de cálculo",
                                            "Could not get the istancia of the spreadsheet"});
+  // Found while it runs, for the case that it does not end well.
+  if (!privateProfile_.empty()) pipes_ = Pipes_Held_By(launcher_.Id());
   return desktop_;
 }
 
@@ -101,6 +107,8 @@ void OfficeSuite::Terminate() {
     launcher_.Signal();
     launcher_.WaitFor(kLongestEnd);
   }
+  pipes_.push_back(Suite_Pipe(pipeName_));
+  Remove_Abandoned_Pipes(std::exchange(pipes_, {}));
   std::error_code ignored;
   fs::remove_all(std::exchange(privateProfile_, {}), ignored);
 }

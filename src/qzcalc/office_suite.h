@@ -4,13 +4,16 @@
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/frame/XDesktop.hpp>
 
+#include <vector>
+
 #include "platform/process.h"
 #include "qzcalc/uno_support.h"
 
 namespace kiv::qzcalc {
 
 // A visible suite is the user's own, and may be running already. A hidden one has a profile of its
-// own, so that ending it touches none of the user's documents.
+// own, so that ending it touches none of the user's documents, and its pipes go when it ends, even
+// when it is killed; those of one that was killed with its bridge go at the next start.
 class OfficeSuite {
  public:
   ~OfficeSuite() { Terminate(); }
@@ -29,8 +32,11 @@ class OfficeSuite {
   Reference<css::uno::XInterface> Resolve();
 
   Process launcher_;
+  std::string pipeName_;
   std::string connection_;
   fs::path privateProfile_;
+  // A hidden suite's, which it leaves behind when it dies.
+  std::vector<fs::path> pipes_;
   Reference<css::bridge::XUnoUrlResolver> resolver_;
   Reference<css::frame::XDesktop> desktop_;
 };

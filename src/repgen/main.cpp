@@ -1,5 +1,6 @@
 // repgen: previews, prints or exports one report, from its template and the data files that the
 // main program wrote. See docs/report-templates.md.
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/command_line.h"
@@ -22,6 +23,12 @@ std::string Take_Password() {
   return password;
 }
 
+constexpr std::string_view kUsage =
+    "Usage: repgen \"KEY=value;KEY=value;...\"\n"
+    "Previews, prints or exports one report from its template and the data files that a program\n"
+    "wrote; the program starts it with the pairs NAME, PATH, UNIQ, DIRECTIVE and others, and the\n"
+    "password in QZ_REPORT_PASS.\n";
+
 bool Run(std::string_view argument) {
   ReportParameters parameters = Parse_Parameters(argument);
   if (const std::string password = Take_Password(); parameters.pass.empty())
@@ -43,6 +50,7 @@ bool Run(std::string_view argument) {
 int main(int argc, char** argv) {
   kiv::Catch_End_Signals();
   const std::vector<std::string> arguments = kiv::Program_Arguments(argc, argv);
+  if (arguments.empty()) std::fputs(kiv::repgen::kUsage.data(), stderr);
   const bool succeeded = !arguments.empty() && kiv::repgen::Run(arguments.front());
   std::quick_exit(kiv::Exit_Status_After_Signal(succeeded ? EXIT_SUCCESS : EXIT_FAILURE));
 }

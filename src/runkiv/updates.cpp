@@ -5,6 +5,7 @@
 #include "kiv/notices/notices.h"
 #include "platform/code_page.h"
 #include "platform/command_line.h"
+#include "platform/paths.h"
 #include "qz/base/directories.h"
 #include "qz/base/line_files.h"
 #include "qz/base/path_names.h"
@@ -130,7 +131,7 @@ void Updater::Keep_Update() {
 
 void Updater::Tell_Not_Installed(std::string_view update, std::string_view file, Move move) const {
   const std::string name(File_Name_Part(update));
-  const std::string where = file.empty() ? "" : fmt::format(" ({})", file);
+  const std::string where = file.empty() ? "" : fmt::format(" ({})", Linux_Path(file));
   if (move == Move::NotPutBack) {
     return notices::Tell(
         "Atención"_ansi,

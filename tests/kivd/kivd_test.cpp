@@ -159,6 +159,7 @@ TEST(Kivd, IsFoundAgainByItsDirectory) {
     const auto validation =
         test::Run_Command({.program = "desktop-file-validate", .arguments = {entry}});
     EXPECT_EQ(validation.exitCode, 0) << validation.output;
+    EXPECT_THAT(Read_File(entry), testing::ContainsRegex("\nX-Kiv-Target=/[^\n\\\\]*/kivd\n"));
   }
   EXPECT_THAT(test::Run_Command(Kivd({"V", "*", "*"})).errors, HasSubstr("Program: touch"));
 

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "platform/shared_library.h"
 #include "platform/shared_memory.h"
@@ -71,6 +73,34 @@ TEST(Instance, IsFoundByNameAndAnswersMessages) {
 
   second.Release();
   EXPECT_FALSE(Instance_Exists("../Mesa"));
+}
+
+// Holders that come and go remove the name's file, and each new one sweeps those of others. Two
+// holders never both think themselves the first, a held name is always found, and a name that is
+// let go leaves nothing.
+TEST(Instance, StaysOneNameWhileHoldersComeGoAndSweep) {
+  std::atomic<int> firstsHolding = 0;
+  std::atomic<int> faults = 0;
+  std::vector<std::thread> holders;
+  for (int holder = 0; holder < 4; ++holder) {
+    holders.emplace_back([&, holder] {
+      for (int turn = 0; turn < 300; ++turn) {
+        const bool shared = turn % 2 == 0;
+        InstanceLock lock;
+        const auto outcome = lock.Acquire(shared ? "Mesa" : "Libro " + std::to_string(holder));
+        if (outcome == InstanceLock::Outcome::Failed) ++faults;
+        if (!shared) continue;
+        if (!Instance_Exists("Mesa")) ++faults;
+        if (outcome == InstanceLock::Outcome::First) {
+          if (firstsHolding.fetch_add(1) != 0) ++faults;
+          --firstsHolding;
+        }
+      }
+    });
+  }
+  for (std::thread& holder : holders) holder.join();
+  EXPECT_EQ(faults, 0);
+  EXPECT_TRUE(fs::is_empty(Runtime_Directory()));
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // Exports into a real, headless LibreOffice.
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
 #include "platform/bytes.h"
 #include "platform/code_page.h"
 #include "rz/export_queue/format/queue_record.h"
@@ -130,6 +135,25 @@ TEST(CalcBridge, AProgramOfASpanishUserGetsSpanishFormats) {
             "\"1.234,50\"\n03/05/2020\n\"1235,500\"\n");
 }
 
+// The sockets in /tmp on which the process listens, which the suite names OSL_PIPE_*.
+std::vector<fs::path> Pipes_Of(pid_t process) {
+  std::set<std::string> held;
+  for (const auto& descriptor : fs::directory_iterator(fmt::format("/proc/{}/fd", process))) {
+    const std::string target = fs::read_symlink(descriptor.path());
+    if (target.starts_with("socket:[")) held.insert(target.substr(8, target.size() - 9));
+  }
+  std::vector<fs::path> pipes;
+  std::ifstream table("/proc/net/unix");
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+    if (words.size() == 8 && held.contains(words[6]) && words[7].starts_with("/tmp/OSL_PIPE_"))
+      pipes.emplace_back(words[7]);
+  }
+  return pipes;
+}
+
+// Nor does it leave its pipes behind.
 TEST(CalcBridge, ASuiteThatDiesCostsNeitherTheBridgeNorTheEarlierFile) {
   test::Write_File("b c#1.ods", "earlier");
   HandMadeBlock block("FIRST");
@@ -137,6 +161,8 @@ TEST(CalcBridge, ASuiteThatDiesCostsNeitherTheBridgeNorTheEarlierFile) {
   test::Child bridge(Bridge("qzcalc"));
   ASSERT_TRUE(test::Wait_Until([&] { return block.Progress() == 2; }, kSuitePatience));
   const pid_t suite = Child_Of(Child_Of(bridge.Handle().Id()));
+  const std::vector<fs::path> pipes = Pipes_Of(suite);
+  EXPECT_FALSE(pipes.empty());
   kill(suite, SIGKILL);
   ASSERT_TRUE(test::Wait_Until([&] { return !Process_Exists(suite); }));
   block.Add(XL_CMD_VALUE, "A1", "x");
@@ -146,6 +172,7 @@ TEST(CalcBridge, ASuiteThatDiesCostsNeitherTheBridgeNorTheEarlierFile) {
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_THAT(outcome.errors, HasSubstr("OpenOffice/Calc workbook could not be saved"));
   EXPECT_EQ(test::Read_File("b c#1.ods"), "earlier");
+  for (const fs::path& pipe : pipes) EXPECT_FALSE(fs::exists(fs::symlink_status(pipe))) << pipe;
 }
 
 TEST(CalcBridge, AVisibleExportIsSavedAndLeftToTheUser) {
@@ -164,7 +191,12 @@ TEST(CalcBridge, AVisibleExportIsSavedAndLeftToTheUser) {
   EXPECT_EQ(bridge.Finish().exitCode, 0);
   EXPECT_THAT(test::Read_File("b c#1.ods"), StartsWith("PK"));
   EXPECT_TRUE(fs::exists(".~lock.b c#1.ods#")) << "the open document is that file";
+  // The user's suite, killed here, would leave its pipes.
+  const pid_t suite = Child_Of(launcher);
+  const std::vector<fs::path> pipes = Pipes_Of(suite);
   EXPECT_EQ(kill(-launcher, SIGKILL), 0);
+  EXPECT_TRUE(test::Wait_Until([&] { return !Process_Exists(suite); }));
+  for (const fs::path& pipe : pipes) fs::remove(pipe);
 }
 
 TEST(CalcBridge, AMissingBlockEndsTheExportUnsaved) {

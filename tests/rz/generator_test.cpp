@@ -110,6 +110,38 @@ TEST_F(Generator, DataCannotAddPairsAndThePasswordIsInNeitherArgumentNorLog) {
               AllOf(HasSubstr("Call RepGen"), HasSubstr("'ventas'"), Not(HasSubstr("samo"))));
 }
 
+// What is left beside the reports' exports once every run has ended.
+std::vector<std::string> Left_In(const fs::path& reports) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(reports)) {
+    if (entry.path().filename() != "exportaciones") names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+// A run that failed leaves no work folder, and the next report sweeps those that a killed program
+// left; those of a program that still runs stay.
+TEST_F(Generator, AFailedRunLeavesNothingAndAKilledProgramsFolderIsSwept) {
+  report.ToGenerator("IMPRIMIR").Band(BandKind::Title);
+  Process(report);
+  const fs::path reports = installation / "../datos/hoy/reportes";
+  kiv::Process ended;
+  ASSERT_FALSE(Failed(ended.Start({.program = "true"})));
+  const pid_t gone = ended.Id();
+  ended.Wait();
+  const std::string killed = fmt::format("ventas_p{}-0123abcd", gone);
+  const std::string running = fmt::format("ventas_p{}-0123abcd", getpid());
+  for (const std::string& folder : {killed, running})
+    test::Write_File(reports / folder / "ventas_T.csv", "");
+  test::Write_File(reports / fmt::format("ventasp{}-0123abcd.xml", gone), "");
+
+  StandIn(R"(uniq=${1#*UNIQ=}; echo "<PrintOptions/>" > ../datos/hoy/reportes/ventas${uniq%%;*}.xml
+      exit 3)");
+  installation.Run(program);
+  EXPECT_THAT(File("llamadas"), HasSubstr("DIRECTIVE=IMPRIMIR"));
+  EXPECT_THAT(Left_In(reports), ElementsAre(running));
+}
+
 TEST_F(Generator, JobsRunInOrderAndAChoiceOfPrinterLastsUntilTheNextChoice) {
   const Expr destination = program.Variable(Text("destino", 30));
   report.ToGenerator(destination).Band(BandKind::Title);

@@ -159,7 +159,7 @@ RuntimeError RecordFile::DeactivateGroup(FileGroup& group, Deactivation way) {
 
   RuntimeError error = None;
   if (workFile && Kind() == StorageKind::Sequential && IsOpen())
-    error = Rewrite_Base_File(*this, *group.view, *workFile);
+    error = Rewrite_Base_File(*this, group, *workFile);
   if (workFile && !workFile->Discard() && !Failed(error)) error = GroupWorkFileNotRemoved;
 
   if (IsRemote() && Record_Hooks().closeRemoteRequests)

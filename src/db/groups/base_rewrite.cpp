@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/groups/file_group.h"
 #include "db/sequential/sequential_storage.h"
 
 namespace kiv {
@@ -25,10 +26,11 @@ std::vector<uint32_t> New_Order(uint32_t records, const std::vector<uint32_t>& m
 
 }  // namespace
 
-RuntimeError Rewrite_Base_File(RecordFile& file, RecordView& view, WorkFile& members) {
+RuntimeError Rewrite_Base_File(RecordFile& file, const FileGroup& group, WorkFile& members) {
+  RecordView& view = *group.view;
   uint32_t records = 0;
   std::vector<uint32_t> order;
-  const RuntimeError error = Reorder_Records(file, view, [&](uint32_t counted) {
+  const RuntimeError error = Reorder_Records(file, view, group, [&](uint32_t counted) {
     records = counted;
     order = New_Order(records, members.BasesInOrder(), members.Dropped());
     return order;

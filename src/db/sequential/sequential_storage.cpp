@@ -6,10 +6,14 @@
 #include <cerrno>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "db/groups/file_group.h"
 #include "db/record_change.h"
 #include "db/record_file.h"
 #include "db/sequential/tail_journal.h"
@@ -23,6 +27,9 @@ namespace {
 using enum RuntimeError;
 
 bool File_Is_There(const fs::path& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The highest record number that a read may take.
+constexpr uint32_t kLastNumber = std::numeric_limits<uint32_t>::max() - 1;
 
 size_t Length_Of(const RecordView& view) { return view.def.recordLength; }
 
@@ -52,10 +59,14 @@ class SequentialStorage final : public Storage {
                                                        : O_RDWR))) {
       return StorageUnavailable;
     }
-    path_ = Path();
+    // Whatever folder the program moves to later, its journal lies beside it.
+    std::error_code unknown;
+    path_ = fs::absolute(Path(), unknown);
+    if (unknown) path_ = Path();
     journal_ = Journal_Of(path_);
     changed_ = false;
     notes_.clear();
+    held_.clear();
     const TailRead read(stream_, path_, journal_);
     if (!Succeeded(read.Ready())) {
       stream_.Close();
@@ -94,7 +105,16 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Rename(std::string_view newName) override {
     if (stream_.IsOpen()) return RenameFailed;
-    if (!Succeeded(Finish_Interrupted_Change(Path()))) return RenameFailed;
+    // Under the change lock, so that no other program's change is under way meanwhile: its
+    // journal lies beside the old name.
+    kiv::File renamed;
+    const bool opened = renamed.Open(Path(), O_RDWR) == WinError::None;
+    std::optional<TailChange> change;
+    if (opened) change.emplace(renamed, Path());
+    if (!Succeeded(opened && change->Locked() ? change->Ready()
+                                              : Finish_Interrupted_Change(Path()))) {
+      return RenameFailed;
+    }
     return SystemCallSucceeded(Rename_Without_Replacing(Path(), Native_Path(newName)))
                ? None
                : RenameFailed;
@@ -116,6 +136,7 @@ class SequentialStorage final : public Storage {
     if (File().HasFlag(kOpenWrite)) stream_ = std::move(emptied);
     size_ = 0;
     changed_ = true;
+    held_.clear();
     for (RecordView& view : File().Views()) {
       view.currentRecord = 1;
       view.Clear();
@@ -126,10 +147,30 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Rebuild() override { return None; }
 
-  RuntimeError Reorder(RecordView& view, const RecordOrder& order) {
+  // A group takes the numbers of its records as it is built, with the file's first read.
+  void GroupActivated(FileGroup& group) override {
+    const RecordView& view = *group.view;
+    const auto noted = notes_.find(view.Number());
+    groupNotes_[&group] =
+        noted != notes_.end() ? noted->second : Read_Move_Marks(stream_).generation;
+  }
+
+  void GroupDeactivated(FileGroup& group) override { groupNotes_.erase(&group); }
+
+  RuntimeError Reorder(RecordView& view, const FileGroup& group, const RecordOrder& order) {
     TailChange change(stream_, path_);
     if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
       return DeleteRecordFailed;
+    if (const auto noted = groupNotes_.find(&group);
+        noted != groupNotes_.end() &&
+        change.Marks().MovedBefore(std::numeric_limits<uint64_t>::max(), noted->second)) {
+      Log_Force_Line(fmt::format("{}: another program's insert or delete has moved its records "
+                                 "since the group took them, and the group's order and "
+                                 "deletions are not made",
+                                 path_.string()),
+                     "SEQ");
+      return DeleteRecordFailed;
+    }
     size_ = stream_.Size();
     const uint32_t records = Records(view);
     const std::vector<uint32_t> numbers = order(records);
@@ -189,6 +230,7 @@ class SequentialStorage final : public Storage {
       if (WasMoved(view, change.Marks())) return DuplicateKeyOrBadPosition;
       if (!Put(view, view.currentRecord)) return ReadWriteFailed;
     }
+    Hold(view, view.Bytes().substr(0, Length_Of(view)));
     Notify(RecordChangeOp::Rewritten);
     return None;
   }
@@ -225,14 +267,37 @@ class SequentialStorage final : public Storage {
     return size_ == 0 ? None : Fetch(view, view.currentRecord);
   }
 
+  // A reread follows the read that took the view's number, as a statement or a walk's step makes
+  // it. Where another program's insert or delete has moved the record since, its number holds
+  // another record, or none past the end: the view gets back the record as it was read.
   RuntimeError Reread(RecordView& view) override {
-    return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded,
-                          [&] { return Fetch(view, view.currentRecord); });
+    return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded, [&] {
+      const auto held = held_.find(view.Number());
+      if (held != held_.end() && held->second.number == view.currentRecord &&
+          MovedSinceTaken(view, Read_Move_Marks(stream_))) {
+        view.Assign(held->second.bytes);
+        return None;
+      }
+      return Fetch(view, view.currentRecord);
+    });
   }
 
   RuntimeError Read(RecordView& view, ReadMode mode, int32_t count, LockMode lock) override {
     const bool isNew =
         mode == ReadMode::First || mode == ReadMode::Last || mode == ReadMode::Numbered;
+    // A walk's step needs no count: the file ends where no byte of the next record is found.
+    if (mode == ReadMode::Next && lock == LockMode::Read && File().HasFlag(kOpenRead) &&
+        view.currentRecord < kLastNumber) {
+      return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded, [&]() -> RuntimeError {
+        const uint32_t current = view.currentRecord;
+        view.currentRecord = current + 1;
+        const RuntimeError error = Fetch(view, view.currentRecord);
+        if (!Failed(error) || !wasPastEnd_) return error;
+        view.currentRecord = current;
+        size_ = stream_.Size();
+        return AtEnd(EndOfFile);
+      });
+    }
     return WhileUnchanged(
         view, isNew ? Taking::New : Taking::Kept, Counting::Now, [&]() -> RuntimeError {
           std::optional<int64_t> number = ChooseRecord(view, mode, count);
@@ -329,12 +394,17 @@ class SequentialStorage final : public Storage {
     return end;
   }
 
-  // Under the change lock: another process has moved the view's record since the program took
-  // its number.
-  bool WasMoved(const RecordView& view, const MoveMarks& marks) {
+  // Under either lock: another process has moved the view's record since the program took its
+  // number.
+  bool MovedSinceTaken(const RecordView& view, const MoveMarks& marks) const {
     const auto noted = notes_.find(view.Number());
     const uint64_t end = Offset_Of(view, view.currentRecord) + Length_Of(view);
-    if (noted == notes_.end() || !marks.MovedBefore(end, noted->second)) return false;
+    return noted != notes_.end() && marks.MovedBefore(end, noted->second);
+  }
+
+  // Under the change lock, before a change by the number: says so when the record has moved.
+  bool WasMoved(const RecordView& view, const MoveMarks& marks) {
+    if (!MovedSinceTaken(view, marks)) return false;
     Log_Force_Line(fmt::format("{}: record {} has been moved by another program's insert or delete "
                                "since it was read, and is not changed",
                                path_.string(), view.currentRecord),
@@ -348,7 +418,18 @@ class SequentialStorage final : public Storage {
     for (auto& [view, generation] : notes_) {
       if (generation == before) generation = after;
     }
+    for (auto& [group, generation] : groupNotes_) {
+      if (generation == before) generation = after;
+    }
     notes_[changed.Number()] = after;
+    held_.clear();
+  }
+
+  // The record at the view's number, as the program last read or wrote it there.
+  void Hold(const RecordView& view, std::string_view bytes) {
+    Held& held = held_[view.Number()];
+    held.number = view.currentRecord;
+    held.bytes = bytes;
   }
 
   // A partial last record counts.
@@ -418,6 +499,7 @@ class SequentialStorage final : public Storage {
     if (!read || transfer_.empty()) return ReadWriteFailed;
     if (transfer_.size() < Length_Of(view) && transfer_.back() == '\n') transfer_.pop_back();
     view.Assign(transfer_);
+    Hold(view, transfer_);
     return None;
   }
 
@@ -466,13 +548,14 @@ class SequentialStorage final : public Storage {
       File().RecordsRenumbered([number](uint32_t old) { return old >= number ? old + 1 : old; });
     }
     view.currentRecord = number;
+    Hold(view, view.Bytes().substr(0, Length_Of(view)));
     Notify(RecordChangeOp::Added);
     lastAdded_ = number;
     return None;
   }
 
   kiv::File stream_;
-  fs::path path_;      // as it was found at the open
+  fs::path path_;      // as it was found at the open, from the root
   fs::path journal_;   // beside it
   uint64_t size_ = 0;  // as it was at the open or at our last change
   bool changed_ = false;
@@ -482,6 +565,13 @@ class SequentialStorage final : public Storage {
   bool wasPastEnd_ = false;  // the last fetch found the file ending before the record
   // By view number: the moves that the file had when the view's current number was taken.
   std::map<uint16_t, uint64_t> notes_;
+  // And by group: the moves that the file had when the group took its records' numbers.
+  std::map<const FileGroup*, uint64_t> groupNotes_;
+  struct Held {
+    uint32_t number = 0;
+    std::string bytes;
+  };
+  std::map<uint16_t, Held> held_;  // by view number
 };
 
 }  // namespace
@@ -490,8 +580,9 @@ std::unique_ptr<Storage> Make_Sequential_Storage(RecordFile& file) {
   return std::make_unique<SequentialStorage>(file);
 }
 
-RuntimeError Reorder_Records(RecordFile& file, RecordView& view, const RecordOrder& order) {
-  return dynamic_cast<SequentialStorage&>(*file.GetStorage()).Reorder(view, order);
+RuntimeError Reorder_Records(RecordFile& file, RecordView& view, const FileGroup& group,
+                             const RecordOrder& order) {
+  return dynamic_cast<SequentialStorage&>(*file.GetStorage()).Reorder(view, group, order);
 }
 
 }  // namespace kiv

@@ -22,9 +22,11 @@ std::unique_ptr<Storage> Make_Sequential_Storage(RecordFile& file);
 // The numbers of the records in their new order, given how many the file holds.
 using RecordOrder = std::function<std::vector<uint32_t>(uint32_t records)>;
 
-// Puts the records of the open file in the order given, by their old numbers, in place and
-// through the journal, as an insert or a delete is made. A failure leaves the file as it was, or
-// its journal for the next open to finish.
-RuntimeError Reorder_Records(RecordFile& file, RecordView& view, const RecordOrder& order);
+// Puts the records of the open file in the order given, by their old numbers as the group took
+// them, in place and through the journal, as an insert or a delete is made. A failure leaves the
+// file as it was, or its journal for the next open to finish; so does another program's insert
+// or delete since the group was built, which makes the numbers name other records.
+RuntimeError Reorder_Records(RecordFile& file, RecordView& view, const FileGroup& group,
+                             const RecordOrder& order);
 
 }  // namespace kiv

@@ -1,6 +1,7 @@
 #include "db/sequential/tail_journal.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "db/sequential/move_marks.h"
 #include "platform/bytes.h"
@@ -18,14 +20,20 @@ namespace {
 
 // The layout of a journal, little-endian: the mark, the offset of the change, the length of what
 // follows it, the file's size before the change, how many of the bytes just before the offset
-// are guarded and their CRC-32; those bytes; the CRC-32 of all that precedes. The change never
-// touches the guarded bytes, so they tell the file that the journal belongs to from another of
-// its size. A journal of the first layout has no guard.
-constexpr std::string_view kMark = "KIVTAIL2";
+// are guarded and their CRC-32, how many from the offset on are guarded and the CRC-32 of each
+// of their blocks as they were; then what the file is to hold from the offset on; the CRC-32 of
+// all that precedes. The change never touches the bytes before the offset, and leaves each block
+// after it as it was or as the journal has it, so the guards tell the file that the journal
+// belongs to from another of its size, even when the change is at its very start. A journal of
+// the second layout guards only the bytes before the offset, one of the first none.
+constexpr std::string_view kMark = "KIVTAIL3";
+constexpr std::string_view kGuardedBeforeMark = "KIVTAIL2";
 constexpr std::string_view kUnguardedMark = "KIVTAIL1";
-constexpr size_t kHeadSize = kMark.size() + 4 * sizeof(uint64_t) + sizeof(uint32_t);
+constexpr size_t kGuardedBeforeHeadSize = kMark.size() + 4 * sizeof(uint64_t) + sizeof(uint32_t);
 constexpr size_t kUnguardedHeadSize = kMark.size() + 3 * sizeof(uint64_t);
 constexpr uint64_t kGuardSize = 64 << 10;
+// A write that a kill or a power cut cuts short ends at a multiple of the sector.
+constexpr uint64_t kBlockSize = 512;
 constexpr size_t kCrcSize = sizeof(uint32_t);
 constexpr uint64_t kChunkSize = 1 << 20;
 // Far beyond the end of any file, so that it never meets a lock that a program takes on a record.
@@ -37,7 +45,9 @@ struct Change {
   uint64_t sizeBefore = 0;
   uint64_t guarded = 0;
   uint32_t guardCrc = 0;
-  size_t headSize = kHeadSize;
+  uint64_t guardedAfter = 0;
+  std::vector<uint32_t> blockCrcs{};  // of the bytes guarded after the offset, as they were
+  size_t headSize = kGuardedBeforeHeadSize;
 
   uint64_t SizeAfter() const { return offset + length; }
 };
@@ -68,6 +78,19 @@ WinError Guard_Crc(const File& file, uint64_t offset, uint64_t count, uint32_t& 
   return WinError::None;
 }
 
+// Calls `block` with the start and end of each block of the bytes from `from` that `count` spans.
+template <class Block>
+void For_Each_Block(uint64_t from, uint64_t count, const Block& block) {
+  for (uint64_t start = from, end = 0; start < from + count; start = end) {
+    end = std::min((start / kBlockSize + 1) * kBlockSize, from + count);
+    block(start, end);
+  }
+}
+
+uint64_t Block_Count(uint64_t from, uint64_t count) {
+  return count == 0 ? 0 : (from + count - 1) / kBlockSize - from / kBlockSize + 1;
+}
+
 WinError Remove(const fs::path& journal) {
   return Outcome_Of(unlink(journal.c_str()) == 0 || errno == ENOENT);
 }
@@ -83,23 +106,38 @@ WinError Remove_For_Good(const fs::path& journal) {
 // The change that a whole journal describes; nothing for one cut while it was written.
 std::optional<Change> Read_Journal(const File& journal) {
   std::string bytes;
-  if (Failed(journal.ReadAt(0, kHeadSize, bytes))) return {};
+  if (Failed(journal.ReadAt(0, kGuardedBeforeHeadSize + sizeof(uint64_t), bytes))) return {};
   ByteReader head(bytes);
   const std::string_view mark = head.Bytes(kMark.size());
-  if (mark != kMark && mark != kUnguardedMark) return {};
   Change change{.offset = head.U64(), .length = head.U64(), .sizeBefore = head.U64()};
-  if (mark == kMark) {
+  if (mark == kMark || mark == kGuardedBeforeMark) {
     change.guarded = head.U64();
     change.guardCrc = head.U32();
-  } else {
+  } else if (mark == kUnguardedMark) {
     change.headSize = kUnguardedHeadSize;
-    bytes.resize(std::min(bytes.size(), kUnguardedHeadSize));
+  } else {
+    return {};
   }
-  if (!head.Ok() || change.guarded > change.offset ||
+  if (mark == kMark) {
+    change.guardedAfter = head.U64();
+    if (!head.Ok() || change.offset > change.sizeBefore ||
+        change.guardedAfter > std::min(kGuardSize, change.sizeBefore - change.offset)) {
+      return {};
+    }
+    const uint64_t blocks = Block_Count(change.offset, change.guardedAfter);
+    change.headSize = head.Position() + blocks * sizeof(uint32_t);
+    if (Failed(journal.ReadAt(0, change.headSize, bytes)) || bytes.size() != change.headSize)
+      return {};
+    head = ByteReader(bytes);
+    head.Seek(change.headSize - blocks * sizeof(uint32_t));
+    for (uint64_t block = 0; block < blocks; ++block) change.blockCrcs.push_back(head.U32());
+  }
+  if (!head.Ok() || bytes.size() < change.headSize || change.guarded > change.offset ||
       change.length > std::numeric_limits<uint64_t>::max() - change.headSize - kCrcSize ||
       journal.Size() != change.headSize + change.length + kCrcSize) {
     return {};
   }
+  bytes.resize(change.headSize);
   uint32_t crc = Crc_Update(0, bytes);
   for (uint64_t done = 0; done < change.length; done += bytes.size()) {
     if (Failed(journal.ReadAt(change.headSize + done, std::min(change.length - done, kChunkSize),
@@ -116,15 +154,41 @@ std::optional<Change> Read_Journal(const File& journal) {
   return change;
 }
 
+// A block from the offset on holds what it held before the change, or what the journal has for
+// it; what lies past the file's new end the change cuts off.
+bool Block_Belongs(const Change& change, const File& file, const File& journal, uint64_t start,
+                   uint64_t end, uint32_t crcBefore) {
+  std::string bytes;
+  if (Failed(file.ReadAt(start, end - start, bytes))) return false;
+  if (bytes.size() == end - start && Crc_Update(0, bytes) == crcBefore) return true;
+  const uint64_t newEnd = std::min(end, change.SizeAfter());
+  if (newEnd <= start) return bytes.empty();
+  if (bytes.size() < newEnd - start) return false;
+  std::string journaled;
+  return !Failed(journal.ReadAt(change.headSize + (start - change.offset), newEnd - start,
+                                journaled)) &&
+         std::string_view(bytes).substr(0, newEnd - start) == journaled;
+}
+
 // The file is in one of the states that the change passes through: its size lies between the
-// sizes before and after, and the bytes that the change never touches are as they were.
-bool Belongs_To(const Change& change, const File& file) {
+// sizes before and after, the bytes that the change never touches are as they were, and those
+// that it writes first are as they were or as it writes them.
+bool Belongs_To(const Change& change, const File& file, const File& journal) {
   const uint64_t size = file.Size();
   uint32_t crc = 0;
-  return size >= std::min(change.sizeBefore, change.SizeAfter()) &&
-         size <= std::max(change.sizeBefore, change.SizeAfter()) &&
-         (change.guarded == 0 ||
-          (!Failed(Guard_Crc(file, change.offset, change.guarded, crc)) && crc == change.guardCrc));
+  if (size < std::min(change.sizeBefore, change.SizeAfter()) ||
+      size > std::max(change.sizeBefore, change.SizeAfter()) ||
+      (change.guarded != 0 &&
+       (Failed(Guard_Crc(file, change.offset, change.guarded, crc)) || crc != change.guardCrc))) {
+    return false;
+  }
+  size_t block = 0;
+  bool belongs = true;
+  For_Each_Block(change.offset, change.guardedAfter, [&](uint64_t start, uint64_t end) {
+    belongs = belongs && Block_Belongs(change, file, journal, start, end, change.blockCrcs[block]);
+    ++block;
+  });
+  return belongs;
 }
 
 // Idempotent, so a kill in the middle of it does no harm either.
@@ -151,7 +215,7 @@ WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks)
                                                                               : error;
   // One that was cut while it was written is dropped without a word: the file was not touched.
   const std::optional<Change> change = Read_Journal(journal);
-  if (change && Belongs_To(*change, file)) {
+  if (change && Belongs_To(*change, file, journal)) {
     if (const WinError error = Add_Move_Mark(file, marks, change->offset); Failed(error))
       return error;
     if (const WinError error = Apply(file, journal, *change); Failed(error)) return error;
@@ -169,6 +233,16 @@ WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks)
 
 bool Journal_Is_There(const fs::path& journal) { return access(journal.c_str(), F_OK) == 0; }
 
+// Whether the path still leads to the open file: another program, or an operator, may have
+// renamed or removed it since it was opened, and a journal beside the old name would then finish
+// nothing, or be taken for another file's.
+bool Still_Named(const File& file, const fs::path& path) {
+  struct stat named {};
+  struct stat opened {};
+  return stat(path.c_str(), &named) == 0 && fstat(file.Get(), &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 }  // namespace
 
 fs::path Journal_Of(const fs::path& path) {
@@ -178,7 +252,7 @@ fs::path Journal_Of(const fs::path& path) {
 }
 
 TailChange::TailChange(const File& file, const fs::path& path)
-    : file_(file), journal_(Journal_Of(path)) {
+    : file_(file), path_(path), journal_(Journal_Of(path)) {
   ready_ = Lock(file_, F_WRLCK);
   locked_ = !Failed(ready_);
   if (!locked_) return;
@@ -199,16 +273,34 @@ TailChange::~TailChange() {
 
 WinError TailChange::ReplaceTail(uint64_t offset, std::string_view inserted, uint64_t keptFrom) {
   if (Failed(ready_)) return ready_;
+  if (!Still_Named(file_, path_)) {
+    Log_Force_Line(fmt::format("{} has been renamed or removed since it was opened: its records "
+                               "are not moved",
+                               path_.string()),
+                   "SEQ");
+    return WinError::FileNotFound;
+  }
   const uint64_t sizeBefore = file_.Size();
   keptFrom = std::min(keptFrom, sizeBefore);
   Change change{.offset = offset,
                 .length = inserted.size() + (sizeBefore - keptFrom),
                 .sizeBefore = sizeBefore,
-                .guarded = std::min(offset, kGuardSize)};
+                .guarded = std::min(offset, kGuardSize),
+                .guardedAfter = std::min(sizeBefore - std::min(offset, sizeBefore), kGuardSize)};
   if (const WinError error = Guard_Crc(file_, offset, change.guarded, change.guardCrc);
       Failed(error)) {
     return error;
   }
+  std::string guardedAfter;
+  if (const WinError error = file_.ReadAt(offset, change.guardedAfter, guardedAfter);
+      Failed(error)) {
+    return error;
+  }
+  if (guardedAfter.size() != change.guardedAfter) return WinError::EndOfFile;
+  For_Each_Block(offset, change.guardedAfter, [&](uint64_t start, uint64_t end) {
+    change.blockCrcs.push_back(
+        Crc_Update(0, std::string_view(guardedAfter).substr(start - offset, end - start)));
+  });
 
   File journal;
   const auto writeJournal = [&]() -> WinError {
@@ -220,7 +312,10 @@ WinError TailChange::ReplaceTail(uint64_t offset, std::string_view inserted, uin
         .U64(change.length)
         .U64(change.sizeBefore)
         .U64(change.guarded)
-        .U32(change.guardCrc);
+        .U32(change.guardCrc)
+        .U64(change.guardedAfter);
+    for (const uint32_t blockCrc : change.blockCrcs) head.U32(blockCrc);
+    change.headSize = head.View().size();
     uint32_t crc = Crc_Update(Crc_Update(0, head.View()), inserted);
     if (const WinError error = journal.Write(head.View()); Failed(error)) return error;
     if (const WinError error = journal.Write(inserted); Failed(error)) return error;

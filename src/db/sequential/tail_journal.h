@@ -10,9 +10,10 @@
 // A lock on a byte far beyond the end of the file, which dies with its process, keeps two
 // processes from changing the file, or finishing a journal, at once, and readers, who share it,
 // from seeing a change half made. The file keeps its bytes, its inode and its links, so other
-// programs that hold it open go on with it. A journal names its file by its size and by the bytes
-// just before the change, which the change never touches; one that belongs to another file is
-// dropped, and says so in the log. Every change that moves records leaves a mark (move_marks.h).
+// programs that hold it open go on with it. A journal names its file by its size, by the bytes
+// just before the change, which the change never touches, and by the bytes just after it as they
+// were; one that belongs to another file is dropped, and says so in the log. Every change that
+// moves records leaves a mark (move_marks.h).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@ class TailChange {
 
   // Makes the file hold `inserted` at `offset`, then what lay from `keptFrom` to its end, and end
   // there. On failure the file is as it was, or the journal stays for the next open to finish.
+  // A file that no longer has the name that it was opened by is not changed.
   WinError ReplaceTail(uint64_t offset, std::string_view inserted, uint64_t keptFrom);
   // After a failure: the file was touched, and its journal stays.
   bool LeftJournal() const { return leftJournal_; }
@@ -49,6 +51,7 @@ class TailChange {
 
  private:
   const File& file_;
+  fs::path path_;
   fs::path journal_;
   MoveMarks marks_;
   WinError ready_ = WinError::None;

@@ -108,7 +108,7 @@ void Open_Program() {
   const std::string fileName =
       Change_Extension(state.applicationWord, configuration.programExtension);
   if (!Open_Program_File(state.directory, fileName)) {
-    Fatal_Lost_Server(Localized_Format(kCannotOpenProgram, state.directory + fileName));
+    Fatal_Lost_Server(Localized_Format(kCannotOpenProgram, Linux_Path(state.directory + fileName)));
   }
 }
 

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <unistd.h>
 
 #include <random>
+#include <regex>
 
 #include "net/messages/notice_messages.h"
 #include "platform/paths.h"
@@ -58,8 +60,29 @@ std::string Entry_Elements(const DescriptionEntries& entries) {
 
 std::string Reports_Directory() { return System_Path_File(R"(..\datos\hoy\reportes\)"); }
 
+// A run's work folder NAME_UNIQ and its print choice NAMEUNIQ.xml, of a program that ended before
+// it could remove them. The unique word carries the program's number for this.
+void Sweep_Abandoned_Work_Dirs() {
+  static const std::regex kFolder(R"(.*_p([0-9]{1,9})-[0-9a-f]{8})");
+  static const std::regex kChoice(R"(.*p([0-9]{1,9})-[0-9a-f]{8}\.xml)");
+  std::error_code error;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(Native_Path(Reports_Directory()), error)) {
+    const std::string name = entry.path().filename();
+    std::smatch parts;
+    mode_t type = S_IFDIR;
+    if (!std::regex_match(name, parts, kFolder)) {
+      if (!std::regex_match(name, parts, kChoice)) continue;
+      type = S_IFREG;
+    }
+    if (Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), type))
+      fs::remove_all(entry.path(), error);
+  }
+}
+
 std::optional<WorkDirectory> Report_Make_Work_Dir(const std::string& name) {
-  const std::string unique = fmt::format("{:08x}", std::random_device()());
+  Sweep_Abandoned_Work_Dirs();
+  const std::string unique = fmt::format("p{}-{:08x}", getpid(), std::random_device()());
   const std::string path = fmt::format("{}{}_{}", Reports_Directory(), name, unique);
   Create_Directory_Path(Reports_Directory() + "exportaciones", true);
   if (!Failed(Create_Directory(path))) return WorkDirectory{name, unique, path};
@@ -67,6 +90,13 @@ std::optional<WorkDirectory> Report_Make_Work_Dir(const std::string& name) {
                           "working directory");
   Trace("NO SE PUDO CREAR EL DIRECTORIO DE TRABAJO DEL REPORTE {}", path);
   return std::nullopt;
+}
+
+void Report_Remove_Work_Dir(const WorkDirectory& directory) {
+  std::error_code ignored;
+  fs::remove_all(Native_Path(directory.path), ignored);
+  fs::remove(Native_Path(Reports_Directory() + directory.name + directory.unique + ".xml"),
+             ignored);
 }
 
 void CsvRow::AddName(std::string_view name) { names.push_back(Quoted(name)); }

@@ -20,8 +20,13 @@ struct WorkDirectory {
   std::string path;
 };
 
-// A new folder. A failure is told to the program, as message 997.
+// A new folder. A failure is told to the program, as message 997. Those that programs which have
+// ended left behind go first.
 std::optional<WorkDirectory> Report_Make_Work_Dir(const std::string& name);
+
+// The folder with its files, and the print choice beside it: for a run that failed, which the
+// generator leaves for its caller to read.
+void Report_Remove_Work_Dir(const WorkDirectory& directory);
 
 // Cells as they are written.
 struct CsvRow {

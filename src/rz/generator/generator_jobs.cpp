@@ -180,6 +180,8 @@ void Run_Job(const QueuedJob& queued) {
   }
   const std::string cause = Log_Is_On() ? Report_Read_Generator_Log(job.directory) : "";
   if (!cause.empty()) Trace("Error RepGen {}", cause);
+  // Unless it still shows the report, the generator has left its files for this.
+  if (code != kStillRunning) Report_Remove_Work_Dir(job.directory);
   Log_Error(Localized_Format(kGeneratorFailed, job.directory.name), static_cast<uint16_t>(code));
 }
 

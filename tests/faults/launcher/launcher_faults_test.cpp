@@ -154,6 +154,9 @@ class Update : public testing::TestWithParam<Kind> {
       EXPECT_EQ(outcome.exitCode, 1);
       Expect_Told(outcome.errors);
       EXPECT_THAT(outcome.errors, HasSubstr("was kept"));
+      // The person who reads it finds the file by the path that Linux gives it.
+      EXPECT_THAT(outcome.errors, HasSubstr(" (" + base.string() + "/objetos/"));
+      EXPECT_THAT(Log(), HasSubstr("[Nombre_app = " + (base / "objetos/kiv").string() + "]"));
       ASSERT_TRUE(RunsBecome(runs)) << Read_File("runs");
       Expect_Earlier_Version_Kept();
     }

@@ -6,7 +6,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <optional>
+
+#include <fmt/format.h>
 
 #include "faults/sequential/list_file.h"
 #include "platform/bytes.h"
@@ -31,6 +34,55 @@ std::string Journal(uint64_t offset, std::string_view tail, uint64_t sizeBefore,
   if (guarded) journal.U64(guarded->size()).U32(Crc_Of(*guarded));
   journal.Bytes(tail);
   return journal.U32(Crc_Of(journal.View())).Take();
+}
+
+// A journal of the layout that the run-time writes now, of the change that makes `before` hold
+// `tail` from `offset` on: it guards up to 64 KiB on either side of the offset, those after it by
+// blocks of 512 bytes.
+std::string Guarded_Journal(uint64_t offset, std::string_view tail, std::string_view before) {
+  constexpr uint64_t kGuard = 64 << 10;
+  constexpr uint64_t kBlock = 512;
+  const uint64_t guarded = std::min(offset, kGuard);
+  const uint64_t guardedAfter = std::min(before.size() - offset, kGuard);
+  ByteWriter journal;
+  journal.Bytes("KIVTAIL3").U64(offset).U64(tail.size()).U64(before.size());
+  journal.U64(guarded).U32(Crc_Of(before.substr(offset - guarded, guarded))).U64(guardedAfter);
+  for (uint64_t start = offset, end = 0; start < offset + guardedAfter; start = end) {
+    end = std::min((start / kBlock + 1) * kBlock, offset + guardedAfter);
+    journal.U32(Crc_Of(before.substr(start, end - start)));
+  }
+  journal.Bytes(tail);
+  return journal.U32(Crc_Of(journal.View())).Take();
+}
+
+TEST(SequentialJournal, AJournalOfAChangeAtTheStartIsToldFromAnotherFileOfItsSize) {
+  // The delete of the first record of 256, whose first block of 512 bytes a kill may leave
+  // shifted while the second is not yet.
+  std::string after;
+  for (int record = 1; record < 256; ++record) after += fmt::format("{:04}", record);
+  const std::string before = "BBBB" + after;
+  const std::string journal = Guarded_Journal(0, after, before);
+  const struct {
+    std::string_view why;
+    std::string file;
+    std::string after;
+  } cases[] = {
+      {"killed before the shift", before, after},
+      {"killed with its first block shifted", after.substr(0, 512) + before.substr(512), after},
+      {"killed after the shift", after, after},
+      {"another file of that size", "XXXX" + after, "XXXX" + after},
+      {"another file of that size that begins as it did",
+       before.substr(0, 512) + "XXXX" + before.substr(516),
+       before.substr(0, 512) + "XXXX" + before.substr(516)},
+  };
+  const ListFile lista;
+  for (const auto& state : cases) {
+    test::Write_File("lista", state.file);
+    test::Write_File("lista-journal", journal);
+    EXPECT_EQ(lista.RecordsOnOpening(), state.after.size() / 4) << state.why;
+    EXPECT_EQ(test::Read_File("lista"), state.after) << state.why;
+    EXPECT_FALSE(fs::exists("lista-journal")) << state.why;
+  }
 }
 
 TEST(SequentialJournal, TheNextOpenFinishesAWholeJournalAndDropsAnyOther) {

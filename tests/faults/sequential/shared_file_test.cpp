@@ -2,12 +2,14 @@
 // while it does, while another reads it or changes a record that it has read.
 #include <gmock/gmock.h>
 
+#include "db/support/record_files.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
 namespace {
 
+using enum RuntimeError;
 using testing::Contains;
 using testing::HasSubstr;
 
@@ -126,31 +128,125 @@ TEST_F(SharedSequentialFile, ARewriteAfterAnotherProgramWasKilledInTheMiddleOfAn
 }
 
 TEST_F(SharedSequentialFile, AJournalLeftBesideAnotherFileOfTheSameSizeIsDropped) {
-  test::Write_File("lista", Lines(1, 2'000));
-  const test::RunResult killed =
-      Change(1'200, true, {.environment = test::Killed_After_Sync("lista-journal")});
-  ASSERT_NE(killed.exitCode, 0);
-  ASSERT_TRUE(fs::exists("lista-journal"));
+  // At the first place no byte lies before the change.
+  for (const uint64_t place : {1'200, 1}) {
+    test::Write_File("lista", Lines(1, 2'000));
+    const test::RunResult killed =
+        Change(place, true, {.environment = test::Killed_After_Sync("lista-journal")});
+    ASSERT_NE(killed.exitCode, 0) << place;
+    ASSERT_TRUE(fs::exists("lista-journal")) << place;
 
-  // An operator puts back a copy of another list, of the same size.
-  const std::string other = Lines(kOtherList + 1, kOtherList + 2'000);
-  test::Write_File("copia", other);
-  fs::rename("copia", "lista");
+    // An operator puts back a copy of another list, of the same size.
+    const std::string other = Lines(kOtherList + 1, kOtherList + 2'000);
+    test::Write_File("copia", other);
+    fs::rename("copia", "lista");
 
-  ProgramBuilder counter("cuenta");
-  const FileHandle file = Declare(counter);
-  const Expr count = counter.Variable(Int32("cuenta"));
-  counter.Start([&](Code& code) {
+    ProgramBuilder counter("cuenta");
+    const FileHandle file = Declare(counter);
+    const Expr count = counter.Variable(Int32("cuenta"));
+    counter.Start([&](Code& code) {
+      code.Open(file);
+      code.ForEachRecord(file, [&] { code.Increment(count); });
+      code.Print(count);
+    });
+    const test::RunResult result = installation.Run(counter);
+    EXPECT_EQ(result.exitCode, 0) << result.log;
+    EXPECT_THAT(result.printed, Contains("2000")) << place;
+    EXPECT_TRUE(test::Read_File("lista") == other) << place;
+    EXPECT_FALSE(fs::exists("lista-journal")) << place;
+    EXPECT_THAT(result.log, HasSubstr("lista-journal belongs to another file")) << place;
+  }
+}
+
+TEST_F(SharedSequentialFile, AFileRenamedWhileAProgramHoldsItIsNotLeftHalfMoved) {
+  const std::string before = Lines(1, 200);
+  test::Write_File("lista", before);
+  ProgramBuilder program;
+  const FileHandle file = Declare(program);
+  program.Start([&](Code& code) {
     code.Open(file);
-    code.ForEachRecord(file, [&] { code.Increment(count); });
-    code.Print(count);
+    code.Print("abierto");
+    Wait_For_Turn(code);
+    code.Read(file, Numbered(10));
+    Write_Line(code, file, 500);
+    code.Print("insertado");
   });
-  const test::RunResult result = installation.Run(counter);
-  EXPECT_EQ(result.exitCode, 0) << result.log;
-  EXPECT_THAT(result.printed, Contains("2000"));
-  EXPECT_EQ(test::Read_File("lista"), other);
+  // Killed in the middle of its insert, once it has written to the file by its new name.
+  const auto running =
+      installation.Start(program, {.environment = test::Killed_After_Write("otra")});
+  ASSERT_TRUE(running->WaitForPrinted("abierto")) << running->Log();
+  fs::rename("lista", "otra");
+  test::Write_File("sigue", "");
+  const test::RunResult result = running->Finish();
+  EXPECT_THAT(result.printed, testing::Not(Contains("insertado")));
+
+  // Nothing beside the new name would finish it, and a journal beside the old one might be taken
+  // for another file's.
+  EXPECT_TRUE(test::Read_File("otra") == before);
+  EXPECT_FALSE(fs::exists("otra-journal"));
   EXPECT_FALSE(fs::exists("lista-journal"));
-  EXPECT_THAT(result.log, HasSubstr("lista-journal belongs to another file"));
+}
+
+TEST_F(SharedSequentialFile, AProgramThatMovesToAnotherFolderLeavesItsJournalBesideTheFile) {
+  const std::string before = Lines(1, 200);
+  test::Write_File("lista", before);
+  fs::create_directory("otra");
+  ProgramBuilder program;
+  const FileHandle file = Declare(program);
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Do(Builtin(Fn::SistemaDirectorio, {"otra"}));
+    code.Read(file, Numbered(10));
+    Write_Line(code, file, 500);
+    code.Print("insertado");
+  });
+  // Killed in the middle of its insert, once it has written to the file.
+  const test::RunResult killed =
+      installation.Run(program, {.environment = test::Killed_After_Write("/lista")});
+  ASSERT_NE(killed.exitCode, 0);
+  EXPECT_FALSE(fs::exists("otra/lista-journal"));
+
+  // The next open finishes the insert.
+  ProgramBuilder reader("lee");
+  const FileHandle read = Declare(reader);
+  reader.Start([&](Code& code) {
+    code.Open(read);
+    code.Close(read);
+  });
+  ASSERT_EQ(installation.Run(reader).exitCode, 0);
+  EXPECT_TRUE(test::Read_File("lista") == With(before, 10, Line(500, "insertada", '\0')));
+}
+
+TEST_F(SharedSequentialFile, AGroupDoesNotPutItsOrderOnRecordsThatAnotherProgramMoved) {
+  const std::string before = Lines(1, 20);
+  test::Write_File("lista", before);
+  ProgramBuilder program;
+  const FileHandle file = Declare(program);
+  const ViewHandle group = program.SelectionGroup("grupo", file, file["numero"] > 0);
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Activate(group);
+    // Deleted from the file when the group ends.
+    code.Read(group, First());
+    code.Delete(group);
+    code.Print("borrado");
+    Wait_For_Turn(code);
+    code.Deactivate(group);
+    code.Close(file);
+    code.Print("hecho");
+  });
+  const auto running = installation.Start(program);
+  ASSERT_TRUE(running->WaitForPrinted("borrado")) << running->Log();
+  ASSERT_EQ(Change(1, true).exitCode, 0);
+  test::Write_File("sigue", "");
+  const test::RunResult result = running->Finish();
+
+  // The other program's line stays, and so does every line, when the group cannot tell which
+  // of them it deleted.
+  const std::string inserted = With(before, 1, Line(500, "insertada", '\0'));
+  EXPECT_THAT(result.printed, testing::Not(Contains("hecho")));
+  EXPECT_TRUE(test::Read_File("lista") == inserted) << test::Read_File("lista");
+  EXPECT_THAT(result.log, HasSubstr("since the group took them"));
 }
 
 constexpr int kLines = 2'000;
@@ -200,6 +296,8 @@ TEST_F(SharedSequentialFile, AReaderSeesEveryLineWholeWhileAnotherProgramMovesTh
       code.If(count < kLines || count > kLines + 1, [&] { code.Print(Join({"cuenta ", count})); });
       code.Read(read, Last());
       check(code);
+      // No change takes the last line away, nor puts one after it.
+      code.If(read["numero"] != kLines, [&] { code.Print(Join({"ultima ", read["numero"]})); });
       code.Close(read);
       code.Increment(rounds);
     });
@@ -210,7 +308,7 @@ TEST_F(SharedSequentialFile, AReaderSeesEveryLineWholeWhileAnotherProgramMovesTh
   ASSERT_EQ(written.exitCode, 0) << written.log;
   test::Write_File("sigue", "");
   const test::RunResult result = reading->Finish();
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.log;
   EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
   EXPECT_THAT(result.printed, testing::ElementsAre("leido"));
 
@@ -222,6 +320,51 @@ TEST_F(SharedSequentialFile, AReaderSeesEveryLineWholeWhileAnotherProgramMovesTh
     code.Read(past, Numbered(kLines + 10));
   });
   EXPECT_THAT(installation.Run(beyond).loggedErrors, Contains(HasSubstr("lista, 38]")));
+}
+
+// A statement or a walk's step reads a record, then reads it again into the view; another
+// program's insert or delete may come in between.
+TEST_F(SharedSequentialFile, ARecordReadAgainIsTheOneReadThoughAnotherProgramMovedIt) {
+  constexpr uint64_t kLast = 200;
+  constexpr uint64_t kRead = 15;
+  const auto readLast = [](const test::Records& list) { return list.Read(ReadMode::Last); };
+  const auto readNumbered = [](const test::Records& list) {
+    return list.Read(ReadMode::Numbered, kRead);
+  };
+  // As a walk comes back to its place: by the position, a number that it already held.
+  const auto readAtPosition = [](const test::Records& list) {
+    const RuntimeError read = list.Read(ReadMode::Numbered, kRead);
+    const RecordPosition position = list.Position();
+    if (Failed(read) || Failed(list.Read(ReadMode::First))) return read;
+    return Read_At_Position(list.file, list.view, position);
+  };
+  const struct {
+    std::string_view why;
+    std::function<RuntimeError(const test::Records&)> read;
+    uint64_t place;
+    bool inserts;
+    uint64_t found;
+  } cases[] = {
+      {"the last, then a delete before it", readLast, 10, false, kLast},
+      {"the last, then an insert before it", readLast, 10, true, kLast},
+      {"a numbered one, then an insert before it", readNumbered, 10, true, kRead},
+      {"a numbered one, then a delete after it", readNumbered, 100, false, kRead},
+      {"at a position, then a delete before it", readAtPosition, 10, false, kRead},
+  };
+  for (const auto& change : cases) {
+    test::Write_File("lista", Lines(1, kLast));
+    ProgramBuilder program;
+    const FileHandle file = Declare(program);
+    const test::DeclaredFiles declared({file});
+    const test::Records list(file);
+    ASSERT_EQ(list.Open(), None) << change.why;
+    ASSERT_EQ(change.read(list), None) << change.why;
+    ASSERT_EQ(Change(change.place, change.inserts).exitCode, 0) << change.why;
+    EXPECT_EQ(Reread_Record(list.file, list.view), None) << change.why;
+    EXPECT_EQ(list.Field(1), fmt::format("{:{}}", change.found, kNumberWidth)) << change.why;
+    EXPECT_EQ(list.Field(3), list.Field(1)) << change.why;
+    EXPECT_EQ(list.Close(), None) << change.why;
+  }
 }
 
 TEST_F(SharedSequentialFile, ADeleteOrRewriteOfARecordThatAnotherProgramMovedIsRefused) {

@@ -32,8 +32,10 @@ TEST(EndSignalKivd, EndsBetweenItsCyclesAndLetsItsNameGo) {
   daemon.Handle().Signal(SIGTERM);
   EXPECT_EQ(Exit_Code_Of(daemon.Handle()), 128 + SIGTERM);
   EXPECT_FALSE(Instance_Exists("MesaD"));
-  EXPECT_THAT(Read_File("app/kivd.log"), testing::AllOf(HasSubstr("Ending as asked by signal 15"),
-                                                        HasSubstr("Program its finishing")));
+  EXPECT_THAT(
+      Read_File("app/kivd.log"),
+      testing::AllOf(HasSubstr("Ending as asked by signal 15"), HasSubstr("Program its finishing"),
+                     HasSubstr("Directory:" + fs::canonical("app").string() + "\n")));
 }
 
 // A main program that restarts itself starts the launcher and only then ends; the launcher waits
@@ -67,12 +69,16 @@ TEST(EndSignalRunkiv, EndsWhileItWaitsForTheMainProgramAndStartsNothing) {
 // A box of the scheduler or the launcher closes on a signal as on Escape, and the program ends.
 TEST(EndSignalKivd, ClosesItsBoxAndEnds) {
   const test::XDesktop desktop;
-  test::Child daemon({.program = test::System_Directory() / "kivd",
+  fs::create_directory("app");
+  test::Copy_Program("kivd", "app/kivd");
+  test::Child daemon({.program = "app/kivd",
                       .arguments = {"T", "09:00", "Mesa"},
                       .environment = {desktop.Setting()}});
   desktop.AwaitWindow("Evaluated command line results");
   daemon.Handle().Signal(SIGTERM);
   EXPECT_EQ(Exit_Code_Of(daemon.Handle()), 128 + SIGTERM);
+  // Beside the copy, and not among the system's files, where the next test would find it.
+  EXPECT_THAT(Read_File("app/kivd.log"), HasSubstr("T 09:00 Mesa"));
 }
 
 void Ask_For_The_Rollback_Code_Until_A_Signal(const fs::path& base, bool windows) {

@@ -196,8 +196,8 @@ class Update : public testing::Test {
  protected:
   Update() {
     fs::create_directories(objetos);
-    for (const fs::directory_entry& entry : fs::directory_iterator(test::System_Directory())) {
-      if (entry.is_regular_file()) fs::copy_file(entry.path(), objetos / entry.path().filename());
+    for (const std::string& name : test::System_Files()) {
+      fs::copy_file(test::System_Directory() / name, objetos / name);
     }
     test::Write_File(objetos / "cur.ver", "v1\r\n");
   }

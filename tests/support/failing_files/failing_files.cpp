@@ -13,13 +13,15 @@
 // until the file itself is synced; what the list still holds, a power cut may leave empty.
 //
 // And a kill at a chosen moment: the process is killed right after a sync of a file whose path
-// holds a text has reached the disk, as a kill or a power cut may come then.
+// holds a text has reached the disk, as a kill or a power cut may come then; or right after its
+// first write at an offset (pwrite) to such a file, in the middle of what it writes.
 //
 //   UNREADABLE_FILE=path
 //   UNCREATABLE_FILES=text
 //   UNRENAMABLE_FILES=text
 //   UNSYNCED_REMOVALS=text
 //   KILLED_AFTER_SYNC=text
+//   KILLED_AFTER_WRITE=text
 //   UNSYNCED_RENAMES=text, UNSYNCED_RENAMES_LIST=path
 //   UNSYNCED_DATA=text, UNSYNCED_DATA_LIST=path
 #include <dirent.h>
@@ -45,6 +47,7 @@ using RenameAt = int (*)(int, const char*, int, const char*, unsigned);
 using Unlink = int (*)(const char*);
 using MakeFolder = int (*)(const char*, mode_t);
 using Sync = int (*)(int);
+using WriteAt = ssize_t (*)(int, const void*, size_t, off_t);
 
 Open realOpen = nullptr;
 Open realWideOpen = nullptr;
@@ -55,6 +58,8 @@ RenameAt realRenameAt2 = nullptr;
 Unlink realUnlink = nullptr;
 MakeFolder realMakeFolder = nullptr;
 Sync realSync = nullptr;
+WriteAt realWriteAt = nullptr;
+WriteAt realWideWriteAt = nullptr;
 
 __attribute__((constructor)) void Find_Real_Opens() {
   realOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
@@ -64,6 +69,8 @@ __attribute__((constructor)) void Find_Real_Opens() {
   realRename = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
   realRenameAt2 = reinterpret_cast<RenameAt>(dlsym(RTLD_NEXT, "renameat2"));
   realUnlink = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
+  realWriteAt = reinterpret_cast<WriteAt>(dlsym(RTLD_NEXT, "pwrite"));
+  realWideWriteAt = reinterpret_cast<WriteAt>(dlsym(RTLD_NEXT, "pwrite64"));
   realMakeFolder = reinterpret_cast<MakeFolder>(dlsym(RTLD_NEXT, "mkdir"));
   realSync = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
 }
@@ -316,9 +323,31 @@ void Kill_After_Sync_Of(int descriptor) {
   if (Path_Of(descriptor, path) && Holds_Setting(path, "KILLED_AFTER_SYNC")) raise(SIGKILL);
 }
 
+ssize_t Write_Through(WriteAt real, int descriptor, const void* bytes, size_t count, off_t offset) {
+  if (real == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const ssize_t written = real(descriptor, bytes, count, offset);
+  char path[PATH_MAX];
+  if (written > 0 && std::getenv("KILLED_AFTER_WRITE") != nullptr && Path_Of(descriptor, path) &&
+      Holds_Setting(path, "KILLED_AFTER_WRITE")) {
+    raise(SIGKILL);
+  }
+  return written;
+}
+
 }  // namespace
 
 extern "C" {
+
+ssize_t pwrite(int descriptor, const void* bytes, size_t count, off_t offset) {
+  return Write_Through(realWriteAt, descriptor, bytes, count, offset);
+}
+
+ssize_t pwrite64(int descriptor, const void* bytes, size_t count, off_t offset) {
+  return Write_Through(realWideWriteAt, descriptor, bytes, count, offset);
+}
 
 int unlink(const char* path) {
   if (Holds_Setting(path, "UNSYNCED_REMOVALS")) Copy_Before_Removal(path);

@@ -39,5 +39,8 @@ int Empty_Unsynced_Files(const fs::path& list);
 
 // The program is killed as soon as a sync of a file whose path holds the text has reached the disk.
 std::vector<std::string> Killed_After_Sync(std::string_view text);
+// The program is killed right after its first write at an offset to a file whose path holds the
+// text: a journal, written in order, is not.
+std::vector<std::string> Killed_After_Write(std::string_view text);
 
 }  // namespace kiv::test

@@ -91,4 +91,8 @@ std::vector<std::string> Killed_After_Sync(std::string_view text) {
   return Settings(fmt::format("KILLED_AFTER_SYNC={}", text));
 }
 
+std::vector<std::string> Killed_After_Write(std::string_view text) {
+  return Settings(fmt::format("KILLED_AFTER_WRITE={}", text));
+}
+
 }  // namespace kiv::test

@@ -34,13 +34,12 @@ std::vector<std::string> Marked_Texts(const std::string& log, std::string_view o
 
 // Programs are linked; data files are copied, because a test may change them.
 void Copy_System_Files(const fs::path& directory) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(System_Directory())) {
-    if (!entry.is_regular_file()) continue;
-    const fs::path target = directory / entry.path().filename();
-    if (access(entry.path().c_str(), X_OK) == 0) {
-      fs::create_symlink(entry.path(), target);
+  for (const std::string& name : System_Files()) {
+    const fs::path source = System_Directory() / name;
+    if (access(source.c_str(), X_OK) == 0) {
+      fs::create_symlink(source, directory / name);
     } else {
-      fs::copy_file(entry.path(), target);
+      fs::copy_file(source, directory / name);
     }
   }
 }
