@@ -105,8 +105,12 @@ function(kiv_loaded_program name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
   target_compile_definitions(${name} PRIVATE KIV_PROGRAM_BODY="${name}.so")
-  # Nothing but the C library to load before the signals are held.
-  target_link_options(${name} PRIVATE LINKER:--as-needed -static-libstdc++ -static-libgcc)
+  # Nothing but the C library to load before the signals are held. A sanitizer's run-time brings
+  # its own operator new and delete, which a C++ library linked into the stage would split in two.
+  target_link_options(${name} PRIVATE LINKER:--as-needed)
+  if(NOT KIV_SANITIZE)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KIV_SYSTEM_DIR} ENABLE_EXPORTS OFF)
   add_dependencies(${name} ${name}_body)
   install(TARGETS ${name} RUNTIME DESTINATION ${KIV_INSTALL_DIR})

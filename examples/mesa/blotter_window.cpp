@@ -1,4 +1,6 @@
 // The day's trades in a live table, and the same as a spreadsheet.
+#include <fmt/format.h>
+
 #include "builder/blocks.h"
 #include "builder/builtins.h"
 #include "desk.h"
@@ -10,12 +12,19 @@ struct BlotterColumn {
   const char* heading;
   const char* field;
   int width;
+  // In the spreadsheet: the width in characters and the number format, as the desk shows them.
+  int sheetWidth;
+  const char* numberFormat;
 };
 
-constexpr BlotterColumn kColumns[] = {{"N.º", "numero", 5},        {"Fecha", "fecha", 11},
-                                      {"Instrumento", "bono", 11}, {"Lado", "lado", 5},
-                                      {"Nominal", "nominal", 12},  {"Precio", "precio", 9},
-                                      {"TIR %", "tir", 7},         {"Cliente", "cliente", 20}};
+constexpr BlotterColumn kColumns[] = {{"N.º", "numero", 5, 6, "0"},
+                                      {"Fecha", "fecha", 11, 12, "dd/mm/yyyy"},
+                                      {"Instrumento", "bono", 11, 12, ""},
+                                      {"Lado", "lado", 5, 5, ""},
+                                      {"Nominal", "nominal", 12, 13, "#,##0"},
+                                      {"Precio", "precio", 9, 9, "0.000"},
+                                      {"TIR %", "tir", 7, 7, "0.000"},
+                                      {"Cliente", "cliente", 20, 20, ""}};
 
 }  // namespace
 
@@ -35,22 +44,34 @@ FormHandle Blotter_Window(Desk& desk) {
 
 Body Export_Trades(Desk& desk) {
   return [&desk, row = desk.program.Variable(Int32("fila"))](Code& code) {
-    const auto putRow = [&](const std::function<Expr(const BlotterColumn&)>& valueOf) {
+    // `formatOf` gives the format items of the cell just written.
+    const auto putRow = [&](const std::function<Expr(const BlotterColumn&)>& valueOf,
+                            const std::function<std::string(const BlotterColumn&)>& formatOf) {
       code.Increment(row);
       int number = 0;
-      for (const BlotterColumn& column : kColumns)
+      for (const BlotterColumn& column : kColumns) {
         code.Do(Builtin(Fn::XlCelda, {"", row, "", ++number, valueOf(column)}));
+        if (const std::string items = formatOf(column); !items.empty())
+          code.Do(Builtin(Fn::XlCaracterCelda, {items}));
+      }
     };
     code.Do(Builtin(Fn::XlInicio, {"Operaciones"}));
     code.Set(row, 0);
-    putRow([](const BlotterColumn& column) { return Expr(column.heading); });
+    putRow([](const BlotterColumn& column) { return Expr(column.heading); },
+           [](const BlotterColumn& column) { return fmt::format("B W({})", column.sheetWidth); });
     code.ForEachRecord(desk.trades, [&] {
-      putRow([&](const BlotterColumn& column) {
-        const Expr value = desk.trades[column.field];
-        // The spreadsheet takes a date for one when it is written month first.
-        if (std::string_view(column.field) != "fecha") return value;
-        return Builtin(Fn::FormatearFecha, {"%m/%d/%Y", "", value});
-      });
+      putRow(
+          [&](const BlotterColumn& column) {
+            const Expr value = desk.trades[column.field];
+            // The spreadsheet takes a date for one when it is written month first.
+            if (std::string_view(column.field) != "fecha") return value;
+            return Builtin(Fn::FormatearFecha, {"%m/%d/%Y", "", value});
+          },
+          // After the value, which brings a format of its own.
+          [](const BlotterColumn& column) {
+            return *column.numberFormat == '\0' ? std::string()
+                                                : fmt::format("P({})", column.numberFormat);
+          });
     });
     code.Do(Builtin(Fn::XlFin));
   };

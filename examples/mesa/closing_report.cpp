@@ -76,7 +76,8 @@ void Add_Summary(ProgramBuilder& program, const ReportHandle& report, const Figu
 ObjectHandle Closing_Report(Desk& desk, const Expr& destination) {
   ProgramBuilder& program = desk.program;
   const Figures figures{
-      .change = program.Variable(Decimal("variacion", 3, 3)),
+      // A fall carries its sign against its figures.
+      .change = program.Variable(Decimal("variacion", 3, 3).Picture("-990.000")),
       .currentYield = program.Variable(Decimal("rendimiento", 2, 2)),
       .count = program.Variable(Decimal("instrumentos", 5)),
       .risen = program.Variable(Decimal("alzas", 5).DisplayFlags(kDisplayZeroPlaceholder)),

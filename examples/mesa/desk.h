@@ -72,6 +72,8 @@ FormHandle Chart_Window(Desk& desk);
 // The day's closing prices and trades. `destination` tells the report generator what to do with
 // them.
 ObjectHandle Closing_Report(Desk& desk, const Expr& destination);
+// Shows the closing report, or tells the trader why it cannot be made.
+Body Show_Closing_Report(Desk& desk);
 // The day's orders, which arrive, fill and go while the market is open.
 FormHandle Orders_Window(Desk& desk);
 FormHandle Main_Window(Desk& desk);

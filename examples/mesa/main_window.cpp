@@ -123,7 +123,7 @@ void Add_Languages(const Desk& desk, MenuHandle& menu) {
     };
   };
   desk.program.Start(choose(0));
-  menu.SubMenu("&Idioma", [&] {
+  menu.SubMenu("&Idioma de los mensajes del sistema", [&] {
     const std::pair<int, std::string_view> languages[] = {
         {0, "&Español"}, {1, "E&nglish"}, {2, "&Português"}};
     for (auto [number, name] : languages) {
@@ -150,8 +150,7 @@ MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade,
     menu.Item("&Salir", quit);
   });
   menu.SubMenu("&Informes", [&] {
-    const ObjectHandle closing = Closing_Report(desk, "PANTALLA");
-    menu.Item("&Cierre del día...", [&](Code& code) { ProcessObject(code, closing); });
+    menu.Item("&Cierre del día...", Show_Closing_Report(desk));
     menu.Item("&Operaciones a planilla", Export_Trades(desk));
   });
   menu.SubMenu("A&yuda", [&] {

@@ -29,8 +29,12 @@ void Receive_Quotes(const Desk& desk) {
   ProgramBuilder& program = desk.program;
   program.Header().networkFlags = kServerNode;
   const MessageHandle quote = Quote_Message(program);
-  // A feed that comes or goes is no news for the trader.
-  On_Arrival(program, Net_Event_Message(program), [](Code&) {});
+  // A feed that comes or goes is no news for the trader. The scheduler's request to end comes
+  // this way too, as the desk is on the network: at its "down" time the day is over.
+  const MessageHandle notice = Net_Event_Message(program);
+  On_Arrival(program, notice, [notice](Code& code) {
+    code.If(notice["evento"] == kCloseRequestEvent, [&] { code.Finish(); });
+  });
   On_Arrival(program, quote, [&](Code& code) {
     const Label done = code.NewLabel();
     code.If(!From_Own_Feed(desk, quote), [&] {

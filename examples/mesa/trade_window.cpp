@@ -109,7 +109,9 @@ FormHandle Trade_Window(Desk& desk) {
     code.Set(trades["numero"], 0);
     code.Read(trades, {LookupMode::Last}, [] {});
     code.Set(number, trades["numero"] + 1);
+    // The last trade's record is only read for its number: what it held must not price this one.
     code.Set(trades["bono"], "");
+    code.Set(trades["fecha"], 0);
     code.Set(trades["tir"], 0);
   });
   After(ticket, Phase::Capture, [&](Code& code) {

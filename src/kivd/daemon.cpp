@@ -88,12 +88,12 @@ std::optional<WindowAddress> Daemon::Program_Is_Running() const {
   return window;
 }
 
-void Daemon::Run_Scheduled_Program() const {
+void Daemon::Run_Scheduled_Program() {
   const Daemon_Parameters& parameters = registration_.Parameters();
   Daemon_Log("Starting program:\n");
   Daemon_Log("Launching program :\n\t\t    Command line: {} {}\n\t\t    Working directory: {}\n",
              parameters.program, parameters.programArguments, parameters.startDirectory);
-  const WinError error = Start_Detached(
+  const WinError error = started_.Start(
       Command_For(parameters.program, parameters.programArguments, parameters.startDirectory));
   if (Failed(error)) Daemon_Fatal(error, "Program couldn't be started");
 }

@@ -4,6 +4,7 @@
 
 #include "kivd/registration.h"
 #include "kivd/schedule.h"
+#include "kivd/started_programs.h"
 #include "platform/instance_lock.h"
 
 namespace kiv::kivd {
@@ -21,14 +22,20 @@ class Daemon {
   // One minute's work. False when the daemon is to end.
   bool Cycle(std::time_t now);
 
+  // Between the minutes. True when a signal asks the daemon to end.
+  bool Wait_For_End_Signal(std::chrono::milliseconds limit) {
+    return started_.Wait_For_End_Signal(limit);
+  }
+
  private:
   Evaluation Evaluate(std::time_t now);
   std::optional<WindowAddress> Program_Is_Running() const;
-  void Run_Scheduled_Program() const;
+  void Run_Scheduled_Program();
   void Stop_Program(WindowAddress window) const;
 
   Registration& registration_;
   InstanceLock runningFlag_;
+  StartedPrograms started_;
   int lastKind_ = -1;
 };
 

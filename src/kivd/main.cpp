@@ -40,7 +40,7 @@ int Serve(Registration& registration) {
   if (!daemon.Signal_Daemon_Running()) return EXIT_SUCCESS;
   // Each cycle begins a second into its minute. A signal ends the wait, never a cycle.
   for (std::time_t now; daemon.Cycle(now = std::time(nullptr));) {
-    if (Wait_For_End_Signal(
+    if (daemon.Wait_For_End_Signal(
             std::chrono::seconds(kSecondsPerMinute + 1 - now % kSecondsPerMinute))) {
       Daemon_Log("Ending as asked by signal {}\n", End_Signal());
       break;

@@ -73,10 +73,10 @@ std::optional<Daemon_Parameters> Parse_Daemon_Command_Line(std::span<const std::
                                .serviceName = tokens[2]};
   if (!parameters.Has(L_SWITCH_UNREGIS) && (tokens[1].empty() || tokens[2].empty()))
     return std::nullopt;
-  if (parameters.Has(L_SWITCH_TEST)) return parameters;
 
-  const bool defines =
-      !parameters.Has(L_SWITCH_STOP | L_SWITCH_RESTART | L_SWITCH_SHOWREG | L_SWITCH_UNREGIS);
+  // A test needs no more than the name, but shows what else it was given.
+  const bool defines = !parameters.Has(L_SWITCH_STOP | L_SWITCH_RESTART | L_SWITCH_SHOWREG |
+                                       L_SWITCH_UNREGIS | L_SWITCH_TEST);
   if (defines && (tokens[3].empty() || tokens[4].empty())) return std::nullopt;
   parameters.startDirectory = tokens[3];
   parameters.program = tokens[4];

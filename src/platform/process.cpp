@@ -225,12 +225,13 @@ WinError Start_Detached(Command command) {
   return Process().Start(command);
 }
 
-WinError Open_With_Desktop(std::string_view programPathOrAddress) {
+WinError Open_With_Desktop(std::string_view programPathOrAddress, int output) {
   std::string subject = To_Utf8(programPathOrAddress);
   if (!Is_Address(programPathOrAddress)) {
     if (const auto program = Find_Program(programPathOrAddress)) {
       // Documents on shares and foreign disks often carry the execute bit.
-      const WinError error = Start_Detached({.program = *program});
+      const WinError error =
+          Start_Detached({.program = *program, .output = output, .errors = output});
       if (error != WinError::BadExecutable) return error;
     }
     // An absolute path cannot be mistaken for an option.
@@ -242,7 +243,11 @@ WinError Open_With_Desktop(std::string_view programPathOrAddress) {
   // The opener fails at once when it has no handler, and may run as long as the one it found.
   constexpr std::chrono::milliseconds kTimeToRefuse{300};
   Process opener;
-  if (Failed(opener.Start({.program = "xdg-open", .arguments = {subject}, .detached = true}))) {
+  if (Failed(opener.Start({.program = "xdg-open",
+                           .arguments = {subject},
+                           .output = output,
+                           .errors = output,
+                           .detached = true}))) {
     return WinError::GeneralFailure;
   }
   return opener.WaitFor(kTimeToRefuse).value_or(0) == 0 ? WinError::None : WinError::GeneralFailure;

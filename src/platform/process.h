@@ -71,8 +71,9 @@ class Process {
 WinError Start_Detached(Command command);
 
 // Opens a document or an address with the desktop's handler, and starts an executable file.
-// FileNotFound when it is missing; GeneralFailure when there is no handler.
-WinError Open_With_Desktop(std::string_view programPathOrAddress);
+// FileNotFound when it is missing; GeneralFailure when there is no handler. What the handler, and
+// the program that it starts, write goes to `output` when that is a descriptor, else to ours.
+WinError Open_With_Desktop(std::string_view programPathOrAddress, int output = -1);
 
 // Works for any process, not only children. A zombie counts as ended.
 bool Process_Exists(pid_t id);

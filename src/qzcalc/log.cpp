@@ -8,11 +8,29 @@
 
 namespace kiv::qzcalc {
 
-void Log_Message(std::string_view line) {
+namespace {
+
+bool Tracing() {
   static const bool tracing = Get_Env(xlauto::kTraceVariable).has_value();
+  return tracing;
+}
+
+}  // namespace
+
+void Log_Message(std::string_view line) {
   File log;
-  if (!tracing || Failed(log.Open(xlauto::kDefaultLogName, O_WRONLY | O_CREAT | O_APPEND))) return;
+  if (!Tracing() || Failed(log.Open(xlauto::kDefaultLogName, O_WRONLY | O_CREAT | O_APPEND)))
+    return;
   log.Write(fmt::format("{}\n", line));
+}
+
+int Log_Descriptor_For_Others() {
+  static File others;
+  if (!others.IsOpen() && Tracing()) {
+    others.Open(xlauto::kDefaultLogName, O_WRONLY | O_CREAT | O_APPEND);
+  }
+  if (!others.IsOpen()) others.Open("/dev/null", O_WRONLY);
+  return others.Get();
 }
 
 void Show_Bridge_Error(std::string_view text, WinError cause) {

@@ -9,6 +9,7 @@
 #include <rtl/bootstrap.hxx>
 
 #include "platform/end_signals.h"
+#include "qzcalc/log.h"
 #include "qzcalc/suite_pipes.h"
 
 namespace kiv::qzcalc {
@@ -34,6 +35,8 @@ WinError OfficeSuite::Launch(const fs::path& program, bool visible) {
   Command command{
       .program = program,
       .arguments = {"--norestore", "--nodefault", "--nologo", "--accept=" + connection_},
+      .output = Log_Descriptor_For_Others(),
+      .errors = Log_Descriptor_For_Others(),
       .detached = visible,
   };
   if (!visible) {

@@ -41,8 +41,13 @@ void Run_Loop_For(QEventLoop& loop, std::chrono::milliseconds time) {
 class KeyWatch : public QLabel {
  public:
   KeyWatch() : QLabel("Runkiv") {
+    // The window manager puts the title and its buttons in the frame above: a window as narrow as
+    // the label would leave the title no room.
+    constexpr int kWidthForTitleBar = 240;
     setWindowTitle(text());
     setMargin(12);
+    setAlignment(Qt::AlignCenter);
+    setMinimumWidth(kWidthForTitleBar);
     setFocusPolicy(Qt::StrongFocus);
   }
 

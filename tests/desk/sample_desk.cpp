@@ -1,5 +1,6 @@
 #include "desk/sample_desk.h"
 
+#include <QImage>
 #include <fstream>
 
 #include "support/locations.h"
@@ -49,5 +50,29 @@ void SampleDesk::TypeInto(const std::string& title, std::vector<std::string> key
 bool SampleDesk::FeedRuns() const { return Process_With("DIRECCION_MESA=127.0.0.1:" + port_) != 0; }
 
 pid_t SampleDesk::DeskProcess() const { return Process_With("QZLPORT=" + port_); }
+
+XDesktop::Picture Part_Of(const XDesktop::Picture& picture, double left, double top, double right,
+                          double bottom) {
+  const auto at = [](int size, double fraction) { return static_cast<int>(size * fraction); };
+  XDesktop::Picture part{.width = at(picture.width, right) - at(picture.width, left),
+                         .height = at(picture.height, bottom) - at(picture.height, top)};
+  for (int y = at(picture.height, top); y < at(picture.height, bottom); ++y) {
+    const auto row = picture.pixels.begin() + y * picture.width;
+    part.pixels.insert(part.pixels.end(), row + at(picture.width, left),
+                       row + at(picture.width, right));
+  }
+  return part;
+}
+
+void Keep_Picture(const XDesktop::Picture& picture, const std::string& name) {
+  const char* folder = std::getenv("KIV_SCREENSHOTS");
+  if (folder == nullptr || picture.pixels.empty()) return;
+  QImage image(picture.width, picture.height, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x)
+      image.setPixel(x, y, picture.pixels[y * picture.width + x]);
+  }
+  image.save(QString::fromStdString((fs::path(folder) / (name + ".png")).string()));
+}
 
 }  // namespace kiv::test

@@ -34,4 +34,11 @@ class SampleDesk {
   Child session_;
 };
 
+// The part of a picture between these fractions of its width and height.
+XDesktop::Picture Part_Of(const XDesktop::Picture& picture, double left, double top, double right,
+                          double bottom);
+
+// Saved as NAME.png in the folder that KIV_SCREENSHOTS names, when that is set, to be looked at.
+void Keep_Picture(const XDesktop::Picture& picture, const std::string& name);
+
 }  // namespace kiv::test

@@ -44,5 +44,45 @@ TEST(Ticket, TakesATypedCodeOrTheOnlyCodeThatBeginsSoAndSelectsAllOnCtrlA) {
               testing::ElementsAre("s BTP0933 s CLIENTE BTP0933", "s BCP0631 s CLIENTE BCP"));
 }
 
+// Below the trade's number, the ticket's right half holds the yield and nothing that has the
+// focus. The rows of the price, the date and the term hold the price that the instrument brings.
+test::XDesktop::Picture Yield_Side(const test::SampleDesk& desk) {
+  return test::Part_Of(desk.Desktop().Capture(desk.Desktop().AwaitWindow(kTicket)), 0.5, 0.15, 1,
+                       1);
+}
+test::XDesktop::Picture Price_Side(const test::SampleDesk& desk) {
+  return test::Part_Of(desk.Desktop().Capture(desk.Desktop().AwaitWindow(kTicket)), 0, 0.36, 0.5,
+                       0.58);
+}
+
+// The next ticket opens on the last trade's record; what that trade held must not price it.
+TEST(Ticket, PricesATradeOnlyFromWhatItsOwnTicketHolds) {
+  test::SampleDesk desk;
+  // The feed's quotes would move the price, and the pointer stays away.
+  desk.TypeInto(kMain, {"key", "F5"});
+  desk.Desktop().Run("xdotool", {"mousemove", "0", "0"});
+  desk.TypeInto(kMain, {"key", "F2"});
+  const test::XDesktop::Picture unchosen = Price_Side(desk);
+  desk.TypeInto(kTicket, {"type", "BTP0933\t"});
+  test::XDesktop::Picture chosen;
+  ASSERT_TRUE(test::Wait_Until([&] { return (chosen = Price_Side(desk)) != unchosen; }));
+  // Without a date there is no yield yet.
+  const test::XDesktop::Picture undated = Yield_Side(desk);
+  test::Keep_Picture(undated, "ticket-first-undated");
+  desk.TypeInto(kTicket, {"type", "V\t1000\t\t02032026\t"});
+  test::XDesktop::Picture dated;
+  EXPECT_TRUE(test::Wait_Until([&] { return (dated = Yield_Side(desk)) != undated; }));
+  test::Keep_Picture(dated, "ticket-first-dated");
+  desk.Desktop().Run("xdotool", {"key", "Return"});
+
+  ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kTicket); }));
+  desk.TypeInto(kMain, {"key", "F2"});
+  desk.TypeInto(kTicket, {"type", "BTP0933\t"});
+  ASSERT_TRUE(test::Wait_Until([&] { return Price_Side(desk) == chosen; }));
+  test::XDesktop::Picture second;
+  EXPECT_TRUE(test::Wait_Until([&] { return (second = Yield_Side(desk)) == undated; }));
+  test::Keep_Picture(second, "ticket-second-undated");
+}
+
 }  // namespace
 }  // namespace kiv

@@ -10,6 +10,7 @@
 #include "desk/sample_desk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/workbooks/workbooks.h"
 
 namespace kiv {
 namespace {
@@ -19,6 +20,17 @@ using namespace std::chrono_literals;
 // A viewer that notes what it was asked to open, and lets go of it at once.
 fs::path Install_Viewer(const fs::path& folder, const fs::path& opened) {
   test::Write_File(folder / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + opened.string() + "'\n");
+  fs::permissions(folder / "xdg-open", fs::perms::owner_all);
+  return folder;
+}
+
+// A viewer that talks on both of its streams, as the office suite does while it starts.
+fs::path Install_Talking_Viewer(const fs::path& folder, const fs::path& opened) {
+  test::Write_File(folder / "xdg-open",
+                   "#!/bin/sh\necho \"viewer says: $1\"\n"
+                   "echo 'viewer warns: java may not function' >&2\n"
+                   "echo \"$1\" >> '" +
+                       opened.string() + "'\n");
   fs::permissions(folder / "xdg-open", fs::perms::owner_all);
   return folder;
 }
@@ -67,6 +79,52 @@ fs::path Export_A_Trade(test::SampleDesk& desk, const fs::path& opened) {
   }
   const std::string noted = test::Read_File(opened);
   return noted.substr(0, noted.find('\n'));
+}
+
+// Columns wide enough for what they hold, dates in the desk's own order, and amounts grouped.
+TEST(Workbook, TheBookOfTradesOpensReadable) {
+  test::SampleDesk desk(test::Hidden_Export("libro.xls").environment);
+  desk.TypeInto("Mesa de renta fija", {"key", "F2"});
+  desk.TypeInto("Nueva operaci.*", {"type", "BTP0933\tV\t1000000\t\t02032026\t\tfondo\r"});
+  desk.TypeInto("Mesa de renta fija", {"key", "alt+i", "o"});
+  const fs::path workbook = desk.Directory() / "libro.xlsx";
+  ASSERT_TRUE(test::Wait_Until([&] { return fs::exists(workbook); }));
+  if (const char* folder = std::getenv("KIV_SCREENSHOTS")) {
+    const fs::path pdf = test::Convert_Workbook(workbook, "pdf");
+    test::Run_Command(
+        {"pdftoppm", {"-png", "-r", "80", "-singlefile", pdf, fs::path(folder) / "libro"}});
+  }
+
+  const test::SheetFacts sheet = test::Read_Workbook(workbook);
+  EXPECT_EQ(sheet.at("B2"), "d 2026-03-02 00:00:00");
+  EXPECT_EQ(sheet.at("format B2"), "dd/mm/yyyy");
+  EXPECT_EQ(sheet.at("E2"), "n 1000000");
+  EXPECT_EQ(sheet.at("format E2"), "#,##0");
+  EXPECT_EQ(sheet.at("format F2"), "0.000");
+  // At the workbook's font, a character of width takes a digit.
+  const std::pair<const char*, int> widest[] = {{"A", 4},  {"B", 10}, {"C", 9}, {"D", 4},
+                                                {"E", 11}, {"F", 7},  {"G", 6}, {"H", 12}};
+  for (const auto& [column, characters] : widest) {
+    ASSERT_TRUE(sheet.contains(std::string("width ") + column)) << column;
+    EXPECT_GE(std::stoi(sheet.at(std::string("width ") + column)), characters) << column;
+  }
+}
+
+// What the viewer says is not the trader's business: it goes to the bridge's log, when there is
+// one.
+TEST(Workbook, TheViewerSpeaksToTheBridgesLogAndNotToTheDesksTerminal) {
+  const test::TempDirectory tools;
+  const fs::path opened = tools / "opened";
+  const fs::path viewer = Install_Talking_Viewer(tools.Path(), opened);
+  test::SampleDesk desk(With_Viewer(viewer, {"QZ_LOG_EXCEL=1"}));
+  Export_A_Trade(desk, opened);
+  desk.TypeInto("Mesa de renta fija", {"key", "alt+m", "s"});
+  desk.TypeInto("Terminar la mesa", {"key", "alt+t"});
+  const test::Outcome outcome = desk.Finish();
+  EXPECT_THAT(outcome.output + outcome.errors, testing::Not(testing::HasSubstr("viewer")));
+  const std::string log = test::Read_File(desk.Directory() / "qzexcel.log");
+  EXPECT_THAT(log, testing::HasSubstr("viewer says: "));
+  EXPECT_THAT(log, testing::HasSubstr("viewer warns: java may not function"));
 }
 
 TEST(Workbook, TheNextExportRemovesWhatEndedBridgesLeftUnlessAViewerHoldsIt) {

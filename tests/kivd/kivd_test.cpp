@@ -18,6 +18,8 @@ using daemon_settings::Key;
 using daemon_settings::Read_Text;
 using test::Read_File;
 using test::Wait_Until;
+using testing::AllOf;
+using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -90,7 +92,7 @@ TEST(Parameters, NamesTheRunValueAndCutsTheRestOfTheLine) {
     EXPECT_EQ(tokens.Rest_Of_Line(), rest) << line;
   }
 
-  // E and N are in the usage text only; T stops after the service name.
+  // E and N are in the usage text only; T needs no more than the service name.
   const std::string test[] = {"TEN 09:00 mine"};
   const auto parsed = Parse_Daemon_Command_Line(test);
   ASSERT_TRUE(parsed);
@@ -170,6 +172,17 @@ TEST(Kivd, IsFoundAgainByItsDirectory) {
   EXPECT_EQ(test::Run_Command(Kivd({"U"})).exitCode, 0);
   EXPECT_FALSE(settings::Key_Exists(daemon_settings::Root_Key()));
   EXPECT_TRUE(List_Shortcuts(User_Shortcut_Folder(ShortcutFolder::Startup)).empty());
+}
+
+// What a test of the line shows is what a definition with the same line would store.
+TEST(Kivd, ATestOfTheLineShowsAllThatItWasGiven) {
+  const test::Outcome outcome =
+      test::Run_Command(Kivd({"T", "09:00", "mine", "/srv/desk", "/srv/desk/runkiv", "mesa a"}));
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_THAT(outcome.errors, AllOf(ContainsRegex("StartDirectory\\s+= /srv/desk\n"),
+                                    ContainsRegex("Program\\s+= /srv/desk/runkiv\n"),
+                                    ContainsRegex("ProgramArguments\\s+= mesa a\n")));
+  EXPECT_FALSE(settings::Key_Exists(Key("mine")));
 }
 
 TEST(Kivd, ReportsWhatItCannotDo) {

@@ -20,6 +20,7 @@ using testing::AllOf;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsSupersetOf;
+using testing::Not;
 using testing::StartsWith;
 
 constexpr std::chrono::seconds kSuitePatience{150};
@@ -83,6 +84,8 @@ TEST(CalcBridge, TakesOverWhereThereIsNoExcel) {
   command.arguments = {"a;b,c"};
   const test::Outcome outcome = test::Run_Command(command, kSuitePatience);
   ASSERT_TRUE(fs::exists("b c#1.ods")) << outcome.errors;
+  // What the suite says while it starts is for the bridge's log, not for the user's terminal.
+  EXPECT_THAT(outcome.output + outcome.errors, Not(HasSubstr("javaldx")));
   EXPECT_THAT((std::array{first.Progress(), second.Progress(), first.Status(badAddress),
                           second.Status(probe)}),
               testing::ElementsAre(-1, -1, 1, 0));

@@ -82,9 +82,9 @@ void Trade_Through_The_Day(test::Installation& installation, std::vector<std::st
                                                      {"D3", "s C"},
                                                      {"G3", "n 5.25"}}));
 
-  // The spreadsheet program reads it as well.
+  // The spreadsheet program reads it as well, and shows it as the desk does.
   EXPECT_THAT(test::Read_File(test::Convert_Workbook(workbook, "csv")),
-              testing::HasSubstr("\n1,03/02/2026,BHID-K,V,1500000,97.5,4.104,FONDO A\n"));
+              testing::HasSubstr("\n1,02/03/2026,BHID-K,V,\"1,500,000\",97.500,4.104,FONDO A\n"));
 
   Add_End_Of_Day(installation.Directory());
   const test::RunResult closing =

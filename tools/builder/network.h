@@ -22,6 +22,8 @@ MessageHandle Net_Event_Message(ProgramBuilder& program);
 inline constexpr int kConnectedEvent = 1;
 inline constexpr int kDisconnectedEvent = 2;
 inline constexpr int kConnectFailedEvent = 3;
+// The scheduler asks a program that is on the network to end; "texto" is "F".
+inline constexpr int kCloseRequestEvent = 10;
 
 void On_Arrival(ProgramBuilder& program, const MessageHandle& message, const Body& body);
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <QFontInfo>
 #include <chrono>
 
 #include "db/idle_poll.h"
@@ -303,7 +304,8 @@ void TableExport::ExportColumn(int sheetColumn, const ShownColumn& shown) {
   std::string items;
   if (const NamedFont* named = grid_.Style().font) {
     const QFont& font = named->font;
-    items += fmt::format("F({})N({})", font.family().toStdString(), Point_Size(font));
+    // The face that the grid is drawn in: the one that the style names is often not installed.
+    items += fmt::format("F({})N({})", QFontInfo(font).family().toStdString(), Point_Size(font));
     if (font.italic()) items += 'I';
     if (font.underline()) items += 'U';
   }

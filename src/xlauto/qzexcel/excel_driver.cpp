@@ -143,7 +143,7 @@ void ExcelDriver::Quit(bool visible) {
   if (!excel_) return;
   try {
     if (!visible) excel_->CloseWorkbooks();
-    excel_->LeaveToUser();
+    excel_->LeaveToUser(Log_Descriptor_For_Others());
   } catch (const AutomationError& error) {
     ReportQuitError(error);
     // The user is waiting for a window that will not come.

@@ -20,6 +20,7 @@ struct TraceLog {
   int level = 0;
   fs::path path;
   File file;
+  File nowhere;
 } trace;
 
 bool Log_Open() {
@@ -56,6 +57,12 @@ void Log_Enable(int level) {
 }
 
 void Log_Close() { trace.file.Close(); }
+
+int Log_Descriptor_For_Others() {
+  if (trace.file.IsOpen()) return trace.file.Get();
+  if (!trace.nowhere.IsOpen()) trace.nowhere.Open("/dev/null", O_WRONLY);
+  return trace.nowhere.Get();
+}
 
 void Log_Line(std::string_view text, std::source_location at) {
   if (trace.level == 0) return;

@@ -199,7 +199,7 @@ Application::~Application() {
   for (const fs::path& file : viewed_) Keep_For_Viewer(file);
 }
 
-void Application::LeaveToUser() {
+void Application::LeaveToUser(int viewerOutput) {
   if (!visible_) return;
   for (Workbook& workbook : workbooks_) {
     if (!workbook.SavedPath()) {
@@ -208,7 +208,7 @@ void Application::LeaveToUser() {
       workbook.SaveAs(temporary);
     }
     const std::string path = From_Utf8(workbook.SavedPath()->native());
-    if (Failed(Open_With_Desktop(path))) {
+    if (Failed(Open_With_Desktop(path, viewerOutput))) {
       throw AutomationError{fmt::format("No program opens the workbook <{}>", path)};
     }
     if (std::erase(unviewed_, *workbook.SavedPath()) != 0) viewed_.push_back(*workbook.SavedPath());

@@ -52,7 +52,8 @@ class Application {
   void CloseWorkbooks() { workbooks_.clear(); }
 
   // When visible, opens each workbook on the desktop: its saved file, or else a new temporary one.
-  void LeaveToUser();
+  // The viewer's own output goes to the descriptor `viewerOutput`, which is only borrowed.
+  void LeaveToUser(int viewerOutput);
 
   // A temporary workbook stays for as long as the viewer may need it. When this goes, one that
   // never reached a viewer goes with it, and one that did goes once the viewer lets go of it (or

@@ -71,6 +71,8 @@ TEST_F(TableExport, WritesHeadingsRowsAndFootersAsTheGridShowsThem) {
                                                    {"B4", "n 20"},
                                                    {"A5", "s Total"}}));
   EXPECT_THAT(sheet.at("style A1"), HasSubstr("bold"));
+  // The face that the grid is shown in, which the spreadsheet program finds too.
+  EXPECT_THAT(sheet.at("style A2"), HasSubstr("font=Liberation Sans size=8"));
   EXPECT_EQ(test::Read_File(test::Convert_Workbook(workbook_, "csv")),
             "Ordenes del día,\nAAA,30\nBBB,10\nCCC,20\nTotal,\n");
 }

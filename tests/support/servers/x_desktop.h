@@ -1,11 +1,13 @@
 // A private X server with a window manager, for what the offscreen platform cannot show.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/children.h"
+#include "support/scratch.h"
 
 namespace kiv::test {
 
@@ -26,7 +28,19 @@ class XDesktop {
   std::string AwaitWindow(const std::string& title) const;
   std::string ActiveWindow() const;
 
+  // What the screen shows of the window, as rows of 0xRRGGBB pixels. Empty when it is not mapped.
+  struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    bool operator==(const Picture&) const = default;
+  };
+  Picture Capture(const std::string& window) const;
+  // The window manager's frame around the window, with its title bar.
+  std::string FrameOf(const std::string& window) const;
+
  private:
+  TempDirectory frameFolder_;
   Child server_;
   std::string setting_;
   std::optional<Child> windowManager_;

@@ -1,0 +1,68 @@
+// The launcher as its user first sees it.
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+#include "desk/sample_desk.h"
+#include "platform/shortcut.h"
+#include "support/locations.h"
+
+namespace kiv {
+namespace {
+
+int Width_Of(const test::XDesktop& desktop, const std::string& window) {
+  std::istringstream lines(desktop.Run("xwininfo", {"-id", window}));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Width:") != line.npos) return std::stoi(line.substr(line.find(':') + 1));
+  }
+  return 0;
+}
+
+// For its first two seconds the launcher waits for the key that asks for a rollback, in a window
+// of its own. The window manager puts its title and its buttons in the frame's title bar.
+TEST(Launcher, ItsFirstWindowIsWideEnoughForItsTitle) {
+  const test::XDesktop desktop;
+  const test::Installation installation;
+  // The launcher logs beside its folder, which a link would not tell it.
+  fs::remove(installation / "runkiv");
+  fs::copy_file(test::System_Directory() / "runkiv", installation / "runkiv");
+  test::Child launcher({.program = installation / "runkiv",
+                        .arguments = {"RQZ_NO_FED", "mesa"},
+                        .directory = installation.Directory(),
+                        .environment = {desktop.Setting(), "QT_QPA_PLATFORM",
+                                        "DDIR=" + installation.Directory().string()}});
+  std::string window;
+  ASSERT_TRUE(test::Wait_Until([&] { return !(window = desktop.FindWindow("Runkiv")).empty(); }))
+      << launcher.Output() << launcher.Errors();
+  const std::string frame = desktop.FrameOf(window);
+  test::Keep_Picture(desktop.Capture(frame), "launcher-first-window");
+  // The title, the three buttons and the room between them.
+  constexpr int kTitleBar = 200;
+  EXPECT_GE(Width_Of(desktop, frame), kTitleBar);
+}
+
+// As the readme has it: what desklinker reads, for the sample, beside the programs.
+TEST(Launcher, TheDesktopShortcutOfTheSampleIsMadeAsTheReadmeSays) {
+  const test::Installation installation;
+  // The shortcut starts the launcher, which logs beside its folder.
+  fs::remove(installation / "runkiv");
+  fs::copy_file(test::System_Directory() / "runkiv", installation / "runkiv");
+  fs::copy(test::System_Directory() / "mesa", installation / "mesa");
+  test::Write_File(installation / "shortcut.cfg",
+                   "app_name = mesa\nlink_name = Mesa de renta fija\n");
+  test::Write_File(installation / "mesa/qzn.txt", "MESA\n");
+  // The launcher checks the files and starts nothing.
+  const test::Outcome outcome = test::Run_Command({.program = installation / "desklinker",
+                                                   .directory = installation.Directory(),
+                                                   .environment = {"RQZ_NO_FED=1"}});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_THAT(outcome.errors, testing::Not(testing::HasSubstr("does not exist")));
+  const fs::path shortcut =
+      User_Shortcut_Folder(ShortcutFolder::Desktop) / "Mesa de renta fija.desktop";
+  ASSERT_TRUE(fs::exists(shortcut)) << outcome.errors;
+  EXPECT_THAT(test::Read_File(shortcut),
+              testing::HasSubstr("Exec=\"" + (installation / "runkiv").string() + "\" \"mesa\"\n"));
+}
+
+}  // namespace
+}  // namespace kiv
