@@ -23,9 +23,6 @@ int Width_Of(const test::XDesktop& desktop, const std::string& window) {
 TEST(Launcher, ItsFirstWindowIsWideEnoughForItsTitle) {
   const test::XDesktop desktop;
   const test::Installation installation;
-  // The launcher logs beside its folder, which a link would not tell it.
-  fs::remove(installation / "runkiv");
-  fs::copy_file(test::System_Directory() / "runkiv", installation / "runkiv");
   test::Child launcher({.program = installation / "runkiv",
                         .arguments = {"RQZ_NO_FED", "mesa"},
                         .directory = installation.Directory(),
@@ -44,9 +41,6 @@ TEST(Launcher, ItsFirstWindowIsWideEnoughForItsTitle) {
 // As the readme has it: what desklinker reads, for the sample, beside the programs.
 TEST(Launcher, TheDesktopShortcutOfTheSampleIsMadeAsTheReadmeSays) {
   const test::Installation installation;
-  // The shortcut starts the launcher, which logs beside its folder.
-  fs::remove(installation / "runkiv");
-  fs::copy_file(test::System_Directory() / "runkiv", installation / "runkiv");
   fs::copy(test::System_Directory() / "mesa", installation / "mesa");
   test::Write_File(installation / "shortcut.cfg",
                    "app_name = mesa\nlink_name = Mesa de renta fija\n");

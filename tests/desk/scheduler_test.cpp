@@ -42,16 +42,23 @@ int Zombies_Of(pid_t parent) {
   return zombies;
 }
 
+// What a test runs from its installation works there, never in the build's folder that all tests
+// share, even the programs that learn their folder from where they lie.
+TEST(InstalledPrograms, TheSchedulerStartedFromAnInstallationWorksInIt) {
+  const test::Installation installation;
+  const std::string folder = installation.Directory();
+  const test::Outcome outcome =
+      test::Run_Command({.program = installation / "kivd",
+                         .arguments = {"T", "09:00", kDesk, folder, folder + "/runkiv", "mesa"},
+                         .environment = {"DISPLAY", "QT_QPA_PLATFORM"}});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+  EXPECT_THAT(test::Read_File(installation / "kivd.log"),
+              testing::HasSubstr("Directory:" + folder + "\n"));
+}
+
 class Scheduler : public testing::Test {
  protected:
-  Scheduler() {
-    // The daemon and the launcher work in their own folder, which a link would not tell them.
-    for (const char* program : {"kivd", "runkiv"}) {
-      fs::remove(installation_ / program);
-      fs::copy_file(test::System_Directory() / program, installation_ / program);
-    }
-    fs::copy(test::System_Directory() / "mesa", installation_ / "mesa");
-  }
+  Scheduler() { fs::copy(test::System_Directory() / "mesa", installation_ / "mesa"); }
 
   test::Child Kivd(std::vector<std::string> arguments) const {
     return test::Child({.program = installation_ / "kivd",
