@@ -60,11 +60,14 @@ class Scheduler : public testing::Test {
  protected:
   Scheduler() { fs::copy(test::System_Directory() / "mesa", installation_ / "mesa"); }
 
+  std::vector<std::string> Environment() const {
+    return {desktop_.Setting(), "QT_QPA_PLATFORM", "DDIR=" + installation_.Directory().string()};
+  }
+
   test::Child Kivd(std::vector<std::string> arguments) const {
     return test::Child({.program = installation_ / "kivd",
                         .arguments = std::move(arguments),
-                        .environment = {desktop_.Setting(), "QT_QPA_PLATFORM",
-                                        "DDIR=" + installation_.Directory().string()}});
+                        .environment = Environment()});
   }
 
   std::string Log() const { return test::Read_File(installation_ / "kivd.log"); }
@@ -73,6 +76,16 @@ class Scheduler : public testing::Test {
   const test::Installation installation_;
 };
 
+// The line of the operators' page that defines the sample desk's schedule, as written there.
+std::string Operations_Schedule_Line() {
+  std::istringstream page(test::Read_File(test::Source_Directory() / "docs/operations.md"));
+  constexpr std::string_view kIndent = "    ";
+  for (std::string line; std::getline(page, line);) {
+    if (line.starts_with(std::string(kIndent) + "./kivd N ")) return line.substr(kIndent.size());
+  }
+  return {};
+}
+
 // The event that a schedule of one event makes current, whatever the day, as if its time had come.
 void Make_Current(const std::string& event) {
   daemon_settings::Write_Text(Key(kDesk), "StartTime", event);
@@ -80,12 +93,19 @@ void Make_Current(const std::string& event) {
 }
 
 TEST_F(Scheduler, StartsTheDeskAndStopsItAtItsDownTimeLeavingNoEndedChild) {
-  const std::string folder = installation_.Directory();
-  // As the operators' page writes it.
+  // As the operators' page writes it, in the system directory, on a port that is free here.
+  std::string definitionLine = Operations_Schedule_Line();
+  ASSERT_TRUE(definitionLine.ends_with(" &")) << definitionLine;
+  definitionLine.resize(definitionLine.size() - 2);
+  constexpr std::string_view kPort = "47611";
+  const size_t port = definitionLine.find(kPort);
+  ASSERT_NE(port, definitionLine.npos) << definitionLine;
+  definitionLine.replace(port, kPort.size(), std::to_string(test::Free_Port()));
   {
-    test::Child definition =
-        Kivd({"N", "up=lunes/08:00 down=viernes/18:00", kDesk, folder, folder + "/runkiv",
-              "mesa QZLPORT=" + std::to_string(test::Free_Port())});
+    test::Child definition({.program = "/bin/sh",
+                            .arguments = {"-c", "exec " + definitionLine},
+                            .directory = installation_.Directory(),
+                            .environment = Environment()});
     ASSERT_TRUE(test::Wait_Until([] {
       return Instance_Exists(daemon_settings::Running_Flag(kDesk));
     })) << definition.Errors();
