@@ -4,9 +4,9 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstring>
+#include <mutex>
 #include <new>
-#include <vector>
+#include <unordered_map>
 
 namespace kiv::isam {
 namespace {
@@ -37,26 +37,57 @@ uint32_t Crc_Of(const Byte* page, uint32_t size) {
   return static_cast<uint32_t>(crc32(0, page, size - kCrcLength));
 }
 
+bool Is_Whole(const Byte* page, uint32_t size, uint32_t number) {
+  const Byte* sum = page + size - kPageSumLength;
+  return Load_Word(sum) == number && Load_Word(sum + kCrcLength) == Crc_Of(page, size);
+}
+
 // What the layer knows of one open data file.
 struct Pages {
   // What its header says, or said when it was opened: a file that is empty then is new, until the
   // first write of its first page tells.
   enum class Kind { New, Summed, Plain };
 
-  sqlite3_file* lower;
+  const char* name;  // as SQLite gave it, which its journal's name leads back to
   Kind kind = Kind::New;
-  uint32_t size = 0;        // of a page, once known
-  std::vector<Byte> draft;  // a page with its sum, as it is written
+  uint32_t size = 0;  // of a page, once known
+};
+
+// The open data files, for their journals to find. A pager closes its journal before its file.
+class OpenFiles {
+ public:
+  static OpenFiles& Get() {
+    static OpenFiles& files = *new OpenFiles;  // never destroyed, like the connections
+    return files;
+  }
+  void Add(Pages& pages) {
+    const std::scoped_lock lock(mutex_);
+    byName_[pages.name] = &pages;
+  }
+  void Remove(const Pages& pages) {
+    const std::scoped_lock lock(mutex_);
+    byName_.erase(pages.name);
+  }
+  Pages* Find(const char* name) {
+    const std::scoped_lock lock(mutex_);
+    const auto found = byName_.find(name);
+    return found != byName_.end() ? found->second : nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<const char*, Pages*> byName_;
 };
 
 Pages::Kind Kind_In(const Byte* header) {
   return header[kReservedAt] == kPageSumLength ? Pages::Kind::Summed : Pages::Kind::Plain;
 }
 
-// What SQLite holds for an open file. The lower layer's own follows it in the same allocation.
+// What SQLite holds for an open data file or journal. The lower layer's own follows it in the same
+// allocation.
 struct LayerFile {
   sqlite3_file base;
-  Pages* pages;
+  Pages* pages;  // a journal's are its data file's
 };
 
 sqlite3_vfs* Lower_Layer(sqlite3_vfs* layer) { return static_cast<sqlite3_vfs*>(layer->pAppData); }
@@ -69,30 +100,33 @@ Pages& Pages_Of(sqlite3_file* file) { return *reinterpret_cast<LayerFile*>(file)
 
 int Close(sqlite3_file* file) {
   Pages* pages = reinterpret_cast<LayerFile*>(file)->pages;
-  const int status = pages->lower->pMethods->xClose(pages->lower);
+  OpenFiles::Get().Remove(*pages);
+  sqlite3_file* lower = Lower_File_In(file);
+  const int status = lower->pMethods->xClose(lower);
   delete pages;
   return status;
 }
 
 int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-  Pages& pages = Pages_Of(file);
-  const int status = pages.lower->pMethods->xRead(pages.lower, buffer, amount, offset);
+  const Pages& pages = Pages_Of(file);
+  sqlite3_file* lower = Lower_File_In(file);
+  const int status = lower->pMethods->xRead(lower, buffer, amount, offset);
   // Only whole pages have sums. SQLite reads parts of the header on their own, and the whole first
   // page again once it knows the size of pages.
   if (status != SQLITE_OK || pages.kind != Pages::Kind::Summed ||
       static_cast<uint32_t>(amount) != pages.size || offset % pages.size != 0)
     return status;
-  const auto* page = static_cast<const Byte*>(buffer);
-  const uint32_t number = offset / pages.size + 1;
-  const Byte* sum = page + pages.size - kPageSumLength;
-  const bool whole =
-      Load_Word(sum) == number && Load_Word(sum + kCrcLength) == Crc_Of(page, pages.size);
-  return whole ? SQLITE_OK : SQLITE_IOERR_DATA;
+  return Is_Whole(static_cast<const Byte*>(buffer), pages.size, offset / pages.size + 1)
+             ? SQLITE_OK
+             : SQLITE_IOERR_DATA;
 }
 
+// The sum goes into SQLite's own copy of the page as well, which is what the journal gets of the
+// page when the next change begins.
 int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
   Pages& pages = Pages_Of(file);
-  const auto* bytes = static_cast<const Byte*>(buffer);
+  sqlite3_file* lower = Lower_File_In(file);
+  auto* bytes = static_cast<Byte*>(const_cast<void*>(buffer));
   if (offset == 0 && amount >= kHeaderLength) {
     // A page laid out without room for the sum must never lose its last bytes to one, and a file
     // never changes its kind.
@@ -103,54 +137,81 @@ int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offs
   }
   switch (pages.kind) {
     case Pages::Kind::New: return SQLITE_IOERR_WRITE;  // its first page comes first
-    case Pages::Kind::Plain:
-      return pages.lower->pMethods->xWrite(pages.lower, buffer, amount, offset);
+    case Pages::Kind::Plain: return lower->pMethods->xWrite(lower, buffer, amount, offset);
     case Pages::Kind::Summed: break;
   }
   if (static_cast<uint32_t>(amount) != pages.size || offset % pages.size != 0)
     return SQLITE_IOERR_WRITE;
-  pages.draft.assign(bytes, bytes + amount);
-  Byte* sum = pages.draft.data() + pages.size - kPageSumLength;
+  Byte* sum = bytes + pages.size - kPageSumLength;
   Store_Word(sum, offset / pages.size + 1);
-  Store_Word(sum + kCrcLength, Crc_Of(pages.draft.data(), pages.size));
-  return pages.lower->pMethods->xWrite(pages.lower, pages.draft.data(), amount, offset);
+  Store_Word(sum + kCrcLength, Crc_Of(bytes, pages.size));
+  return lower->pMethods->xWrite(lower, bytes, amount, offset);
+}
+
+// A journal holds each page that a change is about to write, after the page's number (u32) and
+// before a check of its own, which reads only every 200th byte. Pages of a file with sums come
+// with their sums, and one that fails its check is never played back into the file.
+int Close_Journal(sqlite3_file* file) {
+  sqlite3_file* lower = Lower_File_In(file);
+  return lower->pMethods->xClose(lower);
+}
+
+int Read_Journal(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+  const Pages& pages = Pages_Of(file);
+  sqlite3_file* lower = Lower_File_In(file);
+  const int status = lower->pMethods->xRead(lower, buffer, amount, offset);
+  if (status != SQLITE_OK || pages.kind != Pages::Kind::Summed ||
+      static_cast<uint32_t>(amount) != pages.size || offset < kCrcLength)
+    return status;
+  Byte number[kCrcLength];
+  if (const int found = lower->pMethods->xRead(lower, number, kCrcLength, offset - kCrcLength);
+      found != SQLITE_OK)
+    return found;
+  return Is_Whole(static_cast<const Byte*>(buffer), pages.size, Load_Word(number))
+             ? SQLITE_OK
+             : SQLITE_IOERR_DATA;
+}
+
+int Write_Journal(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
+  sqlite3_file* lower = Lower_File_In(file);
+  return lower->pMethods->xWrite(lower, buffer, amount, offset);
 }
 
 // The rest is the lower layer's.
 int Truncate(sqlite3_file* file, sqlite3_int64 size) {
-  sqlite3_file* lower = Pages_Of(file).lower;
+  sqlite3_file* lower = Lower_File_In(file);
   return lower->pMethods->xTruncate(lower, size);
 }
 int Sync(sqlite3_file* file, int flags) {
-  sqlite3_file* lower = Pages_Of(file).lower;
+  sqlite3_file* lower = Lower_File_In(file);
   return lower->pMethods->xSync(lower, flags);
 }
 int File_Size(sqlite3_file* file, sqlite3_int64* size) {
-  sqlite3_file* lower = Pages_Of(file).lower;
+  sqlite3_file* lower = Lower_File_In(file);
   return lower->pMethods->xFileSize(lower, size);
 }
 int Lock(sqlite3_file* file, int level) {
-  sqlite3_file* lower = Pages_Of(file).lower;
+  sqlite3_file* lower = Lower_File_In(file);
   return lower->pMethods->xLock(lower, level);
 }
 int Unlock(sqlite3_file* file, int level) {
-  sqlite3_file* lower = Pages_Of(file).lower;
+  sqlite3_file* lower = Lower_File_In(file);
   return lower->pMethods->xUnlock(lower, level);
 }
 int Check_Reserved_Lock(sqlite3_file* file, int* reserved) {
-  sqlite3_file* lower = Pages_Of(file).lower;
+  sqlite3_file* lower = Lower_File_In(file);
   return lower->pMethods->xCheckReservedLock(lower, reserved);
 }
 int File_Control(sqlite3_file* file, int operation, void* argument) {
-  sqlite3_file* lower = Pages_Of(file).lower;
+  sqlite3_file* lower = Lower_File_In(file);
   return lower->pMethods->xFileControl(lower, operation, argument);
 }
 int Sector_Size(sqlite3_file* file) {
-  sqlite3_file* lower = Pages_Of(file).lower;
+  sqlite3_file* lower = Lower_File_In(file);
   return lower->pMethods->xSectorSize(lower);
 }
 int Device_Characteristics(sqlite3_file* file) {
-  sqlite3_file* lower = Pages_Of(file).lower;
+  sqlite3_file* lower = Lower_File_In(file);
   return lower->pMethods->xDeviceCharacteristics(lower);
 }
 
@@ -172,10 +233,26 @@ const sqlite3_io_methods kMethods = {
     .xDeviceCharacteristics = Device_Characteristics,
 };
 
+const sqlite3_io_methods kJournalMethods = {
+    .iVersion = 1,
+    .xClose = Close_Journal,
+    .xRead = Read_Journal,
+    .xWrite = Write_Journal,
+    .xTruncate = Truncate,
+    .xSync = Sync,
+    .xFileSize = File_Size,
+    .xLock = Lock,
+    .xUnlock = Unlock,
+    .xCheckReservedLock = Check_Reserved_Lock,
+    .xFileControl = File_Control,
+    .xSectorSize = Sector_Size,
+    .xDeviceCharacteristics = Device_Characteristics,
+};
+
 // Learns from the header whether the file carries sums, and the size of its pages.
-int Read_Header(Pages& pages) {
+int Read_Header(sqlite3_file* lower, Pages& pages) {
   Byte header[kHeaderLength];
-  const int status = pages.lower->pMethods->xRead(pages.lower, header, kHeaderLength, 0);
+  const int status = lower->pMethods->xRead(lower, header, kHeaderLength, 0);
   if (status == SQLITE_OK) {
     pages.kind = Kind_In(header);
     pages.size = Page_Size_In(header);
@@ -184,17 +261,19 @@ int Read_Header(Pages& pages) {
   if (status != SQLITE_IOERR_SHORT_READ) return status;
   // Shorter than a header: new when empty, else for SQLite to refuse.
   sqlite3_int64 size = 0;
-  if (const int found = pages.lower->pMethods->xFileSize(pages.lower, &size); found != SQLITE_OK)
-    return found;
+  if (const int found = lower->pMethods->xFileSize(lower, &size); found != SQLITE_OK) return found;
   pages.kind = size == 0 ? Pages::Kind::New : Pages::Kind::Plain;
   return SQLITE_OK;
 }
 
 int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   sqlite3_vfs* lowerLayer = Lower_Layer(layer);
-  // Journals and temporary files are the lower layer's alone, in the same room.
-  if ((flags & SQLITE_OPEN_MAIN_DB) == 0)
-    return lowerLayer->xOpen(lowerLayer, name, file, flags, outFlags);
+  const bool isData = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+  Pages* data = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0
+                    ? OpenFiles::Get().Find(sqlite3_filename_database(name))
+                    : nullptr;
+  // Temporary files are the lower layer's alone, in the same room.
+  if (!isData && data == nullptr) return lowerLayer->xOpen(lowerLayer, name, file, flags, outFlags);
 
   auto& opened = *reinterpret_cast<LayerFile*>(file);
   opened.base.pMethods = nullptr;
@@ -204,13 +283,19 @@ int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int flag
     if (lower->pMethods != nullptr) lower->pMethods->xClose(lower);
     return status;
   }
-  auto* pages = new (std::nothrow) Pages{.lower = lower};
-  status = pages == nullptr ? SQLITE_NOMEM : Read_Header(*pages);
+  if (!isData) {
+    opened.pages = data;
+    opened.base.pMethods = &kJournalMethods;
+    return SQLITE_OK;
+  }
+  auto* pages = new (std::nothrow) Pages{.name = name};
+  status = pages == nullptr ? SQLITE_NOMEM : Read_Header(lower, *pages);
   if (status != SQLITE_OK) {
     delete pages;
     lower->pMethods->xClose(lower);
     return status;
   }
+  OpenFiles::Get().Add(*pages);
   opened.pages = pages;
   opened.base.pMethods = &kMethods;
   return SQLITE_OK;

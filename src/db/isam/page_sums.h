@@ -5,7 +5,7 @@
 // The sum lives in the bytes that SQLite reserves at the end of each page for such layers; the
 // header of the file (byte 20) says how many there are. A file made without them is read as before.
 // Only the data file itself carries sums: the rollback journal holds its pages whole, sums and all,
-// and putting them back writes them through here again.
+// which are checked as they are read back, and putting them back writes them through here again.
 #pragma once
 
 namespace kiv::isam {

@@ -150,10 +150,12 @@ bool KeyedSet::Close() {
 }
 
 // True when the failed operation may be tried again: the pair was rebuilt and is open again.
+// Damage to the data file, a page that fails its sum among it, goes the same way: the rebuild's
+// check of the whole file finds it, keeps the file aside and says so, and changes nothing.
 bool KeyedSet::Repair(Code code) {
   const KeyedSwitches& switches = Keyed_Switches();
-  const bool isMendable =
-      code == Code::IndexDamaged || (code == Code::Missing && !engine_.IsOpen());
+  const bool isMendable = code == Code::IndexDamaged || code == Code::DataDamaged ||
+                          (code == Code::Missing && !engine_.IsOpen());
   if (!isMendable || switches.sawLockConflict || rebuildFailed_) return false;
   if (switches.traceEngine) LogEngineError(code);
   if (switches.rebuildHook) switches.rebuildHook();

@@ -116,9 +116,9 @@ TEST_F(Rebuilds, AFileWhoseRecordsAreSoundIsRebuiltWithAllOfThem) {
   }
 }
 
-// The first page of the records holds another page's bytes: a walk of the records reaches 2,735 of
-// them, and the index names all 20,000. Each read fails, whether it meets the damage itself or
-// through a rebuild that it starts; a rebuild changes nothing and keeps the file aside.
+// The first page of the records holds another page's bytes, which its sum tells. Each read that
+// meets it starts a rebuild, which finds that it cannot carry every record over: the read fails,
+// the file stays as it is, and a copy of it is kept aside and named in the log, once.
 TEST_F(Rebuilds, ADamagedFileThatARebuildCannotCarryOverWholeStaysAsItIsAndIsKeptAside) {
   Fill();
   Misdirect_First_Record_Page(installation / "cuentas.dat");
@@ -150,6 +150,9 @@ TEST_F(Rebuilds, ADamagedFileThatARebuildCannotCarryOverWholeStaysAsItIsAndIsKep
     EXPECT_NE(result.exitCode, 0) << name;
     EXPECT_THAT(result.printed, IsEmpty()) << name;
     EXPECT_THAT(result.loggedErrors, Contains(HasSubstr("cuentas, "))) << name;
+    EXPECT_THAT(result.log, HasSubstr(kRebuilding)) << name;
+    EXPECT_TRUE(Readable_In(result.log)) << name << result.log;
+    EXPECT_EQ(KeptCopies().size(), 1U) << name;
     expectUnchanged(name);
   }
 

@@ -31,6 +31,8 @@ FileHandle Declare(ProgramBuilder& program) {
 struct Damage {
   const char* name;
   std::function<void(const fs::path&)> apply;
+  // Where the open's read of the first record meets it already.
+  bool metByTheOpen = false;
 };
 
 constexpr size_t kMiddleOfPage = 32768;
@@ -38,7 +40,8 @@ constexpr size_t kMiddleOfPage = 32768;
 const Damage kDamages[] = {
     {"GarbageAtTheStartOfAPage", Damage_Middle},
     // The root of the index's tree, which every read by key passes.
-    {"GarbageInsidePage3", [](const fs::path& file) { Garble_Page(file, 3, kMiddleOfPage, 300); }},
+    {"GarbageInsidePage3", [](const fs::path& file) { Garble_Page(file, 3, kMiddleOfPage, 300); },
+     true},
     {"GarbageInsidePage7", [](const fs::path& file) { Garble_Page(file, 7, kMiddleOfPage, 300); }},
     {"GarbageInsidePage14",
      [](const fs::path& file) { Garble_Page(file, 14, kMiddleOfPage, 300); }},
@@ -71,10 +74,11 @@ class Walks : public testing::TestWithParam<Damage> {
   test::Installation installation;
 };
 
-// The error's text up to its position in the program, which differs from one statement to another.
+// The text of the error that ended the program, up to its position in the program, which differs
+// from one statement to another. The notice of a rebuild comes before it.
 std::string Error_Of(const test::RunResult& result) {
   if (result.loggedErrors.empty()) return "no error";
-  const std::string& text = result.loggedErrors.front();
+  const std::string& text = result.loggedErrors.back();
   return text.substr(0, text.find(']') + 1);
 }
 
@@ -142,13 +146,17 @@ TEST_P(Walks, EveryWalkOfTheProgramOverADamagedFileRaisesTheReadError) {
       code.Print("leidos");
     });
   };
+  // The first read that meets the damage has the file rebuilt, which cannot carry every record
+  // over, after its notice (522); from then on the reads fail at once.
+  const std::string firstError =
+      GetParam().metByTheOpen ? Raises(517) : Raises(522) + "|" + Raises(517);
   test::Expect_Calls(installation, program,
                      {
                          {Body([&](Code& code) {
                             code.For(number, 1, kRecords,
                                      [&] { code.Read(file, file.Key().Equal({number})); });
                           }),
-                          Raises(517)},
+                          firstError},
                          {Body([&](Code& code) {
                             code.ForEachRecord(file, [&] { code.Increment(count); });
                             code.Print(count);
@@ -285,7 +293,7 @@ void Remove_Sums(const fs::path& file) {
   fs::rename(plain, file);
 }
 
-// Such a file keeps opening, and is read and written as before: it gains no sums.
+// Such a file keeps opening, and is read, written and rebuilt as before: it gains no sums.
 TEST(PageSums, AFileMadeWithoutSumsIsReadAndWrittenAsBefore) {
   test::Installation installation;
   const fs::path data = installation / "cuentas.dat";
@@ -322,8 +330,87 @@ TEST(PageSums, AFileMadeWithoutSumsIsReadAndWrittenAsBefore) {
                           }),
                           "nueva"},
                          {total(Fn::Suma), "200030001"},
+                         // The rebuild derives the entries again in the same file.
+                         {Body([&](Code& code) {
+                            Rebuild_Files(code, {file});
+                            code.Print("reconstruido");
+                          }),
+                          "reconstruido"},
+                         {total(Fn::Suma), "200030001"},
                      });
   EXPECT_EQ(test::Read_File(data)[20], 0);
+}
+
+uint32_t Word_At(std::string_view bytes, size_t at) {
+  uint32_t word = 0;
+  for (size_t end = at + 4; at < end; ++at) word = word << 8 | static_cast<uint8_t>(bytes[at]);
+  return word;
+}
+
+// A kill in the middle of a commit leaves the journal, which holds the old bytes of the pages that
+// the commit had begun to write. One of them was then damaged on the disk, in bytes that the
+// journal's own check of each page does not read: playing the journal must not put it in the file.
+TEST(PageSums, AJournalPageThatFailsItsSumIsNotPlayedIntoTheFile) {
+  test::Installation installation;
+  const fs::path data = installation / "cuentas.dat";
+  const fs::path journal = fs::path(data) += "-journal";
+  Fill_And_Damage(installation, {"", [](const fs::path&) {}});
+
+  // A change that outgrows the cache writes pages before its commit, after the journal.
+  sqlite3* database = nullptr;
+  ASSERT_EQ(
+      sqlite3_open_v2(data.c_str(), &database, SQLITE_OPEN_READWRITE, isam::Page_Sums_Layer()),
+      SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(database,
+                         "PRAGMA cache_size = 10; PRAGMA journal_mode = PERSIST; BEGIN; "
+                         "UPDATE records SET bytes = bytes || zeroblob(400)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string halfWritten = test::Read_File(data);
+  std::string left = test::Read_File(journal);
+  sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(database);
+
+  // The journal's header: u32 count of pages at 8, sector size at 20, page size at 24. Each page
+  // follows its number and is followed by a sum of every 200th byte, counted from its end.
+  const uint32_t pages = Word_At(left, 8);
+  const size_t pageSize = Word_At(left, 24);
+  ASSERT_GT(pages, 0U);
+  bool garbled = false;
+  for (size_t at = Word_At(left, 20); at + pageSize + 8 <= left.size() && !garbled;
+       at += pageSize + 8) {
+    if (Word_At(left, at) != 7) continue;
+    // One letter of one record's note.
+    const std::string_view page = std::string_view(left).substr(at + 4, pageSize);
+    for (size_t note = page.find("nota", kMiddleOfPage); note != std::string_view::npos && !garbled;
+         note = page.find("nota", note + 1)) {
+      if ((pageSize - note) % 200 == 0) continue;
+      left[at + 4 + note] = 'm';
+      garbled = true;
+    }
+  }
+  ASSERT_TRUE(garbled);
+  test::Write_File(data, halfWritten);
+  test::Write_File(journal, left);
+
+  // Whole and right, or an error: never a wrong total.
+  ProgramBuilder program;
+  const FileHandle file = Declare(program);
+  const Expr count = program.Variable(Int32("cuenta"));
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.ForEachRecord(file,
+                       [&] { code.If(file["nota"] == "nota", [&] { code.Increment(count); }); });
+    code.Print(count);
+    code.Print(Builtin(Fn::Suma, {file["numero"], U8(0)}).As(Int32("")));
+  });
+  const test::RunResult walked = installation.Run(program);
+  if (walked.exitCode == 0) {
+    EXPECT_THAT(walked.printed, testing::ElementsAre("20000", "200010000"));
+  } else {
+    EXPECT_THAT(walked.loggedErrors, Contains(HasSubstr("cuentas, ")));
+    EXPECT_TRUE(test::Read_File(journal) == left) << "the journal is kept as it was found";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, Walks, testing::ValuesIn(kDamages), Name_Of);
