@@ -43,7 +43,8 @@ int Zombies_Of(pid_t parent) {
 }
 
 // What a test runs from its installation works there, never in the build's folder that all tests
-// share, even the programs that learn their folder from where they lie.
+// share, even the programs that learn their folder from where they lie; and what the scheduler
+// shows of itself is where it lies.
 TEST(InstalledPrograms, TheSchedulerStartedFromAnInstallationWorksInIt) {
   const test::Installation installation;
   const std::string folder = installation.Directory();
@@ -52,6 +53,9 @@ TEST(InstalledPrograms, TheSchedulerStartedFromAnInstallationWorksInIt) {
                          .arguments = {"T", "09:00", kDesk, folder, folder + "/runkiv", "mesa"},
                          .environment = {"DISPLAY", "QT_QPA_PLATFORM"}});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+  // What restarts it at log-in names it by its Linux path too.
+  EXPECT_THAT(outcome.errors,
+              testing::HasSubstr("= " + folder + "/kivd R 00:00 \"" + std::string(kDesk) + "\"\n"));
   EXPECT_THAT(test::Read_File(installation / "kivd.log"),
               testing::HasSubstr("Directory:" + folder + "\n"));
 }
