@@ -60,10 +60,11 @@ std::string Daemon_Parameters::KeptSwitches() const {
   return fmt::format("{}{}", Has(L_SWITCH_HOLRUN) ? "A" : "", Has(L_SWITCH_ONCE) ? "O" : "");
 }
 
-std::string Daemon_Parameters::RunCommand() const {
+std::string Daemon_Parameters::RunCommand(PathForm form) const {
   const char quote = serviceName.find('"') == serviceName.npos ? '"' : '\'';
-  return fmt::format("{}{}{}{}{}", Program_Path(Executable_Path()), kRestartArguments, quote,
-                     serviceName, quote);
+  const std::string program = form == PathForm::Stored ? Program_Path(Executable_Path())
+                                                       : From_Utf8(Executable_Path().native());
+  return fmt::format("{}{}{}{}{}", program, kRestartArguments, quote, serviceName, quote);
 }
 
 std::optional<Daemon_Parameters> Parse_Daemon_Command_Line(std::span<const std::string> arguments) {
@@ -117,7 +118,7 @@ std::string Format_Parameters(const Daemon_Parameters& parameters) {
   add("StartDirectory", parameters.startDirectory);
   add("Program", parameters.program);
   add("ProgramArguments", parameters.programArguments);
-  add(kRunValuePrefix, parameters.RunCommand());
+  add(kRunValuePrefix, parameters.RunCommand(Daemon_Parameters::PathForm::Shown));
   add("Registry-Name", Run_Value_Name(parameters.serviceName));
   add("DaemonSwitches", parameters.KeptSwitches());
   return text;

@@ -36,8 +36,10 @@ struct Daemon_Parameters {
 
   // The letters of the switches that are kept from one run to the next.
   std::string KeptSwitches() const;
+  // How the command names the daemon: as the registry keeps it, or as a person reads it.
+  enum class PathForm { Stored, Shown };
   // What starts this daemon again at log-in.
-  std::string RunCommand() const;
+  std::string RunCommand(PathForm form) const;
 };
 
 // Each argument is one token, whatever it holds. A single argument is taken as a whole line.

@@ -59,7 +59,7 @@ Registration::Registration(Daemon_Parameters parameters)
     : parameters_(std::move(parameters)),
       runKey_(Run_Key()),
       ownKey_(daemon_settings::Key(parameters_.serviceName)),
-      runCommand_(parameters_.RunCommand()),
+      runCommand_(parameters_.RunCommand(Daemon_Parameters::PathForm::Stored)),
       switchLetters_(parameters_.KeptSwitches()) {
   const std::string longName = fmt::format("{}{}", kRunValuePrefix, parameters_.serviceName);
   if (longName != Run_Value_Name(parameters_.serviceName)) Delete_Run_Value(runKey_, longName);

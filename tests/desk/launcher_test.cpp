@@ -23,9 +23,6 @@ int Width_Of(const test::XDesktop& desktop, const std::string& window) {
 TEST(Launcher, ItsFirstWindowIsWideEnoughForItsTitle) {
   const test::XDesktop desktop;
   const test::Installation installation;
-  // The launcher logs beside its folder, which a link would not tell it.
-  fs::remove(installation / "runkiv");
-  fs::copy_file(test::System_Directory() / "runkiv", installation / "runkiv");
   test::Child launcher({.program = installation / "runkiv",
                         .arguments = {"RQZ_NO_FED", "mesa"},
                         .directory = installation.Directory(),
@@ -41,18 +38,36 @@ TEST(Launcher, ItsFirstWindowIsWideEnoughForItsTitle) {
   EXPECT_GE(Width_Of(desktop, frame), kTitleBar);
 }
 
+// The commands that the readme gives for the desktop shortcut of the sample, as written there, from
+// the system directory that its first command enters.
+std::string Readme_Shortcut_Steps() {
+  std::istringstream readme(test::Read_File(test::Source_Directory() / "README.md"));
+  std::string steps;
+  bool inBlock = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.find("`desklinker` puts a shortcut") != line.npos) inBlock = true;
+    if (!inBlock) continue;
+    if (line.starts_with("    ")) {
+      steps += line.substr(4) + '\n';
+    } else if (!steps.empty()) {
+      break;
+    }
+  }
+  return steps;
+}
+
 // As the readme has it: what desklinker reads, for the sample, beside the programs.
 TEST(Launcher, TheDesktopShortcutOfTheSampleIsMadeAsTheReadmeSays) {
   const test::Installation installation;
-  // The shortcut starts the launcher, which logs beside its folder.
-  fs::remove(installation / "runkiv");
-  fs::copy_file(test::System_Directory() / "runkiv", installation / "runkiv");
   fs::copy(test::System_Directory() / "mesa", installation / "mesa");
-  test::Write_File(installation / "shortcut.cfg",
-                   "app_name = mesa\nlink_name = Mesa de renta fija\n");
-  test::Write_File(installation / "mesa/qzn.txt", "MESA\n");
+  std::string steps = Readme_Shortcut_Steps();
+  constexpr std::string_view kIntoTheSystem = "cd objetos\n";
+  ASSERT_TRUE(steps.starts_with(kIntoTheSystem)) << steps;
+  steps.erase(0, kIntoTheSystem.size());
+  ASSERT_THAT(steps, testing::EndsWith("./desklinker\n"));
   // The launcher checks the files and starts nothing.
-  const test::Outcome outcome = test::Run_Command({.program = installation / "desklinker",
+  const test::Outcome outcome = test::Run_Command({.program = "/bin/sh",
+                                                   .arguments = {"-ec", steps},
                                                    .directory = installation.Directory(),
                                                    .environment = {"RQZ_NO_FED=1"}});
   EXPECT_EQ(outcome.exitCode, 1);

@@ -42,22 +42,36 @@ int Zombies_Of(pid_t parent) {
   return zombies;
 }
 
+// What a test runs from its installation works there, never in the build's folder that all tests
+// share, even the programs that learn their folder from where they lie; and what the scheduler
+// shows of itself is where it lies.
+TEST(InstalledPrograms, TheSchedulerStartedFromAnInstallationWorksInIt) {
+  const test::Installation installation;
+  const std::string folder = installation.Directory();
+  const test::Outcome outcome =
+      test::Run_Command({.program = installation / "kivd",
+                         .arguments = {"T", "09:00", kDesk, folder, folder + "/runkiv", "mesa"},
+                         .environment = {"DISPLAY", "QT_QPA_PLATFORM"}});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+  // What restarts it at log-in names it by its Linux path too.
+  EXPECT_THAT(outcome.errors,
+              testing::HasSubstr("= " + folder + "/kivd R 00:00 \"" + std::string(kDesk) + "\"\n"));
+  EXPECT_THAT(test::Read_File(installation / "kivd.log"),
+              testing::HasSubstr("Directory:" + folder + "\n"));
+}
+
 class Scheduler : public testing::Test {
  protected:
-  Scheduler() {
-    // The daemon and the launcher work in their own folder, which a link would not tell them.
-    for (const char* program : {"kivd", "runkiv"}) {
-      fs::remove(installation_ / program);
-      fs::copy_file(test::System_Directory() / program, installation_ / program);
-    }
-    fs::copy(test::System_Directory() / "mesa", installation_ / "mesa");
+  Scheduler() { fs::copy(test::System_Directory() / "mesa", installation_ / "mesa"); }
+
+  std::vector<std::string> Environment() const {
+    return {desktop_.Setting(), "QT_QPA_PLATFORM", "DDIR=" + installation_.Directory().string()};
   }
 
   test::Child Kivd(std::vector<std::string> arguments) const {
     return test::Child({.program = installation_ / "kivd",
                         .arguments = std::move(arguments),
-                        .environment = {desktop_.Setting(), "QT_QPA_PLATFORM",
-                                        "DDIR=" + installation_.Directory().string()}});
+                        .environment = Environment()});
   }
 
   std::string Log() const { return test::Read_File(installation_ / "kivd.log"); }
@@ -66,6 +80,16 @@ class Scheduler : public testing::Test {
   const test::Installation installation_;
 };
 
+// The line of the operators' page that defines the sample desk's schedule, as written there.
+std::string Operations_Schedule_Line() {
+  std::istringstream page(test::Read_File(test::Source_Directory() / "docs/operations.md"));
+  constexpr std::string_view kIndent = "    ";
+  for (std::string line; std::getline(page, line);) {
+    if (line.starts_with(std::string(kIndent) + "./kivd N ")) return line.substr(kIndent.size());
+  }
+  return {};
+}
+
 // The event that a schedule of one event makes current, whatever the day, as if its time had come.
 void Make_Current(const std::string& event) {
   daemon_settings::Write_Text(Key(kDesk), "StartTime", event);
@@ -73,12 +97,19 @@ void Make_Current(const std::string& event) {
 }
 
 TEST_F(Scheduler, StartsTheDeskAndStopsItAtItsDownTimeLeavingNoEndedChild) {
-  const std::string folder = installation_.Directory();
-  // As the operators' page writes it.
+  // As the operators' page writes it, in the system directory, on a port that is free here.
+  std::string definitionLine = Operations_Schedule_Line();
+  ASSERT_TRUE(definitionLine.ends_with(" &")) << definitionLine;
+  definitionLine.resize(definitionLine.size() - 2);
+  constexpr std::string_view kPort = "47611";
+  const size_t port = definitionLine.find(kPort);
+  ASSERT_NE(port, definitionLine.npos) << definitionLine;
+  definitionLine.replace(port, kPort.size(), std::to_string(test::Free_Port()));
   {
-    test::Child definition =
-        Kivd({"N", "up=lunes/08:00 down=viernes/18:00", kDesk, folder, folder + "/runkiv",
-              "mesa QZLPORT=" + std::to_string(test::Free_Port())});
+    test::Child definition({.program = "/bin/sh",
+                            .arguments = {"-c", "exec " + definitionLine},
+                            .directory = installation_.Directory(),
+                            .environment = Environment()});
     ASSERT_TRUE(test::Wait_Until([] {
       return Instance_Exists(daemon_settings::Running_Flag(kDesk));
     })) << definition.Errors();

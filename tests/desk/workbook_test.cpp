@@ -110,21 +110,25 @@ TEST(Workbook, TheBookOfTradesOpensReadable) {
   }
 }
 
-// What the viewer says is not the trader's business: it goes to the bridge's log, when there is
-// one.
+// What the viewer says is not the trader's business: it goes to the bridge's log when there is one,
+// as with QZ_LOG_EXCEL, and nowhere when there is none, as on `make run`.
 TEST(Workbook, TheViewerSpeaksToTheBridgesLogAndNotToTheDesksTerminal) {
-  const test::TempDirectory tools;
-  const fs::path opened = tools / "opened";
-  const fs::path viewer = Install_Talking_Viewer(tools.Path(), opened);
-  test::SampleDesk desk(With_Viewer(viewer, {"QZ_LOG_EXCEL=1"}));
-  Export_A_Trade(desk, opened);
-  desk.TypeInto("Mesa de renta fija", {"key", "alt+m", "s"});
-  desk.TypeInto("Terminar la mesa", {"key", "alt+t"});
-  const test::Outcome outcome = desk.Finish();
-  EXPECT_THAT(outcome.output + outcome.errors, testing::Not(testing::HasSubstr("viewer")));
-  const std::string log = test::Read_File(desk.Directory() / "qzexcel.log");
-  EXPECT_THAT(log, testing::HasSubstr("viewer says: "));
-  EXPECT_THAT(log, testing::HasSubstr("viewer warns: java may not function"));
+  for (const bool logged : {true, false}) {
+    SCOPED_TRACE(logged ? "with the bridge's log" : "without it");
+    const test::TempDirectory tools;
+    const fs::path opened = tools / "opened";
+    const fs::path viewer = Install_Talking_Viewer(tools.Path(), opened);
+    test::SampleDesk desk(With_Viewer(viewer, {logged ? "QZ_LOG_EXCEL=1" : "QZ_LOG_EXCEL"}));
+    Export_A_Trade(desk, opened);
+    desk.TypeInto("Mesa de renta fija", {"key", "alt+m", "s"});
+    desk.TypeInto("Terminar la mesa", {"key", "alt+t"});
+    const test::Outcome outcome = desk.Finish();
+    EXPECT_THAT(outcome.output + outcome.errors, testing::Not(testing::HasSubstr("viewer")));
+    if (!logged) continue;
+    const std::string log = test::Read_File(desk.Directory() / "qzexcel.log");
+    EXPECT_THAT(log, testing::HasSubstr("viewer says: "));
+    EXPECT_THAT(log, testing::HasSubstr("viewer warns: java may not function"));
+  }
 }
 
 TEST(Workbook, TheNextExportRemovesWhatEndedBridgesLeftUnlessAViewerHoldsIt) {

@@ -59,7 +59,8 @@ TEST(Parameters, TakesAWholeLineOrOneTokenPerArgument) {
   EXPECT_EQ(parsed->KeptSwitches(), "AO");
   EXPECT_EQ(parsed->startDirectory, "a dir");
   EXPECT_EQ(parsed->programArguments, "x y");
-  EXPECT_THAT(parsed->RunCommand(), testing::EndsWith(R"( R 00:00 'say "hi"')"));
+  EXPECT_THAT(parsed->RunCommand(Daemon_Parameters::PathForm::Stored),
+              testing::EndsWith(R"( R 00:00 'say "hi"')"));
 
   const std::string words[] = {"N", "09:00", R"(a" "b' c)", "dir", "prog", "x", "y z"};
   EXPECT_EQ(Parse_Daemon_Command_Line(words)->program, "prog");

@@ -32,11 +32,21 @@ std::vector<std::string> Marked_Texts(const std::string& log, std::string_view o
   return texts;
 }
 
-// Programs are linked; data files are copied, because a test may change them.
+// The launcher and the scheduler work in the folder that they lie in, which they learn from their
+// own path; through a link they would learn the build's. The body that each loads from beside
+// itself may stay a link.
+bool Works_Where_It_Lies(std::string_view program) {
+  return program == "runkiv" || program == "kivd";
+}
+
+// Programs are linked, but for those that work where they lie; data files are copied, because a
+// test may change them.
 void Copy_System_Files(const fs::path& system, const fs::path& directory) {
   for (const std::string& name : System_Files()) {
     const fs::path source = system / name;
-    if (access(source.c_str(), X_OK) == 0) {
+    if (Works_Where_It_Lies(name)) {
+      fs::copy_file(source, directory / name);
+    } else if (access(source.c_str(), X_OK) == 0) {
       fs::create_symlink(source, directory / name);
     } else {
       fs::copy_file(source, directory / name);
