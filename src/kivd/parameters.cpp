@@ -62,9 +62,9 @@ std::string Daemon_Parameters::KeptSwitches() const {
 
 std::string Daemon_Parameters::RunCommand(PathForm form) const {
   const char quote = serviceName.find('"') == serviceName.npos ? '"' : '\'';
-  const std::string program = form == PathForm::Stored ? Program_Path(Executable_Path())
-                                                       : From_Utf8(Executable_Path().native());
-  return fmt::format("{}{}{}{}{}", program, kRestartArguments, quote, serviceName, quote);
+  const std::string stored = fmt::format("{}{}{}{}{}", Program_Path(Executable_Path()),
+                                         kRestartArguments, quote, serviceName, quote);
+  return form == PathForm::Stored ? stored : Shown_Run_Command(stored);
 }
 
 std::optional<Daemon_Parameters> Parse_Daemon_Command_Line(std::span<const std::string> arguments) {
@@ -102,6 +102,12 @@ std::string Service_In_Run_Command(std::string_view command) {
   if (start == command.npos) return {};
   const std::string_view quoted = command.substr(start + kRestartArguments.size());
   return std::string(quoted.size() < 2 ? "" : quoted.substr(1, quoted.size() - 2));
+}
+
+std::string Shown_Run_Command(std::string_view command) {
+  const size_t start = command.find(kRestartArguments);
+  if (start == command.npos) return std::string(command);
+  return Linux_Path(command.substr(0, start)) + std::string(command.substr(start));
 }
 
 std::string Format_Parameters(const Daemon_Parameters& parameters) {

@@ -49,6 +49,8 @@ std::optional<Daemon_Parameters> Parse_Daemon_Command_Line(std::span<const std::
 // The name under which the Run command is stored; a long one is shortened with a hash.
 std::string Run_Value_Name(std::string_view serviceName);
 std::string Service_In_Run_Command(std::string_view command);
+// A stored Run command as a person reads it, the daemon named by its Linux path.
+std::string Shown_Run_Command(std::string_view command);
 
 std::string Format_Parameters(const Daemon_Parameters& parameters);
 std::string_view Usage_Text();

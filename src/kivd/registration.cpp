@@ -133,7 +133,7 @@ std::string List_Daemons() {
   std::string list;
   for (const auto& value : Run_Key().Values_Like(kRunValuePrefix)) {
     const std::string service = Service_In_Run_Command(value.text);
-    list += fmt::format("\n[{}]\nc: <{}>\nKey Values.\n{}", service, value.text,
+    list += fmt::format("\n[{}]\nc: <{}>\nKey Values.\n{}", service, Shown_Run_Command(value.text),
                         DaemonRegistry(daemon_settings::Key(service)).List_Values());
   }
   Daemon_Log("Getting Registry Content Like:\n\t\t    Value_name : {}\n\t\t    Values : {}\n",

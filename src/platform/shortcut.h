@@ -11,7 +11,8 @@
 
 namespace kiv {
 
-// In Windows-1252; paths are program paths, and come back from the file as they were given.
+// In Windows-1252; paths are program paths. The file holds them in their Linux form, and they come
+// back as the program paths of the same files.
 struct Shortcut {
   std::string target;
   std::string arguments;

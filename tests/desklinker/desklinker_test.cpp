@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "platform/shortcut.h"
@@ -41,6 +42,34 @@ TEST_F(Desklinker, ChecksTheInstallationThenCreatesAndRunsTheShortcut) {
                 {.program = "desktop-file-validate", .arguments = {desktop / "Kevra.desktop"}})
                 .exitCode,
             0);
+  // What a person reads there are Linux paths, and the desktop is sent to no icon that is missing.
+  const std::string objetos = fs::absolute("objetos").lexically_normal().native();
+  const std::string entry = test::Read_File(desktop / "Kevra.desktop");
+  EXPECT_THAT(entry, HasSubstr(fmt::format("\nX-Kiv-Target={}/runkiv\n", objetos)));
+  EXPECT_THAT(entry, HasSubstr(fmt::format("\nX-Kiv-Directory={}\n", objetos)));
+  EXPECT_THAT(entry, testing::Not(HasSubstr("\nIcon=")));
+
+  // With the icon in place, and a shortcut of the earlier form that is found again.
+  Write_File("objetos/norlaxca.ico", "");
+  fs::remove(desktop / "Kevra.desktop");
+  EXPECT_THAT(Run(), HasSubstr("It will create a shortcut"));
+  EXPECT_THAT(test::Read_File(desktop / "Kevra.desktop"),
+              HasSubstr(fmt::format("\nIcon={}/norlaxca.ico\n", objetos)));
+  std::string windows;
+  std::string escaped;
+  for (const char c : objetos) {
+    windows += c == '/' ? '\\' : c;
+    escaped += c == '/' ? "\\\\" : std::string(1, c);
+  }
+  Write_File(
+      desktop / "Kevra.desktop",
+      fmt::format("[Desktop Entry]\nType=Application\nName=Kevra\nExec=\"{0}/runkiv\" "
+                  "\"mesa\"\nPath={0}\nX-Kiv-Target={1}\\\\runkiv.exe\nX-Kiv-Arguments=mesa\n"
+                  "X-Kiv-Directory={1}\n",
+                  objetos, escaped));
+  EXPECT_THAT(Run(), testing::Not(HasSubstr("It will create a shortcut")));
+  EXPECT_TRUE(test::Wait_Until([] { return test::Read_File("runs") == "mesa\nmesa\nmesa\n"; }));
+  EXPECT_EQ(Read_Shortcut(desktop / "Kevra.desktop")->target, windows + "\\runkiv.exe");
 
   fs::create_directory(desktop / "old");
   fs::rename(desktop / "Kevra.desktop", desktop / "old/Mine.desktop");

@@ -164,7 +164,9 @@ TEST(Kivd, IsFoundAgainByItsDirectory) {
     EXPECT_EQ(validation.exitCode, 0) << validation.output;
     EXPECT_THAT(Read_File(entry), testing::ContainsRegex("\nX-Kiv-Target=/[^\n\\\\]*/kivd\n"));
   }
-  EXPECT_THAT(test::Run_Command(Kivd({"V", "*", "*"})).errors, HasSubstr("Program: touch"));
+  const std::string shown = test::Run_Command(Kivd({"V", "*", "*"})).errors;
+  EXPECT_THAT(shown, HasSubstr("Program: touch"));
+  EXPECT_THAT(shown, testing::ContainsRegex("\nc: </[^\n\\\\]*/app2/kivd R 00:00 \"other\">\n"));
 
   daemon_settings::Write_Text(Key(name), "LastExecutedFlag", "-1");
   EXPECT_EQ(test::Run_Command(Kivd({"R", "*", "*"})).exitCode, 0);
