@@ -18,25 +18,13 @@ constexpr std::string_view kLinkExtension = ".lnk";
 constexpr std::string_view kFileExtension = ".desktop";
 constexpr std::string_view kEntryGroup = "[Desktop Entry]";
 
-// Exec, Path and Icon are for the desktop. These keep what the program gave: the arguments as it
-// gave them, the paths in their Linux form, which a person reads in the file.
-struct OwnKey {
-  std::string_view key;
-  std::string Shortcut::*member;
-  bool isPath;
+// Exec, Path and Icon are for the desktop. These keep what the program gave, as it gave it.
+constexpr std::pair<std::string_view, std::string Shortcut::*> kOwnKeys[] = {
+    {"X-Kiv-Target", &Shortcut::target},
+    {"X-Kiv-Arguments", &Shortcut::arguments},
+    {"X-Kiv-Directory", &Shortcut::directory},
+    {"X-Kiv-Icon", &Shortcut::icon},
 };
-constexpr OwnKey kOwnKeys[] = {
-    {"X-Kiv-Target", &Shortcut::target, true},
-    {"X-Kiv-Arguments", &Shortcut::arguments, false},
-    {"X-Kiv-Directory", &Shortcut::directory, true},
-    {"X-Kiv-Icon", &Shortcut::icon, true},
-};
-
-// Files written before kept the paths as programs gave them, with backslashes; those come back as
-// they are. A Linux path comes back as the program path of the same file.
-std::string Program_Path_Of_Stored(const std::string& stored) {
-  return stored.find('\\') == stored.npos ? Program_Path(To_Utf8(stored)) : stored;
-}
 
 // Each character of the first is written as a backslash and that of the second.
 constexpr std::string_view kPlain = "\\\n\r\t ";
@@ -187,10 +175,7 @@ WinError Write_Shortcut(const fs::path& file, const Shortcut& shortcut) {
       !shortcut.icon.empty() && fs::is_regular_file(icon, missing)) {
     add("Icon", icon.native());
   }
-  for (const auto& [key, member, isPath] : kOwnKeys) {
-    const std::string& value = shortcut.*member;
-    add(key, To_Utf8(isPath && !value.empty() ? Linux_Path(value) : value));
-  }
+  for (const auto& [key, member] : kOwnKeys) add(key, To_Utf8(shortcut.*member));
 
   if (const WinError error = Replace_File(file, text); Failed(error)) return error;
   std::error_code error;
@@ -210,10 +195,7 @@ std::optional<Shortcut> Read_Shortcut(const fs::path& file) {
 
   // Our own keys count only while nobody has edited the command through the desktop.
   Shortcut given = shortcut;
-  for (const auto& [key, member, isPath] : kOwnKeys) {
-    const std::string& stored = entries[std::string(key)];
-    given.*member = isPath ? Program_Path_Of_Stored(stored) : stored;
-  }
+  for (const auto& [key, member] : kOwnKeys) given.*member = entries[std::string(key)];
   const Command stored = Command_Of(shortcut);
   const Command meant = Command_Of(given);
   const bool unedited = stored.program == meant.program && stored.arguments == meant.arguments &&

@@ -42,12 +42,9 @@ TEST_F(Desklinker, ChecksTheInstallationThenCreatesAndRunsTheShortcut) {
                 {.program = "desktop-file-validate", .arguments = {desktop / "Kevra.desktop"}})
                 .exitCode,
             0);
-  // What a person reads there are Linux paths, and the desktop is sent to no icon that is missing.
+  // The desktop is sent to no icon that is missing.
   const std::string objetos = fs::absolute("objetos").lexically_normal().native();
-  const std::string entry = test::Read_File(desktop / "Kevra.desktop");
-  EXPECT_THAT(entry, HasSubstr(fmt::format("\nX-Kiv-Target={}/runkiv\n", objetos)));
-  EXPECT_THAT(entry, HasSubstr(fmt::format("\nX-Kiv-Directory={}\n", objetos)));
-  EXPECT_THAT(entry, testing::Not(HasSubstr("\nIcon=")));
+  EXPECT_THAT(test::Read_File(desktop / "Kevra.desktop"), testing::Not(HasSubstr("\nIcon=")));
 
   // With the icon in place, and a shortcut of the earlier form that is found again.
   Write_File("objetos/norlaxca.ico", "");

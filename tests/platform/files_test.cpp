@@ -97,11 +97,7 @@ TEST(Shortcut, RunsItsTargetWithItsArgumentsUntouched) {
   const fs::path file = Shortcut_File("Mesa.LNK");
   ASSERT_EQ(Write_Shortcut(file, link), WinError::None);
   EXPECT_EQ(Shortcut_Name(file), "Mesa.lnk");
-  // The file names the target by its Linux path, which comes back as the program path of that file.
-  Shortcut readBack = link;
-  readBack.target = "\\bin\\sh";
-  EXPECT_EQ(Read_Shortcut(file), readBack);
-  EXPECT_THAT(Read_File(file), testing::HasSubstr("\nX-Kiv-Target=/bin/sh\n"));
+  EXPECT_EQ(Read_Shortcut(file), link);
 
   test::Set_Variable("DDIR", "inherited");
   ASSERT_EQ(Run_Shortcut(file), WinError::None);

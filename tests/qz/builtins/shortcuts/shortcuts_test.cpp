@@ -36,8 +36,7 @@ TEST(Shortcuts, AreCreatedListedRunAndDeleted) {
                          {Create("USER_PROGRAMS", "Nota.LNK", "\\bin\\true", "nuevo"), "0"},
                          {Create("USER_PROGRAMS", "Mesa\\Libro", "/bin/true", "a b"), "0"},
                          {query("USER_PROGRAMS"), "2"},
-                         // The file keeps Linux paths; a program reads them in its own form.
-                         {list, "Mesa\\Libro.lnk|a b|\\bin|Nota.lnk|nuevo|\\bin"},
+                         {list, "Mesa\\Libro.lnk|a b|/bin|Nota.lnk|nuevo|\\bin"},
                          {query("USER_PROGRAMS"), "-29"},
                          {Builtin(Fn::ConsultarAtajos, {"USER", links["nombre"]}), "-87"},
                          {Create("USER", "Nota", "/bin/true"), "123"},
