@@ -6,6 +6,7 @@
 #include "platform/command_line.h"
 #include "platform/end_signals.h"
 #include "platform/environment.h"
+#include "platform/file.h"
 #include "qz/base/language.h"
 #include "repgen/report_log.h"
 #include "repgen/report_run.h"
@@ -29,8 +30,19 @@ constexpr std::string_view kUsage =
     "wrote; the program starts it with the pairs NAME, PATH, UNIQ, DIRECTIVE and others, and the\n"
     "password in QZ_REPORT_PASS.\n";
 
+// The program's work folder may be on a share: held shared, its claim keeps another machine's sweep
+// from removing it under this run, even once the program that made it has ended. It lasts as long
+// as this process.
+void Hold_Work_Folder(const ReportParameters& parameters) {
+  static File claim;
+  if (!parameters.path.empty() &&
+      !Failed(claim.Open(Native_Path(parameters.DataFile(".en-uso")), O_RDONLY | O_NOFOLLOW)))
+    claim.LockShared();
+}
+
 bool Run(std::string_view argument) {
   ReportParameters parameters = Parse_Parameters(argument);
+  Hold_Work_Folder(parameters);
   if (const std::string password = Take_Password(); parameters.pass.empty())
     parameters.pass = password;
   Set_Language(parameters.language == 0   ? Language::Spanish

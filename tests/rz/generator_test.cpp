@@ -1,4 +1,5 @@
 // What built programs hand to the report generator, and what the real one makes of it.
+#include "platform/file.h"
 #include "report_fixture.h"
 #include "rz/generator/destination.h"
 #include "support/locations.h"
@@ -120,7 +121,8 @@ std::vector<std::string> Left_In(const fs::path& reports) {
 }
 
 // A run that failed leaves no work folder, and the next report sweeps those that a killed program
-// left; those of a program that still runs stay.
+// left; those of a program that still runs stay, and so do those whose number is not a process
+// here but whose claim someone holds: a program or generator of another machine on the share.
 TEST_F(Generator, AFailedRunLeavesNothingAndAKilledProgramsFolderIsSwept) {
   report.ToGenerator("IMPRIMIR").Band(BandKind::Title);
   Process(report);
@@ -130,16 +132,25 @@ TEST_F(Generator, AFailedRunLeavesNothingAndAKilledProgramsFolderIsSwept) {
   const pid_t gone = ended.Id();
   ended.Wait();
   const std::string killed = fmt::format("ventas_p{}-0123abcd", gone);
+  const std::string elsewhere = fmt::format("ventas_p{}-4567cdef", gone);
   const std::string running = fmt::format("ventas_p{}-0123abcd", getpid());
-  for (const std::string& folder : {killed, running})
+  for (const std::string& folder : {killed, elsewhere, running}) {
     test::Write_File(reports / folder / "ventas_T.csv", "");
-  test::Write_File(reports / fmt::format("ventasp{}-0123abcd.xml", gone), "");
+    test::Write_File(reports / folder / ".en-uso", "");
+  }
+  for (const std::string& choice :
+       {fmt::format("ventasp{}-0123abcd.xml", gone), fmt::format("ventasp{}-4567cdef.xml", gone)})
+    test::Write_File(reports / choice, "");
+  kiv::File claim;
+  ASSERT_FALSE(Failed(claim.Open(reports / elsewhere / ".en-uso", O_RDONLY)));
+  ASSERT_FALSE(Failed(claim.LockShared()));
 
   StandIn(R"(uniq=${1#*UNIQ=}; echo "<PrintOptions/>" > ../datos/hoy/reportes/ventas${uniq%%;*}.xml
       exit 3)");
   installation.Run(program);
   EXPECT_THAT(File("llamadas"), HasSubstr("DIRECTIVE=IMPRIMIR"));
-  EXPECT_THAT(Left_In(reports), ElementsAre(running));
+  EXPECT_THAT(Left_In(reports), UnorderedElementsAre(running, elsewhere,
+                                                     fmt::format("ventasp{}-4567cdef.xml", gone)));
 }
 
 TEST_F(Generator, JobsRunInOrderAndAChoiceOfPrinterLastsUntilTheNextChoice) {

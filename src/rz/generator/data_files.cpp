@@ -61,22 +61,33 @@ std::string Entry_Elements(const DescriptionEntries& entries) {
 std::string Reports_Directory() { return System_Path_File(R"(..\datos\hoy\reportes\)"); }
 
 // A run's work folder NAME_UNIQ and its print choice NAMEUNIQ.xml, of a program that ended before
-// it could remove them. The unique word carries the program's number for this.
+// it could remove them. The unique word carries the program's number for this, but that number may
+// stand for a program, or a generator that outlived it, of another machine that shares the folder:
+// a folder goes only when nobody holds its claim, and a choice only once its folder is gone.
 void Sweep_Abandoned_Work_Dirs() {
   static const std::regex kFolder(R"(.*_p([0-9]{1,9})-[0-9a-f]{8})");
-  static const std::regex kChoice(R"(.*p([0-9]{1,9})-[0-9a-f]{8}\.xml)");
+  static const std::regex kChoice(R"((.*)(p([0-9]{1,9})-[0-9a-f]{8})\.xml)");
+  const fs::path reports = Native_Path(Reports_Directory());
+  std::vector<std::pair<fs::path, fs::path>> choices;  // with their folders
   std::error_code error;
-  for (const fs::directory_entry& entry :
-       fs::directory_iterator(Native_Path(Reports_Directory()), error)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(reports, error)) {
     const std::string name = entry.path().filename();
     std::smatch parts;
-    mode_t type = S_IFDIR;
-    if (!std::regex_match(name, parts, kFolder)) {
-      if (!std::regex_match(name, parts, kChoice)) continue;
-      type = S_IFREG;
+    if (std::regex_match(name, parts, kChoice)) {
+      const fs::path folder = reports / fmt::format("{}_{}", parts[1].str(), parts[2].str());
+      if (Left_By_Ended_Process(entry.path(), std::stoi(parts[3]), S_IFREG))
+        choices.emplace_back(entry.path(), folder);
+      continue;
     }
-    if (Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), type))
+    if (!std::regex_match(name, parts, kFolder)) continue;
+    if (!Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), S_IFDIR)) continue;
+    File claim;
+    if (!Failed(claim.Open(entry.path() / kWorkDirClaim, O_RDONLY | O_NOFOLLOW)) &&
+        !Failed(claim.LockExclusive()))
       fs::remove_all(entry.path(), error);
+  }
+  for (const auto& [choice, folder] : choices) {
+    if (!fs::exists(fs::symlink_status(folder, error))) fs::remove(choice, error);
   }
 }
 
@@ -85,7 +96,12 @@ std::optional<WorkDirectory> Report_Make_Work_Dir(const std::string& name) {
   const std::string unique = fmt::format("p{}-{:08x}", getpid(), std::random_device()());
   const std::string path = fmt::format("{}{}_{}", Reports_Directory(), name, unique);
   Create_Directory_Path(Reports_Directory() + "exportaciones", true);
-  if (!Failed(Create_Directory(path))) return WorkDirectory{name, unique, path};
+  if (!Failed(Create_Directory(path))) {
+    auto claim = std::make_shared<File>();
+    if (!Failed(claim->Open(Native_Path(path) / kWorkDirClaim, O_RDONLY | O_CREAT | O_EXCL)))
+      claim->LockShared();
+    return WorkDirectory{name, unique, path, std::move(claim)};
+  }
   Mens_Post_Report_Notice("FR_QX_01", Localized_Format(kNoWorkDirectory, path),
                           "working directory");
   Trace("NO SE PUDO CREAR EL DIRECTORIO DE TRABAJO DEL REPORTE {}", path);

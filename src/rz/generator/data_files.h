@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +15,16 @@ namespace kiv::rz {
 // A program path that ends in its separator.
 std::string Reports_Directory();
 
+// The file in a work folder that its users hold shared, the program and then the generator.
+inline constexpr const char* kWorkDirClaim = ".en-uso";
+
 struct WorkDirectory {
   std::string name;
   std::string unique;
   std::string path;
+  // Its file kWorkDirClaim, held shared while the folder is in use, so that no sweep of another
+  // machine's takes it. The generator holds its own while it runs.
+  std::shared_ptr<File> claim;
 };
 
 // A new folder. A failure is told to the program, as message 997. Those that programs which have
