@@ -52,8 +52,8 @@ CRunKiv::CRunKiv(std::string_view commandLine, std::string startDirectory)
   Launcher_Log(
       "\n[Linea_comandos = {}]\n[Dir_trabajo = {}]\n[Dir_base = {}]\n[Nombre_app = {}]\n"
       "[Dir_actualizacion = {}].",
-      commandLine, startDirectory_, baseDirectory_, Linux_Path(ProgramPath()),
-      Linux_Path(updateDirectory_));
+      commandLine, Linux_Path(startDirectory_), Linux_Path(baseDirectory_),
+      Linux_Path(ProgramPath()), Linux_Path(updateDirectory_));
 }
 
 void CRunKiv::Find_Update_Directory() {
@@ -102,7 +102,7 @@ void CRunKiv::EndUpdate() const { Remove_Path(UnderBase(kVersionBeingUpdated)); 
 bool CRunKiv::Launch(Process& process) const {
   Launcher_Log(
       "Ejecutando aplicacion.\n[Nombre_app = {}]\n[Dir_trabajo = {}]\n [Linea_comandos = {}].",
-      Linux_Path(ProgramPath()), startDirectory_, commandLine_);
+      Linux_Path(ProgramPath()), Linux_Path(startDirectory_), commandLine_);
   Command command = Command_For(ProgramPath(), commandLine_, startDirectory_);
   command.detached = true;
   return !Failed(process.Start(command));

@@ -157,6 +157,8 @@ class Update : public testing::TestWithParam<Kind> {
       // The person who reads it finds the file by the path that Linux gives it.
       EXPECT_THAT(outcome.errors, HasSubstr(" (" + base.string() + "/objetos/"));
       EXPECT_THAT(Log(), HasSubstr("[Nombre_app = " + (base / "objetos/kiv").string() + "]"));
+      EXPECT_THAT(Log(), HasSubstr("[Dir_base = " + base.string() + "]"));
+      EXPECT_THAT(Log(), HasSubstr("[Dir_trabajo = " + fs::current_path().string() + "]"));
       ASSERT_TRUE(RunsBecome(runs)) << Read_File("runs");
       Expect_Earlier_Version_Kept();
     }
