@@ -65,7 +65,11 @@ TEST(Launcher, TheDesktopShortcutOfTheSampleIsMadeAsTheReadmeSays) {
   ASSERT_TRUE(steps.starts_with(kIntoTheSystem)) << steps;
   steps.erase(0, kIntoTheSystem.size());
   ASSERT_THAT(steps, testing::EndsWith("./desklinker\n"));
-  // The launcher checks the files and starts nothing.
+  // The shortcut starts the application through the launcher, which outlives desklinker: a stand-in
+  // for the run-time says when it has been started, so that nothing runs on once the test is over.
+  fs::remove(installation / "kiv");
+  test::Write_File(installation / "kiv", "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/runs\"\n");
+  fs::permissions(installation / "kiv", fs::perms::owner_all);
   const test::Outcome outcome = test::Run_Command({.program = "/bin/sh",
                                                    .arguments = {"-ec", steps},
                                                    .directory = installation.Directory(),
@@ -77,6 +81,8 @@ TEST(Launcher, TheDesktopShortcutOfTheSampleIsMadeAsTheReadmeSays) {
   ASSERT_TRUE(fs::exists(shortcut)) << outcome.errors;
   EXPECT_THAT(test::Read_File(shortcut),
               testing::HasSubstr("Exec=\"" + (installation / "runkiv").string() + "\" \"mesa\"\n"));
+  EXPECT_TRUE(test::Wait_Until([&] { return test::Read_File(installation / "runs") == "mesa\n"; }))
+      << test::Read_File(installation / "../maestros/hoy/qz.log");
 }
 
 }  // namespace
