@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "faults/launcher/installed_trees.h"
 #include "platform/file.h"
 #include "qz/base/updates/file_list.h"
 #include "runkiv/rollback.h"
@@ -27,17 +28,6 @@ using test::Wait_Until;
 using test::Write_File;
 using testing::HasSubstr;
 using testing::Not;
-
-// A main program that notes its version and arguments.
-std::string Program_Text(std::string_view version) {
-  return fmt::format("#!/bin/sh\necho {} \"$1\" >> runs\n", version);
-}
-
-// Whether two trees hold the same names with the same contents.
-std::string Differences(const fs::path& a, const fs::path& b) {
-  const test::Outcome diff = test::Run_Command({.program = "diff", .arguments = {"-r", a, b}});
-  return diff.exitCode == 0 ? "" : diff.output + diff.errors + "(differ)";
-}
 
 // While it lives, the file can be neither written, renamed, linked nor removed, by root neither,
 // wherever it is moved meanwhile.

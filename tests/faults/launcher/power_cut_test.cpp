@@ -2,6 +2,7 @@
 // every folder whose names its renames changed reached the disk before it went on.
 #include <gmock/gmock.h>
 
+#include "faults/launcher/installed_trees.h"
 #include "runkiv/rollback.h"
 #include "support/children.h"
 #include "support/failing_files/failing_files.h"
@@ -13,15 +14,6 @@ namespace {
 using test::Read_File;
 using test::Wait_Until;
 using test::Write_File;
-
-std::string Program_Text(std::string_view version) {
-  return fmt::format("#!/bin/sh\necho {} \"$1\" >> runs\n", version);
-}
-
-std::string Differences(const fs::path& a, const fs::path& b) {
-  const test::Outcome diff = test::Run_Command({.program = "diff", .arguments = {"-r", a, b}});
-  return diff.exitCode == 0 ? "" : diff.output + diff.errors + "(differ)";
-}
 
 class LauncherPowerCut : public testing::Test {
  protected:

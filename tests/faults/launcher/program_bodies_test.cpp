@@ -4,6 +4,7 @@
 // daemon holds is updated as its program is.
 #include <gmock/gmock.h>
 
+#include "faults/launcher/installed_trees.h"
 #include "platform/file.h"
 #include "qz/base/file_operations.h"
 #include "qz/base/manual_clock.h"
@@ -20,10 +21,6 @@ using namespace std::chrono_literals;
 using test::Read_File;
 using test::Wait_Until;
 using test::Write_File;
-
-std::string Program_Text(std::string_view version) {
-  return fmt::format("#!/bin/sh\necho {} \"$1\" >> runs\n", version);
-}
 
 class ProgramBodies : public testing::Test {
  protected:

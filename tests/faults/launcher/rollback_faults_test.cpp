@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "faults/launcher/installed_trees.h"
 #include "platform/file.h"
 #include "runkiv/rollback.h"
 #include "support/children.h"
@@ -19,15 +20,6 @@ using test::Wait_Until;
 using test::Write_File;
 using testing::HasSubstr;
 using testing::Not;
-
-std::string Program_Text(std::string_view version) {
-  return fmt::format("#!/bin/sh\necho {} \"$1\" >> runs\n", version);
-}
-
-std::string Differences(const fs::path& a, const fs::path& b) {
-  const test::Outcome diff = test::Run_Command({.program = "diff", .arguments = {"-r", a, b}});
-  return diff.exitCode == 0 ? "" : (diff.output + diff.errors).substr(0, 400) + "...(differ)\n";
-}
 
 // An installation whose last update replaced a program and 60 modules and added 60 more; the
 // generation before it is marked by its one file.

@@ -85,6 +85,17 @@ class SharedSequentialFile : public testing::Test {
     return installation.Run(other, options);
   }
 
+  // A program that opens the file and closes it again, as the next one to use it would.
+  test::RunResult Open_And_Close() {
+    ProgramBuilder reader("lee");
+    const FileHandle read = Declare(reader);
+    reader.Start([&](Code& code) {
+      code.Open(read);
+      code.Close(read);
+    });
+    return installation.Run(reader);
+  }
+
   test::Installation installation;
 };
 
@@ -116,13 +127,7 @@ TEST_F(SharedSequentialFile, ARewriteAfterAnotherProgramWasKilledInTheMiddleOfAn
   ASSERT_THAT(result.printed, Contains("regrabado"));
 
   // The next program's open finds nothing more to finish.
-  ProgramBuilder reader("lee");
-  const FileHandle read = Declare(reader);
-  reader.Start([&](Code& code) {
-    code.Open(read);
-    code.Close(read);
-  });
-  ASSERT_EQ(installation.Run(reader).exitCode, 0);
+  ASSERT_EQ(Open_And_Close().exitCode, 0);
   EXPECT_EQ(test::Read_File("lista"),
             With(Lines(1, 19), 10, Line(500, "insertada", '\0')) + Line(20, "regrabada", '\0'));
 }
@@ -207,13 +212,7 @@ TEST_F(SharedSequentialFile, AProgramThatMovesToAnotherFolderLeavesItsJournalBes
   EXPECT_FALSE(fs::exists("otra/lista-journal"));
 
   // The next open finishes the insert.
-  ProgramBuilder reader("lee");
-  const FileHandle read = Declare(reader);
-  reader.Start([&](Code& code) {
-    code.Open(read);
-    code.Close(read);
-  });
-  ASSERT_EQ(installation.Run(reader).exitCode, 0);
+  ASSERT_EQ(Open_And_Close().exitCode, 0);
   EXPECT_TRUE(test::Read_File("lista") == With(before, 10, Line(500, "insertada", '\0')));
 }
 
