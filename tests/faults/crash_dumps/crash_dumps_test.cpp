@@ -110,6 +110,15 @@ class Crash : public testing::Test {
     return Finish_Crashed(*running);
   }
 
+  // With a disk that seems half free, so that what else the machine writes meanwhile cannot leave
+  // too little room for the dump. Gives the dump that the report names.
+  std::string Crash_With_Room(const std::string& name) {
+    const test::RunResult result = Crash_Program({.environment = test::Roomy_Disk()}, name);
+    std::string dump = Dump_Named_In(result.errors);
+    EXPECT_NE(dump, "") << name << " named no dump:\n" << result.errors;
+    return dump;
+  }
+
   test::Installation installation;
 };
 
@@ -133,7 +142,7 @@ TEST_F(Crash, KeepsTheFullDumpAndOnlyTheNewestFive) {
 // Programs that share a working directory each keep their own five; dumps that name no program,
 // from before they were told apart, go with any program's.
 TEST_F(Crash, KeepsTheNewestFiveOfEachProgram) {
-  const fs::path first = installation / Dump_Named_In(Crash_Program({}, "mesa").errors);
+  const fs::path first = installation / Crash_With_Room("mesa");
   const std::string mesa = Owner_Of(first);
   ASSERT_NE(mesa, "") << first;
   fs::remove(first);
@@ -142,8 +151,8 @@ TEST_F(Crash, KeepsTheNewestFiveOfEachProgram) {
     Write_Dump(installation / fmt::format("qz.20180101_00000{}.dmp", second), "");
   }
 
-  const std::string again = Dump_Named_In(Crash_Program({}, "mesa").errors);
-  const std::string other = Dump_Named_In(Crash_Program({}, "caja").errors);
+  const std::string again = Crash_With_Room("mesa");
+  const std::string other = Crash_With_Room("caja");
   EXPECT_NE(Owner_Of(installation / other), mesa);
   EXPECT_THAT(Dumps_In(installation.Directory()),
               UnorderedElementsAreArray(std::vector<std::string>{

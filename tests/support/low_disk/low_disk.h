@@ -18,4 +18,8 @@ std::vector<std::string> Disk_With_Room_For(uint64_t bytes, const fs::path& dire
 // Less than a tenth of the disk is free.
 std::vector<std::string> Nearly_Full_Disk();
 
+// The disk seems half free, whatever the rest of the machine writes meanwhile: for programs that
+// must write large files, such as crash dumps, on a real disk that others may bring near its tenth.
+std::vector<std::string> Roomy_Disk();
+
 }  // namespace kiv::test

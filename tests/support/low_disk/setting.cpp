@@ -8,6 +8,7 @@ namespace kiv::test {
 namespace {
 
 constexpr uint64_t kReserve = kLowDiskSize / 10;
+constexpr uint64_t kRoomyDiskSize = uint64_t{64} << 30;
 
 uint64_t Bytes_Under(const fs::path& directory) {
   uint64_t total = 0;
@@ -39,6 +40,10 @@ std::vector<std::string> Disk_With_Room_For(uint64_t bytes, const fs::path& dire
 
 std::vector<std::string> Nearly_Full_Disk() {
   return Settings(fmt::format("{}:{}", kLowDiskSize, kReserve / 2));
+}
+
+std::vector<std::string> Roomy_Disk() {
+  return Settings(fmt::format("{}:{}", kRoomyDiskSize, kRoomyDiskSize / 2));
 }
 
 }  // namespace kiv::test
