@@ -112,15 +112,20 @@ void Set_Limits(CURL* curl, bool secure) {
 // One request and its answer, as the library's callbacks see them.
 class Exchange {
  public:
-  Exchange(CURL* curl, const HttpRequest& request, std::stop_token stop)
-      : curl_(curl), request_(request), stop_(std::move(stop)) {}
+  // `mayBeChallenged`: a login may be asked for, by the server or by the proxy.
+  Exchange(CURL* curl, const HttpRequest& request, bool mayBeChallenged, std::stop_token stop)
+      : curl_(curl), request_(request), mayBeChallenged_(mayBeChallenged), stop_(std::move(stop)) {}
   ~Exchange() { curl_slist_free_all(headers_); }
 
   HttpAnswer Perform() {
     SetCallbacks();
     for (const std::string& header : request_.headers)
       headers_ = curl_slist_append(headers_, header.c_str());
-    headers_ = curl_slist_append(headers_, "Expect:");
+    // A peer may answer the head with its challenge and close without reading the body, which
+    // would cut off the body still being sent; where that can happen, the body waits for the
+    // go-ahead (or, from a peer that gives none, for a moment).
+    headers_ = curl_slist_append(
+        headers_, mayBeChallenged_ && request_.body ? "Expect: 100-continue" : "Expect:");
     headers_ = curl_slist_append(headers_, "Pragma: no-cache");
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(curl_, CURLOPT_FILETIME, 1L);
@@ -213,6 +218,7 @@ class Exchange {
 
   CURL* curl_;
   const HttpRequest& request_;
+  bool mayBeChallenged_;
   std::stop_token stop_;
   curl_slist* headers_ = nullptr;
   HttpAnswer answer_;
@@ -293,7 +299,9 @@ HttpAnswer HttpClient::Send(const HttpRequest& request, std::stop_token stop) {
   Set_Login(curl, connection_);
   if (Is_Secure(connection_) && !Set_Certificates(curl)) return {.error = CURLE_SSL_CERTPROBLEM};
 
-  HttpAnswer answer = Exchange(curl, request, stop).Perform();
+  const bool mayBeChallenged = !Http_User_Name(connection_).empty() ||
+                               (NET_Proxy_In_Use(connection_) && !connection_.proxy.user.empty());
+  HttpAnswer answer = Exchange(curl, request, mayBeChallenged, stop).Perform();
   Trace_Step(connection_, answer.error == CURLE_OK
                               ? "Http_Send_Request success"
                               : fmt::format("Http_Send_Request. Error={}", answer.error));

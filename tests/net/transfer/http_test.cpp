@@ -8,6 +8,7 @@ namespace kiv::builder {
 namespace {
 
 using Http = AgentFixture;
+using testing::AllOf;
 
 constexpr std::string_view kDate = "Last-Modified: Tue, 14 Nov 2023 22:13:20 GMT\r\n";
 
@@ -212,6 +213,56 @@ TEST_F(Http, TheProxyAndTheServerEachGetTheirOwnLogin) {
   EXPECT_THAT(server.AccessLog(), Not(HasSubstr(test::Squid::kUser)));
   EXPECT_THAT(last.log, Not(HasSubstr(test::Squid::kPassword)));
   EXPECT_THAT(last.log, Not(HasSubstr(Http_Password("ana"))));
+}
+
+// A peer may answer the head of an upload with its challenge at once, and close without reading
+// the body. Where a login is to be given, the body waits for the peer's go-ahead, so that it is
+// neither cut off nor sent in vain; without a go-ahead it goes after a short wait.
+TEST_F(Http, AnUploadOutlastsAChallengeThatClosesTheConnectionUnread) {
+  const struct {
+    std::string_view status;
+    std::string_view challenge;
+    std::string_view credentials;
+    bool throughProxy;
+  } cases[] = {
+      {"401", "WWW-Authenticate", "\r\nAuthorization: Basic ", false},
+      {"407", "Proxy-Authenticate", "\r\nProxy-Authorization: Basic ", true},
+  };
+  // More than the connection holds in flight, so that it cannot all be sent before the close.
+  const std::string content = Noise(48 << 20);
+  Write_File(installation / "grande.bin", content);
+  for (const auto& [status, challenge, credentials, throughProxy] : cases) {
+    SCOPED_TRACE(status);
+    const test::TcpListener peer;
+    Connection connection = To(throughProxy ? test::Free_Port() : peer.Port());
+    connection.link = "ana";
+    if (throughProxy) {
+      connection.via = "PX";
+      connection.proxy = {.address = fmt::format("127.0.0.1:{}", peer.Port()),
+                          .user = test::Squid::kUser,
+                          .password = test::Squid::kPassword};
+    }
+    const auto running =
+        Start(connection, 1, [](Code& code) { Upload(code, "grande.bin", {.compress = 0}); });
+    const std::string asks =
+        fmt::format("{}: Basic realm=\"mesa\"\r\nContent-Length: 0\r\n\r\n", challenge);
+    Answer(peer, status, asks);
+    Answer(peer, "200");
+
+    test::TcpPeer first = peer.Accept();
+    EXPECT_THAT(first.ReceiveThrough("\r\n\r\n"), HasSubstr("PUT "));
+    first.Send(fmt::format("HTTP/1.1 {} X\r\nConnection: close\r\n{}", status, asks));
+    first.Reset();
+
+    test::TcpPeer upload = peer.Accept();
+    const std::string head = upload.ReceiveThrough("\r\n\r\n");
+    EXPECT_THAT(head, AllOf(HasSubstr("PUT "), HasSubstr(std::string(credentials))));
+    if (head.find("Expect: 100-continue") != std::string::npos)
+      upload.Send("HTTP/1.1 100 Continue\r\n\r\n");
+    EXPECT_TRUE(upload.Receive(content.size()) == content);
+    upload.Send("HTTP/1.1 201 X\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_THAT(Finish(*running), ElementsAre("60")) << last.log;
+  }
 }
 
 TEST_F(Http, AConnectionFailsEndsAndThenHasNoAgent) {
