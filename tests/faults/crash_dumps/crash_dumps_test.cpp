@@ -80,6 +80,18 @@ class FakeGcore {
 
 class Crash : public testing::Test {
  protected:
+  // Unless a test gives its programs a disk of its own, they see one that seems half free, so that
+  // what else the machine writes meanwhile cannot leave too little room for their dumps.
+  static test::RunOptions With_Room(test::RunOptions options) {
+    std::vector<std::string>& environment = options.environment;
+    if (std::ranges::none_of(environment, [](const std::string& setting) {
+          return setting.starts_with("LOW_DISK=");
+        })) {
+      std::ranges::move(test::Roomy_Disk(), std::back_inserter(environment));
+    }
+    return options;
+  }
+
   std::unique_ptr<test::RunningProgram> Start_Waiting(const std::string& name,
                                                       const test::RunOptions& options = {},
                                                       const Body& first = {}) {
@@ -91,7 +103,7 @@ class Crash : public testing::Test {
       code.Print("listo");
       code.WaitFor(never);
     });
-    auto running = installation.Start(program, options);
+    auto running = installation.Start(program, With_Room(options));
     EXPECT_TRUE(running->WaitForPrinted("listo"));
     return running;
   }
@@ -110,10 +122,9 @@ class Crash : public testing::Test {
     return Finish_Crashed(*running);
   }
 
-  // With a disk that seems half free, so that what else the machine writes meanwhile cannot leave
-  // too little room for the dump. Gives the dump that the report names.
-  std::string Crash_With_Room(const std::string& name) {
-    const test::RunResult result = Crash_Program({.environment = test::Roomy_Disk()}, name);
+  // Gives the dump that the report names.
+  std::string Crash_Named(const std::string& name) {
+    const test::RunResult result = Crash_Program({}, name);
     std::string dump = Dump_Named_In(result.errors);
     EXPECT_NE(dump, "") << name << " named no dump:\n" << result.errors;
     return dump;
@@ -142,7 +153,7 @@ TEST_F(Crash, KeepsTheFullDumpAndOnlyTheNewestFive) {
 // Programs that share a working directory each keep their own five; dumps that name no program,
 // from before they were told apart, go with any program's.
 TEST_F(Crash, KeepsTheNewestFiveOfEachProgram) {
-  const fs::path first = installation / Crash_With_Room("mesa");
+  const fs::path first = installation / Crash_Named("mesa");
   const std::string mesa = Owner_Of(first);
   ASSERT_NE(mesa, "") << first;
   fs::remove(first);
@@ -151,8 +162,8 @@ TEST_F(Crash, KeepsTheNewestFiveOfEachProgram) {
     Write_Dump(installation / fmt::format("qz.20180101_00000{}.dmp", second), "");
   }
 
-  const std::string again = Crash_With_Room("mesa");
-  const std::string other = Crash_With_Room("caja");
+  const std::string again = Crash_Named("mesa");
+  const std::string other = Crash_Named("caja");
   EXPECT_NE(Owner_Of(installation / other), mesa);
   EXPECT_THAT(Dumps_In(installation.Directory()),
               UnorderedElementsAreArray(std::vector<std::string>{
