@@ -7,6 +7,7 @@
 #include "builder/desktop.h"
 #include "builder/forms.h"
 #include "kiv/forms/event_dispatch.h"
+#include "support/low_disk/low_disk.h"
 #include "support/programs/run.h"
 #include "support/servers/x_desktop.h"
 
@@ -83,8 +84,9 @@ TEST(Application, AModalFormMayCloseTheMainWindowOrEndTheProgram) {
 
 class OnADesktop : public testing::Test {
  protected:
-  std::unique_ptr<test::RunningProgram> Start() {
-    return installation.Start(program, {.environment = {desktop.Setting()}});
+  std::unique_ptr<test::RunningProgram> Start(std::vector<std::string> environment = {}) {
+    environment.push_back(desktop.Setting());
+    return installation.Start(program, {.environment = std::move(environment)});
   }
 
   void AwaitActive(const std::string& window) {
@@ -238,7 +240,8 @@ TEST_F(OnADesktop, SavedWindowsComeBackInTheirOrderAndPlace) {
 }
 
 TEST_F(OnADesktop, ACrashLeavesAReportAndShowsItFromAFreshProcess) {
-  const auto running = Start();
+  // What else the machine writes meanwhile cannot leave too little room for the dump.
+  const auto running = Start(test::Roomy_Disk());
   desktop.AwaitWindow("Principal");
   running->Handle().Signal(SIGSEGV);
   desktop.AwaitWindow("Error");
