@@ -31,14 +31,16 @@ class LetterFile : public testing::Test {
       ASSERT_EQ(file.Add(Record_Of(letters)), Code::Ok);
   }
 
-  std::string Current() const { return std::string(file.Record().substr(4)); }
+  static std::string Letters_Of(const FileSet& set) { return std::string(set.Record().substr(4)); }
+  std::string Current() const { return Letters_Of(file); }
 
-  std::vector<std::string> Walk(int index) {
+  static std::vector<std::string> Walk(FileSet& set, int index) {
     std::vector<std::string> records;
-    for (Code code = file.First(index); !Failed(code); code = file.Next(index))
-      records.push_back(Current());
+    for (Code code = set.First(index); !Failed(code); code = set.Next(index))
+      records.push_back(Letters_Of(set));
     return records;
   }
+  std::vector<std::string> Walk(int index) { return Walk(file, index); }
 
   FileSet file;
 };
@@ -162,17 +164,19 @@ TEST_F(LetterFile, AnOpenPairCannotBeTakenAwayOrOpenedUnshared) {
 
 TEST_F(LetterFile, CommitsByItselfWhileTheCallerDoesSomethingElse) {
   const Pair copy{"copy.dat", "copy.idx"};
-  // Plain copies of the files hold what has been committed.
+  // Plain copies of the files hold what has been committed. A copy made while the commit writes
+  // its pages is torn, as a file whose journal was lost would be, so copies are made until one
+  // holds every record in order.
+  std::vector<std::string> committed;
   EXPECT_TRUE(test::Wait_Until([&] {
     fs::copy(kPair.data, copy.data, fs::copy_options::overwrite_existing);
     fs::copy(kPair.index, copy.index, fs::copy_options::overwrite_existing);
     FileSet copied;
-    uint32_t count = 0;
-    return copied.Open(copy, Sharing::Shared) == Code::Ok &&
-           copied.CountRecords(count) == Code::Ok && count == 3;
+    if (copied.Open(copy, Sharing::Shared) != Code::Ok) return false;
+    committed = Walk(copied, 1);
+    return committed.size() == 3;
   }));
-  ASSERT_EQ(file.Open(copy, Sharing::Shared), Code::Ok);
-  EXPECT_THAT(Walk(1), ElementsAre("ay2", "bx3", "cx1"));
+  EXPECT_THAT(committed, ElementsAre("ay2", "bx3", "cx1"));
 }
 
 TEST_F(LetterFile, TheJournalStaysWhileAnotherHandleWritesAndGoesWithTheLast) {
