@@ -234,13 +234,15 @@ TEST_F(Http, AnUploadOutlastsAChallengeThatClosesTheConnectionUnread) {
   for (const auto& [status, challenge, credentials, throughProxy] : cases) {
     SCOPED_TRACE(status);
     const test::TcpListener peer;
+    // Only the login that the peer asks for, so that each on its own is seen to hold the body.
     Connection connection = To(throughProxy ? test::Free_Port() : peer.Port());
-    connection.link = "ana";
     if (throughProxy) {
       connection.via = "PX";
       connection.proxy = {.address = fmt::format("127.0.0.1:{}", peer.Port()),
                           .user = test::Squid::kUser,
                           .password = test::Squid::kPassword};
+    } else {
+      connection.link = "ana";
     }
     const auto running =
         Start(connection, 1, [](Code& code) { Upload(code, "grande.bin", {.compress = 0}); });
