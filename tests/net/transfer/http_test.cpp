@@ -217,7 +217,7 @@ TEST_F(Http, TheProxyAndTheServerEachGetTheirOwnLogin) {
 
 // A peer may answer the head of an upload with its challenge at once, and close without reading
 // the body. Where a login is to be given, the body waits for the peer's go-ahead, so that it is
-// neither cut off nor sent in vain; without a go-ahead it goes after a short wait.
+// neither cut off nor sent in vain, and goes again with the login.
 TEST_F(Http, AnUploadOutlastsAChallengeThatClosesTheConnectionUnread) {
   const struct {
     std::string_view status;
