@@ -112,6 +112,9 @@ class Unpacking : public testing::Test {
                 {U8(0), Flagged(std::nullopt), std::string(archive), U8(kEndOfList), U8(isZip)});
       code.WaitFor(done);
     });
+    // Unless the test gives it a disk of its own, what else the machine writes meanwhile cannot
+    // leave it too little room.
+    options.environment = test::With_Roomy_Disk(std::move(options.environment));
     last = installation.Run(program, options);
     EXPECT_EQ(last.exitCode, 0) << last.errors;
     return last.printed.empty() ? "" : last.printed.front();

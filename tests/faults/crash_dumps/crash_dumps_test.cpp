@@ -83,12 +83,7 @@ class Crash : public testing::Test {
   // Unless a test gives its programs a disk of its own, they see one that seems half free, so that
   // what else the machine writes meanwhile cannot leave too little room for their dumps.
   static test::RunOptions With_Room(test::RunOptions options) {
-    std::vector<std::string>& environment = options.environment;
-    if (std::ranges::none_of(environment, [](const std::string& setting) {
-          return setting.starts_with("LOW_DISK=");
-        })) {
-      std::ranges::move(test::Roomy_Disk(), std::back_inserter(environment));
-    }
+    options.environment = test::With_Roomy_Disk(std::move(options.environment));
     return options;
   }
 

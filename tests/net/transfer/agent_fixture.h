@@ -7,6 +7,7 @@
 #include "builder/transfers.h"
 #include "platform/archives/archive_files.h"
 #include "platform/archives/gzip.h"
+#include "support/low_disk/low_disk.h"
 #include "support/programs/run.h"
 #include "support/servers/nginx.h"
 
@@ -80,7 +81,15 @@ class AgentFixture : public testing::Test {
       Connect(code, connection);
       Serve(code);
     });
-    return installation.Start(program, options);
+    return installation.Start(program, Options());
+  }
+
+  // Downloads are unpacked and updates installed only where a tenth of the disk stays free; what
+  // else the machine writes meanwhile cannot leave the program too little room.
+  test::RunOptions Options() const {
+    test::RunOptions withRoom = options;
+    withRoom.environment = test::With_Roomy_Disk(std::move(withRoom.environment));
+    return withRoom;
   }
 
   std::vector<std::string> Finish(test::RunningProgram& running) {

@@ -23,8 +23,10 @@ struct Node {
     });
   }
   void Start() {
+    // What else the machine writes meanwhile cannot leave the unpacking too little room.
     running = installation.Start(
-        program, {.environment = {fmt::format("QZLPORT={}", test::Free_Port()), "no_proxy=*"}});
+        program, {.environment = test::With_Roomy_Disk(
+                      {fmt::format("QZLPORT={}", test::Free_Port()), "no_proxy=*"})});
     link.emplace(server.Accept(), "ME00");
   }
 

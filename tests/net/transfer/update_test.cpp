@@ -104,7 +104,7 @@ TEST_F(Update, ARunningProgramGoesOnWithTheModuleThatWasJustInstalled) {
   Build_Self_Updater(installed, To(server.Port()), "viejo");
   Build_Self_Updater(published, To(server.Port()), "nuevo");
   PublishList("$DIRECTO\r\n" + Offer(R"(bin\mesa\d0002.fed)", published.Files().at("d0002.fed")));
-  EXPECT_THAT(Finish(*installation.Start(installed, options)), ElementsAre("viejo", "nuevo"));
+  EXPECT_THAT(Finish(*installation.Start(installed, Options())), ElementsAre("viejo", "nuevo"));
 }
 
 TEST_F(Update, ChangesWaitForTheLauncherWithTablesInPairs) {

@@ -22,4 +22,11 @@ std::vector<std::string> Nearly_Full_Disk();
 // must write large files, such as crash dumps, on a real disk that others may bring near its tenth.
 std::vector<std::string> Roomy_Disk();
 
+// For a process that links the stand-in itself: its own queries see the disk of `Roomy_Disk()`,
+// unless it is given a disk of its own later.
+void Answer_Here_As_A_Roomy_Disk();
+
+// These settings, with those of `Roomy_Disk()` added unless they give a disk of their own.
+std::vector<std::string> With_Roomy_Disk(std::vector<std::string> environment);
+
 }  // namespace kiv::test

@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "support/low_disk/low_disk.h"
 
@@ -31,6 +33,10 @@ std::vector<std::string> Settings(std::string_view disk) {
                       sanitizer ? ":" : "")};
 }
 
+std::string Roomy_Disk_Setting() {
+  return fmt::format("{}:{}", kRoomyDiskSize, kRoomyDiskSize / 2);
+}
+
 }  // namespace
 
 std::vector<std::string> Disk_With_Room_For(uint64_t bytes, const fs::path& directory) {
@@ -42,8 +48,17 @@ std::vector<std::string> Nearly_Full_Disk() {
   return Settings(fmt::format("{}:{}", kLowDiskSize, kReserve / 2));
 }
 
-std::vector<std::string> Roomy_Disk() {
-  return Settings(fmt::format("{}:{}", kRoomyDiskSize, kRoomyDiskSize / 2));
+std::vector<std::string> Roomy_Disk() { return Settings(Roomy_Disk_Setting()); }
+
+void Answer_Here_As_A_Roomy_Disk() { setenv("LOW_DISK", Roomy_Disk_Setting().c_str(), 1); }
+
+std::vector<std::string> With_Roomy_Disk(std::vector<std::string> environment) {
+  const auto givesADisk = [](const std::string& setting) {
+    return setting.starts_with("LOW_DISK=");
+  };
+  if (std::ranges::none_of(environment, givesADisk))
+    std::ranges::move(Roomy_Disk(), std::back_inserter(environment));
+  return environment;
 }
 
 }  // namespace kiv::test

@@ -4,10 +4,15 @@
 #include "platform/archives/cabinet.h"
 #include "platform/archives/gzip.h"
 #include "qz/builtins/packing/packing_worker.h"
+#include "support/low_disk/low_disk.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
 namespace {
+
+// Unpacking here leaves a tenth of the disk free; what else the machine writes meanwhile cannot
+// leave it too little room.
+[[maybe_unused]] const bool kRoomyDisk = (test::Answer_Here_As_A_Roomy_Disk(), true);
 
 using enum PackingMode;
 using test::Read_File;
