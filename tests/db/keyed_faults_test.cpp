@@ -174,12 +174,21 @@ TEST_F(KeyedFaults, FourWritersOfTwoFilesInOppositeOrdersAllFinish) {
   constexpr size_t kRecordsEach = 150;
   const auto write = [&](char writer, const Records& one, const Records& other) {
     return [=] {
-      bool done = !Failed(one.Open()) && !Failed(other.Open());
+      // A writer that fails says where, so that a failure explains itself.
+      const auto works = [&](std::string_view step, size_t number, RuntimeError error) {
+        if (!Failed(error)) return true;
+        fmt::print(stderr, "writer {}: {} {} failed with {}\n", writer, step, number,
+                   static_cast<int>(error));
+        return false;
+      };
+      bool done = works("open of the first file", 0, one.Open()) &&
+                  works("open of the second file", 0, other.Open());
       for (size_t number = 0; done && number < kRecordsEach; ++number) {
-        done = !Failed(one.Append({Name_Of(number, writer)})) &&
-               !Failed(other.Append({Name_Of(number, writer)}));
+        done = works("append to the first file", number, one.Append({Name_Of(number, writer)})) &&
+               works("append to the second file", number, other.Append({Name_Of(number, writer)}));
       }
-      return done && !Failed(one.Close()) && !Failed(other.Close());
+      return done && works("close of the first file", 0, one.Close()) &&
+             works("close of the second file", 0, other.Close());
     };
   };
   Forked writers[] = {Forked(write('a', first, second)), Forked(write('b', second, first)),

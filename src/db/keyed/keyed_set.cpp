@@ -105,11 +105,19 @@ bool KeyedSet::Open() {
 }
 
 bool KeyedSet::OpenOrMend() {
-  if (const Code code = OpenEngine(); Failed(code)) {
+  const std::filesystem::path data = Pair_Named(file_.Name()).data;
+  Code code = OpenEngine();
+  // A process that creates the pair writes the marker before the data file appears, so a data file
+  // that came while this open looked for it belongs to a new pair, which is opened, not mended: the
+  // repair would be refused while its creator has it open. The data file may appear at any moment,
+  // so one look decides both.
+  const bool isPresent = !Failed(code) || Is_Present(data);
+  if (code == Code::Missing && isPresent) code = OpenEngine();
+  if (Failed(code)) {
     if (Keyed_Switches().checkStructure) return false;
     if (code != Code::Missing || Keyed_Switches().traceEngine) LogEngineError(code);
     // Another process may have created or repaired the pair in the meantime.
-    const bool mended = Is_Present(Pair_Named(file_.Name()).data) ? Repair(code) : CreateMissing();
+    const bool mended = isPresent ? Repair(code) : CreateMissing();
     if (!mended || Failed(OpenEngine())) return false;
   }
   if (Check_Structure(file_.Name(), engine_.StoredFields(),
