@@ -107,17 +107,18 @@ bool KeyedSet::Open() {
 bool KeyedSet::OpenOrMend() {
   const std::filesystem::path data = Pair_Named(file_.Name()).data;
   Code code = OpenEngine();
-  // A process that creates the pair writes the marker before the data file appears, so a data file
-  // that came while this open looked for it belongs to a new pair, which is opened, not mended: the
-  // repair would be refused while its creator has it open. The data file may appear at any moment,
-  // so one look decides both.
-  const bool isPresent = !Failed(code) || Is_Present(data);
-  if (code == Code::Missing && isPresent) code = OpenEngine();
+  // An open that answers "missing" beside a data file has met either a pair just created, whose
+  // marker is written before its data file appears, or a data file without its marker: one more
+  // open tells them apart. A repair of the first would be refused by its creator. The data file is
+  // looked for once, so that one appearing afterwards meets the creation, which finds it there, and
+  // never a repair.
+  const bool hasDataFile = Failed(code) && Is_Present(data);
+  if (code == Code::Missing && hasDataFile) code = OpenEngine();
   if (Failed(code)) {
     if (Keyed_Switches().checkStructure) return false;
     if (code != Code::Missing || Keyed_Switches().traceEngine) LogEngineError(code);
-    // Another process may have created or repaired the pair in the meantime.
-    const bool mended = isPresent ? Repair(code) : CreateMissing();
+    // A creation that finds the pair made by another process meanwhile opens that one.
+    const bool mended = hasDataFile ? Repair(code) : CreateMissing();
     if (!mended || Failed(OpenEngine())) return false;
   }
   if (Check_Structure(file_.Name(), engine_.StoredFields(),
