@@ -1,5 +1,7 @@
 #include "support/scratch.h"
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -95,5 +97,19 @@ void Write_File(const fs::path& path, std::string_view bytes) {
 }
 
 std::string Read_File(const fs::path& path) { return Read_Whole_File(path).value_or(""); }
+
+OwnMount::OwnMount(fs::path folder, Access access) : folder_(std::move(folder)) {
+  mounted_ = mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  if (mounted_ && (access == Writable || mount(nullptr, folder_.c_str(), nullptr,
+                                               MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0))
+    return;
+  const std::string why = std::strerror(errno);
+  if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  throw std::runtime_error("cannot mount " + folder_.native() + " on itself: " + why);
+}
+
+OwnMount::~OwnMount() {
+  if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+}
 
 }  // namespace kiv::test

@@ -40,6 +40,22 @@ class PrivateUser {
   TempDirectory root_;
 };
 
+// While it lives, the folder is a mount of itself, into which no other folder can link; a read-only
+// one cannot be written by root either. Fails the test when it cannot be made.
+class OwnMount {
+ public:
+  enum Access { ReadOnly, Writable };
+
+  OwnMount(fs::path folder, Access access);
+  OwnMount(const OwnMount&) = delete;
+  OwnMount& operator=(const OwnMount&) = delete;
+  ~OwnMount();
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
 // Both in the system's own table and in the real environment, which libraries read.
 void Set_Variable(const std::string& name, const std::string& value);
 void Remove_Variable(const std::string& name);

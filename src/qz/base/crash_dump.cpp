@@ -146,6 +146,17 @@ std::string_view Too_Large_Text() {
              : "No dump was written: it would have left less than a tenth of the disk free.\n";
 }
 
+template <size_t kCapacity>
+FixedText<kCapacity>& Say_Folder_Is_Unwritable(FixedText<kCapacity>& text, int error) {
+  if (Get_Language() == Language::Spanish) {
+    return text.Append(
+        "No se ha escrito ning\xFAn volcado: no se puede escribir en su carpeta ({}).\n",
+        strerrordesc_np(error));
+  }
+  return text.Append("No dump was written: its folder cannot be written ({}).\n",
+                     strerrordesc_np(error));
+}
+
 // A name given is written over; a default one never is.
 std::string_view Put_In_Place(const PathText& written, std::string_view name, std::time_t now) {
   if (name.empty()) return Place_Dump(written.CString(), now);
@@ -173,9 +184,12 @@ DumpResult WriteMiniDump(std::string_view name, bool full) {
   prefix.Append("{}", name.empty() ? First_Dump_Name(now) : name);
   PathText written;
   written.Append("{}.{}", prefix.View(), getpid());
-  if (!Descriptor(open(written.CString(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateMode))
-           .IsOpen()) {
-    return {};
+  if (const int made =
+          open(written.CString(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateMode);
+      made < 0) {
+    return {.diagnostics = Say_Folder_Is_Unwritable(diagnostics, errno).View()};
+  } else {
+    close(made);
   }
 
   const auto attempt = [&](std::string_view mappings) {

@@ -64,8 +64,8 @@ struct DumpResult {
 // Has gcore write this process's core file, readable by its user alone. A full dump holds the
 // mapped code too; when it cannot be written, a reduced one is tried. Without a name, the dump
 // takes a default name in the current directory that no other file has (dump_names.h); a name
-// given is written over. Writes nothing when the file cannot even be made, and nothing, with a
-// line that says why, when the disk would be left with less than a tenth free. Removes first, in
+// given is written over. Writes nothing, with a line that says why, when the file cannot be made
+// or when the disk would be left with less than a tenth free. Removes first, in
 // the dump's directory, what was being written for a process that was ended meanwhile; after a
 // dump, whole or not, the older dumps of this program there beyond kDumpsKept.
 DumpResult WriteMiniDump(std::string_view name = {}, bool full = true);

@@ -150,6 +150,21 @@ struct NewestDumps {
   }
 };
 
+// The sequences of one second only go up. A name that pruning freed is not taken again, or the
+// report of an earlier crash of that second would name a later crash's dump, and the next pruning
+// would take the later dump for the oldest.
+unsigned First_Free_Sequence(const std::tm& second) {
+  DumpName name;
+  const uint64_t stamp = Order_Of(Name_In_Second(name, second, 1).View())->stamp;
+  const Descriptor directory(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.IsOpen()) return 1;
+  unsigned highest = 0;
+  For_Each_Dump(directory.Get(), [&](const char*, DumpOrder order) {
+    if (order.stamp == stamp) highest = std::max(highest, order.sequence);
+  });
+  return highest + 1;
+}
+
 }  // namespace
 
 std::string_view First_Dump_Name(std::time_t now) {
@@ -160,7 +175,7 @@ std::string_view First_Dump_Name(std::time_t now) {
 std::string_view Place_Dump(const char* written, std::time_t now) {
   static constinit DumpName name;
   const std::tm second = Local_Time_Parts(now);
-  for (unsigned sequence = 1; sequence <= kMostInASecond; ++sequence) {
+  for (unsigned sequence = First_Free_Sequence(second); sequence <= kMostInASecond; ++sequence) {
     if (Move_Without_Replacing(written, Name_In_Second(name, second, sequence).CString()))
       return name.View();
     if (errno != EEXIST) return {};

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "builder/builtins.h"
@@ -87,9 +88,8 @@ class Crash : public testing::Test {
     return options;
   }
 
-  std::unique_ptr<test::RunningProgram> Start_Waiting(const std::string& name,
-                                                      const test::RunOptions& options = {},
-                                                      const Body& first = {}) {
+  // Writes a program that waits until it is ended.
+  void Write_Waiting(const std::string& name, const Body& first = {}) {
     ProgramBuilder program(name);
     const uint16_t never = program.Event();
     program.Start([&](Code& code) {
@@ -98,9 +98,21 @@ class Crash : public testing::Test {
       code.Print("listo");
       code.WaitFor(never);
     });
-    auto running = installation.Start(program, With_Room(options));
+    program.WriteTo(installation.Directory());
+  }
+
+  std::unique_ptr<test::RunningProgram> Start_Written(const std::string& name,
+                                                      const test::RunOptions& options = {}) {
+    auto running = installation.Start(name, With_Room(options));
     EXPECT_TRUE(running->WaitForPrinted("listo"));
     return running;
+  }
+
+  std::unique_ptr<test::RunningProgram> Start_Waiting(const std::string& name,
+                                                      const test::RunOptions& options = {},
+                                                      const Body& first = {}) {
+    Write_Waiting(name, first);
+    return Start_Written(name, options);
   }
 
   static test::RunResult Finish_Crashed(test::RunningProgram& running) {
@@ -181,6 +193,53 @@ TEST_F(Crash, ProgramsThatCrashInTheSameSecondLeaveADumpEach) {
     EXPECT_TRUE(std::regex_match(name, form)) << name;
     EXPECT_TRUE(Is_Core(installation / name)) << name;
   }
+}
+
+// More crashes of one program in one second than dumps are kept: pruning frees the second's first
+// names, and a later crash must not take one of them, or an earlier report would name its dump.
+TEST_F(Crash, EachReportNamesItsOwnDumpThoughMoreThanFiveCrashInOneSecond) {
+  const FakeGcore gcore(R"(printf %s "$3" > "$2.$3")");
+  constexpr size_t kKept = 5;
+  constexpr size_t kCrashes = kKept + 3;
+  std::vector<std::unique_ptr<test::RunningProgram>> running;
+  for (size_t crash = 0; crash < kCrashes; ++crash)
+    running.push_back(Start_Waiting("prueba", {.environment = {gcore.Path()}}));
+
+  std::map<std::string, std::vector<std::string>> crashesNaming;  // dump -> the processes
+  for (const auto& program : running) {
+    const std::string process = std::to_string(program->Handle().Id());
+    program->Handle().Signal(SIGSEGV);
+    const std::string dump = Dump_Named_In(Finish_Crashed(*program).errors);
+    ASSERT_NE(dump, "") << process;
+    crashesNaming[dump].push_back(process);
+  }
+  const std::vector<std::string> kept = Dumps_In(installation.Directory());
+  EXPECT_EQ(kept.size(), kKept) << fmt::format("{}", fmt::join(kept, " "));
+  for (const auto& [dump, processes] : crashesNaming) {
+    EXPECT_EQ(processes.size(), 1)
+        << dump << " is named by " << fmt::format("{}", fmt::join(processes, " "));
+    if (fs::exists(installation / dump)) {
+      EXPECT_EQ(test::Read_File(installation / dump), processes.front()) << dump;
+    }
+  }
+}
+
+// Why no dump was written is said for a folder that cannot be written as for a full disk.
+TEST_F(Crash, SaysWhyThereIsNoDumpWhenItsFolderCannotBeWritten) {
+  Write_Waiting("prueba");
+  // The run's log goes on outside, through a link, so that the test sees the program start.
+  const test::TempDirectory elsewhere;
+  test::Write_File(elsewhere / "run1.log", "");
+  fs::create_symlink(elsewhere / "run1.log", installation / "run1.log");
+  const test::OwnMount unwritable(installation.Directory(), test::OwnMount::ReadOnly);
+  const auto running = Start_Written("prueba");
+  running->Handle().Signal(SIGSEGV);
+  const test::RunResult result = Finish_Crashed(*running);
+  EXPECT_THAT(Dumps_In(installation.Directory()), IsEmpty());
+  EXPECT_THAT(
+      result.errors,
+      AllOf(HasSubstr("No dump was written: its folder cannot be written (Read-only file system)"),
+            Not(HasSubstr("dump file"))));
 }
 
 TEST_F(Crash, WritesNoDumpThatWouldLeaveLessThanATenthOfTheDiskFree) {

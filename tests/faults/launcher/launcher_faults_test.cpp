@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 
 #include <cstring>
 #include <functional>
@@ -23,6 +22,7 @@
 namespace kiv::runkiv {
 namespace {
 
+using test::OwnMount;
 using test::Read_File;
 using test::Wait_Until;
 using test::Write_File;
@@ -50,29 +50,6 @@ class Immutable {
   }
 
   File file_;
-};
-
-// While it lives, the folder is a mount of itself, into which no other folder can link.
-class OwnMount {
- public:
-  enum Access { ReadOnly, Writable };
-
-  OwnMount(fs::path folder, Access access) : folder_(std::move(folder)) {
-    mounted_ = mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    EXPECT_TRUE(mounted_ &&
-                (access == Writable || mount(nullptr, folder_.c_str(), nullptr,
-                                             MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0))
-        << folder_ << ": " << std::strerror(errno);
-  }
-  OwnMount(const OwnMount&) = delete;
-  OwnMount& operator=(const OwnMount&) = delete;
-  ~OwnMount() {
-    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-  }
-
- private:
-  fs::path folder_;
-  bool mounted_ = false;
 };
 
 enum class Kind { Pending, NextVersion };
