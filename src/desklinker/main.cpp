@@ -2,9 +2,13 @@
 // through it. It runs in the installation's objetos directory.
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "desklinker/link_choice.h"
 #include "kiv/notices/notices.h"
 #include "platform/code_page.h"
+#include "platform/command_line.h"
 #include "platform/shortcut.h"
 #include "qz/base/directories.h"
 
@@ -14,6 +18,14 @@ namespace {
 // Installers expect these, the other way round from the usual.
 constexpr int kExitRan = 1;
 constexpr int kExitNoDirectory = 0;
+
+constexpr std::string_view kUsage =
+    "Usage: desklinker\n"
+    "Run in the installation's objetos folder, beside runkiv and kiv. Puts a shortcut to runkiv\n"
+    "for the application on the desktop when there is none, and starts the application through\n"
+    "it. The application is the folder that app_name names in shortcut.cfg (else myov); its\n"
+    "qzn.txt chooses the shortcut's name and icon, which link_name and icon_name replace.\n"
+    "  -h, --help   show this text\n";
 
 void Warn(std::string_view text) { notices::Tell("Warning !!!", text, BoxIcon::Warning); }
 
@@ -103,4 +115,11 @@ int Run() {
 }  // namespace
 }  // namespace kiv::desklinker
 
-int main() { std::quick_exit(kiv::desklinker::Run()); }
+// Any other words are ignored.
+int main(int argc, char** argv) {
+  if (kiv::Asks_For_Help(kiv::Program_Arguments(argc, argv))) {
+    std::fputs(kiv::desklinker::kUsage.data(), stdout);
+    return EXIT_SUCCESS;
+  }
+  std::quick_exit(kiv::desklinker::Run());
+}

@@ -21,12 +21,18 @@ constexpr std::string_view kUsage =
     "Usage: kiv PROGRAM [NAME=VALUE]...\n"
     "Runs the application PROGRAM, compiled into PROGRAM/PROGRAM.qzo in the system directory:\n"
     "the folder that DDIR names, else that of kiv. Each NAME=VALUE sets a setting for this run,\n"
-    "such as QZLOG=1 for the trace log.\n";
+    "such as QZLOG=1 for the trace log.\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version of kiv\n";
 
-// Without a program's name, and for --help, it says how it is used and starts nothing.
+// Without a program's name, and for --help, -h and --version, it answers and starts nothing.
 std::optional<int> Usage(const std::vector<std::string>& words) {
-  if (!words.empty() && words.front() == "--help") {
+  if (kiv::Asks_For_Help(words)) {
     std::fputs(kUsage.data(), stdout);
+    return EXIT_SUCCESS;
+  }
+  if (!words.empty() && words.front() == "--version") {
+    std::fputs("kiv " KIV_VERSION "\n", stdout);
     return EXIT_SUCCESS;
   }
   if (!words.empty() && !words.front().empty()) return std::nullopt;

@@ -65,4 +65,8 @@ std::string Join_Command_Line(std::span<const std::string> words) {
   return line;
 }
 
+bool Asks_For_Help(std::span<const std::string> words) {
+  return !words.empty() && (words.front() == "--help" || words.front() == "-h");
+}
+
 }  // namespace kiv

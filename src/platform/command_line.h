@@ -18,4 +18,7 @@ std::vector<std::string> Split_Command_Line(std::string_view line);
 // The inverse of Split_Command_Line. Only words that need quotes get them.
 std::string Join_Command_Line(std::span<const std::string> words);
 
+// Whether a person at a terminal asks how the program is used: its first word is --help or -h.
+bool Asks_For_Help(std::span<const std::string> words);
+
 }  // namespace kiv

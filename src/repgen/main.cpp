@@ -28,7 +28,11 @@ constexpr std::string_view kUsage =
     "Usage: repgen \"KEY=value;KEY=value;...\"\n"
     "Previews, prints or exports one report from its template and the data files that a program\n"
     "wrote; the program starts it with the pairs NAME, PATH, UNIQ, DIRECTIVE and others, and the\n"
-    "password in QZ_REPORT_PASS.\n";
+    "password in QZ_REPORT_PASS.\n"
+    "  -h, --help   show this text\n";
+
+// The main program always writes pairs; an argument without a single one is a person's mistake.
+bool Holds_Pairs(std::string_view argument) { return argument.find('=') != argument.npos; }
 
 // The program's work folder may be on a share: held shared, its claim keeps another machine's sweep
 // from removing it under this run, even once the program that made it has ended. It lasts as long
@@ -62,7 +66,12 @@ bool Run(std::string_view argument) {
 int main(int argc, char** argv) {
   kiv::Catch_End_Signals();
   const std::vector<std::string> arguments = kiv::Program_Arguments(argc, argv);
-  if (arguments.empty()) std::fputs(kiv::repgen::kUsage.data(), stderr);
-  const bool succeeded = !arguments.empty() && kiv::repgen::Run(arguments.front());
+  if (kiv::Asks_For_Help(arguments)) {
+    std::fputs(kiv::repgen::kUsage.data(), stdout);
+    return EXIT_SUCCESS;
+  }
+  const bool misused = arguments.empty() || !kiv::repgen::Holds_Pairs(arguments.front());
+  if (misused) std::fputs(kiv::repgen::kUsage.data(), stderr);
+  const bool succeeded = !misused && kiv::repgen::Run(arguments.front());
   std::quick_exit(kiv::Exit_Status_After_Signal(succeeded ? EXIT_SUCCESS : EXIT_FAILURE));
 }

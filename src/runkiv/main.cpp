@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "kiv/notices/notices.h"
 #include "platform/code_page.h"
@@ -29,6 +31,15 @@ constexpr std::string_view kNoLaunch = "RQZ_NO_FED";
 constexpr std::string_view kRollbackSwitch = "/U";
 constexpr std::string_view kAbortMarker = R"(objetos\abort.ver)";
 constexpr std::string_view kNextVersionMarker = R"(objetos\update.ver)";
+
+constexpr std::string_view kUsage =
+    "Usage: runkiv PROGRAM [NAME=VALUE]...\n"
+    "Starts kiv in its place: waits for a kiv that started it to end, applies waiting updates,\n"
+    "checks the program files, and starts kiv with the same words, lower-cased.\n"
+    "  ddir=FOLDER   the folder that holds kiv; else that of runkiv\n"
+    "  /U            offers to go back to an earlier version first\n"
+    "  RQZ_NO_FED    does all of it but start kiv\n"
+    "  -h, --help    show this text\n";
 
 std::string Lock_Name(std::string directory) {
   std::ranges::replace_if(
@@ -173,7 +184,13 @@ int Run(std::string commandLine) {
 
 // The program's main; see platform/loader.
 extern "C" [[gnu::visibility("default")]] int Kiv_Program_Main(int argc, char** argv) {
+  const std::vector<std::string> words = kiv::Program_Arguments(argc, argv);
+  // Without a word there is nothing to start, and kiv would only say how it is used.
+  if (words.empty() || kiv::Asks_For_Help(words)) {
+    std::fputs(kiv::runkiv::kUsage.data(), words.empty() ? stderr : stdout);
+    return words.empty() ? kiv::runkiv::kExitRan : EXIT_SUCCESS;
+  }
   kiv::Catch_End_Signals();
-  const int status = kiv::runkiv::Run(kiv::Join_Command_Line(kiv::Program_Arguments(argc, argv)));
+  const int status = kiv::runkiv::Run(kiv::Join_Command_Line(words));
   std::quick_exit(kiv::Exit_Status_After_Signal(status));
 }

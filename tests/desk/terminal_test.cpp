@@ -1,6 +1,7 @@
 // What the programs say at a terminal to a person who starts them by hand.
 #include <gmock/gmock.h>
 
+#include "platform/command_line.h"
 #include "support/children.h"
 #include "support/programs/run.h"
 
@@ -17,7 +18,8 @@ Command In(const test::Installation& installation, const std::string& program,
   return {.program = installation / program,
           .arguments = std::move(arguments),
           .directory = installation.Directory(),
-          .environment = {"DDIR=" + installation.Directory().string()}};
+          .environment = {"DDIR=" + installation.Directory().string(), "DISPLAY", "WAYLAND_DISPLAY",
+                          "QT_QPA_PLATFORM"}};
 }
 
 TEST(Terminal, AProgramThatIsNotThereIsNamedByItsLinuxPath) {
@@ -29,23 +31,46 @@ TEST(Terminal, AProgramThatIsNotThereIsNamedByItsLinuxPath) {
                     Not(HasSubstr("\\"))));
 }
 
-TEST(Terminal, ProgramsStartedWithoutWhatTheyNeedSayHowTheyAreUsed) {
+// Asked for help, a program says how it is used and does nothing else. Started without what it
+// needs, or with an argument that it cannot take, it says so on standard error and fails. Without a
+// display a program's message boxes go to standard error too, so one that shows a box instead of
+// its usage fails here.
+TEST(Terminal, ProgramsSayHowTheyAreUsed) {
   struct Case {
     std::string program;
     std::vector<std::string> arguments;
     int exitCode;
     bool onOutput;
   };
-  const Case cases[] = {
-      {"kiv", {}, 1, false}, {"kiv", {"--help"}, 0, true}, {"repgen", {}, 1, false}};
+  const Case cases[] = {{"kiv", {}, 1, false},
+                        {"kiv", {"--help"}, 0, true},
+                        {"kiv", {"-h"}, 0, true},
+                        {"repgen", {}, 1, false},
+                        {"repgen", {"--help"}, 0, true},
+                        {"repgen", {"-x"}, 1, false},
+                        {"runkiv", {}, 1, false},
+                        {"runkiv", {"--help"}, 0, true},
+                        {"desklinker", {"--help"}, 0, true},
+                        {"qzexcel", {"--help"}, 0, true},
+                        {"qzcalc", {"-h"}, 0, true}};
   const test::Installation installation;
   for (const Case& use : cases) {
     const test::Outcome outcome = test::Run_Command(In(installation, use.program, use.arguments));
-    EXPECT_EQ(outcome.exitCode, use.exitCode) << use.program;
+    const std::string where = use.program + " " + Join_Command_Line(use.arguments) + "\n" +
+                              outcome.output + outcome.errors;
+    EXPECT_EQ(outcome.exitCode, use.exitCode) << where;
     EXPECT_THAT(use.onOutput ? outcome.output : outcome.errors,
-                HasSubstr("Usage: " + use.program + " "))
-        << use.program << outcome.output << outcome.errors;
+                ContainsRegex("^Usage: " + use.program + "[ \n]"))
+        << where;
   }
+}
+
+TEST(Terminal, KivTellsItsVersion) {
+  const test::Installation installation;
+  const test::Outcome outcome = test::Run_Command(In(installation, "kiv", {"--version"}));
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_THAT(outcome.output, testing::MatchesRegex("kiv [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  EXPECT_EQ(outcome.errors, "");
 }
 
 }  // namespace
