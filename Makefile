@@ -1,4 +1,6 @@
-# Every target installs the Debian packages that it lacks, configures and builds first.
+# Every target installs the Debian packages that it lacks, and builds first. A build folder is
+# configured when it is missing or older than the presets; after that ninja configures it again
+# whenever a CMake file has changed.
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -6,10 +8,15 @@ FUZZ_SECONDS ?= 30
 SOAK_KILLS ?= 1000
 
 PACKAGES := tools/install-packages
-CTEST = ctest -j$(JOBS) --output-on-failure --no-tests=error $(if $(ONLY),-L $(ONLY))
+# ONLY names one label; ctest takes a regular expression, which would also match longer ones.
+CTEST = ctest -j$(JOBS) --output-on-failure --no-tests=error $(if $(ONLY),-L '^$(ONLY)$$')
 
-# $(call build,preset[,targets])
-build = cmake --preset $(1) --log-level=WARNING && cmake --build build/$(1) -j$(JOBS) $(if $(2),--target $(2))
+# $(call build,preset[,targets]), two lines of a recipe.
+define build
+@{ test -f build/$(1)/build.ninja && test build/$(1)/configured -nt CMakePresets.json; } || \
+  { echo cmake --preset $(1); cmake --preset $(1) --log-level=WARNING && touch build/$(1)/configured; }
+cmake --build build/$(1) -j$(JOBS) $(if $(2),--target $(2))
+endef
 
 .PHONY: run release test sanitize bench soak fuzz lint format install clean
 .NOTPARALLEL:
@@ -68,7 +75,9 @@ format:
 	@$(PACKAGES) lint
 	@echo $(SOURCES) | xargs -n 50 -P $(JOBS) clang-format -i
 
-install: release
+install:
+	@$(PACKAGES) build
+	$(call build,release,programs)
 	cmake --install build/release --prefix $(PREFIX)
 
 clean:

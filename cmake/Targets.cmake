@@ -8,8 +8,11 @@ set(KIV_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(KIV_INSTALL_DIR lib/kiv)
 file(MAKE_DIRECTORY ${KIV_SYSTEM_DIR} ${KIV_GENERATED_DIR})
 
+# What `make install` installs: the programs with their files, and no samples or tests.
+add_custom_target(programs)
 # The system directory with its samples, and no tests.
 add_custom_target(system)
+add_dependencies(system programs)
 
 # kiv_system_files(names...): files that the build puts in the system directory itself. Users run
 # the samples there, so it also holds what their runs leave, which no test may take for the system's.
@@ -83,7 +86,7 @@ function(kiv_program name)
   _kiv_finish_target(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KIV_SYSTEM_DIR} ENABLE_EXPORTS OFF)
   install(TARGETS ${name} RUNTIME DESTINATION ${KIV_INSTALL_DIR})
-  add_dependencies(system ${name})
+  add_dependencies(programs ${name})
   kiv_system_files($<TARGET_FILE_NAME:${name}>)
 endfunction()
 
@@ -114,7 +117,7 @@ function(kiv_loaded_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KIV_SYSTEM_DIR} ENABLE_EXPORTS OFF)
   add_dependencies(${name} ${name}_body)
   install(TARGETS ${name} RUNTIME DESTINATION ${KIV_INSTALL_DIR})
-  add_dependencies(system ${name})
+  add_dependencies(programs ${name})
   kiv_system_files($<TARGET_FILE_NAME:${name}> $<TARGET_FILE_NAME:${name}_body>)
 endfunction()
 
