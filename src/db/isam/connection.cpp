@@ -1,5 +1,7 @@
 #include "db/isam/connection.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <set>
@@ -8,7 +10,9 @@
 #include <vector>
 
 #include "db/isam/commit.h"
+#include "platform/paths.h"
 #include "qz/base/fatal.h"
+#include "qz/base/trace_log.h"
 
 namespace kiv::isam {
 namespace {
@@ -96,6 +100,7 @@ class OpenTransactions {
 
 Connection::Connection(const Pair& pair, Sharing sharing)
     : sharing_(sharing),
+      dataPath_(pair.data),
       markerPath_(std::filesystem::absolute(pair.index)),
       marker_(Marker::Open(pair.index)),
       database_(pair.data, Database::IfMissing::Fail) {
@@ -130,6 +135,12 @@ Code Connection::Flush() {
   Commit();
   OpenTransactions::Get().unreportedLosses.erase(this);
   return std::exchange(lostSinceFlush_, false) ? Code::WritesLost : Code::Ok;
+}
+
+void Connection::TakeOverLoss() {
+  const std::scoped_lock lock(Mutex());
+  lostSinceFlush_ = true;
+  OpenTransactions::Get().unreportedLosses.insert(this);
 }
 
 std::recursive_mutex& Connection::Mutex() { return OpenTransactions::Get().mutex; }
@@ -202,9 +213,9 @@ bool Connection::Commit() {
   try {
     if (counters_ != storedCounters_) Save_Counters(database_, counters_);
     database_.Change("COMMIT");
-  } catch (const Failure&) {
-    const bool lost = hasWrites_;
-    Abandon();
+  } catch (const Failure& failure) {
+    const bool lost = writes_ != 0;
+    Abandon(failure.code);
     if (lost) OpenTransactions::Get().unreportedLosses.insert(this);
     return !lost;
   }
@@ -212,16 +223,35 @@ bool Connection::Commit() {
   return true;
 }
 
-void Connection::Abandon() {
+void Connection::Abandon(Code cause) {
   walk_.reset();
   database_.RollBack();
-  lostSinceFlush_ |= hasWrites_;
+  NoteLoss(cause);
   Ended();
+}
+
+// SQLite has rolled the transaction back after a failure that was not a write's, which says
+// nothing of the writes it took: the next write, flush or idle moment does.
+void Connection::Dropped(Code cause) {
+  walk_.reset();
+  if (writes_ != 0) OpenTransactions::Get().unreportedLosses.insert(this);
+  NoteLoss(cause);
+  Ended();
+}
+
+// Always in the log, whatever the trace letters: the program may go on after the error it gets.
+void Connection::NoteLoss(Code cause) {
+  if (writes_ == 0) return;
+  lostSinceFlush_ = true;
+  Log_Force_Line(fmt::format(
+      "Keyed file {}: the last {} writes, told done, are lost with their transaction, which "
+      "ended in engine code {}",
+      Program_Path(dataPath_), writes_, static_cast<int>(cause)));
 }
 
 void Connection::Ended() {
   access_ = Access::None;
-  hasWrites_ = false;
+  writes_ = 0;
   OpenTransactions::Get().Remove(*this);
 }
 

@@ -36,11 +36,16 @@ class Connection {
     if (const Code code = Enter(access); Failed(code)) return code;
     try {
       const Code code = work();
-      hasWrites_ |= access == Access::Write && !Failed(code);
+      if (access == Access::Write && !Failed(code)) ++writes_;
       return code;
     } catch (const Failure& failure) {
-      // A failed read harms nothing: what was written before it can still be committed.
-      if (access == Access::Write) Abandon();
+      // A failed read harms nothing: what was written before it can still be committed, unless
+      // SQLite has rolled it back by itself.
+      if (access == Access::Write) {
+        Abandon(failure.code);
+      } else if (!database_.IsInTransaction()) {
+        Dropped(failure.code);
+      }
       return failure.code;
     }
   }
@@ -53,6 +58,10 @@ class Connection {
 
   // Commits. WritesLost when anything written since the last flush did not reach the disk.
   Code Flush();
+
+  // Takes over writes that another handle on the pair lost without the program knowing: the next
+  // write, the next flush and the program's next idle moment tell of them, as of this handle's own.
+  void TakeOverLoss();
 
   // For `work` only.
   Database& Data() { return database_; }
@@ -76,10 +85,13 @@ class Connection {
   void FollowNewMarker();
   bool MustGiveWay() const;
   bool Commit();
-  void Abandon();
+  void Abandon(Code cause);
+  void Dropped(Code cause);
+  void NoteLoss(Code cause);
   void Ended();
 
   const Sharing sharing_;
+  const std::filesystem::path dataPath_;
   const std::filesystem::path markerPath_;
   std::optional<Marker> marker_;
   Database database_;
@@ -91,7 +103,7 @@ class Connection {
   Clock::time_point begunAt_;
   Counters counters_;
   Counters storedCounters_;
-  bool hasWrites_ = false;
+  uint32_t writes_ = 0;  // in this transaction, each told done
   bool lostSinceFlush_ = false;
 };
 

@@ -11,7 +11,8 @@ namespace {
 [[maybe_unused]] const int kMemoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
 Code Code_Of(int status) {
-  if (status == SQLITE_IOERR_DATA) return Code::DataDamaged;  // a page failed its sum
+  if (status == SQLITE_IOERR_DATA)
+    return Code::DataDamaged;  // a page of the journal failed its sum
   switch (status & 0xFF) {
     case SQLITE_BUSY: return Code::Busy;
     case SQLITE_NOTADB: return Code::Foreign;
@@ -96,8 +97,12 @@ Query Database::Prepare(const char* sql) {
 
 void Database::RollBack() noexcept {
   // After some failures SQLite has rolled back by itself.
-  if (sqlite3_get_autocommit(database_.get()) != 0) return;
+  if (!IsInTransaction()) return;
   sqlite3_exec(database_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool Database::IsInTransaction() const noexcept {
+  return sqlite3_get_autocommit(database_.get()) == 0;
 }
 
 bool Database::ChangedRows() const { return sqlite3_changes(database_.get()) > 0; }

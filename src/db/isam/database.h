@@ -70,6 +70,8 @@ class Database {
   }
 
   void RollBack() noexcept;
+  // False once SQLite has rolled the transaction back by itself, as it does after some failures.
+  bool IsInTransaction() const noexcept;
 
  private:
   struct Release {

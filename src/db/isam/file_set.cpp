@@ -96,6 +96,10 @@ Code FileSet::Close() {
 
 Code FileSet::Flush() { return connection_ ? connection_->Flush() : Code::Ok; }
 
+void FileSet::TakeOverLoss() {
+  if (connection_) connection_->TakeOverLoss();
+}
+
 Code FileSet::Lock() { return connection_ ? connection_->Claim(Access::Write) : Code::Missing; }
 
 const Index* FileSet::FindIndex(int index) const {

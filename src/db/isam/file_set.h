@@ -31,6 +31,9 @@ class FileSet {
   Code Close();
   bool IsOpen() const { return connection_ != nullptr; }
   Code Flush();
+  // After a reopen: writes that the handle before lost, and that the program has not heard of,
+  // are this one's to tell (see Connection::TakeOverLoss).
+  void TakeOverLoss();
   // Takes the file's turn to write, which the writes then find taken. It is held until the
   // transaction ends: at a commit, which another process's waiting brings about too.
   Code Lock();

@@ -16,6 +16,11 @@ constexpr int kHeaderLength = 100;
 constexpr int kPageSizeAt = 16;
 constexpr int kReservedAt = 20;
 constexpr int kCrcLength = 4;
+// A page that cannot be read is damage, told as a "corrupt" of this layer's own. Any input or
+// output error, even a read's, makes SQLite roll back the open transaction, and its plain "corrupt"
+// refuses every further write in it, the commit's own among them: either would take writes that the
+// program has been told are done. This one only fails the statement that met it.
+constexpr int kDamagedPage = SQLITE_CORRUPT | 0x4B00;
 
 using Byte = unsigned char;
 
@@ -113,12 +118,14 @@ int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
   const int status = lower->pMethods->xRead(lower, buffer, amount, offset);
   // Only whole pages have sums. SQLite reads parts of the header on their own, and the whole first
   // page again once it knows the size of pages.
-  if (status != SQLITE_OK || pages.kind != Pages::Kind::Summed ||
-      static_cast<uint32_t>(amount) != pages.size || offset % pages.size != 0)
-    return status;
+  const bool isWholePage =
+      pages.size != 0 && static_cast<uint32_t>(amount) == pages.size && offset % pages.size == 0;
+  if (!isWholePage || status == SQLITE_IOERR_SHORT_READ) return status;
+  if (status != SQLITE_OK) return kDamagedPage;
+  if (pages.kind != Pages::Kind::Summed) return SQLITE_OK;
   return Is_Whole(static_cast<const Byte*>(buffer), pages.size, offset / pages.size + 1)
              ? SQLITE_OK
-             : SQLITE_IOERR_DATA;
+             : kDamagedPage;
 }
 
 // The sum goes into SQLite's own copy of the page as well, which is what the journal gets of the

@@ -17,7 +17,9 @@ inline constexpr int kPageSumLength = 8;
 // The name under which the layer that writes and checks the sums is known to SQLite, for
 // sqlite3_open_v2. A new database gets sums when it is given kPageSumLength reserved bytes
 // (SQLITE_FCNTL_RESERVE_BYTES) before its first page is written, and a file never changes its kind:
-// a write that would is refused. A page that fails its check reads as SQLITE_IOERR_DATA.
+// a write that would is refused. A page of the data file that fails its check, or that the disk
+// cannot give back, reads as an extended SQLITE_CORRUPT of the layer's own, which fails only the
+// statement that met it; one of the journal that fails its check reads as SQLITE_IOERR_DATA.
 const char* Page_Sums_Layer();
 
 }  // namespace kiv::isam

@@ -185,17 +185,24 @@ bool KeyedSet::Repair(Code code) {
 
 bool KeyedSet::Rebuild() { return Succeeded(RebuildPair()); }
 
+// Writes that the close could not keep are in the log already. The program hears of them from the
+// handle that is opened afterwards, as it would have from this one, or from the rebuild's answer
+// when there is none.
 Code KeyedSet::RebuildPair() {
   const bool wasOpen = engine_.IsOpen();
   isam::FileSet::Place place = engine_.Here();
   const isam::Pair pair = Pair_Named(file_.Name());
-  Code code = engine_.Close();
+  const bool lostWrites = engine_.Close() == Code::WritesLost;
   std::optional<isam::Damage> damage;
-  if (!Failed(code)) code = isam::Rebuild_Pair(pair, Build_Definition(file_.Def()), &damage);
+  const Code code = isam::Rebuild_Pair(pair, Build_Definition(file_.Def()), &damage);
   Log_Error(Localized(kRebuilt));
   if (damage) Report_Damage(file_.Name(), pair.data, *damage);
   if (!wasOpen) return code;
-  if (const Code reopened = OpenEngine(); Failed(reopened)) return Failed(code) ? code : reopened;
+  if (const Code reopened = OpenEngine(); Failed(reopened)) {
+    if (Failed(code)) return code;
+    return lostWrites ? Code::WritesLost : reopened;
+  }
+  if (lostWrites) engine_.TakeOverLoss();
   engine_.ReturnTo(std::move(place));
   return code;
 }
