@@ -5,6 +5,7 @@
 
 #include "builder/forms.h"
 #include "support/programs/run.h"
+#include "support/servers/x_desktop.h"
 
 namespace kiv::builder {
 namespace {
@@ -73,6 +74,19 @@ TEST(Leftovers, WhatAKilledDeskHeldIsSweptByTheNextOne) {
   const std::vector<std::string> held = Held_Names();
   EXPECT_EQ(held.size(), 2u) << testing::PrintToString(held);
   for (const std::string& name : left) EXPECT_THAT(held, testing::Not(testing::Contains(name)));
+}
+
+// The tests' own X servers too: each leaves a socket in the machine's shared folder, which its
+// server removes only when it is asked to end.
+TEST(Leftovers, TheTestsXServerTakesItsSocketAlongWhenItEnds) {
+  fs::path socket;
+  {
+    const test::XDesktop desktop;
+    const std::string& setting = desktop.Setting();
+    socket = "/tmp/.X11-unix/X" + setting.substr(setting.find(':') + 1);
+    ASSERT_TRUE(fs::exists(socket)) << socket;
+  }
+  EXPECT_FALSE(fs::exists(socket)) << socket;
 }
 
 }  // namespace

@@ -71,6 +71,12 @@ Outcome Child::Finish(std::chrono::milliseconds limit) {
   return {process_.Wait(), Output(), Errors()};
 }
 
+void Child::End(std::chrono::milliseconds limit) {
+  process_.Signal(SIGTERM);
+  if (!process_.WaitFor(limit)) process_.Signal(SIGKILL);
+  process_.Wait();
+}
+
 Outcome Run_Command(Command command, std::chrono::milliseconds limit) {
   return Child(std::move(command)).Finish(limit);
 }

@@ -37,6 +37,9 @@ class Child {
 
   // Waits for its end. One that outlasts the limit is killed, and its exit code says so.
   Outcome Finish(std::chrono::milliseconds limit = kPatience);
+  // Asks it to end, with TERM, as a server must be asked that is to remove what it made outside
+  // its folders; kills it only when it has not ended within the limit.
+  void End(std::chrono::milliseconds limit);
 
  private:
   TempDirectory streams_;

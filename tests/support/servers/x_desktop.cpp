@@ -57,6 +57,12 @@ XDesktop::XDesktop()
   }
 }
 
+XDesktop::~XDesktop() {
+  constexpr std::chrono::seconds kEndLimit{10};
+  windowManager_.reset();
+  server_.End(kEndLimit);
+}
+
 std::string XDesktop::Run(const std::string& program, std::vector<std::string> arguments) const {
   return Run_Command(
              {.program = program, .arguments = std::move(arguments), .environment = {setting_}})

@@ -15,6 +15,8 @@ class XDesktop {
  public:
   // Returns when windows are being managed. Throws when that does not happen.
   XDesktop();
+  // The server removes its socket and lock in /tmp, which a killed one would leave.
+  ~XDesktop();
 
   // "DISPLAY=:n", for a command's environment.
   const std::string& Setting() const { return setting_; }
