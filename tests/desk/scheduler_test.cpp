@@ -44,10 +44,13 @@ int Zombies_Of(pid_t parent) {
 
 // What a test runs from its installation works there, never in the build's folder that all tests
 // share, even the programs that learn their folder from where they lie; and what the scheduler
-// shows of itself is where it lies.
+// shows of itself is where it lies. It logs in its own folder, not in the launcher's maestros/hoy
+// beside it, as the operators' page says.
 TEST(InstalledPrograms, TheSchedulerStartedFromAnInstallationWorksInIt) {
   const test::Installation installation;
   const std::string folder = installation.Directory();
+  const fs::path launcherLogs = installation.Directory().parent_path() / "maestros/hoy";
+  fs::create_directories(launcherLogs);
   const test::Outcome outcome =
       test::Run_Command({.program = installation / "kivd",
                          .arguments = {"T", "09:00", kDesk, folder, folder + "/runkiv", "mesa"},
@@ -58,6 +61,7 @@ TEST(InstalledPrograms, TheSchedulerStartedFromAnInstallationWorksInIt) {
               testing::HasSubstr("= " + folder + "/kivd R 00:00 \"" + std::string(kDesk) + "\"\n"));
   EXPECT_THAT(test::Read_File(installation / "kivd.log"),
               testing::HasSubstr("Directory:" + folder + "\n"));
+  EXPECT_FALSE(fs::exists(launcherLogs / "kivd.log"));
 }
 
 class Scheduler : public testing::Test {
