@@ -13,6 +13,7 @@
 #include "platform/environment.h"
 #include "platform/instance_lock.h"
 #include "qz/base/directories.h"
+#include "runkiv/installation_lock.h"
 #include "runkiv/move_journal.h"
 #include "runkiv/rollback.h"
 #include "runkiv/updates.h"
@@ -100,13 +101,14 @@ bool Wants_Rollback(const CRunKiv& run, const std::string& commandLine) {
 }
 
 // False when the launcher is to end.
-bool Offer_Rollback(const CRunKiv& run, const std::string& commandLine) {
+bool Offer_Rollback(const CRunKiv& run, const std::string& commandLine,
+                    InstallationLock& installation) {
   if (!Wants_Rollback(run, commandLine)) {
     run.Launcher_Log(
         "Proceso configurado para sacar copia de los archivos en los directorios backstep.");
     return true;
   }
-  const Rollback outcome = Ask_Backstep(run);
+  const Rollback outcome = Ask_Backstep(run, installation);
   // The question was closed by the signal, and nobody refused anything.
   if (Ends_By_Signal(run)) return false;
   switch (outcome) {
@@ -123,6 +125,7 @@ bool Offer_Rollback(const CRunKiv& run, const std::string& commandLine) {
     case Rollback::NoKey:
       run.Launcher_Log("Error. No hay clave para el proceso de backstep (QZ_BACKSTEP_KEY).");
       break;
+    case Rollback::Busy: break;
   }
   return false;
 }
@@ -153,13 +156,21 @@ int Run(std::string commandLine) {
     return kExitRan;
   }
   if (!Wait_For_Parent(run)) return kExitRan;
-  // Nothing may be undone, moved or started over a half-moved update.
-  if (!Put_Back_Interrupted_Update(run)) return kExitRan;
-  run.Find_Update_Directory();
-  if (!Offer_Rollback(run, commandLine)) return kExitRan;
+  // The rollback takes the installation for itself once the code is given: no other start waits
+  // for the question.
+  InstallationLock installation(run);
+  if (!Offer_Rollback(run, commandLine, installation)) return kExitRan;
 
   // Before or after the update, never inside it.
   if (Ends_By_Signal(run)) return kExitRan;
+  // Nothing may be undone, moved or started over a half-moved update, nor while another launcher
+  // moves one; what waits is read only then.
+  if (!installation.Acquire()) {
+    Ends_By_Signal(run);
+    return kExitRan;
+  }
+  if (!Put_Back_Interrupted_Update(run)) return kExitRan;
+  run.Find_Update_Directory();
   Updater updater(run);
   if (!updater.Apply_Pending_Updates()) return kExitRan;
   const bool nextVersion = run.Marker_Exists(kNextVersionMarker);
@@ -167,6 +178,7 @@ int Run(std::string commandLine) {
       nextVersion ? updater.Apply_Next_Version() : Updater::Outcome::KeptEarlier;
   if (outcome == Updater::Outcome::Stop) return kExitRan;
   if (!run.Marker_Exists(kNextVersionMarker)) run.EndUpdate();
+  installation.Release();
   if (Ends_By_Signal(run)) return kExitRan;
   if (outcome == Updater::Outcome::Installed && run.Marker_Exists(kAbortMarker)) {
     lock.Release();

@@ -163,7 +163,7 @@ std::string Access_Code(std::time_t day) {
   return fmt::format("{:04}", code);
 }
 
-Rollback Ask_Backstep(const CRunKiv& run) {
+Rollback Ask_Backstep(const CRunKiv& run, InstallationLock& installation) {
   if (Backstep_Key().empty()) {
     notices::Tell(
         "RunKiv. Atencion!",
@@ -184,8 +184,12 @@ Rollback Ask_Backstep(const CRunKiv& run) {
   });
   if (code.empty()) return Rollback::Refused;
 
-  return Roll_Back(run, wholeVersion ? Generations_In_Version(run) : 1) ? Rollback::Done
-                                                                        : Rollback::Failed;
+  if (!installation.Acquire()) return Rollback::Busy;
+  // Nothing is undone over a half-moved update, whose generations are not yet the ones to use.
+  const bool rolledBack = Put_Back_Interrupted_Update(run) &&
+                          Roll_Back(run, wholeVersion ? Generations_In_Version(run) : 1);
+  installation.Release();
+  return rolledBack ? Rollback::Done : Rollback::Failed;
 }
 
 }  // namespace kiv::runkiv

@@ -1,0 +1,86 @@
+#include "runkiv/installation_lock.h"
+
+#include <cerrno>
+
+#include "kiv/notices/notices.h"
+#include "platform/code_page.h"
+#include "platform/end_signals.h"
+#include "qz/base/directories.h"
+#include "runkiv/windows.h"
+
+namespace kiv::runkiv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kLockFile = R"(versions\lock)";
+constexpr auto kPoll = 100ms;
+
+}  // namespace
+
+// One that cannot write the file may still wait for those that can, with a lock for reading.
+InstallationLock::Attempt InstallationLock::Try() {
+  struct flock lock {
+    .l_type = F_WRLCK
+  };
+  if (fcntl(file_.Get(), F_GETFL) == O_RDONLY) lock.l_type = F_RDLCK;
+  if (fcntl(file_.Get(), F_OFD_SETLK, &lock) == 0) return Attempt::Held;
+  error_ = errno;
+  return error_ == EAGAIN || error_ == EACCES ? Attempt::Busy : Attempt::Unavailable;
+}
+
+bool InstallationLock::Go_On_Unguarded(std::string_view path) {
+  file_.Close();
+  run_.Launcher_Log("Error. No se puede bloquear la instalacion. [Error = {}] [Archivo = {}].",
+                    error_, path);
+  return true;
+}
+
+bool InstallationLock::Acquire(std::chrono::milliseconds limit) {
+  const std::string path = run_.UnderBase(kLockFile);
+  Create_Directory_Path(path, false);
+  const fs::path native = Native_Path(path);
+  if (Failed(file_.Open(native, O_RDWR | O_CREAT | O_NOFOLLOW)) &&
+      Failed(file_.Open(native, O_RDONLY | O_NOFOLLOW))) {
+    error_ = errno;
+    return Go_On_Unguarded(path);
+  }
+  Attempt attempt = Try();
+  if (attempt == Attempt::Held) return true;
+  std::unique_ptr<Progress> progress;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  if (attempt == Attempt::Busy) {
+    run_.Launcher_Log("Esperando a otro RunKiv que actualiza la instalacion. [Archivo = {}].",
+                      path);
+    progress = Open_Progress();
+    progress->Show_Progress_Text(
+        "Otro inicio de la aplicación está actualizando la instalación. Esperando que "
+        "termine..."_ansi);
+  }
+  while (attempt == Attempt::Busy && std::chrono::steady_clock::now() < deadline) {
+    progress->Pause(kPoll);
+    if (End_Was_Asked()) {
+      file_.Close();
+      return false;
+    }
+    attempt = Try();
+  }
+  if (attempt == Attempt::Held) return true;
+  if (attempt == Attempt::Unavailable) return Go_On_Unguarded(path);
+  file_.Close();
+  progress.reset();
+  run_.Launcher_Log(
+      "Error. Otro RunKiv sigue actualizando la instalacion. No se ejecuta la aplicacion.");
+  notices::Tell(
+      "Atención"_ansi,
+      "Otro inicio de la aplicación sigue actualizando esta instalación. La aplicación no se "
+      "inicia ahora; vuelva a intentarlo cuando haya terminado.\n\n"
+      "Another start of the application is still updating this installation. The application "
+      "does not start now; please try again once it has finished.\n\n"
+      "Outro início da aplicação ainda está atualizando esta instalação. A aplicação não é "
+      "iniciada agora; tente de novo quando tiver terminado."_ansi,
+      BoxIcon::Warning, "&Aceptar");
+  return false;
+}
+
+}  // namespace kiv::runkiv

@@ -1,0 +1,210 @@
+// Two launchers started together on one installation with a waiting update: from two working
+// folders, as a shortcut and a terminal do, or by two users, each with a run-time folder of their
+// own. Read from outside afterwards, the installation is one version whole, the update is in
+// place or still waits whole, and both started the same version.
+#include <gmock/gmock.h>
+
+#include <iostream>
+
+#include "faults/launcher/installed_trees.h"
+#include "platform/file.h"
+#include "support/children.h"
+#include "support/locations.h"
+
+namespace kiv::runkiv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Read_File;
+using test::Write_File;
+using testing::HasSubstr;
+
+enum class Apart { Folders, Users };
+enum class Kind { Pending, NextVersion };
+
+// An installation of version one whose update of 240 files waits.
+class Round {
+ public:
+  static constexpr int kModules = 120;
+
+  Round(const fs::path& folder, Kind kind) : folder_(fs::absolute(folder)), kind_(kind) {
+    Write_File(objetos / "kiv", Program_Text("v1"));
+    fs::permissions(objetos / "kiv", fs::perms::owner_all);
+    Write_File(objetos / "cur.ver", "one\r\n");
+    Write_File(update / "objetos/kiv", Program_Text("v2"));
+    Write_File(update / "objetos/cur.ver", "two\r\n");
+    for (int i = 0; i < kModules; ++i) {
+      Write_File(objetos / fmt::format("mesa/m{}.fed", i), fmt::format("old {}", i));
+      Write_File(update / fmt::format("objetos/mesa/m{}.fed", i), fmt::format("new {}", i));
+      Write_File(update / fmt::format("objetos/nuevo/n{}.fed", i), fmt::format("new {}", i));
+    }
+    fs::copy(objetos, folder_ / "old", fs::copy_options::recursive);
+    fs::copy(objetos, folder_ / "new", fs::copy_options::recursive);
+    fs::copy(update / "objetos", folder_ / "new",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (kind == Kind::Pending) {
+      Write_File(update / "do.copy", "ACTUALIZA");
+    } else {
+      Write_File(objetos / "update.ver", "");
+      Write_File(folder_ / "old/update.ver", "");
+    }
+    fs::copy(update, folder_ / "staged", fs::copy_options::recursive);
+  }
+
+  // Each user has a run-time folder of their own; each folder, its own record of runs.
+  Command Launcher(Apart apart, char who) const {
+    const fs::path place = folder_ / (apart == Apart::Folders ? fmt::format("in-{}", who) : "in");
+    fs::create_directories(place);
+    Command command{.program = test::System_Directory() / "runkiv",
+                    .arguments = {"Mesa", "DDIR=" + objetos.native()},
+                    .directory = place};
+    if (apart == Apart::Users) {
+      const fs::path runtime = folder_ / fmt::format("runtime-{}", who);
+      fs::create_directories(runtime);
+      fs::permissions(runtime, fs::perms::owner_all);
+      command.environment.push_back("XDG_RUNTIME_DIR=" + runtime.native());
+    }
+    return command;
+  }
+
+  // Empty when all is well, else what is wrong.
+  std::string Check(const std::vector<test::Outcome>& outcomes) const {
+    std::string wrong;
+    // A next version that went in leaves this marker; what it holds is no part of the version.
+    if (fs::exists(objetos / "updated.ver"))
+      fs::copy_file(objetos / "updated.ver", folder_ / "new/updated.ver",
+                    fs::copy_options::overwrite_existing);
+    const std::string toOld = Differences(folder_ / "old", objetos);
+    const std::string toNew = Differences(folder_ / "new", objetos);
+    if (!toOld.empty() && !toNew.empty()) wrong += "mixed installation:\n" + toNew;
+    if (toOld.empty() && !Differences(folder_ / "staged", update).empty())
+      wrong += "earlier version, but the update no longer waits whole\n";
+    if (toNew.empty() && Files_Under(update) != 0) wrong += "new version, but files still wait\n";
+    for (const char* left : {"versions/undo", "versions/applying.ver"}) {
+      if (fs::exists(base / left)) wrong += fmt::format("{} left behind\n", left);
+    }
+    // Both start the version that is whole at their end: no launcher starts one that the other
+    // replaces meanwhile.
+    const std::string version = toNew.empty() ? "v2 " : "v1 ";
+    std::string runs;
+    for (const char* place : {"in", "in-a", "in-b"}) runs += Read_File(folder_ / place / "runs");
+    const size_t lines = Count(runs, "\n");
+    if (lines - Count(runs, "nuevo") != 2 || Count(runs, version) != lines)
+      wrong += fmt::format("runs, with {}installed:\n{}", version, runs);
+    for (const test::Outcome& outcome : outcomes) {
+      if (outcome.exitCode != 1)
+        wrong += fmt::format("exit {}: {}\n", outcome.exitCode, outcome.errors);
+    }
+    return wrong;
+  }
+
+  const fs::path& Folder() const { return folder_; }
+
+ private:
+  static size_t Count(const std::string& text, std::string_view word) {
+    size_t count = 0;
+    for (size_t at = text.find(word); at != text.npos; at = text.find(word, at + 1)) ++count;
+    return count;
+  }
+
+  static int Files_Under(const fs::path& folder) {
+    std::error_code ignored;
+    int files = 0;
+    for (auto entry = fs::recursive_directory_iterator(folder, ignored);
+         entry != fs::recursive_directory_iterator(); entry.increment(ignored)) {
+      files += entry->is_regular_file(ignored);
+    }
+    return files;
+  }
+
+  fs::path folder_;
+  Kind kind_;
+
+ public:
+  const fs::path base = folder_ / "My App";
+  const fs::path objetos = base / "objetos";
+  const fs::path update =
+      base / (kind_ == Kind::Pending ? "versions/one/mesa" : "versions/one/next version");
+};
+
+TEST(TwoLaunchers, OnOneInstallationNeverMixTheVersions) {
+  constexpr int kRounds = 40;
+  constexpr auto kTimeLimit = 80s;
+  const auto started = std::chrono::steady_clock::now();
+  int mixed = 0;
+  int rounds = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (std::chrono::steady_clock::now() - started > kTimeLimit) break;
+    const Apart apart = round % 2 == 0 ? Apart::Folders : Apart::Users;
+    const Kind kind = round % 4 < 2 ? Kind::Pending : Kind::NextVersion;
+    const Round installation(fmt::format("round{}", round), kind);
+    std::vector<test::Outcome> outcomes;
+    {
+      test::Child first(installation.Launcher(apart, 'a'));
+      test::Child second(installation.Launcher(apart, 'b'));
+      outcomes.push_back(first.Finish(100s));
+      outcomes.push_back(second.Finish(100s));
+    }
+    ++rounds;
+    const std::string wrong = installation.Check(outcomes);
+    if (!wrong.empty()) {
+      ++mixed;
+      ADD_FAILURE() << fmt::format("round {} ({}, {}):\n{}", round,
+                                   apart == Apart::Folders ? "two folders" : "two users",
+                                   kind == Kind::Pending ? "pending" : "next version", wrong);
+    }
+  }
+  std::cout << mixed << " of " << rounds << " rounds went wrong\n";
+}
+
+// The first launcher waits in the middle of its move for a file that a running program holds. The
+// second waits for it rather than put back the notes of a move that is still alive, and then
+// starts the version that the first put in place.
+TEST(TwoLaunchers, TheSecondWaitsForALiveMoveAndStartsWhatItInstalled) {
+  const Round installation("round", Kind::Pending);
+  File held;
+  ASSERT_FALSE(Failed(held.Open(installation.objetos / "mesa/m60.fed", O_RDONLY)));
+  ASSERT_FALSE(Failed(held.LockShared()));
+  test::Child first(installation.Launcher(Apart::Users, 'a'));
+  ASSERT_TRUE(test::Wait_Until([&] { return fs::exists(installation.base / "versions/undo"); }));
+  test::Child second(installation.Launcher(Apart::Users, 'b'));
+  // Until it waits, or has played the notes back, or has ended.
+  const auto log = [&] { return Read_File(installation.base / "maestros/hoy/qz.log"); };
+  ASSERT_TRUE(test::Wait_Until([&] {
+    return log().find("Esperando a otro RunKiv") != std::string::npos ||
+           log().find("Actualizacion interrumpida") != std::string::npos ||
+           !second.Handle().IsRunning();
+  }));
+  held.Close();
+  std::vector<test::Outcome> outcomes{first.Finish(), second.Finish()};
+  fs::remove(installation.objetos / "TERMINAR");
+  EXPECT_EQ(installation.Check(outcomes), "");
+  EXPECT_EQ(Read_File(installation.Folder() / "in/runs"), "v2 mesa\nv2 mesa\n");
+  EXPECT_THAT(log(), testing::Not(HasSubstr("Actualizacion interrumpida")));
+}
+
+// Held for longer than a start waits, the installation is left alone: the launcher says why it
+// starts nothing, and the update still waits whole.
+TEST(TwoLaunchers, AnInstallationHeldTooLongStartsNothingAndSaysWhy) {
+  const Round installation("round", Kind::Pending);
+  fs::create_directories(installation.base / "versions");
+  File lock;
+  ASSERT_FALSE(Failed(lock.Open(installation.base / "versions/lock", O_RDWR | O_CREAT)));
+  struct flock whole {
+    .l_type = F_WRLCK
+  };
+  ASSERT_EQ(fcntl(lock.Get(), F_OFD_SETLK, &whole), 0);
+  const test::Outcome outcome = test::Run_Command(installation.Launcher(Apart::Users, 'a'), 100s);
+  EXPECT_EQ(outcome.exitCode, 1);
+  for (const char* told :
+       {"sigue actualizando esta instalación", "is still updating", "ainda está atualizando"}) {
+    EXPECT_THAT(outcome.errors, HasSubstr(told));
+  }
+  EXPECT_THAT(Read_File(installation.base / "maestros/hoy/qz.log"),
+              testing::Not(HasSubstr("Ejecutando aplicacion")));
+  EXPECT_EQ(Differences(installation.Folder() / "old", installation.objetos), "");
+  EXPECT_EQ(Differences(installation.Folder() / "staged", installation.update), "");
+}
+
+}  // namespace
+}  // namespace kiv::runkiv
