@@ -40,10 +40,12 @@ bool Works_Where_It_Lies(std::string_view program) {
 }
 
 // Programs are linked, but for those that work where they lie; data files are copied, because a
-// test may change them.
+// test may change them. A build of only some targets, such as the fuzzers', has made only some of
+// the programs, and the others are left out.
 void Copy_System_Files(const fs::path& system, const fs::path& directory) {
   for (const std::string& name : System_Files()) {
     const fs::path source = system / name;
+    if (!fs::exists(source)) continue;
     if (Works_Where_It_Lies(name)) {
       fs::copy_file(source, directory / name);
     } else if (access(source.c_str(), X_OK) == 0) {

@@ -62,7 +62,8 @@ class RunningProgram {
 
 // A private system directory, which is also the programs' current one. Use it to prepare or inspect
 // their files, or to run more than once over the same data. Every run has its own log. It holds the
-// files that the build made, taken from the system directory or from a copy of it.
+// files that the build made, taken from the system directory or from a copy of it; a build of some
+// targets only has made some of them.
 class Installation {
  public:
   explicit Installation(const fs::path& system = System_Directory());
