@@ -62,12 +62,13 @@ RecordView& KeyedStorage::ViewOfRecord(std::string_view record) const {
 }
 
 // All views share the engine's current record. When another view has taken it, this one goes on
-// from the record in its own buffer; false when that is not there.
+// from the record in its own buffer; false when that is not there, which is the failure's cause.
 bool KeyedStorage::ResumeView(const RecordView& view) {
   const auto engineIsOnView = [&] { return View_Number_Of(Engine().Record()) == view.Number(); };
   if (!HasSeveralViews() || engineIsOnView()) return true;
   const uint32_t own = Unique_Number_Of(view.Bytes());
-  return own != 0 && (own == Engine().Serial() || !Failed(MoveTo(own))) && engineIsOnView();
+  if (own != 0 && own != Engine().Serial() && Failed(MoveTo(own))) return false;
+  return (own != 0 && engineIsOnView()) || set_.Succeeded(Code::NotFound);
 }
 
 // `value` is a prefix for First and Last.

@@ -27,6 +27,7 @@ namespace {
 
 constexpr std::string_view kMessageFileName = "werrors.drv";
 constexpr char kShowMark = '~';
+constexpr std::string_view kStorageCodeMark = "%4";  // see kPlaceholderWriters
 constexpr uint16_t kErrorLineCode = 1;
 constexpr uint16_t kHighestUnnumberedCode = 2;
 constexpr size_t kRingLines = 32;
@@ -209,6 +210,16 @@ bool Format_Error_Text(RuntimeError error, std::string& text) {
 
 std::string Get_Error_Text(RuntimeError error) {
   return Failed(error) ? Fill_Text(error).text : std::string();
+}
+
+// Only storage failures have a cause to name; a record that is not there, or the end of a file, is
+// what a branch is for, and would fill the ring with nothing worth reading.
+void Keep_Failure_Text(RuntimeError error) {
+  const std::optional<std::string_view> pattern =
+      state.file.Text(Error_Number(error), Get_Language(), Message_Length());
+  if (!Failed(error) || !pattern || pattern->find(kStorageCodeMark) == std::string_view::npos)
+    return;
+  Add_Message_Line(Fill_Text(error).text, Error_Number(error));
 }
 
 void Show_Error_Text(RuntimeError error, std::string text) {

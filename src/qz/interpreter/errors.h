@@ -42,6 +42,11 @@ bool Errors_Ended_Procedures();
 bool Format_Error_Text(RuntimeError error, std::string& text);
 std::string Get_Error_Text(RuntimeError error);
 
+// For a failure that a statement's branch takes in place of raising it. When the error's text shows
+// the storage's own code for the failure, that text goes to the recent messages, where
+// TEXTO_ULTIMO_ERROR finds it, and not to the log.
+void Keep_Failure_Text(RuntimeError error);
+
 // Writes `text`, followed by the error's own, as an error line whatever the error's action is.
 void Show_Error_Text(RuntimeError error, std::string text = {});
 

@@ -1,6 +1,7 @@
 #include "qz/interpreter/statement.h"
 
 #include "qz/base/trace_log.h"
+#include "qz/interpreter/errors.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/run.h"
 
@@ -126,7 +127,11 @@ StatementResult Finish_With_Branch(Statement& statement, RuntimeError result) {
   if (result == kInlineCodeStopped) return Raise_Runtime_Error(result);
   const uint16_t onSuccess = statement.CodeWord();
   if (onSuccess == 0) return Raise_Runtime_Error(result);
-  if (!Failed(result)) Set_Frame_Pc(onSuccess);
+  if (Failed(result)) {
+    Keep_Failure_Text(result);
+  } else {
+    Set_Frame_Pc(onSuccess);
+  }
   return kGoOn;
 }
 
