@@ -3,10 +3,10 @@
 // the process by its default action; held from here on, it waits for the body's handler.
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "platform/end_signals.h"
+#include "platform/loader/body_failure.h"
 
 namespace {
 
@@ -24,14 +24,18 @@ int main(int argc, char** argv) {
   const std::filesystem::path body =
       std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / KIV_PROGRAM_BODY;
   if (error) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.message().c_str());
+    kiv::loader::Report_Body_Failure(argc, argv, KIV_PROGRAM_BODY, error.message());
+    return kCannotLoad;
+  }
+  if (const std::string why = kiv::loader::Why_Body_Is_Not_Whole(body.c_str()); !why.empty()) {
+    kiv::loader::Report_Body_Failure(argc, argv, KIV_PROGRAM_BODY, why);
     return kCannotLoad;
   }
   void* library = dlopen(body.c_str(), RTLD_NOW | RTLD_LOCAL);
   auto* run =
       library == nullptr ? nullptr : reinterpret_cast<ProgramMain*>(dlsym(library, kEntryPoint));
   if (run == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], dlerror());
+    kiv::loader::Report_Body_Failure(argc, argv, KIV_PROGRAM_BODY, dlerror());
     return kCannotLoad;
   }
   return run(argc, argv);

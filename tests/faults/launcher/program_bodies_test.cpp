@@ -86,6 +86,45 @@ TEST_F(ProgramBodies, ComeWithTheProgramsThatANextVersionBrings) {
   EXPECT_TRUE(fs::exists(objetos / "kivd.so"));
 }
 
+// A body that is missing, or damaged so that it cannot be loaded, is said in the program's own
+// log, and on a desktop in a box, besides the line on standard error: a start from a shortcut has
+// nobody to read that. The box is whatever dialog program the desktop has; here one that notes
+// what it was asked to show.
+TEST_F(ProgramBodies, ThatCannotBeLoadedAreSaidInTheLogAndToTheDesktopUser) {
+  struct Case {
+    const char* program;
+    bool missing;
+    fs::path log;
+  };
+  const fs::path desktop = fs::current_path() / "desktop";
+  Write_File(desktop / "xmessage", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.shown\"\n");
+  fs::permissions(desktop / "xmessage", fs::perms::owner_all);
+  const std::string body = Read_File(objetos / "runkiv.so");
+  for (const Case& test :
+       {Case{"runkiv", true, base / "maestros/hoy/qz.log"},
+        Case{"runkiv", false, base / "maestros/hoy/qz.log"},
+        Case{"kivd", true, objetos / "kivd.log"}, Case{"kivd", false, objetos / "kivd.log"}}) {
+    SCOPED_TRACE(fmt::format("{}, {}", test.program, test.missing ? "missing" : "damaged"));
+    const fs::path part = objetos / (std::string(test.program) + ".so");
+    fs::remove(part);
+    if (!test.missing) Write_File(part, body.substr(0, 4096));
+    fs::remove(test.log);
+    fs::remove(desktop / "xmessage.shown");
+    const test::Outcome outcome = test::Run_Command(
+        {.program = objetos / test.program,
+         .arguments = {"Mesa", "DDIR=" + objetos.native()},
+         .directory = fs::current_path(),
+         .environment = {"DISPLAY=:kiv-test", "PATH=" + desktop.native() + ":/usr/bin:/bin"}});
+    EXPECT_EQ(outcome.exitCode, 127);
+    EXPECT_THAT(outcome.errors, testing::HasSubstr(".so"));
+    EXPECT_THAT(Read_File(test.log), testing::HasSubstr(part.filename().native()));
+    const std::string shown = Read_File(desktop / "xmessage.shown");
+    for (const char* told : {"no se puede iniciar", "cannot start", "não pode ser iniciado"})
+      EXPECT_THAT(shown, testing::HasSubstr(told));
+    EXPECT_THAT(shown, testing::HasSubstr(part.filename().native()));
+  }
+}
+
 // Each pause takes a second of a clock that moves for nothing else.
 class HeldBody : public testing::Test, public Progress {
  protected:
