@@ -12,6 +12,7 @@ constexpr int kLabelColumn = 3;
 constexpr int kFieldColumn = 14;
 constexpr uint16_t kPriceLabel = 1;
 constexpr uint16_t kYieldLabel = 2;
+constexpr uint16_t kNumberLabel = 3;
 constexpr int kYieldColumn = 26;
 constexpr int kUsualTerm = 2;
 constexpr int kLongestTerm = 30;
@@ -91,6 +92,75 @@ void Add_Fields(const Desk& desk, const FormHandle& ticket, const Expr& days) {
   entry("Notas", "notas").Lines(2, 32);
 }
 
+// Says why the trade was not booked. The ticket stays, so that nothing typed is lost.
+FormHandle Not_Booked_Notice(ProgramBuilder& program, const Expr& number) {
+  const FormHandle notice =
+      Unplaced(Form(program, "no_registrada", "Operación no registrada", 7, 60));
+  notice.Value(2, 3, Join({"No se pudo registrar la operación ", number, "."}));
+  notice.Label(3, 3, "El archivo de operaciones no admitió el registro.");
+  notice.Label(4, 3, "La ficha sigue abierta: Aceptar lo intenta de nuevo.");
+  Accepting(notice.Button(6, 24, "&Aceptar", 12));
+  return notice;
+}
+
+// Another desk on the same folder took the number that the ticket showed.
+FormHandle Renumbered_Notice(ProgramBuilder& program, const Expr& number) {
+  const FormHandle notice = Unplaced(Form(program, "renumerada", "Operación registrada", 6, 56));
+  notice.Label(2, 3, "Otra mesa tomó el número que mostraba la ficha.");
+  notice.Value(3, 3, Join({"La operación quedó registrada con el número ", number, "."}));
+  Accepting(notice.Button(5, 22, "&Aceptar", 12));
+  return notice;
+}
+
+// True when a trade has the number. The ticket's record stays as it is.
+void Find_Number(Code& code, const FileHandle& trades, const Expr& number, const Expr& found) {
+  constexpr uint8_t kRestore = 1;
+  code.Emit(Opcode::Occurs, {number, U8(kKeyMarker), trades.Key().Ref(), U8(kRestore), found});
+}
+
+// Writes the ticket's trade under the next free number. Several desks may share the file, so the
+// number that the ticket showed may be gone by now: it is passed over, and so is one that another
+// desk takes between the look and the write, which the file then refuses.
+Body Book_Trade(const Desk& desk, const Expr& number, const Expr& days) {
+  constexpr int kTries = 5;
+  ProgramBuilder& program = desk.program;
+  const Expr shown = program.Variable(Int32("operacion_mostrada"));
+  const Expr tries = program.Variable(Int16("intentos"));
+  const Expr failed = program.Variable(Int16("fallo"));
+  const Expr taken = program.Variable(Int16("tomada"));
+  const FormHandle notBooked = Not_Booked_Notice(program, number);
+  const FormHandle renumbered = Renumbered_Notice(program, number);
+  return [&desk, number, days, shown, tries, failed, taken, notBooked, renumbered](Code& code) {
+    const FileHandle& trades = desk.trades;
+    Set_Yield(code, desk, days);
+    code.Set(shown, number);
+    code.Set(tries, 0);
+    code.Set(failed, 1);
+    code.While(failed != 0 && tries < kTries, [&] {
+      code.Increment(tries);
+      Find_Number(code, trades, number, taken);
+      code.While(taken != 0, [&] {
+        code.Increment(number);
+        Find_Number(code, trades, number, taken);
+      });
+      code.Set(trades["numero"], number);
+      code.Set(failed, 0);
+      code.Write(trades, {}, [&] { code.Set(failed, 1); });
+      // A free number refused is the file's own failure, which another try would only repeat.
+      code.If(failed != 0, [&] {
+        Find_Number(code, trades, number, taken);
+        code.If(taken == 0, [&] { code.Set(tries, kTries); });
+      });
+    });
+    RefreshLabel(code, kNumberLabel);
+    code.If(failed != 0, [&] {
+      Accept(code, notBooked, {.modal = true});
+      code.Emit(Opcode::Retry);
+    });
+    code.If(failed == 0 && number != shown, [&] { Accept(code, renumbered, {.modal = true}); });
+  };
+}
+
 }  // namespace
 
 FormHandle Trade_Window(Desk& desk) {
@@ -99,7 +169,7 @@ FormHandle Trade_Window(Desk& desk) {
   const Expr days = desk.program.Variable(Int32("dias"));
   const FormHandle ticket = Unplaced(Form(desk.program, "operacion", "Nueva operación", 14, 52));
   WithFont(ticket.Label(1, kLabelColumn, "Operación"), kFormat, kTitleStyle);
-  WithFont(ticket.Value(1, kFieldColumn + 2, number), kFormat, kTitleStyle);
+  Labelled(WithFont(ticket.Value(1, kFieldColumn + 2, number), kFormat, kTitleStyle), kNumberLabel);
   Add_Fields(desk, ticket, days);
   Accepting(ticket.Button(13, kFieldColumn, "&Aceptar"));
   Cancelling(ticket.Button(13, kFieldColumn + 12, "&Cancelar"));
@@ -114,11 +184,7 @@ FormHandle Trade_Window(Desk& desk) {
     code.Set(trades["fecha"], 0);
     code.Set(trades["tir"], 0);
   });
-  After(ticket, Phase::Capture, [&](Code& code) {
-    code.Set(trades["numero"], number);
-    Set_Yield(code, desk, days);
-    code.Write(trades);
-  });
+  After(ticket, Phase::Capture, Book_Trade(desk, number, days));
   return ticket;
 }
 

@@ -11,7 +11,9 @@ namespace {
 Child Start_Session(const fs::path& installation, const XDesktop& desktop, const std::string& port,
                     std::vector<std::string> environment) {
   for (const char* program : {"mesa", "cotizador"}) {
-    fs::copy(System_Directory() / program, installation / program);
+    // A second desk on the folder finds them there.
+    if (!fs::exists(installation / program))
+      fs::copy(System_Directory() / program, installation / program);
   }
   environment.insert(environment.end(), {desktop.Setting(), "PUERTO_MESA=" + port,
                                          "DDIR=" + installation.string(), "QT_QPA_PLATFORM"});
@@ -34,8 +36,16 @@ pid_t Process_With(const std::string& argument) {
 }  // namespace
 
 SampleDesk::SampleDesk(std::vector<std::string> environment)
-    : port_(std::to_string(Free_Port())),
-      session_(Start_Session(installation_.Directory(), desktop_, port_, std::move(environment))) {
+    : folder_(std::make_shared<Installation>()),
+      port_(std::to_string(Free_Port())),
+      session_(Start_Session(folder_->Directory(), desktop_, port_, std::move(environment))) {
+  desktop_.AwaitWindow("Mesa de renta fija");
+}
+
+SampleDesk::SampleDesk(const SampleDesk& neighbour, std::vector<std::string> environment)
+    : folder_(neighbour.folder_),
+      port_(std::to_string(Free_Port())),
+      session_(Start_Session(folder_->Directory(), desktop_, port_, std::move(environment))) {
   desktop_.AwaitWindow("Mesa de renta fija");
 }
 

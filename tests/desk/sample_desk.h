@@ -1,6 +1,7 @@
 // The sample desk with its feed, started as `make run` starts them, on a private X desktop.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,14 @@ class SampleDesk {
  public:
   // Returns once the main window is up. The environment is added to the session's.
   explicit SampleDesk(std::vector<std::string> environment = {});
+  // A second desk on the same folder, as a second `make run` beside the first, on a desktop of
+  // its own.
+  SampleDesk(const SampleDesk& neighbour, std::vector<std::string> environment);
 
   const XDesktop& Desktop() const { return desktop_; }
-  const fs::path& Directory() const { return installation_.Directory(); }
+  const fs::path& Directory() const { return folder_->Directory(); }
+  // Runs other programs over the desk's files.
+  Installation& Folder() const { return *folder_; }
   const std::string& Port() const { return port_; }
 
   // Types into the window with this title once it has the focus.
@@ -28,7 +34,7 @@ class SampleDesk {
   Outcome Finish() { return session_.Finish(); }
 
  private:
-  Installation installation_;
+  std::shared_ptr<Installation> folder_;
   XDesktop desktop_;
   std::string port_;
   Child session_;

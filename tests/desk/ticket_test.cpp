@@ -1,7 +1,9 @@
 // Typing a trade into the ticket as a trader used to other programs would.
 #include <gmock/gmock.h>
 
+#include "builder/builtins.h"
 #include "desk/sample_desk.h"
+#include "support/failing_files/failing_files.h"
 #include "support/workbooks/workbooks.h"
 
 namespace kiv {
@@ -82,6 +84,70 @@ TEST(Ticket, PricesATradeOnlyFromWhatItsOwnTicketHolds) {
   test::XDesktop::Picture second;
   EXPECT_TRUE(test::Wait_Until([&] { return (second = Yield_Side(desk)) == undated; }));
   test::Keep_Picture(second, "ticket-second-undated");
+}
+
+// The trades in the desk's file, as the next program to open it finds them: "NUMBER CLIENT".
+std::vector<std::string> Booked_Trades(const test::SampleDesk& desk) {
+  using namespace builder;
+  ProgramBuilder reader("lector");
+  const FileHandle trades = reader.KeyedFile(
+      "operaciones",
+      {Int32("numero"), Date("fecha"), Text("bono", 8), Text("lado", 1),
+       UnsignedDecimal("nominal", 9), UnsignedDecimal("precio", 3, 3), Decimal("tir", 3, 3),
+       UInt16("plazo"), Text("cliente", 24), Text("notas", 120)},
+      Key("numero"));
+  reader.Start([&](Code& code) {
+    code.Open(trades);
+    code.ForEachRecord(trades, [&] {
+      code.Print(Join({trades["numero"], " ", trades["cliente"]}));
+    });
+  });
+  const test::RunResult read = desk.Folder().Run(reader);
+  EXPECT_EQ(read.exitCode, 0) << read.errors;
+  return read.printed;
+}
+
+void Quit(test::SampleDesk& desk) {
+  desk.TypeInto(kMain, {"key", "alt+m", "s"});
+  desk.TypeInto("Terminar la mesa", {"key", "alt+t"});
+  const test::Outcome outcome = desk.Finish();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+}
+
+// Two desks on one folder, as a second `make run` beside the first: both tickets open on the same
+// next number, and the second to be accepted is booked under the next free one, which it names.
+TEST(Ticket, TwoDesksOnOneFolderBookEachTradeUnderANumberOfItsOwn) {
+  test::SampleDesk first;
+  test::SampleDesk second(first, {});
+  first.TypeInto(kMain, {"key", "F2"});
+  second.TypeInto(kMain, {"key", "F2"});
+  first.TypeInto(kTicket, {"type", "BTP0933\tV\t1000\t\t02032026\t\tmesa uno\r"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !first.HasWindow(kTicket); }));
+  second.TypeInto(kTicket, {"type", "BCP0631\tC\t2000\t\t02032026\t\tmesa dos\r"});
+  const std::string notice = second.Desktop().AwaitWindow("Operaci.*n registrada");
+  test::Keep_Picture(second.Desktop().Capture(notice), "trade-renumbered");
+  second.TypeInto("Operaci.*n registrada", {"key", "Return"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !second.HasWindow(kTicket); }));
+  Quit(first);
+  Quit(second);
+  EXPECT_THAT(Booked_Trades(first), testing::ElementsAre("1 MESA UNO", "2 MESA DOS"));
+}
+
+// A file that takes no record, as in a folder that its user may read but not change: the ticket
+// stays with what was typed, and a box says that the trade was not booked.
+TEST(Ticket, ATradeThatCannotBeWrittenStaysOnTheTicketAndABoxSaysSo) {
+  test::SampleDesk desk(test::Uncreatable_Files("operaciones.dat-journal"));
+  desk.TypeInto(kMain, {"key", "F2"});
+  desk.TypeInto(kTicket, {"type", "BTP0933\tV\t1000\t\t02032026\t\tmesa uno\r"});
+  const std::string box = desk.Desktop().AwaitWindow("Operaci.*n no registrada");
+  test::Keep_Picture(desk.Desktop().Capture(box), "trade-not-booked");
+  desk.TypeInto("Operaci.*n no registrada", {"key", "Return"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow("Operaci.*n no registrada"); }));
+  EXPECT_TRUE(desk.HasWindow(kTicket));
+  desk.TypeInto(kTicket, {"key", "Escape"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kTicket); }));
+  Quit(desk);
+  EXPECT_THAT(Booked_Trades(desk), testing::IsEmpty());
 }
 
 }  // namespace
