@@ -116,6 +116,12 @@ function(kiv_loaded_program name)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KIV_SYSTEM_DIR} ENABLE_EXPORTS OFF)
+  # The stage carries its body's checksum, so it is linked and sealed again whenever the body is.
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${KIV_SYSTEM_DIR}/${name}.so)
+  add_custom_command(TARGET ${name} POST_BUILD
+                     COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/seal-body
+                             $<TARGET_FILE:${name}> ${KIV_SYSTEM_DIR}/${name}.so
+                     VERBATIM)
   add_dependencies(${name} ${name}_body)
   install(TARGETS ${name} RUNTIME DESTINATION ${KIV_INSTALL_DIR})
   add_dependencies(programs ${name})

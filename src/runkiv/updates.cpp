@@ -5,6 +5,7 @@
 #include "kiv/notices/notices.h"
 #include "platform/code_page.h"
 #include "platform/command_line.h"
+#include "platform/loader/body_seal.h"
 #include "platform/paths.h"
 #include "qz/base/directories.h"
 #include "qz/base/line_files.h"
@@ -18,6 +19,19 @@ namespace kiv::runkiv {
 namespace {
 
 bool Contains(std::string_view text, std::string_view word) { return text.find(word) != text.npos; }
+
+// The body of a listed runkiv or kivd that is not the one its first stage was built with.
+std::optional<std::string> Unvouched_Body(const CRunKiv& run, std::string_view listed) {
+  for (const std::string_view program : {"runkiv", "kivd"}) {
+    if (!Is_Program_Named(listed, program)) continue;
+    const auto stage = Read_Whole_File(Native_Path(run.UnderBase(listed)));
+    if (!stage) return std::nullopt;
+    const std::string body = run.UnderBase(fmt::format("{}{}.so", Dir_Prefix(listed), program));
+    const std::optional<uint32_t> sealed = loader::Sealed_Body_Crc(*stage);
+    if (!sealed || File_Crc32(body) != *sealed) return body;
+  }
+  return std::nullopt;
+}
 
 struct Lists {
   FileList files;
@@ -38,10 +52,17 @@ struct Lists {
   }
 
   // A list that cannot be read counts as a file that differs: what it names would go unchecked.
+  // The launcher and the scheduler are each two files, and a list names only the program.
   std::vector<std::string> DifferentFiles(const CRunKiv& run) const {
     std::vector<std::string> different = unreadable;
-    for (const FileListEntry& entry : files.Verify(/*flaggedOnly=*/true, run.BaseDirectory())) {
-      different.push_back(run.UnderBase(entry.name));
+    const std::vector<FileListEntry> mismatches =
+        files.Verify(/*flaggedOnly=*/true, run.BaseDirectory());
+    for (const FileListEntry& entry : mismatches) different.push_back(run.UnderBase(entry.name));
+    for (const FileListEntry& entry : files.Entries()) {
+      if (entry.flag != kCheckedAtStart ||
+          std::ranges::any_of(mismatches, [&](auto& wrong) { return wrong.name == entry.name; }))
+        continue;
+      if (const auto body = Unvouched_Body(run, entry.name)) different.push_back(*body);
     }
     return different;
   }

@@ -16,6 +16,9 @@ constexpr int kCannotLoad = 127;
 using ProgramMain = int(int argc, char** argv);
 constexpr char kEntryPoint[] = "Kiv_Program_Main";
 
+// Filled in by the build once the body is linked; see body_seal.h.
+[[gnu::used]] const char kBodySeal[] = "KIV-BODY-CRC32=????????";
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -86,6 +86,38 @@ TEST_F(ProgramBodies, ComeWithTheProgramsThatANextVersionBrings) {
   EXPECT_TRUE(fs::exists(objetos / "kivd.so"));
 }
 
+// A list names the launcher and the scheduler by their programs, and the check at every start
+// covers the body of each as well: one of another build, or damaged where the loader does not
+// look, fails the check as the program would.
+TEST_F(ProgramBodies, AreCheckedAtStartWithTheirPrograms) {
+  fs::remove(objetos / "update.ver");
+  FileList list;
+  for (const char* program : {"runkiv", "kivd", "kiv"}) {
+    list.Merge({.flag = kCheckedAtStart,
+                .name = fmt::format("objetos\\{}.exe", program),
+                .crc = File_Crc32(Program_Path(objetos / program))});
+  }
+  ASSERT_TRUE(Write_File_List(Program_Path(objetos / "mesa.aa"), list));
+  const fs::path log = base / "maestros/hoy/qz.log";
+  std::string runs = "v1 mesa\n";
+  ASSERT_EQ(Start().exitCode, 1);
+  ASSERT_TRUE(RunsBecome(runs)) << Read_File(log);
+
+  for (const char* body : {"kivd.so", "runkiv.so"}) {
+    SCOPED_TRACE(body);
+    const std::string built = Read_File(objetos / body);
+    Write_File(objetos / body, built + "changed");
+    fs::remove(log);
+    Start();
+    EXPECT_THAT(Read_File(log), testing::HasSubstr("Error en chequeo de archivos"));
+    EXPECT_THAT(Read_File(log), testing::HasSubstr(fmt::format("objetos\\{};", body)));
+    EXPECT_THAT(Read_File(log), testing::Not(testing::HasSubstr("Ejecutando aplicacion")));
+    Write_File(objetos / body, built);
+  }
+  ASSERT_EQ(Start().exitCode, 1);
+  EXPECT_TRUE(RunsBecome(runs + runs)) << Read_File(log);
+}
+
 // A body that is missing, or damaged so that it cannot be loaded, is said in the program's own
 // log, and on a desktop in a box, besides the line on standard error: a start from a shortcut has
 // nobody to read that. The box is whatever dialog program the desktop has; here one that notes
