@@ -19,6 +19,7 @@ enum class Code : int16_t {
   IoFailed = 902,    // also a full disk and a read-only file
   WritesLost = 903,  // earlier writes, reported as done, could not be committed
   UnknownIndex = 904,
+  LocksDoNotCross = 905,  // another machine holds the pair through a share that keeps locks apart
 };
 
 constexpr bool Failed(Code code) { return code != Code::Ok; }

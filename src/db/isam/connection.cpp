@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/isam/commit.h"
+#include "db/isam/holders.h"
 #include "platform/paths.h"
 #include "qz/base/fatal.h"
 #include "qz/base/trace_log.h"
@@ -109,6 +110,9 @@ Connection::Connection(const Pair& pair, Sharing sharing)
   };
   if (marker_ && !Wait_Until(kLongestWaitForClaim, claim)) throw Failure{Code::Busy};
   if (marker_ && marker_->WasDeleted()) throw Failure{Code::Missing};  // erased while we waited
+  if (marker_ && sharing != Sharing::Scratch) {
+    if (const Code code = Hold_Data_File(pair.data, holding_); Failed(code)) throw Failure{code};
+  }
   if (marker_ && marker_->HasMagic()) return;
 
   // Both answers invite a rebuild, which a foreign file must be spared.

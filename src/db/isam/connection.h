@@ -13,6 +13,7 @@
 #include "db/isam/marker.h"
 #include "db/isam/pair.h"
 #include "db/isam/schema.h"
+#include "platform/holder_mark.h"
 
 namespace kiv::isam {
 
@@ -94,6 +95,7 @@ class Connection {
   const std::filesystem::path dataPath_;
   const std::filesystem::path markerPath_;
   std::optional<Marker> marker_;
+  std::optional<HolderMark> holding_;  // while the pair is open, unless it is scratch
   Database database_;
   std::optional<Query> walk_;  // an open query keeps the file locked: it goes before each commit
   bool configured_ = false;

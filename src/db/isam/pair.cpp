@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "db/isam/commit.h"
+#include "db/isam/holders.h"
 #include "db/isam/key_order.h"
 #include "db/isam/marker.h"
 #include "db/isam/schema.h"
@@ -164,6 +165,8 @@ Code Rebuild_Pair(const Pair& pair, const Definition& definition, std::optional<
     std::optional<Marker> marker = Marker::OpenOrCreate(pair.index);
     if (!marker) throw Failure{Code::Missing};
     if (!marker->ClaimAlone()) throw Failure{Code::Busy};
+    std::optional<HolderMark> holding;
+    if (const Code held = Hold_Data_File(pair.data, holding); Failed(held)) throw Failure{held};
     try {
       Rebuild_Entries(database, definition, found);
     } catch (const Failure& failure) {
@@ -185,6 +188,8 @@ Code Erase_Pair(const Pair& pair) {
   if (!Exists(pair.data)) return Code::Missing;
   std::optional<Marker> marker = Marker::Open(pair.index);
   if (marker && !marker->ClaimAlone()) return Code::Busy;
+  std::optional<HolderMark> holding;
+  if (const Code held = Hold_Data_File(pair.data, holding); Failed(held)) return held;
   return Settle_Journal(pair.data) && Remove(pair.data) && Remove(pair.index) ? Code::Ok
                                                                               : Code::IoFailed;
 }
@@ -194,6 +199,8 @@ Code Rename_Pair(const Pair& from, const Pair& to) {
   if (Exists(to.data) || Exists(to.index)) return Code::AlreadyExists;
   std::optional<Marker> marker = Marker::Open(from.index);
   if (marker && !marker->ClaimAlone()) return Code::Busy;
+  std::optional<HolderMark> holding;
+  if (const Code held = Hold_Data_File(from.data, holding); Failed(held)) return held;
   if (!Settle_Journal(from.data) || !Remove(Journal_Of(to.data)) ||
       !Rename_Without_Replacing(from.data, to.data)) {
     return Code::IoFailed;

@@ -18,6 +18,7 @@
 #include "db/record_file.h"
 #include "db/sequential/tail_journal.h"
 #include "platform/file.h"
+#include "platform/holder_mark.h"
 #include "qz/base/native_files.h"
 #include "qz/base/trace_log.h"
 
@@ -50,7 +51,7 @@ class SequentialStorage final : public Storage {
       return ZeroRecordLength;
     }
     // Before anything is created under its name, so that a journal of an erased file is dropped.
-    if (Failed(Finish_Interrupted_Change(Path()))) return StorageUnavailable;
+    if (!Succeeded(Finish_Interrupted_Change(Path()))) return StorageUnavailable;
     if (const RuntimeError error = PrepareFileForOpening(); Failed(error)) return error;
 
     const bool writes = File().HasFlag(kOpenWrite);
@@ -67,6 +68,7 @@ class SequentialStorage final : public Storage {
     changed_ = false;
     notes_.clear();
     held_.clear();
+    holding_.reset();
     const TailRead read(stream_, path_, journal_);
     if (!Succeeded(read.Ready())) {
       stream_.Close();
@@ -82,6 +84,7 @@ class SequentialStorage final : public Storage {
   }
 
   RuntimeError Close() override {
+    holding_.reset();
     return SystemCallSucceeded(close(stream_.Release()) == 0) ? None : CloseFailed;
   }
 
@@ -121,6 +124,7 @@ class SequentialStorage final : public Storage {
   }
 
   RuntimeError Reinit() override {
+    if (!MayChange()) return StorageUnavailable;
     kiv::File emptied;
     if (!Succeeded(emptied.Open(Path(), O_RDWR | O_CREAT))) return StorageUnavailable;
     {
@@ -158,6 +162,7 @@ class SequentialStorage final : public Storage {
   void GroupDeactivated(FileGroup& group) override { groupNotes_.erase(&group); }
 
   RuntimeError Reorder(RecordView& view, const FileGroup& group, const RecordOrder& order) {
+    if (!MayChange()) return DeleteRecordFailed;
     TailChange change(stream_, path_);
     if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
       return DeleteRecordFailed;
@@ -223,6 +228,7 @@ class SequentialStorage final : public Storage {
   }
 
   RuntimeError Rewrite(RecordView& view, WriteFlags) override {
+    if (!MayChange()) return ReadWriteFailed;
     {
       const TailChange change(stream_, path_);
       if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
@@ -239,6 +245,10 @@ class SequentialStorage final : public Storage {
     const uint32_t number = view.currentRecord;
     Notify(RecordChangeOp::Deleting);
     if (!File().IsOpen()) return FileNotOpen;
+    if (!MayChange()) {
+      Notify(RecordChangeOp::Added);
+      return DeleteRecordFailed;
+    }
     TailChange change(stream_, path_);
     if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_))) {
       Notify(RecordChangeOp::Added);
@@ -439,6 +449,26 @@ class SequentialStorage final : public Storage {
 
   fs::path Path() const { return Native_Path(File().Name()); }
 
+  // Before the first change since the open, this program leaves its mark beside the file, and
+  // looks for a program that holds it but whose locks cannot be seen from here: the share between
+  // them does not carry locks, and a change by either would tear the other's.
+  bool MayChange() {
+    if (holding_) return true;
+    std::optional<HolderMark> mark = HolderMark::Take(path_);
+    if (const std::optional<Holder> other =
+            Find_Holder_Beyond_Locks(path_, mark ? &*mark : nullptr)) {
+      Log_Force_Line(fmt::format("{}: {} holds the file, and its locks cannot be seen here: the "
+                                 "share does not carry locks between them, so the file is not "
+                                 "changed",
+                                 path_.string(), other->Describe()),
+                     "SEQ");
+      lastError_ = WinError::SharingViolation;
+      return false;
+    }
+    holding_ = std::move(mark);
+    return true;
+  }
+
   bool WritesOnly() const {
     return File().HasFlag(kOpenWrite) && !File().HasFlag(kOpenRead | kOpenUpdate);
   }
@@ -519,6 +549,7 @@ class SequentialStorage final : public Storage {
   }
 
   RuntimeError Insert(RecordView& view, uint32_t number) {
+    if (!MayChange()) return ReadWriteFailed;
     ApplyTerminator(view);
     if (number > Records(view)) {
       // Another program's change in the middle would cut this record off when it ends, and so
@@ -561,6 +592,7 @@ class SequentialStorage final : public Storage {
   bool changed_ = false;
   uint32_t lastAdded_ = 0;
   WinError lastError_ = WinError::None;
+  std::optional<HolderMark> holding_;  // from the first change on, while the file is open
   std::string transfer_;
   bool wasPastEnd_ = false;  // the last fetch found the file ending before the record
   // By view number: the moves that the file had when the view's current number was taken.

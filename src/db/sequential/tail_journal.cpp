@@ -13,6 +13,7 @@
 
 #include "db/sequential/move_marks.h"
 #include "platform/bytes.h"
+#include "platform/holder_mark.h"
 #include "qz/base/trace_log.h"
 
 namespace kiv {
@@ -213,6 +214,16 @@ WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks)
   if (const WinError error = journal.Open(journalPath, O_RDONLY); Failed(error))
     return error == WinError::FileNotFound || error == WinError::PathNotFound ? WinError::None
                                                                               : error;
+  // Where locks do not reach another program that holds the file, the lock was granted while that
+  // program may be in the middle of the change: its journal is its own to finish.
+  if (const std::optional<Holder> other = Find_Holder_Beyond_Locks(path, nullptr)) {
+    Log_Force_Line(fmt::format("{}: {} holds the file, and its locks cannot be seen here: the "
+                               "share does not carry locks between them, so its journal is left "
+                               "to it and the file is not changed",
+                               path.string(), other->Describe()),
+                   "SEQ");
+    return WinError::SharingViolation;
+  }
   // One that was cut while it was written is dropped without a word: the file was not touched.
   const std::optional<Change> change = Read_Journal(journal);
   if (change && Belongs_To(*change, file, journal)) {

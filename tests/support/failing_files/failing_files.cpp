@@ -24,9 +24,21 @@
 //   KILLED_AFTER_WRITE=text
 //   UNSYNCED_RENAMES=text, UNSYNCED_RENAMES_LIST=path
 //   UNSYNCED_DATA=text, UNSYNCED_DATA_LIST=path
+//
+// A pause, as a machine may stop for a while in the middle of its work: the process stops itself
+// (SIGSTOP) right after the first sync of a file whose path holds a text, fsync or fdatasync,
+// until it is told to go on (SIGCONT).
+//
+// And the locks of a share that does not carry them between machines: every lock that is taken
+// or asked about goes to a stand-in file in a folder, one for each file locked, so that only the
+// processes given the same folder see each other's locks, as the programs of one machine do.
+//
+//   STOPPED_AFTER_SYNC=text
+//   PRIVATE_LOCKS=folder
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +60,8 @@ using Unlink = int (*)(const char*);
 using MakeFolder = int (*)(const char*, mode_t);
 using Sync = int (*)(int);
 using WriteAt = ssize_t (*)(int, const void*, size_t, off_t);
+using Control = int (*)(int, int, ...);
+using Close = int (*)(int);
 
 Open realOpen = nullptr;
 Open realWideOpen = nullptr;
@@ -60,6 +74,10 @@ MakeFolder realMakeFolder = nullptr;
 Sync realSync = nullptr;
 WriteAt realWriteAt = nullptr;
 WriteAt realWideWriteAt = nullptr;
+Sync realDataSync = nullptr;
+Control realControl = nullptr;
+Control realWideControl = nullptr;
+Close realClose = nullptr;
 
 __attribute__((constructor)) void Find_Real_Opens() {
   realOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
@@ -73,6 +91,10 @@ __attribute__((constructor)) void Find_Real_Opens() {
   realWideWriteAt = reinterpret_cast<WriteAt>(dlsym(RTLD_NEXT, "pwrite64"));
   realMakeFolder = reinterpret_cast<MakeFolder>(dlsym(RTLD_NEXT, "mkdir"));
   realSync = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
+  realDataSync = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fdatasync"));
+  realControl = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "fcntl"));
+  realWideControl = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "fcntl64"));
+  realClose = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
 }
 
 bool Holds_Setting(const char* path, const char* name) {
@@ -323,6 +345,83 @@ void Kill_After_Sync_Of(int descriptor) {
   if (Path_Of(descriptor, path) && Holds_Setting(path, "KILLED_AFTER_SYNC")) raise(SIGKILL);
 }
 
+void Stop_After_Sync_Of(int descriptor) {
+  static bool stopped = false;
+  char path[PATH_MAX];
+  if (stopped || std::getenv("STOPPED_AFTER_SYNC") == nullptr || !Path_Of(descriptor, path) ||
+      !Holds_Setting(path, "STOPPED_AFTER_SYNC")) {
+    return;
+  }
+  stopped = true;
+  raise(SIGSTOP);
+}
+
+// The stand-in of each descriptor that has been locked: a descriptor of its own, so that locks
+// that belong to the open file keep apart the opens of one process as they do on the real file.
+struct StandIn {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int descriptor = -1;
+};
+constexpr int kMostDescriptors = 4096;
+StandIn standIns[kMostDescriptors];
+pthread_mutex_t standInsLock = PTHREAD_MUTEX_INITIALIZER;
+
+bool Is_Lock_Command(int command) {
+  switch (command) {
+    case F_GETLK:
+    case F_SETLK:
+    case F_SETLKW:
+    case F_OFD_GETLK:
+    case F_OFD_SETLK:
+    case F_OFD_SETLKW: return true;
+    default: return false;
+  }
+}
+
+// Under the lock of the table.
+int Stand_In_Of(int descriptor, const char* folder) {
+  struct stat status {};
+  if (descriptor < 0 || descriptor >= kMostDescriptors || fstat(descriptor, &status) != 0)
+    return -1;
+  StandIn& standIn = standIns[descriptor];
+  if (standIn.descriptor >= 0 &&
+      (standIn.device != status.st_dev || standIn.inode != status.st_ino)) {
+    realClose(standIn.descriptor);
+    standIn.descriptor = -1;
+  }
+  if (standIn.descriptor < 0) {
+    char path[PATH_MAX];
+    if (std::snprintf(path, sizeof path, "%s/%lu-%lu", folder,
+                      static_cast<unsigned long>(status.st_dev),
+                      static_cast<unsigned long>(status.st_ino)) >= PATH_MAX) {
+      return -1;
+    }
+    if (realOpen == nullptr) realOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+    if (realOpen == nullptr) return -1;
+    standIn = {status.st_dev, status.st_ino, realOpen(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666)};
+  }
+  return standIn.descriptor;
+}
+
+int Control_Through(Control real, int descriptor, int command, void* argument) {
+  if (realClose == nullptr) realClose = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
+  if (real == nullptr || realClose == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const char* folder = std::getenv("PRIVATE_LOCKS");
+  if (folder == nullptr || !Is_Lock_Command(command)) return real(descriptor, command, argument);
+  pthread_mutex_lock(&standInsLock);
+  const int standIn = Stand_In_Of(descriptor, folder);
+  pthread_mutex_unlock(&standInsLock);
+  if (standIn < 0) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return real(standIn, command, argument);
+}
+
 ssize_t Write_Through(WriteAt real, int descriptor, const void* bytes, size_t count, off_t offset) {
   if (real == nullptr) {
     errno = ENOSYS;
@@ -378,7 +477,56 @@ int fsync(int descriptor) {
   }
   if (outcome == 0) Forget_Unsynced_Data_Of(descriptor);
   if (outcome == 0) Kill_After_Sync_Of(descriptor);
+  if (outcome == 0) Stop_After_Sync_Of(descriptor);
   return outcome;
+}
+
+int fdatasync(int descriptor) {
+  if (realDataSync == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const int outcome = realDataSync(descriptor);
+  if (outcome == 0) Stop_After_Sync_Of(descriptor);
+  return outcome;
+}
+
+// Libraries loaded before this one may call these before its constructor has run.
+int fcntl(int descriptor, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (realControl == nullptr) realControl = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "fcntl"));
+  return Control_Through(realControl, descriptor, command, argument);
+}
+
+int fcntl64(int descriptor, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (realWideControl == nullptr)
+    realWideControl = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "fcntl64"));
+  return Control_Through(realWideControl, descriptor, command, argument);
+}
+
+// The stand-in goes with its descriptor, and with it the locks that were taken through it.
+int close(int descriptor) {
+  if (realClose == nullptr) realClose = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
+  if (realClose == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  if (descriptor >= 0 && descriptor < kMostDescriptors) {
+    pthread_mutex_lock(&standInsLock);
+    if (standIns[descriptor].descriptor >= 0) {
+      realClose(standIns[descriptor].descriptor);
+      standIns[descriptor].descriptor = -1;
+    }
+    pthread_mutex_unlock(&standInsLock);
+  }
+  return realClose(descriptor);
 }
 
 int open(const char* path, int flags, ...) {

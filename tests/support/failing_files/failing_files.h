@@ -43,4 +43,16 @@ std::vector<std::string> Killed_After_Sync(std::string_view text);
 // text: a journal, written in order, is not.
 std::vector<std::string> Killed_After_Write(std::string_view text);
 
+// The program stops (SIGSTOP) right after its first sync of a file whose path holds the text, as
+// a machine may stop in the middle of its work, until it is sent SIGCONT.
+std::vector<std::string> Stopped_After_Sync(std::string_view text);
+
+// The program sees only the locks of the programs given the same folder, as the programs of one
+// machine do on a share that does not carry locks between machines.
+std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine);
+
+// The settings of both, for one program.
+std::vector<std::string> Joined(std::vector<std::string> first,
+                                const std::vector<std::string>& second);
+
 }  // namespace kiv::test

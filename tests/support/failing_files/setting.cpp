@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -89,6 +90,28 @@ int Empty_Unsynced_Files(const fs::path& list) {
 
 std::vector<std::string> Killed_After_Sync(std::string_view text) {
   return Settings(fmt::format("KILLED_AFTER_SYNC={}", text));
+}
+
+std::vector<std::string> Stopped_After_Sync(std::string_view text) {
+  return Settings(fmt::format("STOPPED_AFTER_SYNC={}", text));
+}
+
+std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine) {
+  fs::create_directories(machine);
+  return Settings(fmt::format("PRIVATE_LOCKS={}", fs::absolute(machine).string()));
+}
+
+std::vector<std::string> Joined(std::vector<std::string> first,
+                                const std::vector<std::string>& second) {
+  for (const std::string& setting : second) {
+    const std::string name = setting.substr(0, setting.find('='));
+    if (std::ranges::none_of(first, [&](const std::string& given) {
+          return given.substr(0, given.find('=')) == name;
+        })) {
+      first.push_back(setting);
+    }
+  }
+  return first;
 }
 
 std::vector<std::string> Killed_After_Write(std::string_view text) {

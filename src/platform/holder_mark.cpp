@@ -1,0 +1,298 @@
+#include "platform/holder_mark.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/process.h"
+
+namespace kiv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kFirstLine = "KIV HOLDER 1";
+constexpr std::string_view kNameInfix = ".held-";
+// A holder refreshes its marks this often; one that has not for much longer is gone.
+constexpr auto kRefreshPeriod = 5s;
+constexpr auto kStaleAfter = 60s;
+
+std::string Trimmed_File(const char* path) {
+  std::string text = Read_Whole_File(path).value_or("");
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Clock ticks since the boot at which the process started; 0 when it cannot be told.
+uint64_t Start_Of(pid_t process) {
+  const std::optional<std::string> status = Read_Whole_File(fmt::format("/proc/{}/stat", process));
+  if (!status) return 0;
+  // The fields after the name, which is in parentheses and may hold some itself; the start is the
+  // 22nd field, the 20th after the name.
+  size_t at = status->rfind(") ");
+  if (at == status->npos) return 0;
+  at += 2;
+  for (int field = 3; field < 22 && at != status->npos; ++field) {
+    at = status->find(' ', at);
+    if (at != status->npos) ++at;
+  }
+  uint64_t started = 0;
+  if (at != status->npos)
+    std::from_chars(status->data() + at, status->data() + status->size(), started);
+  return started;
+}
+
+std::string Machine_Identity() {
+  std::string machine = Trimmed_File("/etc/machine-id");
+  if (machine.empty()) machine = Trimmed_File("/var/lib/dbus/machine-id");
+  return machine + '/' + Trimmed_File("/proc/sys/kernel/random/boot_id");
+}
+
+std::string Host_Name() {
+  std::array<char, 256> name{};
+  if (gethostname(name.data(), name.size() - 1) != 0) return {};
+  return name.data();
+}
+
+std::string Encode(const Holder& holder) {
+  return fmt::format("{}\nhost={}\nmachine={}\nprocess={}\nstarted={}\n", kFirstLine, holder.host,
+                     holder.machine, holder.process, holder.started);
+}
+
+std::optional<Holder> Decode(std::string_view text) {
+  if (!text.starts_with(kFirstLine)) return std::nullopt;
+  Holder holder;
+  int found = 0;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const size_t equals = line.find('=');
+    if (equals == line.npos) continue;
+    const std::string_view name = line.substr(0, equals);
+    const std::string_view value = line.substr(equals + 1);
+    const auto number = [&](auto& into) {
+      return std::from_chars(value.data(), value.data() + value.size(), into).ec == std::errc{};
+    };
+    if (name == "host") {
+      holder.host = value;
+      ++found;
+    } else if (name == "machine") {
+      holder.machine = value;
+      ++found;
+    } else if (name == "process" && number(holder.process)) {
+      ++found;
+    } else if (name == "started" && number(holder.started)) {
+      ++found;
+    }
+  }
+  // A mark is written whole before anybody may judge it by its content; a part of one is no mark.
+  return found == 4 ? std::optional(holder) : std::nullopt;
+}
+
+bool Is_This_Machine(const Holder& holder) {
+  const Holder self = This_Holder();
+  return holder.host == self.host && holder.machine == self.machine;
+}
+
+bool Process_Lives(const Holder& holder) {
+  if (!Process_Exists(holder.process)) return false;
+  const uint64_t started = Start_Of(holder.process);
+  return started == 0 || holder.started == 0 || started == holder.started;
+}
+
+// Whether somebody holds a lock on the mark that this process can see.
+bool Lock_Is_Seen(const File& mark) {
+  struct flock request {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  return fcntl(mark.Get(), F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+}
+
+std::optional<std::chrono::system_clock::time_point> Modified_At(const File& file) {
+  struct stat status {};
+  if (fstat(file.Get(), &status) != 0) return std::nullopt;
+  return std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec) +
+                                               std::chrono::nanoseconds(status.st_mtim.tv_nsec));
+}
+
+// Keeps the marks of this process fresh. The thread lives while there are marks.
+class Refresher {
+ public:
+  static Refresher& Get() {
+    // Never destroyed: the thread may outlive any static object.
+    static Refresher& instance = *new Refresher;
+    return instance;
+  }
+
+  void Add(int descriptor) {
+    const std::scoped_lock lock(mutex_);
+    held_.push_back(descriptor);
+    if (!std::exchange(running_, true)) std::thread([this] { Run(); }).detach();
+  }
+
+  void Remove(int descriptor) {
+    const std::scoped_lock lock(mutex_);
+    std::erase(held_, descriptor);
+    if (held_.empty()) woken_.notify_all();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (!held_.empty()) {
+      woken_.wait_for(lock, kRefreshPeriod, [&] { return held_.empty(); });
+      for (const int descriptor : held_) futimens(descriptor, nullptr);
+    }
+    running_ = false;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  std::vector<int> held_;
+  bool running_ = false;
+};
+
+std::string Random_Suffix() {
+  std::array<unsigned char, 8> bytes{};
+  if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    // Unique enough on one machine, and the creation refuses a name that is taken.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (size_t at = 0; at < bytes.size(); ++at)
+      bytes[at] = static_cast<unsigned char>(now >> at * 8);
+    bytes[0] ^= static_cast<unsigned char>(getpid());
+  }
+  std::string text;
+  for (const unsigned char byte : bytes) text += fmt::format("{:02x}", byte);
+  return text;
+}
+
+fs::path Mark_Prefix(const fs::path& file) {
+  fs::path prefix = file;
+  prefix += kNameInfix;
+  return prefix;
+}
+
+}  // namespace
+
+std::string Holder::Describe() const {
+  return fmt::format("process {} on the machine {}", process, host.empty() ? machine : host);
+}
+
+Holder This_Holder() {
+  static const Holder self{.host = Host_Name(),
+                           .machine = Machine_Identity(),
+                           .process = getpid(),
+                           .started = Start_Of(getpid())};
+  // A child made by fork is another process.
+  if (self.process == getpid()) return self;
+  return {.host = self.host,
+          .machine = self.machine,
+          .process = getpid(),
+          .started = Start_Of(getpid())};
+}
+
+HolderMark::HolderMark(fs::path path, File file) : path_(std::move(path)), file_(std::move(file)) {
+  Refresher::Get().Add(file_.Get());
+}
+
+HolderMark& HolderMark::operator=(HolderMark&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    path_ = std::move(other.path_);
+    file_ = std::move(other.file_);
+  }
+  return *this;
+}
+
+HolderMark::~HolderMark() { Drop(); }
+
+void HolderMark::Drop() {
+  if (!file_.IsOpen()) return;
+  Refresher::Get().Remove(file_.Get());
+  // Removed before its lock goes, so that nobody finds it without one.
+  unlink(path_.c_str());
+  file_.Close();
+}
+
+std::optional<HolderMark> HolderMark::Take(const fs::path& file) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fs::path path = Mark_Prefix(file);
+    path += Random_Suffix();
+    File mark;
+    if (const WinError error = mark.Open(path, O_RDWR | O_CREAT | O_EXCL, 0666); Failed(error)) {
+      if (error == WinError::FileExists) continue;
+      return std::nullopt;
+    }
+    // Locked before it says anything, so that a mark whose lock cannot be seen was written where
+    // locks do not reach. Where no lock can be taken at all, none reaches anybody.
+    struct flock request {};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    fcntl(mark.Get(), F_OFD_SETLK, &request);
+    if (Failed(mark.Write(Encode(This_Holder())))) {
+      unlink(path.c_str());
+      return std::nullopt;
+    }
+    return HolderMark(std::move(path), std::move(mark));
+  }
+  return std::nullopt;
+}
+
+std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const HolderMark* own) {
+  const fs::path prefix = Mark_Prefix(file);
+  const std::string namePrefix = prefix.filename().string();
+  fs::path folder = prefix.parent_path();
+  if (folder.empty()) folder = ".";
+
+  std::optional<std::chrono::system_clock::time_point> now;
+  if (own != nullptr) {
+    File ownMark;
+    if (!Failed(ownMark.Open(own->Path(), O_RDONLY)) && futimens(ownMark.Get(), nullptr) == 0)
+      now = Modified_At(ownMark);
+  }
+  if (!now) now = std::chrono::system_clock::now();
+
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(namePrefix)) continue;
+    if (own != nullptr && name == own->Path().filename().string()) continue;
+    File mark;
+    if (Failed(mark.Open(entry.path(), O_RDONLY | O_NOFOLLOW))) continue;
+    if (Lock_Is_Seen(mark)) continue;  // its holder lives, and we see each other's locks
+    std::string text;
+    mark.ReadAt(0, 4096, text);
+    const std::optional<Holder> holder = Decode(text);
+    const std::optional<std::chrono::system_clock::time_point> modified = Modified_At(mark);
+    const bool fresh = modified && *now - *modified < kStaleAfter;
+    bool lives = false;
+    if (!holder) {
+      lives = fresh;  // may be being written on another machine; never judged on a part
+      if (lives) continue;
+    } else if (Is_This_Machine(*holder)) {
+      lives = Process_Lives(*holder);
+    } else {
+      lives = fresh;
+    }
+    if (lives && holder) return holder;
+    if (!lives) unlink(entry.path().c_str());
+  }
+  return std::nullopt;
+}
+
+}  // namespace kiv

@@ -1,0 +1,69 @@
+// Marks beside a shared file that name who holds it, so that a program can tell when the file's
+// locks do not reach every program that uses it.
+//
+// A file lock only keeps apart the programs that see it. Two machines that mount one folder through
+// a share whose lock service is off, or that does not pass locks on, are each granted every lock,
+// and would write over each other in silence. So each holder also leaves a small file beside the
+// shared one, "NAME.held-<random>", that names its machine (host name, machine id and boot id) and
+// process, and holds a lock on that mark for as long as it holds the file. Where locks cross, every
+// other program sees that lock. One that finds a live mark whose lock it cannot see knows that
+// the locks do not reach between the two of them.
+//
+// Liveness: a mark of this machine lives while its process does (by number and start time); one
+// of another machine while its holder keeps its modification time fresh, which a thread of the
+// holder's does every few seconds. Times are compared with the finder's own mark, which the same
+// share stamps, so that the machines' clocks need not agree. Marks whose holders have gone are
+// swept by whoever finds them; a mark whose lock can be seen is never touched.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/paths.h"
+
+namespace kiv {
+
+// What a mark says of its holder.
+struct Holder {
+  std::string host;
+  std::string machine;  // machine id and boot id
+  pid_t process = 0;
+  uint64_t started = 0;  // the process's start, in clock ticks since the boot
+
+  // "process 123 on the machine pc-caja"
+  std::string Describe() const;
+};
+
+class HolderMark {
+ public:
+  // Leaves this process's mark beside `file`. Nothing when the folder cannot take it, as a
+  // read-only one.
+  static std::optional<HolderMark> Take(const fs::path& file);
+
+  HolderMark(HolderMark&&) noexcept = default;
+  HolderMark& operator=(HolderMark&&) noexcept;
+  ~HolderMark();
+
+  const fs::path& Path() const { return path_; }
+
+ private:
+  HolderMark(fs::path path, File file);
+  void Drop();
+
+  fs::path path_;
+  File file_;
+};
+
+// Another holder of `file` whose mark is live but whose lock this process cannot see: the file's
+// locks do not reach between the two, and the file must not be written. Marks whose holders have
+// gone are swept on the way. `own`, when given, is this process's mark beside the file, which is
+// passed over and gives the share's time; otherwise this machine's clock does.
+std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const HolderMark* own);
+
+// This process as a mark names it.
+Holder This_Holder();
+
+}  // namespace kiv

@@ -1,0 +1,212 @@
+// Two machines use one folder through a share that does not carry locks between them: each is
+// granted every lock, whatever the other holds. One of them stops in the middle of a change, as a
+// machine may, while the other comes to the same file. Whatever each program was told was written
+// is there, whole, and the one that cannot see the other's locks says so and writes nothing.
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <map>
+
+#include "builder/file_statements.h"
+#include "db/isam/page_sums.h"
+#include "db/support/record_files.h"
+#include "support/failing_files/failing_files.h"
+#include "support/programs/run.h"
+
+namespace kiv::builder {
+namespace {
+
+using enum RuntimeError;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr int kRecords = 200;
+constexpr int kFirstBase = 1'000;
+constexpr int kSecondBase = 5'000;
+constexpr std::string_view kRefusal = "does not carry locks between them";
+
+// True once the program has stopped itself; false when it ended first.
+bool Stopped(test::RunningProgram& program) {
+  siginfo_t info{};
+  if (waitid(P_PID, program.Handle().Id(), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) return false;
+  return info.si_code == CLD_STOPPED;
+}
+
+class ShareWithoutLocks : public testing::Test {
+ protected:
+  void SetUp() override { fs::current_path(installation.Directory()); }
+
+  // The settings of a program of the machine.
+  std::vector<std::string> Machine(int number) const {
+    return test::Locks_Seen_Only_By(installation / fmt::format("locks-{}", number));
+  }
+
+  test::Installation installation;
+};
+
+// --- Keyed files
+
+FileHandle Declare_Accounts(ProgramBuilder& program) {
+  return program.KeyedFile("cuentas", {Decimal("numero", 9), Text("nota", 40)}, Key("numero"));
+}
+
+// Adds its records, and says so once they have been flushed.
+void Write_Accounts(ProgramBuilder& program, std::string_view name, int base) {
+  const FileHandle file = Declare_Accounts(program);
+  const Expr number = program.Variable(Int32("numero"));
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.For(number, base + 1, base + kRecords, [&] { code.Write(file, {number, name}); });
+    Flush_Files(code);
+    code.Print("escrito");
+    code.Close(file);
+  });
+}
+
+std::string Integrity_Of(const char* dataFile) {
+  std::string verdict;
+  const auto note = [](void* text, int, char** columns, char**) {
+    static_cast<std::string*>(text)->append(columns[0]);
+    return 0;
+  };
+  sqlite3* database = nullptr;
+  sqlite3_open_v2(dataFile, &database, SQLITE_OPEN_READONLY, isam::Page_Sums_Layer());
+  if (sqlite3_exec(database, "PRAGMA integrity_check", note, &verdict, nullptr) != SQLITE_OK)
+    verdict += sqlite3_errmsg(database);
+  sqlite3_close(database);
+  return verdict;
+}
+
+TEST_F(ShareWithoutLocks, AKeyedFileHeldByAnotherMachineIsNotUsed) {
+  // Stopped in its commit, once its journal is on the disk and before the data file is written.
+  ProgramBuilder firstWriter("primero");
+  Write_Accounts(firstWriter, "primero", kFirstBase);
+  const auto first = installation.Start(
+      firstWriter,
+      {.environment = test::Joined(Machine(1), test::Stopped_After_Sync("cuentas.dat-journal"))});
+  ASSERT_TRUE(Stopped(*first)) << first->Log();
+  ProgramBuilder secondWriter("segundo");
+  Write_Accounts(secondWriter, "segundo", kSecondBase);
+  const test::RunResult second = installation.Run(secondWriter, {.environment = Machine(2)});
+  kill(first->Handle().Id(), SIGCONT);
+  const test::RunResult firstResult = first->Finish();
+
+  ASSERT_EQ(Integrity_Of("cuentas.dat"), "ok");
+  ProgramBuilder reader;
+  const FileHandle file = Declare_Accounts(reader);
+  const test::DeclaredFiles declared({file});
+  const test::Records records(file);
+  ASSERT_EQ(records.Open(), None);
+  std::map<int, std::string> notes;
+  const test::Texts numbers = records.All(1);
+  const test::Texts texts = records.All(2);
+  ASSERT_EQ(records.Close(), None);
+  for (size_t place = 0; place < numbers.size(); ++place) {
+    std::string note = texts[place];
+    note.erase(note.find_last_not_of(' ') + 1);
+    notes[std::stoi(numbers[place])] = note;
+  }
+
+  // The program that sees the other's mark but not its locks is the one that stays out.
+  EXPECT_THAT(firstResult.printed, Contains("escrito")) << firstResult.log;
+  EXPECT_THAT(second.printed, Not(Contains("escrito")));
+  EXPECT_THAT(second.log, HasSubstr(kRefusal));
+  EXPECT_THAT(second.loggedErrors, Contains(HasSubstr("cuentas, 905]")));
+  for (const auto& [base, name, result] :
+       {std::tuple(kFirstBase, "primero", &firstResult), {kSecondBase, "segundo", &second}}) {
+    if (!testing::Value(result->printed, Contains("escrito"))) continue;
+    for (int number = base + 1; number <= base + kRecords; ++number) {
+      const auto found = notes.find(number);
+      EXPECT_TRUE(found != notes.end() && found->second == name) << name << " " << number;
+    }
+  }
+  // Nothing is left that would keep a later program out.
+  for (const fs::directory_entry& entry : fs::directory_iterator("."))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("cuentas.dat.held-")) << entry.path();
+}
+
+// --- Sequential files
+
+constexpr size_t kLineLength = 100;
+constexpr int kDigits = 9;
+constexpr size_t kNumberWidth = kDigits + 1;  // with its sign
+constexpr size_t kTextWidth = kLineLength - 2 * kNumberWidth - 2;
+constexpr int kLines = 2'000;
+constexpr int kFirstInserted = 700'001;
+constexpr int kSecondInserted = 800'001;
+
+// A line holds its number at its start and again at its end, so that a torn one is seen.
+FileHandle Declare_List(ProgramBuilder& program) {
+  const FileHandle file =
+      program.SequentialFile("lista", {Decimal("numero", kDigits), Text("texto", kTextWidth),
+                                       Decimal("control", kDigits), Text("fin", 2)});
+  file.Storage().terminator = '\n';
+  return file;
+}
+
+std::string Line(int number) {
+  return fmt::format("{:{}}{:{}}{:{}}\r\n", number, kNumberWidth, "linea", kTextWidth, number,
+                     kNumberWidth);
+}
+
+// Inserts a line with the number before the one at the place.
+void Insert_Line(ProgramBuilder& program, int place, int number) {
+  const FileHandle file = Declare_List(program);
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Read(file, Numbered(place));
+    code.Set(file["numero"], number);
+    code.Set(file["texto"], "insertada");
+    code.Set(file["control"], number);
+    code.Write(file);
+    code.Print("insertado");
+    code.Close(file);
+  });
+}
+
+TEST_F(ShareWithoutLocks, ASequentialChangeOfAnotherMachineIsNeitherFinishedNorTorn) {
+  std::string lines;
+  for (int number = 1; number <= kLines; ++number) lines += Line(number);
+  test::Write_File("lista", lines);
+
+  // Stopped once its journal is on the disk, before the file is touched.
+  ProgramBuilder firstInserter("primero");
+  Insert_Line(firstInserter, 1'000, kFirstInserted);
+  const auto first = installation.Start(
+      firstInserter,
+      {.environment = test::Joined(Machine(1), test::Stopped_After_Sync("lista-journal"))});
+  ASSERT_TRUE(Stopped(*first)) << first->Log();
+  ProgramBuilder secondInserter("segundo");
+  Insert_Line(secondInserter, 10, kSecondInserted);
+  const test::RunResult second = installation.Run(secondInserter, {.environment = Machine(2)});
+  kill(first->Handle().Id(), SIGCONT);
+  const test::RunResult firstResult = first->Finish();
+
+  const std::string bytes = test::Read_File("lista");
+  ASSERT_EQ(bytes.size() % kLineLength, 0u);
+  std::map<int, int> seen;
+  for (size_t offset = 0; offset < bytes.size(); offset += kLineLength) {
+    const std::string line = bytes.substr(offset, kLineLength);
+    const int number = std::stoi(line.substr(0, kNumberWidth));
+    EXPECT_EQ(std::stoi(line.substr(kNumberWidth + kTextWidth, kNumberWidth)), number)
+        << "torn at " << offset;
+    ++seen[number];
+  }
+  std::map<int, int> expected;
+  for (int number = 1; number <= kLines; ++number) expected[number] = 1;
+  if (testing::Value(firstResult.printed, Contains("insertado"))) expected[kFirstInserted] = 1;
+  if (testing::Value(second.printed, Contains("insertado"))) expected[kSecondInserted] = 1;
+  EXPECT_EQ(seen, expected);
+
+  EXPECT_THAT(firstResult.printed, Contains("insertado")) << firstResult.log;
+  EXPECT_THAT(second.printed, Not(Contains("insertado")));
+  EXPECT_THAT(second.log, HasSubstr(kRefusal));
+  EXPECT_THAT(second.loggedErrors, Contains(HasSubstr("lista, 32]")));
+  EXPECT_THAT(second.log, Not(HasSubstr("cut short has been finished")));
+}
+
+}  // namespace
+}  // namespace kiv::builder
