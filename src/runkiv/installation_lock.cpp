@@ -23,7 +23,7 @@ InstallationLock::Attempt InstallationLock::Try() {
   struct flock lock {
     .l_type = F_WRLCK
   };
-  if (fcntl(file_.Get(), F_GETFL) == O_RDONLY) lock.l_type = F_RDLCK;
+  if ((fcntl(file_.Get(), F_GETFL) & O_ACCMODE) == O_RDONLY) lock.l_type = F_RDLCK;
   if (fcntl(file_.Get(), F_OFD_SETLK, &lock) == 0) return Attempt::Held;
   error_ = errno;
   return error_ == EAGAIN || error_ == EACCES ? Attempt::Busy : Attempt::Unavailable;

@@ -129,7 +129,7 @@ class Round {
 
 TEST(TwoLaunchers, OnOneInstallationNeverMixTheVersions) {
   constexpr int kRounds = 40;
-  constexpr auto kTimeLimit = 80s;
+  constexpr auto kTimeLimit = 60s;
   const auto started = std::chrono::steady_clock::now();
   int mixed = 0;
   int rounds = 0;
