@@ -105,6 +105,10 @@ bool Database::IsInTransaction() const noexcept {
   return sqlite3_get_autocommit(database_.get()) == 0;
 }
 
+void Database::Control(int operation, void* argument) {
+  Check(sqlite3_file_control(database_.get(), "main", operation, argument));
+}
+
 bool Database::ChangedRows() const { return sqlite3_changes(database_.get()) > 0; }
 
 void Database::Release::operator()(sqlite3* database) const { sqlite3_close(database); }

@@ -73,6 +73,9 @@ class Database {
   // False once SQLite has rolled the transaction back by itself, as it does after some failures.
   bool IsInTransaction() const noexcept;
 
+  // Asks the data file's layer (page_sums.h).
+  void Control(int operation, void* argument);
+
  private:
   struct Release {
     void operator()(sqlite3* database) const;

@@ -3,13 +3,18 @@
 #include <sqlite3.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace kiv::isam {
 namespace {
+
+using Byte = unsigned char;
 
 constexpr char kLayerName[] = "kiv-page-sums";
 constexpr int kHeaderLength = 100;
@@ -21,8 +26,10 @@ constexpr int kCrcLength = 4;
 // refuses every further write in it, the commit's own among them: either would take writes that the
 // program has been told are done. This one only fails the statement that met it.
 constexpr int kDamagedPage = SQLITE_CORRUPT | 0x4B00;
-
-using Byte = unsigned char;
+// The number of the SQLite library that last wrote the file: its top bit, which no such number
+// has, says that it was written through here.
+constexpr int kWriterAt = 96;
+constexpr Byte kWrittenWithSums = 0x80;
 
 uint32_t Load_Word(const Byte* bytes) {
   return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
@@ -32,10 +39,11 @@ void Store_Word(Byte* bytes, uint32_t value) {
   for (int at = 3; at >= 0; --at, value >>= 8) bytes[at] = static_cast<Byte>(value);
 }
 
-// A big-endian word where 1 stands for 65536.
+// A big-endian word where 1 stands for 65536; 0 when it is no size of pages, for SQLite to refuse.
 uint32_t Page_Size_In(const Byte* header) {
   const uint32_t word = uint32_t{header[kPageSizeAt]} << 8 | header[kPageSizeAt + 1];
-  return word == 1 ? 65536 : word;
+  const uint32_t size = word == 1 ? 65536 : word;
+  return size >= 512 && (size & (size - 1)) == 0 ? size : 0;
 }
 
 uint32_t Crc_Of(const Byte* page, uint32_t size) {
@@ -47,6 +55,16 @@ bool Is_Whole(const Byte* page, uint32_t size, uint32_t number) {
   return Load_Word(sum) == number && Load_Word(sum + kCrcLength) == Crc_Of(page, size);
 }
 
+void Write_Sum(Byte* page, uint32_t size, uint32_t number) {
+  Byte* sum = page + size - kPageSumLength;
+  Store_Word(sum, number);
+  Store_Word(sum + kCrcLength, Crc_Of(page, size));
+}
+
+uint32_t Number_Of_Page_At(sqlite3_int64 offset, uint32_t size) {
+  return static_cast<uint32_t>(offset / size) + 1;
+}
+
 // What the layer knows of one open data file.
 struct Pages {
   // What its header says, or said when it was opened: a file that is empty then is new, until the
@@ -55,7 +73,12 @@ struct Pages {
 
   const char* name;  // as SQLite gave it, which its journal's name leads back to
   Kind kind = Kind::New;
-  uint32_t size = 0;  // of a page, once known
+  uint32_t size = 0;            // of a page, once known
+  bool trustsUnsummed = false;  // kTrustUnsummedPages
+
+  bool IsWholePage(int amount, sqlite3_int64 offset) const {
+    return size != 0 && static_cast<uint32_t>(amount) == size && offset % size == 0;
+  }
 };
 
 // The open data files, for their journals to find. A pager closes its journal before its file.
@@ -84,8 +107,14 @@ class OpenFiles {
   std::unordered_map<const char*, Pages*> byName_;
 };
 
-Pages::Kind Kind_In(const Byte* header) {
-  return header[kReservedAt] == kPageSumLength ? Pages::Kind::Summed : Pages::Kind::Plain;
+// What a page that SQLite is about to write says of its file: sums, none, or a value that the
+// system never writes.
+std::optional<Pages::Kind> Kind_In(const Byte* header) {
+  switch (header[kReservedAt]) {
+    case 0: return Pages::Kind::Plain;
+    case kPageSumLength: return Pages::Kind::Summed;
+    default: return std::nullopt;
+  }
 }
 
 // What SQLite holds for an open data file or journal. The lower layer's own follows it in the same
@@ -118,14 +147,17 @@ int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
   const int status = lower->pMethods->xRead(lower, buffer, amount, offset);
   // Only whole pages have sums. SQLite reads parts of the header on their own, and the whole first
   // page again once it knows the size of pages.
-  const bool isWholePage =
-      pages.size != 0 && static_cast<uint32_t>(amount) == pages.size && offset % pages.size == 0;
-  if (!isWholePage || status == SQLITE_IOERR_SHORT_READ) return status;
+  if (pages.kind == Pages::Kind::New || !pages.IsWholePage(amount, offset)) return status;
+  // A page that cannot be read whole is damage too. SQLite reads no page past the end of the file,
+  // and would take what is missing of one, as in a file cut short, for zeros.
   if (status != SQLITE_OK) return kDamagedPage;
-  if (pages.kind != Pages::Kind::Summed) return SQLITE_OK;
-  return Is_Whole(static_cast<const Byte*>(buffer), pages.size, offset / pages.size + 1)
-             ? SQLITE_OK
-             : kDamagedPage;
+  const bool isWhole =
+      Is_Whole(static_cast<const Byte*>(buffer), pages.size, Number_Of_Page_At(offset, pages.size));
+  if (pages.kind == Pages::Kind::Plain) {
+    // A page that carries a sum says that the header which says otherwise is damaged.
+    return isWhole ? kDamagedPage : SQLITE_OK;
+  }
+  return isWhole || pages.trustsUnsummed ? SQLITE_OK : kDamagedPage;
 }
 
 // The sum goes into SQLite's own copy of the page as well, which is what the journal gets of the
@@ -137,21 +169,19 @@ int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offs
   if (offset == 0 && amount >= kHeaderLength) {
     // A page laid out without room for the sum must never lose its last bytes to one, and a file
     // never changes its kind.
-    const Pages::Kind kind = Kind_In(bytes);
-    if (pages.kind != Pages::Kind::New && pages.kind != kind) return SQLITE_IOERR_WRITE;
-    pages.kind = kind;
+    const std::optional<Pages::Kind> kind = Kind_In(bytes);
+    if (!kind || (pages.kind != Pages::Kind::New && pages.kind != *kind)) return SQLITE_IOERR_WRITE;
+    pages.kind = *kind;
     pages.size = Page_Size_In(bytes);
+    if (pages.kind == Pages::Kind::Summed) bytes[kWriterAt] |= kWrittenWithSums;
   }
   switch (pages.kind) {
     case Pages::Kind::New: return SQLITE_IOERR_WRITE;  // its first page comes first
     case Pages::Kind::Plain: return lower->pMethods->xWrite(lower, buffer, amount, offset);
     case Pages::Kind::Summed: break;
   }
-  if (static_cast<uint32_t>(amount) != pages.size || offset % pages.size != 0)
-    return SQLITE_IOERR_WRITE;
-  Byte* sum = bytes + pages.size - kPageSumLength;
-  Store_Word(sum, offset / pages.size + 1);
-  Store_Word(sum + kCrcLength, Crc_Of(bytes, pages.size));
+  if (!pages.IsWholePage(amount, offset)) return SQLITE_IOERR_WRITE;
+  Write_Sum(bytes, pages.size, Number_Of_Page_At(offset, pages.size));
   return lower->pMethods->xWrite(lower, bytes, amount, offset);
 }
 
@@ -184,6 +214,81 @@ int Write_Journal(sqlite3_file* file, const void* buffer, int amount, sqlite3_in
   return lower->pMethods->xWrite(lower, buffer, amount, offset);
 }
 
+// A page of the file, read past SQLite's cache.
+int Read_Page(const Pages& pages, sqlite3_file* lower, uint32_t number, std::vector<Byte>& page) {
+  page.resize(pages.size);
+  const sqlite3_int64 offset = sqlite3_int64{number - 1} * pages.size;
+  return lower->pMethods->xRead(lower, page.data(), static_cast<int>(pages.size), offset);
+}
+
+bool Has_No_Sum(const std::vector<Byte>& page) {
+  return std::all_of(page.end() - kPageSumLength, page.end(), [](Byte byte) { return byte == 0; });
+}
+
+// A version without sums keeps their room but not them: a page that it changed keeps its former
+// sum, and a page that it added has zeros there. The former sum names the page, or another of the
+// file when SQLite moved the bytes of pages among their numbers, as it does to keep siblings in
+// order. Every commit changes the first page, which then fails its sum without having been written
+// through here.
+int Survey(const Pages& pages, sqlite3_file* lower, PageSurvey& survey) {
+  survey = {};
+  sqlite3_int64 size = 0;
+  if (const int status = lower->pMethods->xFileSize(lower, &size); status != SQLITE_OK)
+    return status;
+  if (pages.kind != Pages::Kind::Summed || pages.size == 0 || size % pages.size != 0)
+    return SQLITE_OK;
+  survey.pages = static_cast<uint32_t>(size / pages.size);
+  std::vector<Byte> page;
+  if (const int status = Read_Page(pages, lower, 1, page); status != SQLITE_OK) return status;
+  if (Is_Whole(page.data(), pages.size, 1) || page[kReservedAt] != kPageSumLength ||
+      (page[kWriterAt] & kWrittenWithSums) != 0 ||
+      Load_Word(&page[pages.size - kPageSumLength]) != 1)
+    return SQLITE_OK;
+  survey.unsummed = 1;
+  for (uint32_t number = 2; number <= survey.pages; ++number) {
+    if (const int status = Read_Page(pages, lower, number, page); status != SQLITE_OK)
+      return status;
+    if (Is_Whole(page.data(), pages.size, number)) continue;
+    ++survey.unsummed;
+    const uint32_t named = Load_Word(&page[pages.size - kPageSumLength]);
+    if (!Has_No_Sum(page) && (named < 1 || named > survey.pages)) return SQLITE_OK;
+  }
+  survey.looksWrittenWithoutSums = true;
+  return SQLITE_OK;
+}
+
+// Puts the sum into every page that fails it, the first page last, after the others are on the
+// disk: until then the file shows what it showed before. Only the sums change, so a kill on the
+// way leaves a file that the next check finds as this one found it, less the pages done.
+int Resum(const Pages& pages, sqlite3_file* lower, uint32_t& resummed) {
+  resummed = 0;
+  sqlite3_int64 size = 0;
+  if (const int status = lower->pMethods->xFileSize(lower, &size); status != SQLITE_OK)
+    return status;
+  if (pages.kind != Pages::Kind::Summed || pages.size == 0) return SQLITE_MISUSE;
+  const auto count = static_cast<uint32_t>(size / pages.size);
+  std::vector<Byte> page;
+  for (uint32_t step = 2; step <= count + 1; ++step) {
+    const uint32_t number = step <= count ? step : 1;
+    if (const int status = Read_Page(pages, lower, number, page); status != SQLITE_OK)
+      return status;
+    if (Is_Whole(page.data(), pages.size, number)) continue;
+    if (number == 1) {
+      if (const int status = lower->pMethods->xSync(lower, SQLITE_SYNC_FULL); status != SQLITE_OK)
+        return status;
+      page[kWriterAt] |= kWrittenWithSums;
+    }
+    Write_Sum(page.data(), pages.size, number);
+    const sqlite3_int64 offset = sqlite3_int64{number - 1} * pages.size;
+    if (const int status =
+            lower->pMethods->xWrite(lower, page.data(), static_cast<int>(pages.size), offset);
+        status != SQLITE_OK)
+      return status;
+    ++resummed;
+  }
+  return lower->pMethods->xSync(lower, SQLITE_SYNC_FULL);
+}
+
 // The rest is the lower layer's.
 int Truncate(sqlite3_file* file, sqlite3_int64 size) {
   sqlite3_file* lower = Lower_File_In(file);
@@ -211,7 +316,14 @@ int Check_Reserved_Lock(sqlite3_file* file, int* reserved) {
 }
 int File_Control(sqlite3_file* file, int operation, void* argument) {
   sqlite3_file* lower = Lower_File_In(file);
-  return lower->pMethods->xFileControl(lower, operation, argument);
+  switch (operation) {
+    case kTrustUnsummedPages:
+      Pages_Of(file).trustsUnsummed = *static_cast<int*>(argument) != 0;
+      return SQLITE_OK;
+    case kSurveyPages: return Survey(Pages_Of(file), lower, *static_cast<PageSurvey*>(argument));
+    case kResumPages: return Resum(Pages_Of(file), lower, *static_cast<uint32_t*>(argument));
+    default: return lower->pMethods->xFileControl(lower, operation, argument);
+  }
 }
 int Sector_Size(sqlite3_file* file) {
   sqlite3_file* lower = Lower_File_In(file);
@@ -256,13 +368,29 @@ const sqlite3_io_methods kJournalMethods = {
     .xDeviceCharacteristics = Device_Characteristics,
 };
 
-// Learns from the header whether the file carries sums, and the size of its pages.
+// Whether the first page carries a sum that holds once its header says that it does: the header of
+// a file with sums that was damaged to say that it has none.
+bool Had_Sums(sqlite3_file* lower, uint32_t size) {
+  if (size == 0) return false;
+  std::vector<Byte> page(size);
+  if (lower->pMethods->xRead(lower, page.data(), static_cast<int>(size), 0) != SQLITE_OK)
+    return false;
+  page[kReservedAt] = kPageSumLength;
+  return Is_Whole(page.data(), size, 1);
+}
+
+// Learns from the header whether the file carries sums, and the size of its pages. Only a file
+// made before sums says that it has none; a header that says anything else, or that says none
+// over a page with a sum, is damaged, and the file is taken for one with sums, whose first page
+// then fails its check.
 int Read_Header(sqlite3_file* lower, Pages& pages) {
   Byte header[kHeaderLength];
   const int status = lower->pMethods->xRead(lower, header, kHeaderLength, 0);
   if (status == SQLITE_OK) {
-    pages.kind = Kind_In(header);
     pages.size = Page_Size_In(header);
+    pages.kind = Kind_In(header) == Pages::Kind::Plain && !Had_Sums(lower, pages.size)
+                     ? Pages::Kind::Plain
+                     : Pages::Kind::Summed;
     return SQLITE_OK;
   }
   if (status != SQLITE_IOERR_SHORT_READ) return status;

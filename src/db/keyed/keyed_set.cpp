@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "db/isam/earlier_writes.h"
 #include "db/keyed/layout.h"
 #include "db/keyed/structure_check.h"
 #include "db/keyed/switches.h"
@@ -50,6 +51,16 @@ void Report_Damage(std::string_view name, const std::filesystem::path& data,
       "Keyed file {}, (rebuild) {} is damaged: {} of {} records can be read, so it is left as it "
       "is; {}",
       name, Program_Path(data), damage.readable, held, kept));
+}
+
+// Always written, as the damage is: the check of a file that a version without sums wrote cannot
+// see everything that the sums would have.
+void Report_Earlier_Writes(std::string_view name, const std::filesystem::path& data,
+                           const isam::EarlierWrites& writes) {
+  Log_Force_Line(fmt::format(
+      "Keyed file {}, (rebuild) {} was written by a version without page sums: {} of its {} pages "
+      "had none; its records, entries and counters agree, so those pages have their sums again",
+      name, Program_Path(data), writes.unsummed, writes.pages));
 }
 
 bool Is_Present(const std::filesystem::path& path) {
@@ -193,6 +204,8 @@ Code KeyedSet::RebuildPair() {
   isam::FileSet::Place place = engine_.Here();
   const isam::Pair pair = Pair_Named(file_.Name());
   const bool lostWrites = engine_.Close() == Code::WritesLost;
+  if (const auto writes = isam::Resum_Earlier_Writes(pair))
+    Report_Earlier_Writes(file_.Name(), pair.data, *writes);
   std::optional<isam::Damage> damage;
   const Code code = isam::Rebuild_Pair(pair, Build_Definition(file_.Def()), &damage);
   Log_Error(Localized(kRebuilt));
