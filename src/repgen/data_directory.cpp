@@ -57,6 +57,10 @@ void Remove_Report_Files(const ReportParameters& parameters) {
        {parameters.name + ".xml", parameters.name + ".log", std::string(kSchemaFile)}) {
     Remove_Path(parameters.DataFile(file));
   }
+  // The claim goes too, though the program still holds it: it has no more use for the folder,
+  // which would stay with its claim in it. Removing a file in use is refused, so it goes directly.
+  std::error_code ignored;
+  fs::remove(Native_Path(parameters.DataFile(kWorkFolderClaim)), ignored);
   Remove_Path(parameters.path);
 }
 

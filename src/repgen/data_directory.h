@@ -5,6 +5,9 @@
 
 namespace kiv::repgen {
 
+// The file in the data directory that the program and this run hold shared while they use it.
+inline constexpr std::string_view kWorkFolderClaim = ".en-uso";
+
 // Declares every CSV file of the data directory as delimited by ';'.
 void Write_Schema_Ini(const ReportParameters& parameters);
 

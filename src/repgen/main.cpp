@@ -8,6 +8,7 @@
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "qz/base/language.h"
+#include "repgen/data_directory.h"
 #include "repgen/report_log.h"
 #include "repgen/report_run.h"
 
@@ -40,7 +41,8 @@ bool Holds_Pairs(std::string_view argument) { return argument.find('=') != argum
 void Hold_Work_Folder(const ReportParameters& parameters) {
   static File claim;
   if (!parameters.path.empty() &&
-      !Failed(claim.Open(Native_Path(parameters.DataFile(".en-uso")), O_RDONLY | O_NOFOLLOW)))
+      !Failed(
+          claim.Open(Native_Path(parameters.DataFile(kWorkFolderClaim)), O_RDONLY | O_NOFOLLOW)))
     claim.LockShared();
 }
 

@@ -1,5 +1,6 @@
 // The desk's reports, as its trader reads them.
 #include <gmock/gmock.h>
+#include <sys/mount.h>
 
 #include "desk/sample_desk.h"
 #include "support/locations.h"
@@ -39,7 +40,13 @@ TEST(Reports, TheClosingReportShowsFallsWithTheirSignAndKeepsItsColumnsApart) {
                          .directory = desk.Directory(),
                          .environment = {"DDIR=" + desk.Directory().string()}});
   ASSERT_EQ(closing.exitCode, 0) << closing.errors;
-  const fs::path pdf = desk.Directory() / "../datos/hoy/reportes/exportaciones/cierre.pdf";
+  // Its data folder went with the run that used it, as docs/reports.md says.
+  const fs::path reports = desk.Directory() / "../datos/hoy/reportes";
+  for (const fs::directory_entry& entry : fs::directory_iterator(reports)) {
+    EXPECT_THAT(entry.path().filename().string(), testing::Not(testing::StartsWith("cierre_")))
+        << testing::PrintToString(std::vector(fs::directory_iterator(entry), {}));
+  }
+  const fs::path pdf = reports / "exportaciones/cierre.pdf";
   if (const char* folder = std::getenv("KIV_SCREENSHOTS")) {
     test::Run_Command(
         {"pdftoppm", {"-png", "-r", "70", "-singlefile", pdf, fs::path(folder) / "cierre"}});
@@ -50,6 +57,54 @@ TEST(Reports, TheClosingReportShowsFallsWithTheirSignAndKeepsItsColumnsApart) {
   EXPECT_THAT(report, testing::ContainsRegex("BTP0933 .* -0\\.220 "));
   EXPECT_THAT(report, testing::Not(testing::HasSubstr("- 0.")));
   EXPECT_THAT(report, testing::ContainsRegex("1,000,000   +103\\.615"));
+}
+
+// While it lives, the folder is a mount of itself that nobody may change, as a share that its user
+// may only read, whoever the user is.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
+    fs::create_directories(folder_);
+    mounted_ = mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    EXPECT_TRUE(mounted_ && mount(nullptr, folder_.c_str(), nullptr,
+                                  MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+        << folder_;
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+  ~ReadOnlyFolder() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+// Without a display `make run` runs the end-of-day job, whose report goes under ../datos.
+TEST(Reports, AClosingJobThatCannotWriteItsReportEndsWithAnErrorThatSaysWhy) {
+  test::Installation installation;
+  for (const char* folder : {"cierre", "reportes"}) {
+    fs::copy(test::System_Directory() / folder, installation / folder, fs::copy_options::recursive);
+  }
+  const ReadOnlyFolder data(installation / "../datos");
+  const test::Outcome job =
+      test::Run_Command({.program = installation / "kiv",
+                         .arguments = {"cierre"},
+                         .directory = installation.Directory(),
+                         .environment = {"DDIR=" + installation.Directory().string()}});
+  EXPECT_NE(job.exitCode, 0) << job.errors;
+  const test::Outcome run =
+      test::Run_Command({.program = test::Source_Directory() / "tools/run-sample",
+                         .arguments = {installation.Directory()},
+                         .environment = {"DISPLAY", "DDIR=" + installation.Directory().string()}});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_THAT(run.errors, testing::HasSubstr("end-of-day job failed"));
+  EXPECT_THAT(
+      run.errors,
+      testing::ContainsRegex(
+          "datos.hoy.reportes.cierre_p[0-9]+-[0-9a-f]+ .*(could not be created|no se pudo crear)"));
+  EXPECT_THAT(run.errors, testing::Not(testing::HasSubstr("realpath")));
 }
 
 }  // namespace

@@ -102,8 +102,9 @@ std::optional<WorkDirectory> Report_Make_Work_Dir(const std::string& name) {
       claim->LockShared();
     return WorkDirectory{name, unique, path, std::move(claim)};
   }
-  Mens_Post_Report_Notice("FR_QX_01", Localized_Format(kNoWorkDirectory, path),
-                          "working directory");
+  const std::string reason = Localized_Format(kNoWorkDirectory, path);
+  Mens_Post_Report_Notice("FR_QX_01", reason, "working directory");
+  Log_Error(reason);
   Trace("NO SE PUDO CREAR EL DIRECTORIO DE TRABAJO DEL REPORTE {}", path);
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "qz/base/oem_text.h"
 #include "qz/base/text_compare.h"
 #include "qz/interpreter/bound_files.h"
+#include "qz/interpreter/errors.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/fields/field_display.h"
 #include "qz/interpreter/lifecycle.h"
@@ -236,7 +237,11 @@ bool Run_Report_Generator(const ObjectDef& report) {
   job.windowTitle = Report_Host().mainWindowTitle();
   if (Child_Defs(report).empty()) return false;
   const std::optional<WorkDirectory> directory = Report_Make_Work_Dir(job.destination.baseName);
-  if (!directory) return false;
+  if (!directory) {
+    // Nothing is made, which a batch job must not end as if it had been.
+    Raise_Runtime_Error(RuntimeError::GeneralFailure);
+    return false;
+  }
   job.directory = *directory;
   GeneratorRun(job).Run(Report_Bands(report));
   Commit_Keyed_Files();
