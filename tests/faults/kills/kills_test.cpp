@@ -16,6 +16,7 @@
 
 #include "builder/file_statements.h"
 #include "db/isam/page_sums.h"
+#include "db/keyed/layout.h"
 #include "db/support/record_files.h"
 #include "platform/bytes.h"
 #include "support/programs/run.h"
@@ -358,6 +359,152 @@ TEST_F(KeyedKills, AddsAndRewritesKeepEveryFlushedRecordWhole) {
     for (const char* name : {"libro.dat", "libro.idx", "libro.dat-journal"}) fs::remove(name);
   };
   Soak("keyed", [&](uint64_t reported) { return Check(reported); });
+}
+
+// --- Keyed, damaged: the same adds and rewrites in a file one of whose pages fails its sum, with
+// reads of a record on that page in between. Each such read fails and has the file kept aside, and
+// must take none of the writes before it with it.
+
+constexpr int kFilledRecords = 2'000;
+constexpr int kOnDamagedPage = 1'000;
+constexpr uint64_t kFirstAdded = 1'000'001;
+constexpr int kDamagedReadEvery = 7;
+constexpr int kReopenEvery = 50;
+// So that the fill takes a dozen pages, and the damaged one holds only some of them.
+constexpr std::string_view kFilling =
+    "relleno relleno relleno relleno relleno relleno relleno relleno relleno relleno relleno "
+    "relleno relleno relleno relleno relleno relleno relleno relleno relleno relleno relleno "
+    "relleno relleno relleno relleno relleno relleno relleno relleno relleno relleno relleno";
+
+class DamagedKeyedKills : public KillHarness {
+ protected:
+  static FileHandle Declare(ProgramBuilder& program) {
+    return program.KeyedFile("danado", {Decimal("numero", 9), Text("nota", 400)}, Key("numero"));
+  }
+
+  // The records added since the fill, by serial, read from outside through the layer that checks
+  // each page's sum: the damaged page holds only records of the fill.
+  static std::variant<std::vector<std::pair<int64_t, std::string>>, std::string> Added() {
+    sqlite3* database = nullptr;
+    sqlite3_open_v2("danado.dat", &database, SQLITE_OPEN_READONLY, isam::Page_Sums_Layer());
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(database,
+                       "SELECT serial, bytes FROM records WHERE serial > ? ORDER BY serial", -1,
+                       &query, nullptr);
+    sqlite3_bind_int64(query, 1, kFilledRecords);
+    std::vector<std::pair<int64_t, std::string>> records;
+    int status = SQLITE_OK;
+    while ((status = sqlite3_step(query)) == SQLITE_ROW) {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(query, 1));
+      records.emplace_back(sqlite3_column_int64(query, 0),
+                           std::string(bytes, sqlite3_column_bytes(query, 1)));
+    }
+    const std::string why = sqlite3_errmsg(database);
+    sqlite3_finalize(query);
+    sqlite3_close(database);
+    if (status != SQLITE_DONE) return why;
+    return records;
+  }
+
+  Verdict Check(uint64_t reported) {
+    ProgramBuilder program;
+    const FileHandle file = Declare(program);
+    const test::DeclaredFiles declared({file});
+    const test::Records records(file);
+    // As the next run would: this plays a journal that the kill left.
+    if (const RuntimeError error = records.Open(); Failed(error))
+      return Damaged(fmt::format("the open fails with {}", static_cast<int>(error)));
+    const RuntimeError last = records.Read(ReadMode::Last);
+    const std::optional<uint64_t> lastNumber = Leading_Number(records.Field(1));
+    if (Failed(records.Close())) return Damaged("the close fails");
+
+    auto added = Added();
+    if (const auto* why = std::get_if<std::string>(&added)) return Damaged(*why);
+    const auto& stored = std::get<std::vector<std::pair<int64_t, std::string>>>(added);
+    const size_t noteAt = kKeyedHeaderLength + Decimal("numero", 9).desc.length;
+    uint64_t number = kFirstAdded;
+    // Serials are given in order and never again, and a kill takes only the latest records.
+    for (int64_t serial = kFilledRecords + 1; const auto& [storedSerial, record] : stored) {
+      if (storedSerial != serial++)
+        return Lost(fmt::format("the records of serials {} to {} are missing", serial - 1,
+                                storedSerial - 1));
+      const std::string note = Trimmed(std::string(record.substr(std::min(noteAt, record.size()))));
+      const std::optional<uint64_t> noted = Leading_Number(note.substr(note.find(' ') + 1));
+      if (noted && *noted > number && note.ends_with(fmt::format(" {}", *noted)))
+        return Lost(fmt::format("records {} to {} are missing", number, *noted - 1));
+      if (note != fmt::format("primera {}", number) && note != fmt::format("segunda {}", number))
+        return Damaged(fmt::format("record {} holds \"{}\"", number, note));
+      ++number;
+    }
+    const uint64_t count = stored.size();
+    if (Failed(last) || !lastNumber) return Damaged("the last record cannot be read by its key");
+    if (count != 0 && *lastNumber != number - 1)
+      return Damaged(fmt::format("the key finds {} last, of {} added", *lastNumber, count));
+    if (reported != 0 && (count == 0 || number - 1 < reported))
+      return Lost(fmt::format("{} records added, {} reported", count, reported));
+    return {};
+  }
+};
+
+TEST_F(DamagedKeyedKills, ReadsThatMeetDamageKeepEveryFlushedRecordWhole) {
+  ProgramBuilder filler;
+  const FileHandle filled = Declare(filler);
+  const Expr counter = filler.Variable(Int32("numero"));
+  filler.Start([&](Code& code) {
+    code.Open(filled);
+    code.For(counter, 1, kFilledRecords, [&] {
+      code.Write(filled, {counter, Join({"<", counter, "> ", kFilling})});
+    });
+  });
+  ASSERT_EQ(installation.Run(filler).exitCode, 0);
+  std::string damaged = test::Read_File("danado.dat");
+  const std::string mark = fmt::format("<{}>", kOnDamagedPage);
+  const size_t at = damaged.find(mark);
+  ASSERT_NE(at, std::string::npos);
+  const size_t pageSize = 65536;
+  const size_t pageStart = at - at % pageSize;
+  ASSERT_GT(pageStart, 0U);
+  for (size_t offset = pageStart; offset < pageStart + 4096; ++offset)
+    damaged[offset] = static_cast<char>(offset * 131 % 251);
+
+  const FileHandle file = Declare(writer);
+  const Expr next = writer.Variable(Int32("siguiente"));
+  writer.Start([&](Code& code) {
+    // Any failure is warned of, and the writer goes on: what it loses shows in the file.
+    code.OnError(500, 599, 2);
+    code.Open(file);
+    code.Set(next, kFirstAdded);
+    code.While(1, [&] {
+      code.Write(file, {next, Join({"primera ", next})});
+      code.If(next > kFirstAdded, [&] {
+        code.Read(file, file.Key().Equal({next - 1}));
+        code.Set(file["nota"], Join({"segunda ", next - 1}));
+        code.Rewrite(file);
+      });
+      code.If(next % kDamagedReadEvery == 0,
+              [&] { code.Read(file, file.Key().Equal({kOnDamagedPage}), [] {}); });
+      code.If(next % kKeyedFlushEvery == 0, [&] {
+        Flush_Files(code);
+        code.Print(next);
+      });
+      // A file that met damage fails at once until it is opened again, which rebuilds it again.
+      code.If(next % kReopenEvery == 0, [&] {
+        code.Close(file);
+        code.Open(file);
+      });
+      code.Increment(next);
+    });
+  });
+  writer.WriteTo(installation.Directory());
+  beforeRound = [&] {
+    for (const auto& entry : fs::directory_iterator(".")) {
+      if (entry.path().filename().string().starts_with("danado.dat.damaged-"))
+        fs::remove(entry.path());
+    }
+    fs::remove("danado.dat-journal");
+    test::Write_File("danado.dat", damaged);
+  };
+  Soak("damaged keyed", [&](uint64_t reported) { return Check(reported); });
 }
 
 // --- Persistent memory: adds, with the file closed, and so saved, every so often.
