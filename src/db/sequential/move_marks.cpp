@@ -1,35 +1,61 @@
 #include "db/sequential/move_marks.h"
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "platform/bytes.h"
 
 namespace kiv {
 namespace {
 
-// Little-endian: the generation, the count of offsets that follow, and those offsets. Small
-// enough to stay inside the inode on the common file systems.
+// The side file holds two slots, and each move puts its marks in the one that its generation
+// chooses and writes the file anew from its start, so a write cut short leaves the other slot
+// whole, and the move had not gone past it yet. A slot,
+// little-endian: the mark, the inode of the file, the generation, the count of offsets that
+// follow and those offsets, zeros, and the CRC-32 of all that.
+constexpr std::string_view kMark = "KIVMOVE1";
+constexpr size_t kSlotSize = 128;
+constexpr size_t kSlots = 2;
+constexpr size_t kCrcAt = kSlotSize - sizeof(uint32_t);
+
+// The layout that the file's extended attribute held: the generation, the count of offsets that
+// follow, and those offsets.
 constexpr char kAttribute[] = "user.kiv.moves";
-constexpr size_t kLongest = sizeof(uint64_t) + 1 + MoveMarks::kKept * sizeof(uint64_t);
+constexpr size_t kLongestAttribute = sizeof(uint64_t) + 1 + MoveMarks::kKept * sizeof(uint64_t);
 
-bool Keeps_No_Marks(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
-
-}  // namespace
-
-bool MoveMarks::MovedBefore(uint64_t end, uint64_t noted) const {
-  if (!known || noted >= generation) return false;
-  if (generation - noted > from.size()) return true;
-  return std::any_of(from.begin(), from.begin() + static_cast<ptrdiff_t>(generation - noted),
-                     [end](uint64_t offset) { return offset < end; });
+uint32_t Crc_Of(std::string_view bytes) {
+  return static_cast<uint32_t>(
+      crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
-MoveMarks Read_Move_Marks(const File& file) {
-  std::string bytes(kLongest, '\0');
+MoveMarks Unknown(WinError why) { return {.known = false, .unknownWhy = why}; }
+
+std::optional<MoveMarks> Slot_Marks(std::string_view slot, ino_t inode) {
+  if (slot.size() != kSlotSize ||
+      Load<uint32_t>(slot.data() + kCrcAt) != Crc_Of(slot.substr(0, kCrcAt)))
+    return {};
+  ByteReader reader(slot);
+  if (reader.Bytes(kMark.size()) != kMark || reader.U64() != inode) return {};
+  MoveMarks marks{.generation = reader.U64()};
+  const uint8_t count = reader.U8();
+  if (count > MoveMarks::kKept) return {};
+  for (uint8_t kept = 0; kept < count; ++kept) marks.from.push_back(reader.U64());
+  if (!reader.Ok()) return {};
+  return marks;
+}
+
+// What the earlier run-time kept in the attribute, where there is one.
+MoveMarks Attribute_Marks(const File& file) {
+  std::string bytes(kLongestAttribute, '\0');
   const ssize_t length = fgetxattr(file.Get(), kAttribute, bytes.data(), bytes.size());
-  if (length < 0) return {.known = errno == ENODATA};
+  if (length < 0) return {};
   bytes.resize(static_cast<size_t>(length));
   ByteReader reader(bytes);
   MoveMarks marks{.generation = reader.U64()};
@@ -41,21 +67,94 @@ MoveMarks Read_Move_Marks(const File& file) {
   return marks;
 }
 
-WinError Add_Move_Mark(const File& file, MoveMarks& marks, uint64_t from) {
-  if (!marks.known) return WinError::None;
+std::string Slot_Of(const MoveMarks& marks, ino_t inode) {
+  ByteWriter slot;
+  slot.Bytes(kMark).U64(inode).U64(marks.generation).U8(static_cast<uint8_t>(marks.from.size()));
+  for (const uint64_t offset : marks.from) slot.U64(offset);
+  slot.Zeros(kCrcAt - slot.Size());
+  return slot.U32(Crc_Of(slot.View())).Take();
+}
+
+// The open file, when the path still leads to it: the marks beside another name, or another
+// file's, would not be its own.
+std::optional<struct stat> Named_File(const File& file, const fs::path& path) {
+  struct stat named {};
+  struct stat opened {};
+  if (stat(path.c_str(), &named) != 0 || fstat(file.Get(), &opened) != 0 ||
+      named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+    return {};
+  }
+  return opened;
+}
+
+}  // namespace
+
+bool MoveMarks::MovedBefore(uint64_t end, uint64_t noted) const {
+  if (!known || noted >= generation) return false;
+  if (generation - noted > from.size()) return true;
+  return std::any_of(from.begin(), from.begin() + static_cast<ptrdiff_t>(generation - noted),
+                     [end](uint64_t offset) { return offset < end; });
+}
+
+fs::path Marks_Of(const fs::path& path) {
+  fs::path marks = path;
+  marks += "-moves";
+  return marks;
+}
+
+MoveMarks Read_Move_Marks(const File& file, const fs::path& path) {
+  const std::optional<struct stat> named = Named_File(file, path);
+  if (!named) return Unknown(WinError::FileNotFound);
+  File side;
+  if (const WinError error = side.Open(Marks_Of(path), O_RDONLY); Failed(error)) {
+    if (error == WinError::FileNotFound || error == WinError::PathNotFound)
+      return Attribute_Marks(file);
+    return Unknown(error);
+  }
+  std::string bytes;
+  if (const WinError error = side.ReadAt(0, kSlots * kSlotSize, bytes); Failed(error))
+    return Unknown(error);
+  std::optional<MoveMarks> newest;
+  for (size_t slot = 0; slot * kSlotSize < bytes.size(); ++slot) {
+    std::optional<MoveMarks> marks =
+        Slot_Marks(std::string_view(bytes).substr(slot * kSlotSize, kSlotSize), named->st_ino);
+    if (marks && (!newest || marks->generation > newest->generation)) newest = std::move(marks);
+  }
+  // A side file of another file of that name, or none whole: none of this file's moves have been
+  // marked since it took the name.
+  return newest ? *newest : Attribute_Marks(file);
+}
+
+WinError Add_Move_Mark(const File& file, const fs::path& path, MoveMarks& marks, uint64_t from) {
+  if (!marks.known) return Failed(marks.unknownWhy) ? marks.unknownWhy : WinError::AccessDenied;
+  const std::optional<struct stat> named = Named_File(file, path);
+  if (!named) return WinError::FileNotFound;
   MoveMarks added = marks;
   ++added.generation;
   added.from.insert(added.from.begin(), from);
   if (added.from.size() > MoveMarks::kKept) added.from.resize(MoveMarks::kKept);
-  ByteWriter bytes;
-  bytes.U64(added.generation).U8(static_cast<uint8_t>(added.from.size()));
-  for (const uint64_t offset : added.from) bytes.U64(offset);
-  if (fsetxattr(file.Get(), kAttribute, bytes.View().data(), bytes.View().size(), 0) != 0) {
-    if (!Keeps_No_Marks(errno)) return Win_Error(errno);
-    added = {.known = false};
-  }
+
+  File side;
+  if (const WinError error = side.Open(Marks_Of(path), O_RDWR | O_CREAT); Failed(error))
+    return error;
+  // Whoever may read or write the file may read or write its marks.
+  struct stat status {};
+  if (fstat(side.Get(), &status) == 0 && status.st_size == 0)
+    fchmod(side.Get(),
+           named->st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH));
+  std::string slots;
+  if (const WinError error = side.ReadAt(0, kSlots * kSlotSize, slots); Failed(error)) return error;
+  slots.resize(kSlots * kSlotSize, '\0');
+  slots.replace((added.generation % kSlots) * kSlotSize, kSlotSize, Slot_Of(added, named->st_ino));
+  if (const WinError error = side.Write(slots); Failed(error)) return error;
   marks = std::move(added);
   return WinError::None;
 }
+
+void Rename_Move_Marks(const fs::path& from, const fs::path& to) {
+  rename(Marks_Of(from).c_str(), Marks_Of(to).c_str());
+}
+
+void Drop_Move_Marks(const fs::path& path) { unlink(Marks_Of(path).c_str()); }
 
 }  // namespace kiv

@@ -1,10 +1,12 @@
 // Where inserts and deletes have moved the records of a sequential file, so that a program that
 // holds a record number can tell whether another program has moved that record since it took it.
 //
-// The marks live with the file's inode, in the extended attribute "user.kiv.moves", so they follow
-// its links and renames, die with it, and every program that has it open sees the same. They are
-// written under the change lock (tail_journal.h) and read under it or under the read lock. A file
-// system that keeps no extended attributes keeps no marks: nothing is then known to have moved.
+// The marks live in "NAME-moves" beside the file, which every file system that holds the file can
+// keep, and which names the file it belongs to by its inode. They are written under the change
+// lock (tail_journal.h) and read under it or under the read lock. Before there was a side file
+// they lived in the file's extended attribute "user.kiv.moves"; a file that has no side file yet
+// starts from what that holds. Where the marks cannot be read, or the file no longer has the name
+// it was opened by, nothing is known of the moves.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,9 @@ struct MoveMarks {
   // How many of the last moves are kept; a number taken before them counts as moved.
   static constexpr size_t kKept = 6;
 
-  bool known = true;        // false where the file system keeps no marks
-  uint64_t generation = 0;  // moves since the file was made
+  bool known = true;
+  WinError unknownWhy = WinError::None;  // why they are not known
+  uint64_t generation = 0;               // moves since the file was made
   // The offsets from which the last moves changed the file, newest first.
   std::vector<uint64_t> from{};
 
@@ -27,10 +30,20 @@ struct MoveMarks {
   bool MovedBefore(uint64_t end, uint64_t noted) const;
 };
 
-// Nothing is known when they cannot be read.
-MoveMarks Read_Move_Marks(const File& file);
+// "NAME-moves", beside the file.
+fs::path Marks_Of(const fs::path& path);
 
-// Before the file's bytes from `from` on move or go. On failure nothing was changed.
-WinError Add_Move_Mark(const File& file, MoveMarks& marks, uint64_t from);
+// The marks of the open file, which `path` names.
+MoveMarks Read_Move_Marks(const File& file, const fs::path& path);
+
+// Before the file's bytes from `from` on move or go. On failure nothing was changed, and the move
+// must not be made: others could not tell it. Marks that are not known cannot be added to.
+WinError Add_Move_Mark(const File& file, const fs::path& path, MoveMarks& marks, uint64_t from);
+
+// Under the change lock, once the file has taken its new name.
+void Rename_Move_Marks(const fs::path& from, const fs::path& to);
+
+// Once the file is erased.
+void Drop_Move_Marks(const fs::path& path);
 
 }  // namespace kiv

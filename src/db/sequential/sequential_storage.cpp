@@ -1,5 +1,6 @@
 #include "db/sequential/sequential_storage.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,31 @@ bool File_Is_There(const fs::path& path) { return access(path.c_str(), F_OK) == 
 constexpr uint32_t kLastNumber = std::numeric_limits<uint32_t>::max() - 1;
 
 size_t Length_Of(const RecordView& view) { return view.def.recordLength; }
+
+// How much of a group's new order is read from the file at once.
+constexpr size_t kRunSize = 1 << 20;
+
+// The file's size and the time of its last change, by which a program tells that others have
+// changed it where the marks of moves cannot be read.
+struct Stamp {
+  uint64_t size = 0;
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+
+  bool operator==(const Stamp&) const = default;
+};
+
+Stamp Stamp_Of(const kiv::File& file) {
+  struct stat status {};
+  if (fstat(file.Get(), &status) != 0) return {};
+  return {static_cast<uint64_t>(status.st_size), status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
+// What a program knows of the file when it takes a record number.
+struct Note {
+  uint64_t generation = 0;  // the moves that it had then
+  Stamp stamp{};
+};
 
 uint64_t Offset_Of(const RecordView& view, uint32_t number) {
   return uint64_t{number - 1} * Length_Of(view);
@@ -75,9 +101,18 @@ class SequentialStorage final : public Storage {
       return StorageUnavailable;
     }
     size_ = stream_.Size();
+    const MoveMarks marks = read.Marks();
+    if (!marks.known) {
+      Log_Force_Line(fmt::format("{}: the marks of other programs' inserts and deletes cannot be "
+                                 "read beside it (system error {}), so a rewrite or delete by a "
+                                 "record number is refused once another program has changed "
+                                 "the file since the number was taken",
+                                 path_.string(), Number_Of(marks.unknownWhy)),
+                     "SEQ");
+    }
     for (RecordView& view : File().Views()) {
       view.currentRecord = 1;
-      notes_[view.Number()] = read.Marks().generation;
+      notes_[view.Number()] = NoteOf(marks);
     }
     if (File().HasFlag(kOpenRead)) Fetch(File().Views().front(), 1);
     return None;
@@ -118,9 +153,11 @@ class SequentialStorage final : public Storage {
                                               : Finish_Interrupted_Change(Path()))) {
       return RenameFailed;
     }
-    return SystemCallSucceeded(Rename_Without_Replacing(Path(), Native_Path(newName)))
-               ? None
-               : RenameFailed;
+    if (!SystemCallSucceeded(Rename_Without_Replacing(Path(), Native_Path(newName))))
+      return RenameFailed;
+    // Still under the lock: no change can mark a move in between.
+    Rename_Move_Marks(Path(), Native_Path(newName));
+    return None;
   }
 
   RuntimeError Reinit() override {
@@ -135,7 +172,8 @@ class SequentialStorage final : public Storage {
           !Succeeded(change.Cut(0))) {
         return StorageUnavailable;
       }
-      for (RecordView& view : File().Views()) notes_[view.Number()] = change.Marks().generation;
+      for (RecordView& view : File().Views())
+        notes_[view.Number()] = {change.Marks().generation, Stamp_Of(emptied)};
     }
     if (File().HasFlag(kOpenWrite)) stream_ = std::move(emptied);
     size_ = 0;
@@ -156,7 +194,7 @@ class SequentialStorage final : public Storage {
     const RecordView& view = *group.view;
     const auto noted = notes_.find(view.Number());
     groupNotes_[&group] =
-        noted != notes_.end() ? noted->second : Read_Move_Marks(stream_).generation;
+        noted != notes_.end() ? noted->second : NoteOf(Read_Move_Marks(stream_, path_));
   }
 
   void GroupDeactivated(FileGroup& group) override { groupNotes_.erase(&group); }
@@ -168,7 +206,7 @@ class SequentialStorage final : public Storage {
       return DeleteRecordFailed;
     if (const auto noted = groupNotes_.find(&group);
         noted != groupNotes_.end() &&
-        change.Marks().MovedBefore(std::numeric_limits<uint64_t>::max(), noted->second)) {
+        Moved(noted->second, change.Marks(), std::numeric_limits<uint64_t>::max())) {
       Log_Force_Line(fmt::format("{}: another program's insert or delete has moved its records "
                                  "since the group took them, and the group's order and "
                                  "deletions are not made",
@@ -183,22 +221,39 @@ class SequentialStorage final : public Storage {
     while (first < numbers.size() && numbers[first] == first + 1) ++first;
     if (first == numbers.size() && numbers.size() == records) return None;
 
+    // The records pass through the journal a run at a time, however large the file.
     const size_t length = Length_Of(view);
-    std::string moved;
-    std::string record;
-    for (size_t place = first; place < numbers.size(); ++place) {
-      if (!Succeeded(stream_.ReadAt(Offset_Of(view, numbers[place]), length, record)))
-        return ReadWriteFailed;
-      record.resize(length);  // a partial last record may move among the others
-      moved += record;
-    }
-    const uint64_t generation = change.Marks().generation;
+    bool readFailed = false;
+    const auto inOrder = [&](const TailPut& put) -> WinError {
+      std::string run;
+      for (size_t place = first, count = 0; place < numbers.size(); place += count) {
+        count = 1;
+        while (place + count < numbers.size() && (count + 1) * length <= kRunSize &&
+               numbers[place + count] == numbers[place] + count) {
+          ++count;
+        }
+        if (const WinError error =
+                stream_.ReadAt(Offset_Of(view, numbers[place]), count * length, run);
+            Failed(error)) {
+          readFailed = true;
+          return error;
+        }
+        run.resize(count * length);  // a partial last record may move among the others
+        if (const WinError error = put(run); Failed(error)) return error;
+      }
+      return WinError::None;
+    };
+    const Note before = NoteOf(change.Marks());
     const uint64_t offset = uint64_t{first} * length;
-    const bool done = Succeeded(change.ReplaceTail(offset, moved, size_));
+    const bool done =
+        Succeeded(change.ReplaceTail(offset, (numbers.size() - first) * length, inOrder));
     size_ = stream_.Size();
-    if (!done) return change.LeftJournal() ? WriteRecordFailed : DeleteRecordFailed;
+    if (!done) {
+      if (readFailed) return ReadWriteFailed;
+      return change.LeftJournal() ? WriteRecordFailed : DeleteRecordFailed;
+    }
     changed_ = true;
-    Renote(view, generation, change.Marks().generation);
+    Renote(view, before, NoteOf(change.Marks()));
     return None;
   }
 
@@ -234,7 +289,9 @@ class SequentialStorage final : public Storage {
       if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
         return ReadWriteFailed;
       if (WasMoved(view, change.Marks())) return DuplicateKeyOrBadPosition;
+      const Stamp before = Stamp_Of(stream_);
       if (!Put(view, view.currentRecord)) return ReadWriteFailed;
+      Restamp(before, Stamp_Of(stream_));
     }
     Hold(view, view.Bytes().substr(0, Length_Of(view)));
     Notify(RecordChangeOp::Rewritten);
@@ -256,11 +313,11 @@ class SequentialStorage final : public Storage {
     }
     size_ = stream_.Size();
     if (size_ == 0) return None;
-    if (number > Records(view) || WasMoved(view, change.Marks())) {
+    if (WasMoved(view, change.Marks()) || number > Records(view)) {
       Notify(RecordChangeOp::Added);
       return DeleteRecordFailed;
     }
-    const uint64_t generation = change.Marks().generation;
+    const Note before = NoteOf(change.Marks());
     const uint64_t offset = Offset_Of(view, number);
     const uint64_t after = offset + Length_Of(view);
     if (!Succeeded(after >= size_ ? change.Cut(offset) : change.ReplaceTail(offset, {}, after))) {
@@ -269,7 +326,7 @@ class SequentialStorage final : public Storage {
       return DeleteRecordFailed;
     }
     size_ = stream_.Size();
-    Renote(view, generation, change.Marks().generation);
+    Renote(view, before, NoteOf(change.Marks()));
     File().RecordsRenumbered([number](uint32_t old) {
       return old == number ? 0 : old > number ? old - 1 : old;
     });
@@ -282,13 +339,7 @@ class SequentialStorage final : public Storage {
   // another record, or none past the end: the view gets back the record as it was read.
   RuntimeError Reread(RecordView& view) override {
     return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded, [&] {
-      const auto held = held_.find(view.Number());
-      if (held != held_.end() && held->second.number == view.currentRecord &&
-          MovedSinceTaken(view, Read_Move_Marks(stream_))) {
-        view.Assign(held->second.bytes);
-        return None;
-      }
-      return Fetch(view, view.currentRecord);
+      return GaveBackHeld(view, view.currentRecord) ? None : Fetch(view, view.currentRecord);
     });
   }
 
@@ -315,6 +366,11 @@ class SequentialStorage final : public Storage {
             return EndOfFile;
           if (const RuntimeError error = File().CheckAccess(lock); Failed(error)) return error;
           if (lock == LockMode::ForWriteAfter) ++*number;
+          // The current record again, as a rewrite or a delete looks it up first.
+          if (!isNew && lock == LockMode::Read && *number == view.currentRecord &&
+              GaveBackHeld(view, view.currentRecord)) {
+            return None;
+          }
           view.currentRecord = static_cast<uint32_t>(*number);
           if (lock != LockMode::Read) return None;
           const RuntimeError error = Fetch(view, view.currentRecord);
@@ -333,8 +389,9 @@ class SequentialStorage final : public Storage {
 
   RuntimeError ReadAtPosition(RecordView& view, uint32_t number) override {
     if (number == 0) return DuplicateKeyOrBadPosition;
-    return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded,
-                          [&] { return FetchAt(view, number); });
+    return WhileUnchanged(view, Taking::Kept, Counting::NotNeeded, [&] {
+      return GaveBackHeld(view, number) ? None : FetchAt(view, number);
+    });
   }
 
   RuntimeError ReadAtPercent(RecordView& view, const KeyDef*, int percent) override {
@@ -386,7 +443,7 @@ class SequentialStorage final : public Storage {
     if (!Succeeded(unchanged.Ready())) return ReadWriteFailed;
     if (counting == Counting::Now) size_ = stream_.Size();
     if (taking == Taking::New || !notes_.contains(view.Number()))
-      notes_[view.Number()] = unchanged.Marks().generation;
+      notes_[view.Number()] = NoteOf(unchanged.Marks());
     return read();
   }
 
@@ -407,9 +464,29 @@ class SequentialStorage final : public Storage {
   // Under either lock: another process has moved the view's record since the program took its
   // number.
   bool MovedSinceTaken(const RecordView& view, const MoveMarks& marks) const {
+    return MovedSinceTaken(view, marks, view.currentRecord);
+  }
+
+  bool MovedSinceTaken(const RecordView& view, const MoveMarks& marks, uint32_t number) const {
     const auto noted = notes_.find(view.Number());
-    const uint64_t end = Offset_Of(view, view.currentRecord) + Length_Of(view);
-    return noted != notes_.end() && marks.MovedBefore(end, noted->second);
+    const uint64_t end = Offset_Of(view, number) + Length_Of(view);
+    return noted != notes_.end() && Moved(noted->second, marks, end);
+  }
+
+  // Under either lock: when another process has moved the record that the program holds at the
+  // number since it took the number, that number holds another record or none, and the view gets
+  // back the record as the program last read or wrote it there.
+  bool GaveBackHeld(RecordView& view, uint32_t number) {
+    const auto kept = held_.find(view.Number());
+    if (kept == held_.end()) return false;
+    const auto held = std::ranges::find(kept->second, number, &Held::number);
+    if (held == kept->second.end() ||
+        !MovedSinceTaken(view, Read_Move_Marks(stream_, path_), number)) {
+      return false;
+    }
+    view.currentRecord = number;
+    view.Assign(held->bytes);
+    return true;
   }
 
   // Under the change lock, before a change by the number: says so when the record has moved.
@@ -422,24 +499,48 @@ class SequentialStorage final : public Storage {
     return true;
   }
 
+  // Where the marks are known, whether a move since the note may have changed a byte before `end`;
+  // where they are not, whether another program has changed the file at all since.
+  bool Moved(const Note& note, const MoveMarks& marks, uint64_t end) const {
+    return marks.known ? marks.MovedBefore(end, note.generation) : note.stamp != Stamp_Of(stream_);
+  }
+
+  Note NoteOf(const MoveMarks& marks) const { return {marks.generation, Stamp_Of(stream_)}; }
+
   // After this program's own change, which renumbered its records: the numbers that were
   // current before it are current after it too, and the changed view's number is new.
-  void Renote(const RecordView& changed, uint64_t before, uint64_t after) {
-    for (auto& [view, generation] : notes_) {
-      if (generation == before) generation = after;
-    }
-    for (auto& [group, generation] : groupNotes_) {
-      if (generation == before) generation = after;
-    }
+  void Renote(const RecordView& changed, const Note& before, const Note& after) {
+    const auto renote = [&](Note& note) {
+      if (note.generation == before.generation) note.generation = after.generation;
+    };
+    for (auto& [view, note] : notes_) renote(note);
+    for (auto& [group, note] : groupNotes_) renote(note);
+    Restamp(before.stamp, after.stamp);
     notes_[changed.Number()] = after;
     held_.clear();
   }
 
-  // The record at the view's number, as the program last read or wrote it there.
+  // After this program's own write: it changed the file, and others did not.
+  void Restamp(const Stamp& before, const Stamp& after) {
+    for (auto& [view, note] : notes_) {
+      if (note.stamp == before) note.stamp = after;
+    }
+    for (auto& [group, note] : groupNotes_) {
+      if (note.stamp == before) note.stamp = after;
+    }
+  }
+
+  // The record at the view's number, as the program last read or wrote it there. The one before
+  // is kept too, as a delete looks at the record's neighbour before it looks it up again.
   void Hold(const RecordView& view, std::string_view bytes) {
-    Held& held = held_[view.Number()];
-    held.number = view.currentRecord;
-    held.bytes = bytes;
+    std::vector<Held>& kept = held_[view.Number()];
+    if (kept.empty() || kept.front().number != view.currentRecord) {
+      // The oldest, or the one at this number, comes first, and its buffer is used again.
+      if (kept.size() < kHeldRecords) kept.emplace_back();
+      std::rotate(kept.rbegin(), kept.rbegin() + 1, kept.rend());
+    }
+    kept.front().number = view.currentRecord;
+    kept.front().bytes.assign(bytes);
   }
 
   // A partial last record counts.
@@ -559,15 +660,17 @@ class SequentialStorage final : public Storage {
       if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
         return ReadWriteFailed;
       const uint64_t sizeBefore = size_ = stream_.Size();
+      const Stamp before = Stamp_Of(stream_);
       number = Records(view) + 1;
       if (!Put(view, number)) {
         stream_.Truncate(sizeBefore);
         return ReadWriteFailed;
       }
-      notes_[view.Number()] = change.Marks().generation;
+      Restamp(before, Stamp_Of(stream_));
+      notes_[view.Number()] = NoteOf(change.Marks());
     } else {
       TailChange change(stream_, path_);
-      const uint64_t generation = change.Marks().generation;
+      const Note before = NoteOf(change.Marks());
       // What a killed process left half done may have been finished meanwhile.
       const uint64_t offset = std::min(Offset_Of(view, number), stream_.Size());
       const bool done =
@@ -575,7 +678,7 @@ class SequentialStorage final : public Storage {
       size_ = stream_.Size();
       // A full disk is met before the records move.
       if (!done) return change.LeftJournal() ? WriteRecordFailed : ReadWriteFailed;
-      Renote(view, generation, change.Marks().generation);
+      Renote(view, before, NoteOf(change.Marks()));
       File().RecordsRenumbered([number](uint32_t old) { return old >= number ? old + 1 : old; });
     }
     view.currentRecord = number;
@@ -595,15 +698,16 @@ class SequentialStorage final : public Storage {
   std::optional<HolderMark> holding_;  // from the first change on, while the file is open
   std::string transfer_;
   bool wasPastEnd_ = false;  // the last fetch found the file ending before the record
-  // By view number: the moves that the file had when the view's current number was taken.
-  std::map<uint16_t, uint64_t> notes_;
-  // And by group: the moves that the file had when the group took its records' numbers.
-  std::map<const FileGroup*, uint64_t> groupNotes_;
+  // By view number: the file when the view's current number was taken.
+  std::map<uint16_t, Note> notes_;
+  // And by group: the file when the group took its records' numbers.
+  std::map<const FileGroup*, Note> groupNotes_;
   struct Held {
     uint32_t number = 0;
     std::string bytes;
   };
-  std::map<uint16_t, Held> held_;  // by view number
+  static constexpr size_t kHeldRecords = 2;
+  std::map<uint16_t, std::vector<Held>> held_;  // by view number, the newest first
 };
 
 }  // namespace

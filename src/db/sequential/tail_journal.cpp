@@ -21,21 +21,29 @@ namespace {
 
 // The layout of a journal, little-endian: the mark, the offset of the change, the length of what
 // follows it, the file's size before the change, how many of the bytes just before the offset
-// are guarded and their CRC-32, how many from the offset on are guarded and the CRC-32 of each
-// of their blocks as they were; then what the file is to hold from the offset on; the CRC-32 of
-// all that precedes. The change never touches the bytes before the offset, and leaves each block
-// after it as it was or as the journal has it, so the guards tell the file that the journal
-// belongs to from another of its size, even when the change is at its very start. A journal of
-// the second layout guards only the bytes before the offset, one of the first none.
-constexpr std::string_view kMark = "KIVTAIL3";
+// are guarded and their CRC-32, how many from the offset on are guarded; then what the file is to
+// hold from the offset on; then the CRC-32 of each block of the guarded bytes as they were; the
+// CRC-32 of all that precedes. The change never touches the bytes before the offset, and leaves
+// each block after it as it was or as the journal has it, so the guards tell the file that the
+// journal belongs to from another of its size, even when the change is at its very start, and
+// a journal is finished only over the bytes that it was written against.
+//
+// The run-time wrote three layouts before: the third guarded only the first 64 KiB from the
+// offset on, with the CRC-32 of their blocks before what the file is to hold; the second only the
+// bytes before the offset; the first none.
+constexpr std::string_view kMark = "KIVTAIL4";
+constexpr std::string_view kWindowMark = "KIVTAIL3";
 constexpr std::string_view kGuardedBeforeMark = "KIVTAIL2";
 constexpr std::string_view kUnguardedMark = "KIVTAIL1";
 constexpr size_t kGuardedBeforeHeadSize = kMark.size() + 4 * sizeof(uint64_t) + sizeof(uint32_t);
+constexpr size_t kHeadSize = kGuardedBeforeHeadSize + sizeof(uint64_t);
 constexpr size_t kUnguardedHeadSize = kMark.size() + 3 * sizeof(uint64_t);
 constexpr uint64_t kGuardSize = 64 << 10;
 // A write that a kill or a power cut cuts short ends at a multiple of the sector.
 constexpr uint64_t kBlockSize = 512;
 constexpr size_t kCrcSize = sizeof(uint32_t);
+// Pieces of the file are read and written on its own multiples of this, which are multiples of a
+// block, so that no block is written by two calls.
 constexpr uint64_t kChunkSize = 1 << 20;
 // Far beyond the end of any file, so that it never meets a lock that a program takes on a record.
 constexpr off_t kLockedByte = std::numeric_limits<off_t>::max() - 1;
@@ -47,8 +55,9 @@ struct Change {
   uint64_t guarded = 0;
   uint32_t guardCrc = 0;
   uint64_t guardedAfter = 0;
-  std::vector<uint32_t> blockCrcs{};  // of the bytes guarded after the offset, as they were
-  size_t headSize = kGuardedBeforeHeadSize;
+  uint64_t contentAt =
+      kGuardedBeforeHeadSize;  // where what the file is to hold lies in the journal
+  uint64_t crcsAt = 0;         // where the CRC-32 of the guarded blocks after the offset lie
 
   uint64_t SizeAfter() const { return offset + length; }
 };
@@ -70,11 +79,20 @@ uint32_t Crc_Update(uint32_t crc, std::string_view bytes) {
   return crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
 }
 
+// The end of the piece of the file that holds `position`.
+uint64_t Chunk_End(uint64_t position) { return (position / kChunkSize + 1) * kChunkSize; }
+
+// Reads exactly `count` bytes.
+WinError Read_Exactly(const File& file, uint64_t offset, uint64_t count, std::string& bytes) {
+  if (const WinError error = file.ReadAt(offset, count, bytes); Failed(error)) return error;
+  return bytes.size() == count ? WinError::None : WinError::EndOfFile;
+}
+
 // The CRC-32 of the `count` bytes of the file before `offset`.
 WinError Guard_Crc(const File& file, uint64_t offset, uint64_t count, uint32_t& crc) {
   std::string bytes;
-  if (const WinError error = file.ReadAt(offset - count, count, bytes); Failed(error)) return error;
-  if (bytes.size() != count) return WinError::EndOfFile;
+  if (const WinError error = Read_Exactly(file, offset - count, count, bytes); Failed(error))
+    return error;
   crc = Crc_Update(0, bytes);
   return WinError::None;
 }
@@ -104,76 +122,109 @@ WinError Remove_For_Good(const fs::path& journal) {
   return WinError::None;
 }
 
-// The change that a whole journal describes; nothing for one cut while it was written.
-std::optional<Change> Read_Journal(const File& journal) {
+// The head of a journal of any layout; nothing for one that is not whole.
+std::optional<Change> Read_Head(const File& journal) {
   std::string bytes;
-  if (Failed(journal.ReadAt(0, kGuardedBeforeHeadSize + sizeof(uint64_t), bytes))) return {};
+  if (Failed(journal.ReadAt(0, kHeadSize, bytes))) return {};
   ByteReader head(bytes);
   const std::string_view mark = head.Bytes(kMark.size());
   Change change{.offset = head.U64(), .length = head.U64(), .sizeBefore = head.U64()};
-  if (mark == kMark || mark == kGuardedBeforeMark) {
+  if (mark == kMark || mark == kWindowMark || mark == kGuardedBeforeMark) {
     change.guarded = head.U64();
     change.guardCrc = head.U32();
   } else if (mark == kUnguardedMark) {
-    change.headSize = kUnguardedHeadSize;
+    change.contentAt = kUnguardedHeadSize;
   } else {
     return {};
   }
+  if (mark == kMark || mark == kWindowMark) change.guardedAfter = head.U64();
+  if (!head.Ok() || change.offset > change.sizeBefore || change.guarded > change.offset ||
+      change.length > std::numeric_limits<uint64_t>::max() / 2) {
+    return {};
+  }
+  const uint64_t blocks = Block_Count(change.offset, change.guardedAfter);
   if (mark == kMark) {
-    change.guardedAfter = head.U64();
-    if (!head.Ok() || change.offset > change.sizeBefore ||
-        change.guardedAfter > std::min(kGuardSize, change.sizeBefore - change.offset)) {
-      return {};
-    }
-    const uint64_t blocks = Block_Count(change.offset, change.guardedAfter);
-    change.headSize = head.Position() + blocks * sizeof(uint32_t);
-    if (Failed(journal.ReadAt(0, change.headSize, bytes)) || bytes.size() != change.headSize)
-      return {};
-    head = ByteReader(bytes);
-    head.Seek(change.headSize - blocks * sizeof(uint32_t));
-    for (uint64_t block = 0; block < blocks; ++block) change.blockCrcs.push_back(head.U32());
-  }
-  if (!head.Ok() || bytes.size() < change.headSize || change.guarded > change.offset ||
-      change.length > std::numeric_limits<uint64_t>::max() - change.headSize - kCrcSize ||
-      journal.Size() != change.headSize + change.length + kCrcSize) {
-    return {};
-  }
-  bytes.resize(change.headSize);
-  uint32_t crc = Crc_Update(0, bytes);
-  for (uint64_t done = 0; done < change.length; done += bytes.size()) {
-    if (Failed(journal.ReadAt(change.headSize + done, std::min(change.length - done, kChunkSize),
-                              bytes)) ||
-        bytes.empty()) {
-      return {};
-    }
-    crc = Crc_Update(crc, bytes);
-  }
-  if (Failed(journal.ReadAt(change.headSize + change.length, kCrcSize, bytes)) ||
-      bytes.size() != kCrcSize || Load<uint32_t>(bytes.data()) != crc) {
-    return {};
+    if (change.guardedAfter != change.sizeBefore - change.offset) return {};
+    change.contentAt = kHeadSize;
+    change.crcsAt = kHeadSize + change.length;
+  } else if (mark == kWindowMark) {
+    if (change.guardedAfter > std::min(kGuardSize, change.sizeBefore - change.offset)) return {};
+    change.crcsAt = kHeadSize;
+    change.contentAt = kHeadSize + blocks * kCrcSize;
   }
   return change;
 }
 
-// A block from the offset on holds what it held before the change, or what the journal has for
-// it; what lies past the file's new end the change cuts off.
-bool Block_Belongs(const Change& change, const File& file, const File& journal, uint64_t start,
-                   uint64_t end, uint32_t crcBefore) {
+// The change that a whole journal describes; nothing for one cut while it was written.
+std::optional<Change> Read_Journal(const File& journal) {
+  const std::optional<Change> change = Read_Head(journal);
+  if (!change) return {};
+  const uint64_t size =
+      std::max(change->contentAt + change->length,
+               change->crcsAt + Block_Count(change->offset, change->guardedAfter) * kCrcSize);
+  if (journal.Size() != size + kCrcSize) return {};
   std::string bytes;
-  if (Failed(file.ReadAt(start, end - start, bytes))) return false;
+  uint32_t crc = 0;
+  for (uint64_t done = 0; done < size; done += bytes.size()) {
+    if (Failed(journal.ReadAt(done, std::min(size - done, kChunkSize), bytes)) || bytes.empty())
+      return {};
+    crc = Crc_Update(crc, bytes);
+  }
+  if (Failed(Read_Exactly(journal, size, kCrcSize, bytes)) || Load<uint32_t>(bytes.data()) != crc)
+    return {};
+  return change;
+}
+
+// A block from the offset on holds what it held before the change, or what the journal has for
+// it; what lies past the file's new end the change cuts off. `journaled` holds what the journal
+// has for the file from `from` on.
+bool Block_Belongs(const Change& change, std::string_view bytes, uint64_t start, uint64_t end,
+                   uint32_t crcBefore, uint64_t from, std::string_view journaled) {
   if (bytes.size() == end - start && Crc_Update(0, bytes) == crcBefore) return true;
   const uint64_t newEnd = std::min(end, change.SizeAfter());
   if (newEnd <= start) return bytes.empty();
   if (bytes.size() < newEnd - start) return false;
-  std::string journaled;
-  return !Failed(journal.ReadAt(change.headSize + (start - change.offset), newEnd - start,
-                                journaled)) &&
-         std::string_view(bytes).substr(0, newEnd - start) == journaled;
+  return bytes.substr(0, newEnd - start) == journaled.substr(start - from, newEnd - start);
+}
+
+// Whether every guarded block from `from` to `to`, a piece of the file, belongs to the change.
+bool Piece_Belongs(const Change& change, const File& file, const File& journal, uint64_t from,
+                   uint64_t to) {
+  std::string bytes;
+  std::string crcs;
+  const uint64_t firstBlock = from / kBlockSize - change.offset / kBlockSize;
+  if (Failed(file.ReadAt(from, to - from, bytes)) ||
+      Failed(Read_Exactly(journal, change.crcsAt + firstBlock * kCrcSize,
+                          Block_Count(from, to - from) * kCrcSize, crcs))) {
+    return false;
+  }
+  // What the journal has for the piece is read only once a block does not hold what it held.
+  std::optional<std::string> journaled;
+  size_t block = 0;
+  bool belongs = true;
+  For_Each_Block(from, to - from, [&](uint64_t start, uint64_t end) {
+    const std::string_view held = start - from < bytes.size()
+                                      ? std::string_view(bytes).substr(start - from, end - start)
+                                      : std::string_view();
+    const uint32_t crcBefore = Load<uint32_t>(crcs.data() + block++ * kCrcSize);
+    if (!belongs || (held.size() == end - start && Crc_Update(0, held) == crcBefore)) return;
+    if (!journaled) {
+      journaled.emplace();
+      const uint64_t newEnd = std::clamp(change.SizeAfter(), from, to);
+      if (Failed(Read_Exactly(journal, change.contentAt + (from - change.offset), newEnd - from,
+                              *journaled))) {
+        belongs = false;
+        return;
+      }
+    }
+    belongs = Block_Belongs(change, held, start, end, crcBefore, from, *journaled);
+  });
+  return belongs;
 }
 
 // The file is in one of the states that the change passes through: its size lies between the
 // sizes before and after, the bytes that the change never touches are as they were, and those
-// that it writes first are as they were or as it writes them.
+// that it writes are as they were or as it writes them.
 bool Belongs_To(const Change& change, const File& file, const File& journal) {
   const uint64_t size = file.Size();
   uint32_t crc = 0;
@@ -183,25 +234,25 @@ bool Belongs_To(const Change& change, const File& file, const File& journal) {
        (Failed(Guard_Crc(file, change.offset, change.guarded, crc)) || crc != change.guardCrc))) {
     return false;
   }
-  size_t block = 0;
-  bool belongs = true;
-  For_Each_Block(change.offset, change.guardedAfter, [&](uint64_t start, uint64_t end) {
-    belongs = belongs && Block_Belongs(change, file, journal, start, end, change.blockCrcs[block]);
-    ++block;
-  });
-  return belongs;
+  const uint64_t guardEnd = change.offset + change.guardedAfter;
+  for (uint64_t from = change.offset, to = 0; from < guardEnd; from = to) {
+    to = std::min(Chunk_End(from), guardEnd);
+    if (!Piece_Belongs(change, file, journal, from, to)) return false;
+  }
+  return true;
 }
 
 // Idempotent, so a kill in the middle of it does no harm either.
 WinError Apply(const File& file, const File& journal, const Change& change) {
   std::string chunk;
-  for (uint64_t done = 0; done < change.length; done += chunk.size()) {
-    const uint64_t count = std::min(change.length - done, kChunkSize);
-    if (const WinError error = journal.ReadAt(change.headSize + done, count, chunk); Failed(error))
+  for (uint64_t from = change.offset, to = 0; from < change.SizeAfter(); from = to) {
+    to = std::min(Chunk_End(from), change.SizeAfter());
+    if (const WinError error =
+            Read_Exactly(journal, change.contentAt + (from - change.offset), to - from, chunk);
+        Failed(error)) {
       return error;
-    if (chunk.size() != count) return WinError::EndOfFile;
-    if (const WinError error = file.WriteAt(change.offset + done, chunk); Failed(error))
-      return error;
+    }
+    if (const WinError error = file.WriteAt(from, chunk); Failed(error)) return error;
   }
   if (const WinError error = file.Truncate(change.SizeAfter()); Failed(error)) return error;
   return file.Sync();
@@ -227,7 +278,7 @@ WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks)
   // One that was cut while it was written is dropped without a word: the file was not touched.
   const std::optional<Change> change = Read_Journal(journal);
   if (change && Belongs_To(*change, file, journal)) {
-    if (const WinError error = Add_Move_Mark(file, marks, change->offset); Failed(error))
+    if (const WinError error = Add_Move_Mark(file, path, marks, change->offset); Failed(error))
       return error;
     if (const WinError error = Apply(file, journal, *change); Failed(error)) return error;
     Log_Force_Line(
@@ -240,6 +291,58 @@ WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks)
                    "SEQ");
   }
   return Remove_For_Good(journalPath);
+}
+
+// Writes the journal of a change whose head is filled: the head, what `content` gives, the CRC-32
+// of each guarded block as it is now, and the CRC-32 of all that, in order and a piece at a time.
+WinError Write_Journal(const File& file, const File& journal, const Change& change,
+                       const TailContent& content) {
+  ByteWriter head;
+  head.Bytes(kMark)
+      .U64(change.offset)
+      .U64(change.length)
+      .U64(change.sizeBefore)
+      .U64(change.guarded)
+      .U32(change.guardCrc)
+      .U64(change.guardedAfter);
+  if (const WinError error = journal.Write(head.View()); Failed(error)) return error;
+  uint32_t crc = Crc_Update(0, head.View());
+
+  std::string pending;
+  uint64_t written = 0;
+  const auto flush = [&]() -> WinError {
+    if (written + pending.size() > change.length) return WinError::InvalidData;
+    if (const WinError error = journal.Write(pending); Failed(error)) return error;
+    crc = Crc_Update(crc, pending);
+    written += pending.size();
+    pending.clear();
+    return WinError::None;
+  };
+  const WinError given = content([&](std::string_view bytes) -> WinError {
+    pending += bytes;
+    return pending.size() >= kChunkSize ? flush() : WinError::None;
+  });
+  if (Failed(given)) return given;
+  if (const WinError error = flush(); Failed(error)) return error;
+  if (written != change.length) return WinError::InvalidData;
+
+  std::string bytes;
+  ByteWriter crcs;
+  const uint64_t guardEnd = change.offset + change.guardedAfter;
+  for (uint64_t from = change.offset, to = 0; from < guardEnd; from = to) {
+    to = std::min(Chunk_End(from), guardEnd);
+    if (const WinError error = Read_Exactly(file, from, to - from, bytes); Failed(error))
+      return error;
+    For_Each_Block(from, to - from, [&](uint64_t start, uint64_t end) {
+      crcs.U32(Crc_Update(0, std::string_view(bytes).substr(start - from, end - start)));
+    });
+    const std::string piece = crcs.Take();
+    if (const WinError error = journal.Write(piece); Failed(error)) return error;
+    crc = Crc_Update(crc, piece);
+  }
+  ByteWriter tail;
+  if (const WinError error = journal.Write(tail.U32(crc).View()); Failed(error)) return error;
+  return journal.Sync();
 }
 
 bool Journal_Is_There(const fs::path& journal) { return access(journal.c_str(), F_OK) == 0; }
@@ -266,15 +369,17 @@ TailChange::TailChange(const File& file, const fs::path& path)
     : file_(file), path_(path), journal_(Journal_Of(path)) {
   ready_ = Lock(file_, F_WRLCK);
   locked_ = !Failed(ready_);
+  // Where no lock can be taken, the marks are still read, so that a cut adds to them.
+  marks_ = Read_Move_Marks(file_, path_);
   if (!locked_) return;
-  marks_ = Read_Move_Marks(file_);
   ready_ = Finish_Locked(file_, path, marks_);
 }
 
 WinError TailChange::Cut(uint64_t size) {
   // Where no lock can be taken, a file is cut as it was before there was one.
   if (locked_ && Failed(ready_)) return ready_;
-  if (const WinError error = Add_Move_Mark(file_, marks_, size); Failed(error)) return error;
+  if (!Still_Named(file_, path_)) return RefuseUnnamed();
+  if (const WinError error = Add_Move_Mark(file_, path_, marks_, size); Failed(error)) return error;
   return file_.Truncate(size);
 }
 
@@ -283,64 +388,47 @@ TailChange::~TailChange() {
 }
 
 WinError TailChange::ReplaceTail(uint64_t offset, std::string_view inserted, uint64_t keptFrom) {
-  if (Failed(ready_)) return ready_;
-  if (!Still_Named(file_, path_)) {
-    Log_Force_Line(fmt::format("{} has been renamed or removed since it was opened: its records "
-                               "are not moved",
-                               path_.string()),
-                   "SEQ");
-    return WinError::FileNotFound;
-  }
   const uint64_t sizeBefore = file_.Size();
   keptFrom = std::min(keptFrom, sizeBefore);
+  return ReplaceTail(
+      offset, inserted.size() + (sizeBefore - keptFrom), [&](const TailPut& put) -> WinError {
+        if (const WinError error = put(inserted); Failed(error)) return error;
+        std::string chunk;
+        for (uint64_t from = keptFrom; from < sizeBefore; from += chunk.size()) {
+          if (const WinError error =
+                  Read_Exactly(file_, from, std::min(sizeBefore - from, kChunkSize), chunk);
+              Failed(error)) {
+            return error;
+          }
+          if (const WinError error = put(chunk); Failed(error)) return error;
+        }
+        return WinError::None;
+      });
+}
+
+WinError TailChange::ReplaceTail(uint64_t offset, uint64_t length, const TailContent& content) {
+  if (Failed(ready_)) return ready_;
+  if (!Still_Named(file_, path_)) return RefuseUnnamed();
+  const uint64_t sizeBefore = file_.Size();
+  offset = std::min(offset, sizeBefore);
   Change change{.offset = offset,
-                .length = inserted.size() + (sizeBefore - keptFrom),
+                .length = length,
                 .sizeBefore = sizeBefore,
                 .guarded = std::min(offset, kGuardSize),
-                .guardedAfter = std::min(sizeBefore - std::min(offset, sizeBefore), kGuardSize)};
+                .guardedAfter = sizeBefore - offset,
+                .contentAt = kHeadSize,
+                .crcsAt = kHeadSize + length};
   if (const WinError error = Guard_Crc(file_, offset, change.guarded, change.guardCrc);
       Failed(error)) {
     return error;
   }
-  std::string guardedAfter;
-  if (const WinError error = file_.ReadAt(offset, change.guardedAfter, guardedAfter);
-      Failed(error)) {
-    return error;
-  }
-  if (guardedAfter.size() != change.guardedAfter) return WinError::EndOfFile;
-  For_Each_Block(offset, change.guardedAfter, [&](uint64_t start, uint64_t end) {
-    change.blockCrcs.push_back(
-        Crc_Update(0, std::string_view(guardedAfter).substr(start - offset, end - start)));
-  });
 
   File journal;
   const auto writeJournal = [&]() -> WinError {
     if (const WinError error = journal.Open(journal_, O_RDWR | O_CREAT | O_TRUNC); Failed(error))
       return error;
-    ByteWriter head;
-    head.Bytes(kMark)
-        .U64(change.offset)
-        .U64(change.length)
-        .U64(change.sizeBefore)
-        .U64(change.guarded)
-        .U32(change.guardCrc)
-        .U64(change.guardedAfter);
-    for (const uint32_t blockCrc : change.blockCrcs) head.U32(blockCrc);
-    change.headSize = head.View().size();
-    uint32_t crc = Crc_Update(Crc_Update(0, head.View()), inserted);
-    if (const WinError error = journal.Write(head.View()); Failed(error)) return error;
-    if (const WinError error = journal.Write(inserted); Failed(error)) return error;
-    std::string chunk;
-    for (uint64_t from = keptFrom; from < sizeBefore; from += chunk.size()) {
-      const uint64_t count = std::min(sizeBefore - from, kChunkSize);
-      if (const WinError error = file_.ReadAt(from, count, chunk); Failed(error)) return error;
-      if (chunk.size() != count) return WinError::EndOfFile;
-      if (const WinError error = journal.Write(chunk); Failed(error)) return error;
-      crc = Crc_Update(crc, chunk);
-    }
-    ByteWriter tail;
-    if (const WinError error = journal.Write(tail.U32(crc).View()); Failed(error)) return error;
-    if (const WinError error = journal.Sync(); Failed(error)) return error;
+    if (const WinError error = Write_Journal(file_, journal, change, content); Failed(error))
+      return error;
     // The journal's name must reach the disk before the file changes.
     return Sync_Folder_Of(journal_);
   };
@@ -349,16 +437,20 @@ WinError TailChange::ReplaceTail(uint64_t offset, std::string_view inserted, uin
     return error;
   }
 
-  if (const WinError error = Add_Move_Mark(file_, marks_, offset); Failed(error)) {
+  if (const WinError error = Add_Move_Mark(file_, path_, marks_, offset); Failed(error)) {
     Remove_For_Good(journal_);
     return error;
   }
   // A full disk is met while every record is still in its place.
   if (change.SizeAfter() > sizeBefore) {
-    const std::string room(change.SizeAfter() - sizeBefore, '\0');
-    if (const WinError error = file_.WriteAt(sizeBefore, room); Failed(error)) {
-      leftJournal_ = Failed(file_.Truncate(sizeBefore)) || Failed(Remove_For_Good(journal_));
-      return error;
+    const std::string room(std::min(change.SizeAfter() - sizeBefore, kChunkSize), '\0');
+    for (uint64_t from = sizeBefore; from < change.SizeAfter(); from += room.size()) {
+      const std::string_view piece =
+          std::string_view(room).substr(0, std::min(change.SizeAfter() - from, kChunkSize));
+      if (const WinError error = file_.WriteAt(from, piece); Failed(error)) {
+        leftJournal_ = Failed(file_.Truncate(sizeBefore)) || Failed(Remove_For_Good(journal_));
+        return error;
+      }
     }
   }
   leftJournal_ = true;
@@ -366,6 +458,14 @@ WinError TailChange::ReplaceTail(uint64_t offset, std::string_view inserted, uin
   if (const WinError error = Remove_For_Good(journal_); Failed(error)) return error;
   leftJournal_ = false;
   return WinError::None;
+}
+
+WinError TailChange::RefuseUnnamed() const {
+  Log_Force_Line(fmt::format("{} has been renamed or removed since it was opened: its records "
+                             "are not moved",
+                             path_.string()),
+                 "SEQ");
+  return WinError::FileNotFound;
 }
 
 WinError Finish_Interrupted_Change(const fs::path& path) {
@@ -379,11 +479,12 @@ WinError Finish_Interrupted_Change(const fs::path& path) {
     return error;
   }
   if (const WinError error = Lock(file, F_WRLCK); Failed(error)) return error;
-  MoveMarks marks = Read_Move_Marks(file);
+  MoveMarks marks = Read_Move_Marks(file, path);
   return Finish_Locked(file, path, marks);
 }
 
-TailRead::TailRead(const File& file, const fs::path& path, const fs::path& journal) : file_(file) {
+TailRead::TailRead(const File& file, const fs::path& path, const fs::path& journal)
+    : file_(file), path_(path) {
   for (;;) {
     locked_ = !Failed(Lock(file_, F_RDLCK));
     // Where no lock can be taken, a read goes on as it did before there was one.
@@ -399,6 +500,9 @@ TailRead::~TailRead() {
   if (locked_) Lock(file_, F_UNLCK);
 }
 
-void Drop_Interrupted_Change(const fs::path& path) { Remove(Journal_Of(path)); }
+void Drop_Interrupted_Change(const fs::path& path) {
+  Remove(Journal_Of(path));
+  Drop_Move_Marks(path);
+}
 
 }  // namespace kiv

@@ -11,18 +11,24 @@
 // processes from changing the file, or finishing a journal, at once, and readers, who share it,
 // from seeing a change half made. The file keeps its bytes, its inode and its links, so other
 // programs that hold it open go on with it. A journal names its file by its size, by the bytes
-// just before the change, which the change never touches, and by the bytes just after it as they
-// were; one that belongs to another file is dropped, and says so in the log. Every change that
-// moves records leaves a mark (move_marks.h).
+// just before the change, which the change never touches, and by every byte that it will write
+// over as they were; one that belongs to another file is dropped, and says so in the log. Every
+// change that moves records leaves a mark (move_marks.h).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "db/sequential/move_marks.h"
 #include "platform/file.h"
 
 namespace kiv {
+
+// Takes, in order and a piece at a time, what the file is to hold from a change on.
+using TailPut = std::function<WinError(std::string_view bytes)>;
+// Hands all of it to `put`, and answers its first failure.
+using TailContent = std::function<WinError(const TailPut& put)>;
 
 class TailChange {
  public:
@@ -44,12 +50,19 @@ class TailChange {
   // there. On failure the file is as it was, or the journal stays for the next open to finish.
   // A file that no longer has the name that it was opened by is not changed.
   WinError ReplaceTail(uint64_t offset, std::string_view inserted, uint64_t keptFrom);
+  // Makes the file hold, from `offset` on, the `length` bytes that `content` gives, and end there.
+  // They pass through the journal a piece at a time, so a change of any size takes little memory.
+  WinError ReplaceTail(uint64_t offset, uint64_t length, const TailContent& content);
   // After a failure: the file was touched, and its journal stays.
   bool LeftJournal() const { return leftJournal_; }
-  // Cuts the file to `size`, which needs no journal: a file is truncated whole or not at all.
+  // Cuts the file to `size`, which needs no journal: a file is truncated whole or not at all. A
+  // file that no longer has the name that it was opened by is not cut, as its marks lie beside it.
   WinError Cut(uint64_t size);
 
  private:
+  // Logs why, and answers the system's number for a file that is not there.
+  WinError RefuseUnnamed() const;
+
   const File& file_;
   fs::path path_;
   fs::path journal_;
@@ -72,10 +85,11 @@ class TailRead {
   // When it is not None, the file may be half changed and must not be read.
   WinError Ready() const { return ready_; }
   // As they are while this lasts.
-  MoveMarks Marks() const { return Read_Move_Marks(file_); }
+  MoveMarks Marks() const { return Read_Move_Marks(file_, path_); }
 
  private:
   const File& file_;
+  const fs::path& path_;
   WinError ready_ = WinError::None;
   bool locked_ = false;
 };
@@ -87,7 +101,7 @@ fs::path Journal_Of(const fs::path& path);
 WinError Finish_Interrupted_Change(const fs::path& path);
 
 // Once the file is erased: a journal left behind would otherwise be finished on whatever file
-// takes its name.
+// takes its name. Its marks go too.
 void Drop_Interrupted_Change(const fs::path& path);
 
 }  // namespace kiv

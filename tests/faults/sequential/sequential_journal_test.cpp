@@ -36,9 +36,9 @@ std::string Journal(uint64_t offset, std::string_view tail, uint64_t sizeBefore,
   return journal.U32(Crc_Of(journal.View())).Take();
 }
 
-// A journal of the layout that the run-time writes now, of the change that makes `before` hold
-// `tail` from `offset` on: it guards up to 64 KiB on either side of the offset, those after it by
-// blocks of 512 bytes.
+// A journal of the third layout, which the run-time wrote before, of the change that makes
+// `before` hold `tail` from `offset` on: it guards up to 64 KiB on either side of the offset, those
+// after it by blocks of 512 bytes.
 std::string Guarded_Journal(uint64_t offset, std::string_view tail, std::string_view before) {
   constexpr uint64_t kGuard = 64 << 10;
   constexpr uint64_t kBlock = 512;

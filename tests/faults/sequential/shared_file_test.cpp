@@ -133,17 +133,26 @@ TEST_F(SharedSequentialFile, ARewriteAfterAnotherProgramWasKilledInTheMiddleOfAn
 }
 
 TEST_F(SharedSequentialFile, AJournalLeftBesideAnotherFileOfTheSameSizeIsDropped) {
-  // At the first place no byte lies before the change.
-  for (const uint64_t place : {1'200, 1}) {
-    test::Write_File("lista", Lines(1, 2'000));
+  const std::string lines = Lines(1, 2'000);
+  const struct {
+    uint64_t place;
+    std::string copy;
+  } cases[] = {
+      {1'200, Lines(kOtherList + 1, kOtherList + 2'000)},
+      // At the first place no byte lies before the change.
+      {1, Lines(kOtherList + 1, kOtherList + 2'000)},
+      // An older copy of the same list, which differs only far after the change.
+      {100, Without(lines, 1'900).insert(1'899 * kLineLength, Line(1'900, "antes"))},
+  };
+  for (const auto& state : cases) {
+    test::Write_File("lista", lines);
     const test::RunResult killed =
-        Change(place, true, {.environment = test::Killed_After_Sync("lista-journal")});
-    ASSERT_NE(killed.exitCode, 0) << place;
-    ASSERT_TRUE(fs::exists("lista-journal")) << place;
+        Change(state.place, true, {.environment = test::Killed_After_Sync("lista-journal")});
+    ASSERT_NE(killed.exitCode, 0) << state.place;
+    ASSERT_TRUE(fs::exists("lista-journal")) << state.place;
 
-    // An operator puts back a copy of another list, of the same size.
-    const std::string other = Lines(kOtherList + 1, kOtherList + 2'000);
-    test::Write_File("copia", other);
+    // An operator puts the copy back.
+    test::Write_File("copia", state.copy);
     fs::rename("copia", "lista");
 
     ProgramBuilder counter("cuenta");
@@ -156,10 +165,10 @@ TEST_F(SharedSequentialFile, AJournalLeftBesideAnotherFileOfTheSameSizeIsDropped
     });
     const test::RunResult result = installation.Run(counter);
     EXPECT_EQ(result.exitCode, 0) << result.log;
-    EXPECT_THAT(result.printed, Contains("2000")) << place;
-    EXPECT_TRUE(test::Read_File("lista") == other) << place;
-    EXPECT_FALSE(fs::exists("lista-journal")) << place;
-    EXPECT_THAT(result.log, HasSubstr("lista-journal belongs to another file")) << place;
+    EXPECT_THAT(result.printed, Contains("2000")) << state.place;
+    EXPECT_TRUE(test::Read_File("lista") == state.copy) << state.place;
+    EXPECT_FALSE(fs::exists("lista-journal")) << state.place;
+    EXPECT_THAT(result.log, HasSubstr("lista-journal belongs to another file")) << state.place;
   }
 }
 
@@ -366,25 +375,97 @@ TEST_F(SharedSequentialFile, ARecordReadAgainIsTheOneReadThoughAnotherProgramMov
   }
 }
 
+// On every file system: where none keeps extended attributes, as many network shares, too.
 TEST_F(SharedSequentialFile, ADeleteOrRewriteOfARecordThatAnotherProgramMovedIsRefused) {
   constexpr uint64_t kRead = 15;
+  constexpr uint64_t kLast = 200;
   const struct {
     uint64_t place;
     bool inserts;
     bool rewrites;
     bool moved;
+    uint64_t read = kRead;
   } cases[] = {
-      {10, true, false, true},   {10, false, false, true},        {10, true, true, true},
-      {10, false, true, true},   {100, true, false, false},       {100, false, true, false},
-      {kRead, true, true, true}, {kRead + 1, true, false, false},
+      {10, true, false, true},
+      {10, false, false, true},
+      {10, true, true, true},
+      {10, false, true, true},
+      {100, true, false, false},
+      {100, false, true, false},
+      {kRead, true, true, true},
+      {kRead + 1, true, false, false},
+      // The last record, which another program deleted.
+      {kLast, false, true, true, kLast},
+      {kLast, false, false, true, kLast},
   };
-  for (const auto& change : cases) {
-    const std::string why =
-        fmt::format("{} at {}, then {}", change.inserts ? "an insert" : "a delete", change.place,
-                    change.rewrites ? "a rewrite" : "a delete");
+  const struct {
+    std::string_view why;
+    std::vector<std::string> environment;
+  } systems[] = {{"", {}}, {" without extended attributes", test::No_Extended_Attributes()}};
+  for (const auto& system : systems) {
+    for (const auto& change : cases) {
+      const std::string why = fmt::format(
+          "{} at {}, then {} of {}{}", change.inserts ? "an insert" : "a delete", change.place,
+          change.rewrites ? "a rewrite" : "a delete", change.read, system.why);
+      fs::remove("sigue");
+      const std::string before = Lines(1, kLast);
+      test::Write_File("lista", before);
+      ProgramBuilder program;
+      const FileHandle file = Declare(program);
+      program.Start([&](Code& code) {
+        code.Open(file);
+        code.Read(file, Numbered(change.read));
+        code.Print("leido");
+        Wait_For_Turn(code);
+        if (change.rewrites) {
+          code.Set(file["texto"], "regrabada");
+          code.Rewrite(file);
+        } else {
+          code.Delete(file);
+        }
+        code.Print("hecho");
+      });
+      const auto running = installation.Start(program, {.environment = system.environment});
+      ASSERT_TRUE(running->WaitForPrinted("leido")) << running->Log();
+      ASSERT_EQ(Change(change.place, change.inserts, {.environment = system.environment}).exitCode,
+                0)
+          << why;
+      test::Write_File("sigue", "");
+      const test::RunResult result = running->Finish();
+
+      std::string after = change.inserts ? With(before, change.place, Line(500, "insertada", '\0'))
+                                         : Without(before, change.place);
+      if (change.moved) {
+        EXPECT_THAT(result.printed, testing::Not(Contains("hecho"))) << why;
+        EXPECT_THAT(result.log,
+                    HasSubstr(change.rewrites ? "Duplicate key or invalid position [lista"
+                                              : "could not be located or deleted [lista"))
+            << why;
+        EXPECT_THAT(result.log, HasSubstr(fmt::format("record {} has been moved", change.read)))
+            << why;
+      } else {
+        EXPECT_THAT(result.printed, Contains("hecho")) << why << result.log;
+        const uint64_t place = change.place < kRead && !change.inserts ? kRead - 1 : kRead;
+        after = change.rewrites
+                    ? Without(after, place)
+                          .insert((place - 1) * kLineLength, Line(kRead, "regrabada", '\0'))
+                    : Without(after, place);
+      }
+      EXPECT_EQ(test::Read_File("lista"), after) << why;
+    }
+  }
+}
+
+// Where the marks cannot be read, a change by a number is refused once another program has
+// changed the file since the number was taken, and goes on otherwise.
+TEST_F(SharedSequentialFile, WithoutMarksARewriteIsRefusedAfterAnotherProgramsChange) {
+  constexpr uint64_t kRead = 15;
+  for (const bool changed : {true, false}) {
     fs::remove("sigue");
     const std::string before = Lines(1, 200);
     test::Write_File("lista", before);
+    // Marks that this program cannot read.
+    test::Write_File("lista-moves", "");
     ProgramBuilder program;
     const FileHandle file = Declare(program);
     program.Start([&](Code& code) {
@@ -392,36 +473,29 @@ TEST_F(SharedSequentialFile, ADeleteOrRewriteOfARecordThatAnotherProgramMovedIsR
       code.Read(file, Numbered(kRead));
       code.Print("leido");
       Wait_For_Turn(code);
-      if (change.rewrites) {
-        code.Set(file["texto"], "regrabada");
-        code.Rewrite(file);
-      } else {
-        code.Delete(file);
-      }
+      code.Set(file["texto"], "regrabada");
+      code.Rewrite(file);
       code.Print("hecho");
     });
-    const auto running = installation.Start(program);
+    const auto running =
+        installation.Start(program, {.environment = test::Unreadable_File("lista-moves")});
     ASSERT_TRUE(running->WaitForPrinted("leido")) << running->Log();
-    ASSERT_EQ(Change(change.place, change.inserts).exitCode, 0) << why;
+    if (changed) {
+      ASSERT_EQ(Change(10, true).exitCode, 0);
+    }
     test::Write_File("sigue", "");
     const test::RunResult result = running->Finish();
 
-    std::string after = change.inserts ? With(before, change.place, Line(500, "insertada", '\0'))
-                                       : Without(before, change.place);
-    if (change.moved) {
-      EXPECT_THAT(result.printed, testing::Not(Contains("hecho"))) << why;
-      EXPECT_THAT(result.log, HasSubstr(change.rewrites ? "Duplicate key or invalid position [lista"
-                                                        : "could not be located or deleted [lista"))
-          << why;
+    EXPECT_THAT(result.log, HasSubstr("cannot be read beside it")) << changed;
+    if (changed) {
+      EXPECT_THAT(result.printed, testing::Not(Contains("hecho")));
+      EXPECT_THAT(result.log, HasSubstr("record 15 has been moved"));
+      EXPECT_EQ(test::Read_File("lista"), With(before, 10, Line(500, "insertada", '\0')));
     } else {
-      EXPECT_THAT(result.printed, Contains("hecho")) << why << result.log;
-      const uint64_t place = change.place < kRead && !change.inserts ? kRead - 1 : kRead;
-      after = change.rewrites
-                  ? Without(after, place)
-                        .insert((place - 1) * kLineLength, Line(kRead, "regrabada", '\0'))
-                  : Without(after, place);
+      EXPECT_THAT(result.printed, Contains("hecho")) << result.log;
+      EXPECT_EQ(test::Read_File("lista"),
+                With(Without(before, kRead), kRead, Line(kRead, "regrabada", '\0')));
     }
-    EXPECT_EQ(test::Read_File("lista"), after) << why;
   }
 }
 

@@ -16,6 +16,9 @@
 // holds a text has reached the disk, as a kill or a power cut may come then; or right after its
 // first write at an offset (pwrite) to such a file, in the middle of what it writes.
 //
+// And a file system that keeps no extended attributes, as ramfs and many network shares: every
+// call that reads or writes one fails with "not supported".
+//
 //   UNREADABLE_FILE=path
 //   UNCREATABLE_FILES=text
 //   UNRENAMABLE_FILES=text
@@ -24,6 +27,7 @@
 //   KILLED_AFTER_WRITE=text
 //   UNSYNCED_RENAMES=text, UNSYNCED_RENAMES_LIST=path
 //   UNSYNCED_DATA=text, UNSYNCED_DATA_LIST=path
+//   NO_EXTENDED_ATTRIBUTES=1
 //
 // A pause, as a machine may stop for a while in the middle of its work: the process stops itself
 // (SIGSTOP) right after the first sync of a file whose path holds a text, fsync or fdatasync,
@@ -41,6 +45,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +67,10 @@ using Sync = int (*)(int);
 using WriteAt = ssize_t (*)(int, const void*, size_t, off_t);
 using Control = int (*)(int, int, ...);
 using Close = int (*)(int);
+using GetAttribute = ssize_t (*)(int, const char*, void*, size_t);
+using SetAttribute = int (*)(int, const char*, const void*, size_t, int);
+using GetPathAttribute = ssize_t (*)(const char*, const char*, void*, size_t);
+using SetPathAttribute = int (*)(const char*, const char*, const void*, size_t, int);
 
 Open realOpen = nullptr;
 Open realWideOpen = nullptr;
@@ -78,6 +87,12 @@ Sync realDataSync = nullptr;
 Control realControl = nullptr;
 Control realWideControl = nullptr;
 Close realClose = nullptr;
+GetAttribute realGetAttribute = nullptr;
+SetAttribute realSetAttribute = nullptr;
+GetPathAttribute realGetPathAttribute = nullptr;
+SetPathAttribute realSetPathAttribute = nullptr;
+GetPathAttribute realGetLinkAttribute = nullptr;
+SetPathAttribute realSetLinkAttribute = nullptr;
 
 __attribute__((constructor)) void Find_Real_Opens() {
   realOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
@@ -95,6 +110,20 @@ __attribute__((constructor)) void Find_Real_Opens() {
   realControl = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "fcntl"));
   realWideControl = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "fcntl64"));
   realClose = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
+  realGetAttribute = reinterpret_cast<GetAttribute>(dlsym(RTLD_NEXT, "fgetxattr"));
+  realSetAttribute = reinterpret_cast<SetAttribute>(dlsym(RTLD_NEXT, "fsetxattr"));
+  realGetPathAttribute = reinterpret_cast<GetPathAttribute>(dlsym(RTLD_NEXT, "getxattr"));
+  realSetPathAttribute = reinterpret_cast<SetPathAttribute>(dlsym(RTLD_NEXT, "setxattr"));
+  realGetLinkAttribute = reinterpret_cast<GetPathAttribute>(dlsym(RTLD_NEXT, "lgetxattr"));
+  realSetLinkAttribute = reinterpret_cast<SetPathAttribute>(dlsym(RTLD_NEXT, "lsetxattr"));
+}
+
+// Whether the call goes to the real one: false, with errno set, where no attributes are kept.
+template <class Real>
+bool Keeps_Attributes(Real real) {
+  const char* none = std::getenv("NO_EXTENDED_ATTRIBUTES");
+  errno = none != nullptr && *none != '\0' ? ENOTSUP : real == nullptr ? ENOSYS : 0;
+  return errno == 0;
 }
 
 bool Holds_Setting(const char* path, const char* name) {
@@ -598,5 +627,36 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
       (Holds_Setting(from, "UNSYNCED_RENAMES") || Holds_Setting(to, "UNSYNCED_RENAMES")))
     Note_Rename(from, to);
   return outcome;
+}
+
+ssize_t fgetxattr(int descriptor, const char* name, void* value, size_t size) {
+  return Keeps_Attributes(realGetAttribute) ? realGetAttribute(descriptor, name, value, size) : -1;
+}
+
+int fsetxattr(int descriptor, const char* name, const void* value, size_t size, int flags) {
+  return Keeps_Attributes(realSetAttribute) ? realSetAttribute(descriptor, name, value, size, flags)
+                                            : -1;
+}
+
+ssize_t getxattr(const char* path, const char* name, void* value, size_t size) {
+  return Keeps_Attributes(realGetPathAttribute) ? realGetPathAttribute(path, name, value, size)
+                                                : -1;
+}
+
+int setxattr(const char* path, const char* name, const void* value, size_t size, int flags) {
+  return Keeps_Attributes(realSetPathAttribute)
+             ? realSetPathAttribute(path, name, value, size, flags)
+             : -1;
+}
+
+ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size) {
+  return Keeps_Attributes(realGetLinkAttribute) ? realGetLinkAttribute(path, name, value, size)
+                                                : -1;
+}
+
+int lsetxattr(const char* path, const char* name, const void* value, size_t size, int flags) {
+  return Keeps_Attributes(realSetLinkAttribute)
+             ? realSetLinkAttribute(path, name, value, size, flags)
+             : -1;
 }
 }

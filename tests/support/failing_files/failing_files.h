@@ -37,6 +37,9 @@ std::vector<std::string> Unsynced_Data(std::string_view text, const fs::path& li
 // The number of files emptied.
 int Empty_Unsynced_Files(const fs::path& list);
 
+// The file system keeps no extended attributes: every call that reads or writes one fails.
+std::vector<std::string> No_Extended_Attributes();
+
 // The program is killed as soon as a sync of a file whose path holds the text has reached the disk.
 std::vector<std::string> Killed_After_Sync(std::string_view text);
 // The program is killed right after its first write at an offset to a file whose path holds the

@@ -33,6 +33,8 @@ std::vector<std::string> Unrenamable_Files(std::string_view text) {
   return Settings(fmt::format("UNRENAMABLE_FILES={}", text));
 }
 
+std::vector<std::string> No_Extended_Attributes() { return Settings("NO_EXTENDED_ATTRIBUTES=1"); }
+
 std::vector<std::string> Unsynced_Removals(std::string_view text) {
   return Settings(fmt::format("UNSYNCED_REMOVALS={}", text));
 }

@@ -1,0 +1,92 @@
+// A group's new order over a sequential file passes through the journal a piece at a time, so a
+// file of hundreds of megabytes reorders in as little memory as one of a few does.
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "db/support/record_files.h"
+#include "support/programs/run.h"
+
+namespace kiv::builder {
+namespace {
+
+constexpr size_t kRecordLength = 4'000;
+constexpr size_t kNumberWidth = 10;  // nine digits and the sign
+constexpr uint32_t kFewRecords = 500;
+constexpr uint32_t kManyRecords = 80'000;  // 320 MB
+// What the larger file may take beyond the smaller one's peak.
+constexpr uint64_t kAllowedGrowth = 48 << 20;
+
+std::string Record(uint32_t number) {
+  std::string record = fmt::format("{:{}}", number, kNumberWidth);
+  record.resize(kRecordLength, 'x');
+  return record;
+}
+
+// The highest resident size of the process so far, in bytes.
+uint64_t Peak_Of(pid_t process) {
+  std::ifstream status(fmt::format("/proc/{}/status", process));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) << 10;
+  }
+  return 0;
+}
+
+class SequentialGroupOrder : public testing::Test {
+ protected:
+  void SetUp() override { fs::current_path(installation.Directory()); }
+
+  // Moves the even records after the odd ones through a group; the peak of the program's memory.
+  uint64_t Reorder(uint32_t records) {
+    {
+      std::ofstream file("lista", std::ios::binary | std::ios::trunc);
+      for (uint32_t number = 1; number <= records; ++number) file << Record(number);
+    }
+    fs::remove("sigue");
+    ProgramBuilder program;
+    const Item number = Decimal("numero", 9);
+    const FileHandle file = program.SequentialFile(
+        "lista", {number, Text("resto", kRecordLength - number.desc.length)});
+    const ViewHandle evens = program.SelectionGroup("pares", file, file["numero"] % 2 == 0);
+    program.Start([&](Code& code) {
+      code.Open(file);
+      code.Activate(evens);
+      code.Deactivate(evens);
+      code.Print("ordenado");
+      code.While(Builtin(Fn::ExisteArchivo, {"sigue"}) == 0, [&] { code.Pause(Number("0.01")); });
+    });
+    const auto running = installation.Start(program);
+    EXPECT_TRUE(running->WaitForPrinted("ordenado")) << running->Log();
+    const uint64_t peak = Peak_Of(running->Handle().Id());
+    test::Write_File("sigue", "");
+    const test::RunResult result = running->Finish();
+    EXPECT_EQ(result.exitCode, 0) << result.log;
+
+    std::ifstream reordered("lista", std::ios::binary);
+    std::string record(kRecordLength, '\0');
+    uint32_t place = 0;
+    while (reordered.read(record.data(), kRecordLength)) {
+      ++place;
+      const uint32_t odd = (records + 1) / 2;
+      const uint32_t expected = place <= odd ? 2 * place - 1 : 2 * (place - odd);
+      if (record != Record(expected)) {
+        ADD_FAILURE() << "record " << place << " of " << records << ": " << record.substr(0, 12);
+        break;
+      }
+    }
+    EXPECT_EQ(place, records);
+    return peak;
+  }
+
+  test::Installation installation;
+};
+
+TEST_F(SequentialGroupOrder, ALargeFileReordersInTheMemoryThatASmallOneTakes) {
+  const uint64_t few = Reorder(kFewRecords);
+  const uint64_t many = Reorder(kManyRecords);
+  ASSERT_GT(few, 0U);
+  EXPECT_LT(many, few + kAllowedGrowth) << "peaks of " << few << " and " << many << " bytes";
+}
+
+}  // namespace
+}  // namespace kiv::builder
