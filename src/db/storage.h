@@ -64,6 +64,8 @@ class Storage {
   virtual int CheckKeys() { return 0; }  // the number of problems
   // The storage's own number for its last failure, for error texts. Reading clears it.
   virtual int TakeLastError() { return 0; }
+  // For a failure found outside the storage's own calls, such as a commit between statements.
+  virtual void NoteLastError(int /*code*/) {}
 
   // --- Changing records. The storage sends the change notices (record_change.h).
 

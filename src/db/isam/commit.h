@@ -3,6 +3,9 @@
 // here.
 #pragma once
 
+#include <filesystem>
+#include <optional>
+
 namespace kiv {
 
 // Commits what has been written to every keyed file and gives up the locks. Call it before anything
@@ -11,7 +14,8 @@ namespace kiv {
 // with nothing pending it costs one atomic load. False when a commit failed.
 bool Commit_Keyed_Files();
 
-// True, once, when a commit failed and no write, flush or close has told the program yet.
-bool Take_Commit_Failure();
+// The data file of a keyed file whose commit failed when no write, flush or close has told the
+// program yet, once; none when there is no such file. The path is the one the file was opened by.
+std::optional<std::filesystem::path> Take_Commit_Failure();
 
 }  // namespace kiv

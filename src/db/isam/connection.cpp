@@ -71,6 +71,10 @@ class OpenTransactions {
     return committed;
   }
 
+  static const std::filesystem::path& DataFileOf(const Connection& connection) {
+    return connection.dataPath_;
+  }
+
   std::recursive_mutex mutex;
   uint64_t lastNumber = 0;
   // Those that have lost writes without the program knowing.
@@ -265,10 +269,12 @@ namespace kiv {
 
 bool Commit_Keyed_Files() { return isam::OpenTransactions::Get().CommitAll(); }
 
-bool Take_Commit_Failure() {
+std::optional<std::filesystem::path> Take_Commit_Failure() {
   isam::OpenTransactions& transactions = isam::OpenTransactions::Get();
   const std::scoped_lock lock(transactions.mutex);
-  return !std::exchange(transactions.unreportedLosses, {}).empty();
+  const std::set<const isam::Connection*> losses = std::exchange(transactions.unreportedLosses, {});
+  if (losses.empty()) return std::nullopt;
+  return isam::OpenTransactions::DataFileOf(**losses.begin());
 }
 
 }  // namespace kiv

@@ -4,6 +4,7 @@
 #include "db/groups/file_group.h"
 #include "db/groups/work_file.h"
 #include "db/isam/commit.h"
+#include "db/keyed/layout.h"
 #include "db/keyed/switches.h"
 #include "db/record_hooks.h"
 #include "qz/base/log_hooks.h"
@@ -46,9 +47,20 @@ void Install_Record_Files() {
   On_Startup(StartupStep::Configured, Sweep_Abandoned_Work_Folders);
 }
 
+// The error names the file whose writes were lost, and why, whichever file was used last.
 void Commit_Before_Waiting() {
   Commit_Keyed_Files();
-  if (Take_Commit_Failure()) Raise_Runtime_Error(RuntimeError::ReadWriteFailed);
+  const std::optional<std::filesystem::path> lost = Take_Commit_Failure();
+  if (!lost) return;
+  for (const std::unique_ptr<RecordFile>& file : Declared_Files()) {
+    if (file->Kind() != StorageKind::Keyed || !file->IsOpen() || file->GetStorage() == nullptr ||
+        Pair_Named(file->Name()).data != *lost)
+      continue;
+    Get_File(file->Number());
+    file->GetStorage()->NoteLastError(static_cast<int>(isam::Code::WritesLost));
+    break;
+  }
+  Raise_Runtime_Error(RuntimeError::ReadWriteFailed);
 }
 
 }  // namespace kiv

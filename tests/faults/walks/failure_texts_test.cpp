@@ -4,6 +4,7 @@
 
 #include "builder/builtins.h"
 #include "builder/file_statements.h"
+#include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
@@ -40,6 +41,39 @@ TEST(FailureTexts, ABranchTakenByAKeyedFailureLeavesItsCause) {
           "missing:", "after:"))
       << result.log;
   EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
+}
+
+// The disk stops keeping what is written to one file: the commit before a pause fails, between
+// statements, while another file is the one that the program used last.
+TEST(FailureTexts, ACommitThatFailsBetweenStatementsNamesItsFileAndCause) {
+  test::Installation installation;
+  const auto declare = [](ProgramBuilder& program) {
+    return std::pair(program.KeyedFile("libro", {Text("nombre", 10)}, Key("nombre")),
+                     program.KeyedFile("otro", {Text("nombre", 10)}, Key("nombre")));
+  };
+  ProgramBuilder creator;
+  const auto [made, otherMade] = declare(creator);
+  creator.Start([&](Code& code) {
+    code.Open(made);
+    code.Open(otherMade);
+  });
+  ASSERT_EQ(installation.Run(creator).exitCode, 0);
+
+  ProgramBuilder program;
+  const auto [file, other] = declare(program);
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Open(other);
+    code.Write(file, {"uno"});
+    code.Read(other, First(), [] {});
+    code.Pause(0.001);
+  });
+  const test::RunResult result =
+      installation.Run(program, {.environment = test::Unsyncable_Files("libro.dat")});
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_THAT(result.log, HasSubstr("Reading or writing failed [libro, 903]")) << result.log;
+  EXPECT_THAT(result.log,
+              HasSubstr("Keyed file libro.dat: the last 1 writes, told done, are lost"));
 }
 
 }  // namespace

@@ -39,6 +39,11 @@
 //
 //   STOPPED_AFTER_SYNC=text
 //   PRIVATE_LOCKS=folder
+//
+// And a disk that stops keeping what is written: every sync of a file whose path holds a text
+// fails with an I/O error.
+//
+//   UNSYNCABLE_FILES=text
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -369,6 +374,13 @@ void Forget_Unsynced_Data_Of(int descriptor) {
   realRename(after, list);
 }
 
+bool Refused_Sync(int descriptor) {
+  char path[PATH_MAX];
+  if (!Path_Of(descriptor, path) || !Holds_Setting(path, "UNSYNCABLE_FILES")) return false;
+  errno = EIO;
+  return true;
+}
+
 void Kill_After_Sync_Of(int descriptor) {
   char path[PATH_MAX];
   if (Path_Of(descriptor, path) && Holds_Setting(path, "KILLED_AFTER_SYNC")) raise(SIGKILL);
@@ -491,6 +503,7 @@ int fsync(int descriptor) {
     errno = ENOSYS;
     return -1;
   }
+  if (Refused_Sync(descriptor)) return -1;
   const int outcome = realSync(descriptor);
   if (outcome == 0) Forget_Removals_In(descriptor);
   if (outcome == 0 && std::getenv("UNSYNCED_RENAMES") != nullptr) {
@@ -515,6 +528,7 @@ int fdatasync(int descriptor) {
     errno = ENOSYS;
     return -1;
   }
+  if (Refused_Sync(descriptor)) return -1;
   const int outcome = realDataSync(descriptor);
   if (outcome == 0) Stop_After_Sync_Of(descriptor);
   return outcome;

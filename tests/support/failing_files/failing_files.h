@@ -50,6 +50,9 @@ std::vector<std::string> Killed_After_Write(std::string_view text);
 // a machine may stop in the middle of its work, until it is sent SIGCONT.
 std::vector<std::string> Stopped_After_Sync(std::string_view text);
 
+// Every sync of a file whose path holds the text fails with an I/O error.
+std::vector<std::string> Unsyncable_Files(std::string_view text);
+
 // The program sees only the locks of the programs given the same folder, as the programs of one
 // machine do on a share that does not carry locks between machines.
 std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine);

@@ -98,6 +98,10 @@ std::vector<std::string> Stopped_After_Sync(std::string_view text) {
   return Settings(fmt::format("STOPPED_AFTER_SYNC={}", text));
 }
 
+std::vector<std::string> Unsyncable_Files(std::string_view text) {
+  return Settings(fmt::format("UNSYNCABLE_FILES={}", text));
+}
+
 std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine) {
   fs::create_directories(machine);
   return Settings(fmt::format("PRIVATE_LOCKS={}", fs::absolute(machine).string()));
