@@ -18,19 +18,35 @@ constexpr auto kPoll = 100ms;
 
 }  // namespace
 
-// One that cannot write the file may still wait for those that can, with a lock for reading.
-InstallationLock::Attempt InstallationLock::Try() {
+// One that cannot write the file may still wait for those that can, with a lock for reading. A
+// lock granted while another launcher's live mark says that it holds the installation only means
+// that the share does not carry locks between the two: it is let go again.
+InstallationLock::Attempt InstallationLock::Try(const fs::path& path) {
   struct flock lock {
     .l_type = F_WRLCK
   };
   if ((fcntl(file_.Get(), F_GETFL) & O_ACCMODE) == O_RDONLY) lock.l_type = F_RDLCK;
-  if (fcntl(file_.Get(), F_OFD_SETLK, &lock) == 0) return Attempt::Held;
-  error_ = errno;
-  return error_ == EAGAIN || error_ == EACCES ? Attempt::Busy : Attempt::Unavailable;
+  if (fcntl(file_.Get(), F_OFD_SETLK, &lock) != 0) {
+    error_ = errno;
+    return error_ == EAGAIN || error_ == EACCES ? Attempt::Busy : Attempt::Unavailable;
+  }
+  mark_ = HolderMark::Take(path);
+  const std::optional<Holder> other = Find_Holder_Beyond_Locks(path, mark_ ? &*mark_ : nullptr);
+  if (!other) return Attempt::Held;
+  mark_.reset();
+  lock.l_type = F_UNLCK;
+  fcntl(file_.Get(), F_OFD_SETLK, &lock);
+  beyondLocks_ = other->Describe();
+  return Attempt::Busy;
+}
+
+void InstallationLock::Release() {
+  mark_.reset();
+  file_.Close();
 }
 
 bool InstallationLock::Go_On_Unguarded(std::string_view path) {
-  file_.Close();
+  Release();
   run_.Launcher_Log("Error. No se puede bloquear la instalacion. [Error = {}] [Archivo = {}].",
                     error_, path);
   return true;
@@ -45,29 +61,37 @@ bool InstallationLock::Acquire(std::chrono::milliseconds limit) {
     error_ = errno;
     return Go_On_Unguarded(path);
   }
-  Attempt attempt = Try();
+  beyondLocks_.clear();
+  Attempt attempt = Try(native);
   if (attempt == Attempt::Held) return true;
   std::unique_ptr<Progress> progress;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   if (attempt == Attempt::Busy) {
-    run_.Launcher_Log("Esperando a otro RunKiv que actualiza la instalacion. [Archivo = {}].",
-                      path);
+    run_.Launcher_Log(
+        "Esperando a otro RunKiv que actualiza la instalacion. [Archivo = {}]{}.", path,
+        beyondLocks_.empty()
+            ? ""
+            : fmt::format(" [Lo tiene {}, cuyos bloqueos no se ven: el recurso compartido no los "
+                          "lleva entre ellos]",
+                          beyondLocks_));
     progress = Open_Progress();
     progress->Show_Progress_Text(
         "Otro inicio de la aplicación está actualizando la instalación. Esperando que "
         "termine..."_ansi);
   }
+  // Two launchers that cannot see each other's locks take turns at random moments.
+  std::uniform_int_distribution<int> jitter(0, 2 * static_cast<int>(kPoll.count()));
   while (attempt == Attempt::Busy && std::chrono::steady_clock::now() < deadline) {
-    progress->Pause(kPoll);
+    progress->Pause(kPoll + std::chrono::milliseconds(beyondLocks_.empty() ? 0 : jitter(random_)));
     if (End_Was_Asked()) {
-      file_.Close();
+      Release();
       return false;
     }
-    attempt = Try();
+    attempt = Try(native);
   }
   if (attempt == Attempt::Held) return true;
   if (attempt == Attempt::Unavailable) return Go_On_Unguarded(path);
-  file_.Close();
+  Release();
   progress.reset();
   run_.Launcher_Log(
       "Error. Otro RunKiv sigue actualizando la instalacion. No se ejecuta la aplicacion.");

@@ -9,6 +9,7 @@
 #include "faults/launcher/installed_trees.h"
 #include "platform/file.h"
 #include "support/children.h"
+#include "support/failing_files/failing_files.h"
 #include "support/locations.h"
 
 namespace kiv::runkiv {
@@ -19,7 +20,9 @@ using test::Read_File;
 using test::Write_File;
 using testing::HasSubstr;
 
-enum class Apart { Folders, Users };
+// Machines: two users on two machines that share the installation through a share that does not
+// carry locks between them.
+enum class Apart { Folders, Users, Machines };
 enum class Kind { Pending, NextVersion };
 
 // An installation of version one whose update of 240 files waits.
@@ -58,11 +61,15 @@ class Round {
     Command command{.program = test::System_Directory() / "runkiv",
                     .arguments = {"Mesa", "DDIR=" + objetos.native()},
                     .directory = place};
-    if (apart == Apart::Users) {
+    if (apart != Apart::Folders) {
       const fs::path runtime = folder_ / fmt::format("runtime-{}", who);
       fs::create_directories(runtime);
       fs::permissions(runtime, fs::perms::owner_all);
       command.environment.push_back("XDG_RUNTIME_DIR=" + runtime.native());
+    }
+    if (apart == Apart::Machines) {
+      std::ranges::copy(test::Locks_Seen_Only_By(folder_ / fmt::format("locks-{}", who)),
+                        std::back_inserter(command.environment));
     }
     return command;
   }
@@ -82,6 +89,10 @@ class Round {
     if (toNew.empty() && Files_Under(update) != 0) wrong += "new version, but files still wait\n";
     for (const char* left : {"versions/undo", "versions/applying.ver"}) {
       if (fs::exists(base / left)) wrong += fmt::format("{} left behind\n", left);
+    }
+    for (const auto& entry : fs::directory_iterator(base / "versions")) {
+      if (entry.path().filename().native().starts_with("lock.held-"))
+        wrong += fmt::format("{} left behind\n", entry.path().filename().native());
     }
     // Both start the version that is whole at their end: no launcher starts one that the other
     // replaces meanwhile.
@@ -128,15 +139,15 @@ class Round {
 };
 
 TEST(TwoLaunchers, OnOneInstallationNeverMixTheVersions) {
-  constexpr int kRounds = 40;
+  constexpr int kRounds = 42;
   constexpr auto kTimeLimit = 60s;
   const auto started = std::chrono::steady_clock::now();
   int mixed = 0;
   int rounds = 0;
   for (int round = 0; round < kRounds; ++round) {
     if (std::chrono::steady_clock::now() - started > kTimeLimit) break;
-    const Apart apart = round % 2 == 0 ? Apart::Folders : Apart::Users;
-    const Kind kind = round % 4 < 2 ? Kind::Pending : Kind::NextVersion;
+    const Apart apart = std::array{Apart::Folders, Apart::Users, Apart::Machines}[round % 3];
+    const Kind kind = round % 6 < 3 ? Kind::Pending : Kind::NextVersion;
     const Round installation(fmt::format("round{}", round), kind);
     std::vector<test::Outcome> outcomes;
     {
@@ -149,9 +160,10 @@ TEST(TwoLaunchers, OnOneInstallationNeverMixTheVersions) {
     const std::string wrong = installation.Check(outcomes);
     if (!wrong.empty()) {
       ++mixed;
-      ADD_FAILURE() << fmt::format("round {} ({}, {}):\n{}", round,
-                                   apart == Apart::Folders ? "two folders" : "two users",
-                                   kind == Kind::Pending ? "pending" : "next version", wrong);
+      ADD_FAILURE() << fmt::format(
+          "round {} ({}, {}):\n{}", round,
+          std::array{"two folders", "two users", "two machines"}[round % 3],
+          kind == Kind::Pending ? "pending" : "next version", wrong);
     }
   }
   std::cout << mixed << " of " << rounds << " rounds went wrong\n";
