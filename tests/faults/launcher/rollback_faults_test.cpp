@@ -81,7 +81,8 @@ class Installation {
 
 TEST(KilledRollback, LeavesOneVersionWholeAndTheNextStartSaysWhenItUndidIt) {
   constexpr int kRounds = 50;
-  constexpr auto kTimeLimit = std::chrono::minutes(3);
+  // Within the time that the test runner gives a test, on a busy machine too.
+  constexpr auto kTimeLimit = std::chrono::seconds(80);
   std::mt19937 random(30);
 
   const auto started = std::chrono::steady_clock::now();
