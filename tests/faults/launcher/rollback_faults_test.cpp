@@ -138,5 +138,28 @@ TEST(KilledRollback, LeavesOneVersionWholeAndTheNextStartSaysWhenItUndidIt) {
             << " rounds ended with the rollback whole\n";
 }
 
+// Another launcher holds the installation while it moves an update: the rollback, once its code
+// is given, waits for it rather than restore files under the move, and then goes in whole.
+TEST(Rollback, WaitsForALauncherThatHoldsTheInstallation) {
+  const Installation installation("here");
+  fs::create_directories(installation.base / "versions");
+  File lock;
+  ASSERT_FALSE(Failed(lock.Open(installation.base / "versions/lock", O_RDWR | O_CREAT)));
+  struct flock whole {
+    .l_type = F_WRLCK
+  };
+  ASSERT_EQ(fcntl(lock.Get(), F_OFD_SETLK, &whole), 0);
+  test::Child rollback(installation.Launcher(true));
+  ASSERT_TRUE(Wait_Until([&] {
+    return installation.Log().find("Esperando a otro RunKiv") != std::string::npos ||
+           !rollback.Handle().IsRunning();
+  }));
+  EXPECT_EQ(Differences("here/before", installation.base / "objetos"), "");
+  lock.Close();
+  EXPECT_EQ(rollback.Finish().exitCode, 1);
+  EXPECT_EQ(Differences("here/restored", installation.base / "objetos"), "");
+  EXPECT_TRUE(fs::exists(installation.generation / "older"));
+}
+
 }  // namespace
 }  // namespace kiv::runkiv
