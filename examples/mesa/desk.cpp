@@ -45,11 +45,13 @@ Desk Open_Desk(ProgramBuilder& program) {
                   .trades = program.KeyedFile("operaciones", trade, Key("numero")),
                   .marketIsOpen = program.Variable(Int16("abierto")),
                   .pricesMoved = program.Event(),
-                  .feedKey = program.Variable(Text("clave_cotizador", 32))};
+                  .feedKey = program.Variable(Text("clave_cotizador", 32)),
+                  .reception = program.Variable(Int16("recepcion"))};
   Write_Styles(program);
   Write_Bonds(desk);
   program.Start([&](Code& code) {
     code.Set(desk.marketIsOpen, 1);
+    code.Set(desk.reception, kReceiving);
     code.Set(desk.feedKey, Feed_Key());
   });
   return desk;

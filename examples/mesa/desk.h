@@ -40,6 +40,14 @@ struct Desk {
   Expr marketIsOpen;     // while it is, the feed's quotes move the prices
   uint16_t pricesMoved;  // an event
   Expr feedKey;          // what the feed's messages must carry
+  Expr reception;        // a PriceReception: whether the quotes reach the board
+};
+
+// Values of Desk::reception, which the status line shows.
+enum PriceReception {
+  kReceiving = 0,
+  kPortTaken = 1,     // the port of QZLPORT could not be opened: no feed can reach the desk
+  kQuotesRefused = 2  // quotes arrive without the desk's key
 };
 
 // True for a message of the feed that was started with the desk.

@@ -191,9 +191,14 @@ FormHandle Main_Window(Desk& desk) {
   int row = kFirstQuoteRow;
   for (const Bond& bond : kBonds) Add_Quote(desk, board, row++, bond);
 
+  const Expr port = Builtin(Fn::RecuperarVariable, {"QZLPORT"});
   window.Value(kBoardRow + kBoardHeight, 3,
-               Choose(desk.marketIsOpen, "Mercado abierto. F5 lo detiene.",
-                      "Mercado detenido. F5 lo reanuda."));
+               Choose(desk.reception == kPortTaken,
+                      Join({"Sin precios: otro programa tiene el puerto ", port, " de la mesa."}),
+                      Choose(desk.reception == kQuotesRefused,
+                             "Sin precios: las cotizaciones no traen la clave de la mesa.",
+                             Choose(desk.marketIsOpen, "Mercado abierto. F5 lo detiene.",
+                                    "Mercado detenido. F5 lo reanuda."))));
   Add_Ticker(desk, window, kBoardRow + kBoardHeight + 1);
   return window;
 }

@@ -32,15 +32,26 @@ void Receive_Quotes(const Desk& desk) {
   // A feed that comes or goes is no news for the trader. The scheduler's request to end comes
   // this way too, as the desk is on the network: at its "down" time the day is over.
   const MessageHandle notice = Net_Event_Message(program);
-  On_Arrival(program, notice, [notice](Code& code) {
+  On_Arrival(program, notice, [&desk, notice](Code& code) {
     code.If(notice["evento"] == kCloseRequestEvent, [&] { code.Finish(); });
+    // The desk links to no other node than the one through which it listens, whose link always
+    // fails. Any other failure is the listener's: the port is taken, and no feed can reach it.
+    code.If(notice["evento"] == kConnectFailedEvent && notice["equipo"] != kListeningNode, [&] {
+      code.Set(desk.reception, kPortTaken);
+      code.Raise(desk.pricesMoved);
+    });
   });
   On_Arrival(program, quote, [&](Code& code) {
     const Label done = code.NewLabel();
     code.If(!From_Own_Feed(desk, quote), [&] {
       code.Print(Join({"Cotización rechazada de ", Sender()}));
+      code.If(desk.reception != kQuotesRefused, [&] {
+        code.Set(desk.reception, kQuotesRefused);
+        code.Raise(desk.pricesMoved);
+      });
       code.Goto(done);
     });
+    code.If(desk.reception == kQuotesRefused, [&] { code.Set(desk.reception, kReceiving); });
     code.If(!desk.marketIsOpen, [&] { code.Goto(done); });
     code.Read(desk.bonds, desk.bonds.Key().Equal({quote["codigo"]}), [&] { code.Goto(done); });
     code.Set(desk.bonds["precio"], quote["precio"]);

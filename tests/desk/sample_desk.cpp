@@ -35,9 +35,9 @@ pid_t Process_With(const std::string& argument) {
 
 }  // namespace
 
-SampleDesk::SampleDesk(std::vector<std::string> environment)
+SampleDesk::SampleDesk(std::vector<std::string> environment, uint16_t port)
     : folder_(std::make_shared<Installation>()),
-      port_(std::to_string(Free_Port())),
+      port_(std::to_string(port != 0 ? port : Free_Port())),
       session_(Start_Session(folder_->Directory(), desktop_, port_, std::move(environment))) {
   desktop_.AwaitWindow("Mesa de renta fija");
 }

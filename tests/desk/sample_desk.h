@@ -12,8 +12,9 @@ namespace kiv::test {
 
 class SampleDesk {
  public:
-  // Returns once the main window is up. The environment is added to the session's.
-  explicit SampleDesk(std::vector<std::string> environment = {});
+  // Returns once the main window is up. The environment is added to the session's. The port is
+  // the desk's, a free one unless it is given.
+  explicit SampleDesk(std::vector<std::string> environment = {}, uint16_t port = 0);
   // A second desk on the same folder, as a second `make run` beside the first, on a desktop of
   // its own.
   SampleDesk(const SampleDesk& neighbour, std::vector<std::string> environment);

@@ -35,7 +35,7 @@ void Disconnect(Code& code, const Expr& node, const Block& onFailure) {
   code.EmitBranching(Opcode::Disconnect, {Flagged(node)}, onFailure);
 }
 
-void Listen(Code& code, const Expr& type) { Connect(code, {"NADA", "127.0.0.1:1", type}); }
+void Listen(Code& code, const Expr& type) { Connect(code, {kListeningNode, "127.0.0.1:1", type}); }
 
 void Send(Code& code, const std::vector<SentPart>& parts, const std::vector<Addressees>& groups,
           const std::optional<Expr>& priority) {

@@ -50,7 +50,9 @@ void Name_Node(Code& code, const Expr& name);
 void Connect(Code& code, const Connection& connection, const Block& onFailure = {});
 void Disconnect(Code& code, const Expr& node, const Block& onFailure = {});
 
-// Opens the port in QZLPORT for links of that type, as programs do: by a connect that fails.
+// Opens the port in QZLPORT for links of that type, as programs do: by a connect that fails, to
+// this node. A port that cannot be opened comes as a failed connect of no node.
+inline constexpr std::string_view kListeningNode = "NADA";
 void Listen(Code& code, const Expr& type);
 
 struct SentPart {

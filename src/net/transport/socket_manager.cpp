@@ -172,6 +172,8 @@ void SocketManager::OpenListener(const ConnectionType& type) {
   auto listener = std::make_shared<WListenSocket>(
       WListenSocket{Listen_On_Port(static_cast<uint16_t>(port), address), type});
   if (!listener->handle.IsOpen()) {
+    // The program hears of it as of a listener that cannot accept: no link can reach it.
+    PacketQueue::Get().PostEvent(0, LinkEvent::ConnectFailed);
     return Log_Error(fmt::format("Error. Port {} could not be opened for listening.", port));
   }
   listener->linkType.medium = Medium::Plain;
