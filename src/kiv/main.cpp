@@ -12,6 +12,7 @@
 #include "platform/command_line.h"
 #include "platform/end_signals.h"
 #include "qz/base/fatal.h"
+#include "qz/base/version_block.h"
 #include "qz/interpreter/lifecycle.h"
 #include "solver/output_lines.h"
 
@@ -32,7 +33,9 @@ std::optional<int> Usage(const std::vector<std::string>& words) {
     return EXIT_SUCCESS;
   }
   if (!words.empty() && words.front() == "--version") {
-    std::fputs("kiv " KIV_VERSION "\n", stdout);
+    // The version that the trace log and the crash report give.
+    std::printf("kiv %.*s\n", static_cast<int>(kiv::kRuntimeVersion.size()),
+                kiv::kRuntimeVersion.data());
     return EXIT_SUCCESS;
   }
   if (!words.empty() && !words.front().empty()) return std::nullopt;

@@ -69,7 +69,8 @@ TEST(Terminal, KivTellsItsVersion) {
   const test::Installation installation;
   const test::Outcome outcome = test::Run_Command(In(installation, "kiv", {"--version"}));
   EXPECT_EQ(outcome.exitCode, 0);
-  EXPECT_THAT(outcome.output, testing::MatchesRegex("kiv [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  // The same as the trace log's first lines and the crash report say.
+  EXPECT_EQ(outcome.output, "kiv 14.0.4.px64\n");
   EXPECT_EQ(outcome.errors, "");
 }
 
