@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "db/isam/commit.h"
 #include "db/isam/holders.h"
 #include "db/isam/key_order.h"
 #include "db/isam/marker.h"
 #include "db/isam/schema.h"
+#include "db/isam/survey.h"
 #include "qz/base/native_files.h"
 
 namespace kiv::isam {
@@ -83,40 +85,79 @@ Counters Derive_Entries(Database& database, const Definition& definition) {
   return found;
 }
 
-// Reads the whole file, inside the rebuild's transaction, and says what can be read of it. Any
-// failure to read it is damage too.
-bool Is_Damaged(Database& database, Damage& found) {
-  std::optional<Counters> counted;
-  bool isDamaged = Failed(Attempt([&] { counted = Load_Counters(database); }));
-  isDamaged |= Failed(Attempt([&] {
-    Query check = database.Prepare("PRAGMA quick_check(1)");
-    isDamaged |= !check.Step() || check.Bytes(0) != "ok";
-  }));
-  // Up to the first record that cannot be read.
-  isDamaged |= Failed(Attempt([&] {
-    Query records = database.Prepare("SELECT serial FROM records");
-    while (records.Step()) ++found.readable;
-  }));
-  uint32_t orphans = 0;
-  isDamaged |= Failed(Attempt([&] {
-    Query named = database.Prepare(
-        "SELECT count(DISTINCT serial) FROM entries WHERE serial NOT IN (SELECT serial FROM "
-        "records)");
-    if (named.Step()) orphans = static_cast<uint32_t>(named.Integer(0));
-  }));
-  if (counted) found.held = std::max(counted->records, found.readable + orphans);
-  return isDamaged || orphans != 0 || (counted && found.readable < counted->records);
+Damage Damage_Of(const Survey& survey) {
+  return {.readable = survey.withEntries,
+          .held = survey.held,
+          .entries = survey.entries,
+          .lostEntries = survey.lostEntries};
 }
 
-void Rebuild_Entries(Database& database, const Definition& definition, Damage& found) {
-  database.Execute("PRAGMA synchronous = EXTRA; PRAGMA cache_size = -65536; BEGIN EXCLUSIVE");
-  if (Is_Damaged(database, found)) throw Failure{Code::DataDamaged};
+void Rebuild_Entries(Database& database, const Definition& definition) {
+  database.Execute("PRAGMA synchronous = EXTRA; BEGIN EXCLUSIVE");
   database.Execute("DELETE FROM entries");
   Counters counters = Derive_Entries(database, definition);
   counters.lastSerial = std::max(counters.lastSerial, Load_Counters(database).lastSerial);
   Save_Counters(database, counters);
   Save_Property(database, Property::Definition, Encode(definition));
   database.Execute("COMMIT");
+}
+
+// The records and properties of `old`, whose entries cannot all be read, in a new file with entries
+// derived under `definition`. The new file has sums, as every file made anew.
+void Write_Fresh_Data_File(Database& old, const fs::path& draft, const Definition& definition) {
+  if (!Remove(draft)) throw Failure{Code::IoFailed};
+  Database fresh(draft, Database::IfMissing::Create);
+  fresh.Execute(
+      "PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA cache_size = -65536; BEGIN");
+  Create_Schema(fresh);
+  {
+    Query properties = old.Prepare("SELECT number, bytes FROM properties");
+    while (properties.Step()) {
+      Save_Property(fresh, static_cast<Property>(properties.Integer(0)), properties.Bytes(1));
+    }
+  }
+  Save_Property(fresh, Property::Definition, Encode(definition));
+  {
+    Query records = old.Prepare("SELECT serial, bytes FROM records");
+    while (records.Step()) {
+      fresh.Change("INSERT INTO records VALUES(?, ?)", records.Integer(0), records.Bytes(1));
+    }
+  }
+  Counters counters = Derive_Entries(fresh, definition);
+  counters.lastSerial = std::max(counters.lastSerial, Load_Counters(old).lastSerial);
+  Save_Counters(fresh, counters);
+  fresh.Execute("COMMIT");
+}
+
+// The damaged file is kept aside first: nothing replaces what could not be kept.
+void Replace_With_Fresh(const Pair& pair, const fs::path& draft, Damage& found) {
+  found.copy = Keep_Damaged_Copy(pair.data);
+  if (Failed(found.copy.error)) {
+    Remove(draft);
+    throw Failure{Code::DataDamaged};
+  }
+  // The fresh file must not meet the journal of the old one, which the survey has settled.
+  if (!Remove(Journal_Of(pair.data)) || rename(draft.c_str(), pair.data.c_str()) != 0) {
+    Remove(draft);
+    throw Failure{Code::IoFailed};
+  }
+  Sync_Folder_Of(pair.data);
+  found.entriesMadeAnew = true;
+}
+
+// Opens a data file for a survey. A file that is not ours is spared; one whose first page cannot
+// be read is damaged, and the survey says so.
+Database Open_For_Survey(const Pair& pair) {
+  Database database(pair.data, Database::IfMissing::Fail);
+  // Somebody who lost the marker may still be using the data file, a turn at a time.
+  database.Execute("PRAGMA busy_timeout = 2000");
+  // Even the setting reads the first page.
+  const Code format = Attempt([&] {
+    Require_Our_Format(database);
+    database.Execute("PRAGMA cache_size = -65536");
+  });
+  if (Failed(format) && format != Code::DataDamaged) throw Failure{format};
+  return database;
 }
 
 // A journal left by a crash is found by the data file's name, so it must be played before that
@@ -155,33 +196,63 @@ Code Create_Pair(const Pair& pair, const Definition& definition, const Descripti
 
 Code Rebuild_Pair(const Pair& pair, const Definition& definition, std::optional<Damage>* damage) {
   Commit_Keyed_Files();  // this takes long, and others may be waiting for those
-  Damage found;
-  bool isKeptAside = false;
+  std::optional<Damage> found;
+  const fs::path draft = fs::path(pair.data) += "-fresh";
   const Code code = Attempt([&] {
-    Database database(pair.data, Database::IfMissing::Fail);
-    // Somebody who lost the marker may still be using the data file, a turn at a time.
-    database.Execute("PRAGMA busy_timeout = 2000");
-    Require_Our_Format(database);
-    std::optional<Marker> marker = Marker::OpenOrCreate(pair.index);
-    if (!marker) throw Failure{Code::Missing};
-    if (!marker->ClaimAlone()) throw Failure{Code::Busy};
+    std::optional<Marker> marker;
     std::optional<HolderMark> holding;
-    if (const Code held = Hold_Data_File(pair.data, holding); Failed(held)) throw Failure{held};
-    try {
-      Rebuild_Entries(database, definition, found);
-    } catch (const Failure& failure) {
-      // While nobody else may write to it.
-      if (failure.code == Code::DataDamaged) {
-        database.RollBack();
-        found.copy = Keep_Damaged_Copy(pair.data);
-        isKeptAside = true;
+    Survey::Verdict verdict{};
+    {
+      Database database = Open_For_Survey(pair);
+      marker = Marker::OpenOrCreate(pair.index);
+      if (!marker) throw Failure{Code::Missing};
+      if (!marker->ClaimAlone()) throw Failure{Code::Busy};
+      if (const Code held = Hold_Data_File(pair.data, holding); Failed(held)) throw Failure{held};
+      // Nobody else may write to it from here on.
+      const Survey survey = Survey_Data_File(database);
+      verdict = survey.verdict;
+      if (verdict != Survey::Verdict::Sound) found = Damage_Of(survey);
+      switch (verdict) {
+        case Survey::Verdict::Sound: Rebuild_Entries(database, definition); break;
+        case Survey::Verdict::OnlyEntriesLost:
+          try {
+            Write_Fresh_Data_File(database, draft, definition);
+          } catch (const Failure&) {
+            Remove(draft);
+            found->copy = Keep_Damaged_Copy(pair.data);
+            throw;
+          }
+          break;
+        case Survey::Verdict::Damaged:
+          found->copy = Keep_Damaged_Copy(pair.data);
+          throw Failure{Code::DataDamaged};
       }
-      throw;
     }
+    if (verdict == Survey::Verdict::OnlyEntriesLost) Replace_With_Fresh(pair, draft, *found);
     if (!marker->WriteMagic()) throw Failure{Code::IoFailed};
   });
-  if (isKeptAside && damage != nullptr) *damage = std::move(found);
+  if (found && damage != nullptr) *damage = std::move(found);
   return code;
+}
+
+Code Examine_Pair(const Pair& pair, std::optional<Damage>& damage) {
+  Commit_Keyed_Files();  // a transaction of ours that writes would keep the survey out
+  return Attempt([&] {
+    std::optional<HolderMark> holding;
+    if (const Code held = Hold_Data_File(pair.data, holding); Failed(held)) throw Failure{held};
+    Database database = Open_For_Survey(pair);
+    const Survey survey = Survey_Data_File(database);
+    if (survey.verdict == Survey::Verdict::Sound) return;
+    damage = Damage_Of(survey);
+    // Nobody commits while a reader holds the file, so the copy is of one state; a file whose
+    // counters cannot be read cannot be written to either. Writers wait meanwhile, for the copy
+    // only.
+    Database reader(pair.data, Database::IfMissing::Fail);
+    reader.Execute("PRAGMA busy_timeout = 2000; BEGIN");
+    Attempt([&] { Load_Counters(reader); });
+    damage->copy = Keep_Damaged_Copy(pair.data);
+    throw Failure{Code::DataDamaged};
+  });
 }
 
 Code Erase_Pair(const Pair& pair) {

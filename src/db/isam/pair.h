@@ -39,11 +39,16 @@ Code Create_Pair(const Pair& pair, const Definition& definition,
 
 // The rest answer Busy while any handle, here or in another process, has the pair open.
 
-// What a rebuild found of a data file that it could not carry over whole.
+// What was found of a damaged data file, which is kept aside as it was found.
 struct Damage {
-  uint32_t readable = 0;         // the records that can be read
+  uint32_t readable = 0;         // the records that read whole, with their entries
   std::optional<uint32_t> held;  // how many the file holds, by its count and its entries
-  KeptCopy copy;                 // the data file as the rebuild found it
+  KeptCopy copy;                 // the data file as it was found
+  // Every record read whole, and only entries were lost: the rebuild made them anew, in a fresh
+  // file, which replaced the damaged one once the copy was kept.
+  bool entriesMadeAnew = false;
+  uint32_t entries = 0;      // that the records should have
+  uint32_t lostEntries = 0;  // of those, the entries that could not be read
 };
 
 // Derives all entries from the records under `definition`, which replaces the stored one, and
@@ -52,9 +57,16 @@ struct Damage {
 // The whole data file is checked first. Damaged pages, or fewer records than the file counts or
 // than its entries name, make the answer DataDamaged: the pair is left as it is, since entries
 // derived from what can be read would hide the rest, and the data file is kept aside as well.
-// `damage`, when given, is then set to what was found.
+// When every record reads whole and only pages of the entries (or others that hold no records)
+// are damaged, the records go to a fresh file with new entries, which replaces the data file once
+// it is kept aside. `damage`, when given, is set whenever the data file was kept aside.
 Code Rebuild_Pair(const Pair& pair, const Definition& definition,
                   std::optional<Damage>* damage = nullptr);
+
+// For a step that repairs nothing: looks the whole data file over without changing it, while
+// others may use the pair. When it finds damage, it keeps the file aside, sets `damage` and answers
+// DataDamaged; Ok when it finds none.
+Code Examine_Pair(const Pair& pair, std::optional<Damage>& damage);
 
 // Missing without a data file. A marker that is gone already is no failure.
 Code Erase_Pair(const Pair& pair);

@@ -97,17 +97,23 @@ RuntimeError KeyedStorage::Flush() {
 }
 
 // Counts the records that the index leads to, and answers how the read of its first went. Nothing
-// is repaired on the way.
+// is repaired on the way; a damaged file is kept aside and named in the log.
 isam::Code KeyedStorage::WalkIndex(int index, uint32_t& count, int& problems) {
   constexpr auto kRetry = KeyedSet::Retry::WhileBusy;
   const isam::Code first =
       set_.Call("FRSREC", kRetry, [&](isam::FileSet& engine) { return engine.First(index); });
-  if (Failed(first)) return first;
+  if (Failed(first)) {
+    set_.NoteDamage(first, "check");
+    return first;
+  }
   isam::Code code = first;
   for (count = 0; !Failed(code); ++count) {
     code = set_.Call("NXTREC", kRetry, [&](isam::FileSet& engine) { return engine.Next(index); });
   }
-  if (code != isam::Code::NotFound) Report_Key_Problem(problems, kNoNextRecord, count, index);
+  if (code != isam::Code::NotFound) {
+    Report_Key_Problem(problems, kNoNextRecord, count, index);
+    set_.NoteDamage(code, "check");
+  }
   return first;
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <set>
+
 #include "db/isam/earlier_writes.h"
 #include "db/keyed/layout.h"
 #include "db/keyed/structure_check.h"
@@ -38,19 +40,30 @@ constexpr LocalText kRebuildFailed{"Reconstrucción de archivo  <{}> reporta res
 uint16_t Code_Number(Code code) { return static_cast<uint16_t>(code); }
 
 // Always written, whatever the trace letters: the records that cannot be read are only in the
-// file, or in the copy, which outlives whatever is done to the file afterwards.
-void Report_Damage(std::string_view name, const std::filesystem::path& data,
+// file, or in the copy, which outlives whatever is done to the file afterwards. `step` is what met
+// the damage.
+void Report_Damage(std::string_view name, std::string_view step, const std::filesystem::path& data,
                    const isam::Damage& damage) {
-  const std::string held =
-      damage.held ? fmt::format("its {}", *damage.held) : std::string("an unknown number of its");
   const std::string kept =
       Failed(damage.copy.error)
           ? fmt::format("it could not be kept aside, error {}", static_cast<int>(damage.copy.error))
           : fmt::format("it is kept as {}", Program_Path(damage.copy.path));
-  Log_Force_Line(fmt::format(
-      "Keyed file {}, (rebuild) {} is damaged: {} of {} records can be read, so it is left as it "
-      "is; {}",
-      name, Program_Path(data), damage.readable, held, kept));
+  std::string found;
+  if (damage.entriesMadeAnew) {
+    const std::string lost =
+        damage.lostEntries != 0
+            ? fmt::format("{} of its {} index entries cannot", damage.lostEntries, damage.entries)
+            : std::string("some of its other pages cannot");
+    found = fmt::format("all its {} records can be read, but {}, so the entries are made anew",
+                        damage.held.value_or(damage.readable), lost);
+  } else {
+    const std::string held =
+        damage.held ? fmt::format("its {}", *damage.held) : std::string("an unknown number of its");
+    found =
+        fmt::format("{} of {} records can be read, so it is left as it is", damage.readable, held);
+  }
+  Log_Force_Line(fmt::format("Keyed file {}, ({}) {} is damaged: {}; {}", name, step,
+                             Program_Path(data), found, kept));
 }
 
 // Always written, as the damage is: the check of a file that a version without sums wrote cannot
@@ -112,6 +125,7 @@ Code KeyedSet::OpenEngine() {
 
 bool KeyedSet::Open() {
   rebuildFailed_ = false;
+  damageReported_ = false;
   return OpenOrMend() || (file_.HasFlag(kOpenCreate) && Create(true) && OpenOrMend());
 }
 
@@ -126,7 +140,10 @@ bool KeyedSet::OpenOrMend() {
   const bool hasDataFile = Failed(code) && Is_Present(data);
   if (code == Code::Missing && hasDataFile) code = OpenEngine();
   if (Failed(code)) {
-    if (Keyed_Switches().checkStructure) return false;
+    if (Keyed_Switches().checkStructure) {
+      NoteDamage(code, "check");
+      return false;
+    }
     if (code != Code::Missing || Keyed_Switches().traceEngine) LogEngineError(code);
     // A creation that finds the pair made by another process meanwhile opens that one.
     const bool mended = hasDataFile ? Repair(code) : CreateMissing();
@@ -166,6 +183,7 @@ bool KeyedSet::Create(bool silently) {
 
 bool KeyedSet::Close() {
   rebuildFailed_ = false;
+  damageReported_ = false;
   return Succeeded(engine_.Close());
 }
 
@@ -176,7 +194,13 @@ bool KeyedSet::Repair(Code code) {
   const KeyedSwitches& switches = Keyed_Switches();
   const bool isMendable = code == Code::IndexDamaged || code == Code::DataDamaged ||
                           (code == Code::Missing && !engine_.IsOpen());
-  if (!isMendable || switches.sawLockConflict || rebuildFailed_) return false;
+  if (!isMendable || rebuildFailed_) return false;
+  // Another process uses the pair, which it cannot be rebuilt under; the damage is told all the
+  // same.
+  if (switches.sawLockConflict) {
+    NoteDamage(code, "read");
+    return false;
+  }
   if (switches.traceEngine) LogEngineError(code);
   if (switches.rebuildHook) switches.rebuildHook();
 
@@ -194,6 +218,20 @@ bool KeyedSet::Repair(Code code) {
   return false;
 }
 
+void KeyedSet::NoteDamage(Code code, std::string_view step) {
+  if ((code != Code::DataDamaged && code != Code::IndexDamaged) || damageReported_) return;
+  const isam::Pair pair = Pair_Named(file_.Name());
+  // The check tries the file as each declared file in turn.
+  static std::set<std::filesystem::path> told;
+  if (Keyed_Switches().checkStructure && !told.insert(std::filesystem::absolute(pair.data)).second)
+    return;
+  std::optional<isam::Damage> damage;
+  isam::Examine_Pair(pair, damage);
+  if (!damage) return;
+  Report_Damage(file_.Name(), step, pair.data, *damage);
+  damageReported_ = true;
+}
+
 bool KeyedSet::Rebuild() { return Succeeded(RebuildPair()); }
 
 // Writes that the close could not keep are in the log already. The program hears of them from the
@@ -209,7 +247,8 @@ Code KeyedSet::RebuildPair() {
   std::optional<isam::Damage> damage;
   const Code code = isam::Rebuild_Pair(pair, Build_Definition(file_.Def()), &damage);
   Log_Error(Localized(kRebuilt));
-  if (damage) Report_Damage(file_.Name(), pair.data, *damage);
+  if (damage) Report_Damage(file_.Name(), "rebuild", pair.data, *damage);
+  damageReported_ |= damage && !damage->entriesMadeAnew;
   if (!wasOpen) return code;
   if (const Code reopened = OpenEngine(); Failed(reopened)) {
     if (Failed(code)) return code;

@@ -73,6 +73,10 @@ class KeyedSet {
   bool Succeeded(isam::Code code);
   int TakeLastError() { return static_cast<int>(std::exchange(lastError_, isam::Code::Ok)); }
 
+  // For a step that repairs nothing: when the code says that the data file is damaged, keeps it
+  // aside and says so in the log, once until the set is opened again. `step` names the step.
+  void NoteDamage(isam::Code code, std::string_view step);
+
   // Unless the program asked for quiet, or the code is one that programs handle every day.
   void LogEngineError(isam::Code code) const;
 
@@ -90,6 +94,7 @@ class KeyedSet {
   isam::FileSet engine_;
   isam::Code lastError_ = isam::Code::Ok;
   bool rebuildFailed_ = false;
+  bool damageReported_ = false;  // the data file is kept aside and named in the log already
 };
 
 }  // namespace kiv

@@ -258,5 +258,45 @@ TEST_F(LetterFile, ARebuildThatCannotReadEveryRecordChangesNothingAndKeepsTheFil
   }
 }
 
+// Records longer than a page go on overflow pages. One of those is damaged: the record is not
+// counted as one that can be read, and those after it are.
+TEST(LongRecords, ARecordWhoseOverflowPageIsDamagedIsNotCountedAsReadable) {
+  const test::TempDirectory folder;
+  const Pair pair{folder / "largos.dat", folder / "largos.idx"};
+  constexpr uint16_t kLength = 65520;
+  const Definition longRecords{kLength, false, {{{{4, 4}}}, Index::BySerial(0)}};
+  ASSERT_EQ(Create_Pair(pair, longRecords), Code::Ok);
+  constexpr uint32_t kRecords = 6;
+  {
+    FileSet file;
+    ASSERT_EQ(file.Open(pair, Sharing::Shared), Code::Ok);
+    for (uint32_t number = 1; number <= kRecords; ++number) {
+      std::string record = std::string(4, '\0') + Bytes_Of(number);
+      record.resize(kLength, 'n');
+      ASSERT_EQ(file.Add(record), Code::Ok);
+    }
+    ASSERT_EQ(file.Close(), Code::Ok);
+  }
+  std::vector<int64_t> overflows;
+  {
+    Database database(pair.data, Database::IfMissing::Fail);
+    Query query = database.Prepare(
+        "SELECT pageno FROM dbstat WHERE name = 'records' AND pagetype = 'overflow' ORDER BY path");
+    while (query.Step()) overflows.push_back(query.Integer(0));
+  }
+  ASSERT_EQ(overflows.size(), kRecords);
+  std::string bytes = test::Read_File(pair.data);
+  bytes[(overflows[2] - 1) * 65536 + 100] ^= 0x20;
+  test::Write_File(pair.data, bytes);
+
+  std::optional<Damage> damage;
+  EXPECT_EQ(Rebuild_Pair(pair, longRecords, &damage), Code::DataDamaged);
+  ASSERT_TRUE(damage);
+  EXPECT_EQ(damage->readable, kRecords - 1);
+  EXPECT_EQ(damage->held, kRecords);
+  EXPECT_FALSE(damage->entriesMadeAnew);
+  EXPECT_TRUE(test::Read_File(pair.data) == bytes);
+}
+
 }  // namespace
 }  // namespace kiv::isam

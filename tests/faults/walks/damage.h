@@ -3,12 +3,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "db/isam/page_sums.h"
 #include "support/scratch.h"
 
 namespace kiv::builder {
@@ -49,5 +52,41 @@ inline void Copy_Page(const fs::path& file, size_t from, size_t to) {
 // A new file's tables take pages 2 to 5, the records' first; the page after them is the first that
 // the records filled when they outgrew it.
 inline void Misdirect_First_Record_Page(const fs::path& file) { Copy_Page(file, 6, 2); }
+
+struct Leaf {
+  size_t page;  // counted from 1
+  int cells;    // records or entries
+};
+
+// The leaf pages of a table of a keyed file's data, "records" or "entries", in the order of their
+// keys.
+inline std::vector<Leaf> Leaves_Of(const fs::path& file, const std::string& table) {
+  sqlite3* database = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &database, SQLITE_OPEN_READONLY, isam::Page_Sums_Layer()),
+            SQLITE_OK);
+  std::vector<Leaf> leaves;
+  sqlite3_stmt* query = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(database,
+                               "SELECT pageno, ncell FROM dbstat WHERE name = ? AND pagetype = "
+                               "'leaf' ORDER BY path",
+                               -1, &query, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_text(query, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(query) == SQLITE_ROW) {
+    leaves.push_back(
+        {static_cast<size_t>(sqlite3_column_int64(query, 0)), sqlite3_column_int(query, 1)});
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(database);
+  return leaves;
+}
+
+// Puts garbage inside a page of records in the middle of the file's: damage that loses records,
+// where damage to entries alone is mended.
+inline void Damage_Records(const fs::path& file) {
+  const std::vector<Leaf> leaves = Leaves_Of(file, "records");
+  ASSERT_GE(leaves.size(), 2u);
+  Garble_Page(file, leaves[leaves.size() / 2].page, 1000, 300);
+}
 
 }  // namespace kiv::builder

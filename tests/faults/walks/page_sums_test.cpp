@@ -97,7 +97,9 @@ constexpr char kDamagedLine[] = "Keyed file cuentas, (rebuild) cuentas.dat is da
 class CutFiles : public testing::TestWithParam<Layout> {};
 
 // The file lost the end of its last page, as a copy cut short or a disk that lost the last write
-// of a growing file would leave it. SQLite reads what is missing as zeros.
+// of a growing file would leave it. SQLite reads what is missing as zeros. The page holds entries
+// only, and every record reads whole: the first reader that meets it has the entries made anew, in
+// a fresh file, and the cut file is kept aside as it was found.
 TEST_P(CutFiles, AFileCutInsideItsLastPageIsDamageForEveryReader) {
   test::Installation installation;
   Fill(installation, GetParam());
@@ -109,39 +111,27 @@ TEST_P(CutFiles, AFileCutInsideItsLastPageIsDamageForEveryReader) {
   const std::string cut = test::Read_File(data);
 
   const std::string total = std::to_string(int64_t{kRecords} * (kRecords + 1) / 2);
-  bool anyFailed = false;
   for (const Reading reading :
-       {Reading::WalkByKey1, Reading::WalkByKey2, Reading::EachByKey1, Reading::EachByKey2}) {
+       {Reading::WalkByKey2, Reading::WalkByKey1, Reading::EachByKey1, Reading::EachByKey2}) {
     const test::RunResult read = Read_All(installation, GetParam(), reading);
-    if (read.exitCode == 0) {
-      EXPECT_THAT(read.printed, ElementsAre(total)) << static_cast<int>(reading);
+    EXPECT_EQ(read.exitCode, 0) << read.log;
+    EXPECT_THAT(read.printed, ElementsAre(total)) << static_cast<int>(reading);
+    if (reading == Reading::WalkByKey2) {
+      EXPECT_THAT(read.log, HasSubstr(std::string(kDamagedLine) + "all its 19000 records can be "
+                                                                  "read, but "));
     } else {
-      EXPECT_THAT(read.loggedErrors, Contains(HasSubstr("cuentas, ")));
-      EXPECT_THAT(read.printed, IsEmpty());
-      EXPECT_THAT(read.log, HasSubstr(kDamagedLine));
-      anyFailed = true;
+      EXPECT_THAT(read.log, Not(HasSubstr(kDamagedLine)));
     }
   }
-  EXPECT_TRUE(anyFailed) << "one of the readers met the cut page";
   ASSERT_EQ(Kept_Copies(installation).size(), 1U);
   EXPECT_TRUE(test::Read_File(Kept_Copies(installation)[0]) == cut);
+  EXPECT_EQ(fs::file_size(data) % Page_Size_Of(cut), 0U);
 
   ProgramBuilder checked;
   Declare(checked, GetParam());
   const test::RunResult check = installation.Run(checked, {.arguments = {"QZCTCHK=cuentas"}});
-  EXPECT_THAT(check.log, HasSubstr("QXC: "));
-
-  ProgramBuilder rebuilder;
-  const FileHandle file = Declare(rebuilder, GetParam());
-  rebuilder.Start([&](Code& code) {
-    code.Open(file);
-    Rebuild_Files(code, {file});
-    code.Print("reconstruido");
-  });
-  const test::RunResult rebuilt = installation.Run(rebuilder);
-  EXPECT_THAT(rebuilt.printed, IsEmpty());
-  EXPECT_THAT(rebuilt.log, HasSubstr(kDamagedLine));
-  EXPECT_TRUE(test::Read_File(data) == cut) << "nothing is written over what is left";
+  EXPECT_THAT(check.log, HasSubstr("CHK: cuentas, validando"));
+  EXPECT_THAT(check.log, Not(HasSubstr("QXC: ")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CutFiles, testing::Values(Layout::Fixed, Layout::Variable),

@@ -68,7 +68,7 @@ TEST(RemoteWalk, AServerThatCannotReadItsFileToTheEndIsAFailureAndNoEnd) {
     code.For(id, 1, 20'000, [&] { code.Write(filled, {"", id, "nota"}); });
   });
   ASSERT_EQ(server.installation.Run(filler).exitCode, 0);
-  Damage_Middle(server.installation / "bonos.dat");
+  Damage_Records(server.installation / "bonos.dat");
 
   const Expr count = terminal.program.Variable(Int32("cuenta"));
   const test::Step query = terminal.Asking([&](Code& code) {

@@ -39,8 +39,9 @@ constexpr size_t kMiddleOfPage = 32768;
 
 const Damage kDamages[] = {
     {"GarbageAtTheStartOfAPage", Damage_Middle},
-    // The root of the index's tree, which every read by key passes.
-    {"GarbageInsidePage3", [](const fs::path& file) { Garble_Page(file, 3, kMiddleOfPage, 300); },
+    // The root of the records' tree, which every read passes. Damage to the entries' alone is
+    // mended.
+    {"GarbageInsidePage2", [](const fs::path& file) { Garble_Page(file, 2, kMiddleOfPage, 300); },
      true},
     {"GarbageInsidePage7", [](const fs::path& file) { Garble_Page(file, 7, kMiddleOfPage, 300); }},
     {"GarbageInsidePage14",

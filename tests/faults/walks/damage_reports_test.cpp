@@ -1,0 +1,261 @@
+// Whichever step meets a damaged keyed file, the open, a read, the operator's check or a rebuild,
+// the file is kept aside as it was found and the log says so. Damage to index entries alone is
+// mended: the records are all there, and the entries are derived again.
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <optional>
+#include <regex>
+
+#include "builder/file_statements.h"
+#include "faults/walks/damage.h"
+#include "support/programs/run.h"
+
+namespace kiv::builder {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+constexpr int kRecords = 20000;
+constexpr size_t kPage = 65536;
+
+// Two keys, so that a damaged page of the second key's entries spoils no read by the first.
+FileHandle Declare(ProgramBuilder& program) {
+  return program.KeyedFile("cuentas", {Int32("numero"), Int32("otro"), Text("nota", 400)},
+                           Key("numero"), Key("otro"));
+}
+
+class DamageReports : public testing::Test {
+ protected:
+  void Fill() {
+    ProgramBuilder filler{"llenar"};
+    const FileHandle file = Declare(filler);
+    const Expr number = filler.Variable(Int32("numero"));
+    filler.Start([&](Code& code) {
+      code.Open(file);
+      code.For(number, 1, kRecords, [&] { code.Write(file, {number, 100000 - number, "nota"}); });
+      code.Print("lleno");
+    });
+    ASSERT_THAT(installation.Run(filler).printed, ElementsAre("lleno"));
+  }
+
+  // Reads every record by the given key, and prints how many it found.
+  test::RunResult ReadAll(size_t key, const test::RunOptions& options = {}) {
+    ProgramBuilder program{"leer"};
+    const FileHandle file = Declare(program);
+    const ViewHandle ordered = program.KeyGroup("orden", file.Key(key));
+    const Expr count = program.Variable(Int32("cuenta"));
+    program.Start([&](Code& code) {
+      code.Open(file);
+      code.ForEachRecord(ordered, [&] { code.Increment(count); });
+      code.Print(count);
+    });
+    return installation.Run(program, options);
+  }
+
+  test::RunResult Rebuild() {
+    ProgramBuilder program{"reconstruir"};
+    const FileHandle file = Declare(program);
+    program.Start([&](Code& code) {
+      Rebuild_Files(code, {file});
+      code.Print("reconstruido");
+    });
+    return installation.Run(program);
+  }
+
+  test::RunResult Check() {
+    ProgramBuilder program{"revisar"};
+    Declare(program);
+    return installation.Run(program, {.arguments = {"QZCTCHK=cuentas"}});
+  }
+
+  std::vector<fs::path> KeptCopies() const {
+    static const std::regex kCopyName(R"(cuentas\.dat\.damaged-\d{8}-\d{6}(-\d+)?)");
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(installation.Directory())) {
+      if (std::regex_match(entry.path().filename().string(), kCopyName))
+        copies.push_back(entry.path());
+    }
+    return copies;
+  }
+
+  fs::path Data() const { return installation / "cuentas.dat"; }
+
+  test::Installation installation;
+};
+
+// The line of a file that is left as it is, with the copy that it names.
+struct DamageLine {
+  std::string readable;
+  std::string held;
+  std::string copy;
+};
+
+std::optional<DamageLine> Damage_Line_In(const std::string& log) {
+  static const std::regex kLine(
+      R"(Keyed file cuentas, \(\w+\) cuentas\.dat is damaged: (\d+) of (its \d+|an unknown number of its) records can be read, so it is left as it is; it is kept as (cuentas\.dat\.damaged-[0-9-]+))");
+  std::smatch found;
+  if (!std::regex_search(log, found, kLine)) return std::nullopt;
+  return DamageLine{found[1], found[2], found[3]};
+}
+
+// A commit that a kill cut short wrote some of its pages; the journal that holds their old bytes
+// has lost its header, so it is taken for no journal and the pages stay as they were left.
+void Tear_And_Spoil_Journal(const fs::path& data) {
+  const fs::path journal = fs::path(data) += "-journal";
+  sqlite3* database = nullptr;
+  ASSERT_EQ(
+      sqlite3_open_v2(data.c_str(), &database, SQLITE_OPEN_READWRITE, isam::Page_Sums_Layer()),
+      SQLITE_OK);
+  // A change that outgrows the cache writes pages before its commit, after the journal.
+  ASSERT_EQ(sqlite3_exec(database,
+                         "PRAGMA cache_size = 10; PRAGMA journal_mode = PERSIST; BEGIN; "
+                         "DELETE FROM records WHERE serial % 3 = 0; "
+                         "UPDATE records SET bytes = bytes || zeroblob(300) WHERE serial % 5 = 0",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string torn = test::Read_File(data);
+  std::string left = test::Read_File(journal);
+  sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(database);
+  ASSERT_GT(left.size(), 28u);
+  for (size_t at = 0; at < 8; ++at) left[at] = static_cast<char>(~left[at]);
+  test::Write_File(data, torn);
+  test::Write_File(journal, left);
+}
+
+struct OpenDamage {
+  const char* name;
+  std::function<void(const fs::path&)> apply;
+};
+
+const OpenDamage kOpenDamages[] = {
+    {"AByteInPage1",
+     [](const fs::path& data) {
+       std::string bytes = test::Read_File(data);
+       bytes[30000] = static_cast<char>(bytes[30000] ^ 0x10);
+       test::Write_File(data, bytes);
+     }},
+    {"AByteInTheHeader",
+     [](const fs::path& data) {
+       std::string bytes = test::Read_File(data);
+       bytes[44] = static_cast<char>(bytes[44] ^ 0x01);
+       test::Write_File(data, bytes);
+     }},
+    {"CutByWholePages",
+     [](const fs::path& data) { fs::resize_file(data, fs::file_size(data) - 3 * kPage); }},
+    {"TornWithItsJournalDropped", Tear_And_Spoil_Journal},
+};
+
+// Damage that every transaction meets, so that the open already fails: the read, the rebuild and
+// the check each say so, and all name the one copy of the file as it was found.
+TEST_F(DamageReports, DamageThatStopsTheOpenIsKeptAsideAndNamedByEveryStep) {
+  for (const OpenDamage& damage : kOpenDamages) {
+    SCOPED_TRACE(damage.name);
+    Fill();
+    damage.apply(Data());
+    const test::RunResult read = ReadAll(1);
+    const std::string found = test::Read_File(Data());
+    EXPECT_NE(read.exitCode, 0);
+    EXPECT_THAT(read.printed, IsEmpty());
+    const std::optional<DamageLine> line = Damage_Line_In(read.log);
+    ASSERT_TRUE(line) << read.log;
+    EXPECT_NE(line->readable, std::to_string(kRecords));
+    std::vector<fs::path> copies = KeptCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].filename(), line->copy);
+    EXPECT_TRUE(test::Read_File(copies[0]) == found);
+
+    const test::RunResult rebuilt = Rebuild();
+    EXPECT_THAT(rebuilt.printed, IsEmpty());
+    std::optional<DamageLine> again = Damage_Line_In(rebuilt.log);
+    ASSERT_TRUE(again) << rebuilt.log;
+    EXPECT_EQ(again->copy, line->copy);
+
+    const test::RunResult checked = Check();
+    again = Damage_Line_In(checked.log);
+    ASSERT_TRUE(again) << checked.log;
+    EXPECT_EQ(again->copy, line->copy);
+    EXPECT_THAT(KeptCopies(), ElementsAre(copies[0]));
+    EXPECT_TRUE(test::Read_File(Data()) == found) << "the file is left as it was found";
+
+    for (const fs::path& copy : copies) fs::remove(copy);
+    for (const char* name : {"cuentas.dat", "cuentas.idx", "cuentas.dat-journal"})
+      fs::remove(installation / name);
+  }
+}
+
+// A leaf of the second key's entries: they follow the first key's.
+Leaf Second_Key_Leaf(const fs::path& data) {
+  const std::vector<Leaf> leaves = Leaves_Of(data, "entries");
+  EXPECT_GE(leaves.size(), 4u);
+  return leaves.at(leaves.size() * 3 / 4);
+}
+
+// Only a page of the second key's entries is damaged. The read by that key starts a rebuild, which
+// reads every record whole: it makes the entries anew, in a fresh file with sums, keeps the damaged
+// one aside and says so. The file is sound afterwards, for every key and every later program.
+TEST_F(DamageReports, DamagedEntriesAreMadeAnewFromRecordsThatAreAllWhole) {
+  Fill();
+  Garble_Page(Data(), Second_Key_Leaf(Data()).page, 1000, 300);
+  const std::string damaged = test::Read_File(Data());
+
+  const test::RunResult read = ReadAll(2);
+  EXPECT_EQ(read.exitCode, 0) << read.log;
+  EXPECT_THAT(read.printed, ElementsAre(std::to_string(kRecords)));
+  EXPECT_THAT(read.log, HasSubstr("Rebuilding file  <cuentas>"));
+  static const std::regex kLine(
+      R"(Keyed file cuentas, \(rebuild\) cuentas\.dat is damaged: all its 20000 records can be read, but (\d+) of its 40000 index entries cannot, so the entries are made anew; it is kept as (cuentas\.dat\.damaged-[0-9-]+))");
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(read.log, line, kLine)) << read.log;
+  EXPECT_GT(std::stoi(line[1]), 0);
+  const std::vector<fs::path> copies = KeptCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].filename(), line[2].str());
+  EXPECT_TRUE(test::Read_File(copies[0]) == damaged);
+  EXPECT_EQ(test::Read_File(Data())[20], isam::kPageSumLength);
+  EXPECT_FALSE(fs::exists(installation / "cuentas.dat-fresh"));
+
+  for (const size_t key : {1, 2}) {
+    const test::RunResult after = ReadAll(key);
+    EXPECT_EQ(after.exitCode, 0) << after.log;
+    EXPECT_THAT(after.printed, ElementsAre(std::to_string(kRecords)));
+    EXPECT_THAT(after.log, Not(HasSubstr("Rebuilding")));
+  }
+  const test::RunResult checked = Check();
+  EXPECT_THAT(checked.log, HasSubstr("CHK: cuentas, validando"));
+  EXPECT_THAT(checked.log, Not(HasSubstr("QXC")));
+  EXPECT_THAT(KeptCopies(), ElementsAre(copies[0]));
+}
+
+// Damage to a page of records and to one of entries: the line counts only the records that can be
+// read whole, with their entries, those past the damaged page too, and the file is left as it is.
+TEST_F(DamageReports, TheLineCountsOnlyRecordsThatCanBeReadWithTheirEntries) {
+  Fill();
+  const Leaf entries = Second_Key_Leaf(Data());
+  const std::vector<Leaf> records = Leaves_Of(Data(), "records");
+  ASSERT_GE(records.size(), 4u);
+  // Numbers about 15,000, whose entries by the second key lie far from its damaged page, which
+  // holds those of numbers about 7,000.
+  const Leaf lost = records[records.size() * 3 / 4];
+  Garble_Page(Data(), entries.page, 1000, 300);
+  Garble_Page(Data(), lost.page, 1000, 300);
+  const std::string damaged = test::Read_File(Data());
+
+  const test::RunResult read = ReadAll(1);
+  EXPECT_NE(read.exitCode, 0);
+  const std::optional<DamageLine> line = Damage_Line_In(read.log);
+  ASSERT_TRUE(line) << read.log;
+  EXPECT_EQ(line->held, "its 20000");
+  // A search for the keys that bound the entries' page in its parent may pass through it too.
+  const int readable = std::stoi(line->readable);
+  EXPECT_LE(readable, kRecords - lost.cells - entries.cells);
+  EXPECT_GE(readable, kRecords - lost.cells - entries.cells - 2);
+  EXPECT_TRUE(test::Read_File(Data()) == damaged);
+}
+
+}  // namespace
+}  // namespace kiv::builder
