@@ -20,17 +20,18 @@ namespace kiv {
 namespace {
 
 // The layout of a journal, little-endian: the mark, the offset of the change, the length of what
-// follows it, the file's size before the change, how many of the bytes just before the offset
-// are guarded and their CRC-32, how many from the offset on are guarded; then what the file is to
-// hold from the offset on; then the CRC-32 of each block of the guarded bytes as they were; the
-// CRC-32 of all that precedes. The change never touches the bytes before the offset, and leaves
-// each block after it as it was or as the journal has it, so the guards tell the file that the
-// journal belongs to from another of its size, even when the change is at its very start, and
-// a journal is finished only over the bytes that it was written against.
+// the file is to hold from the offset on, the file's size before the change, how many of the bytes
+// just before the offset are guarded and their CRC-32, and where the bytes begin that the change
+// keeps, moved; then the file's bytes from the offset to there, as they were; then what the file
+// is to hold from the offset on, which ends with the kept bytes; the CRC-32 of all that precedes.
+// So the journal holds every byte that the change writes over, as it was. The change never touches
+// the bytes before the offset, and leaves each block after it as it was or as the journal has it,
+// so the journal is finished only over the bytes that it was written against, even when the
+// change is at the very start of the file.
 //
-// The run-time wrote three layouts before: the third guarded only the first 64 KiB from the
-// offset on, with the CRC-32 of their blocks before what the file is to hold; the second only the
-// bytes before the offset; the first none.
+// The run-time wrote three layouts before: the third guarded the first 64 KiB from the offset on
+// by the CRC-32 of their blocks, which followed their count, before what the file is to hold; the
+// second only the bytes before the offset; the first none.
 constexpr std::string_view kMark = "KIVTAIL4";
 constexpr std::string_view kWindowMark = "KIVTAIL3";
 constexpr std::string_view kGuardedBeforeMark = "KIVTAIL2";
@@ -54,12 +55,18 @@ struct Change {
   uint64_t sizeBefore = 0;
   uint64_t guarded = 0;
   uint32_t guardCrc = 0;
-  uint64_t guardedAfter = 0;
-  uint64_t contentAt =
-      kGuardedBeforeHeadSize;  // where what the file is to hold lies in the journal
-  uint64_t crcsAt = 0;         // where the CRC-32 of the guarded blocks after the offset lie
+  uint64_t guardedAfter = 0;  // how many bytes from the offset on the journal can tell
+  // Where what the file is to hold lies in the journal.
+  uint64_t contentAt = kGuardedBeforeHeadSize;
+  // The layout before: where the CRC-32 of the guarded blocks after the offset lie.
+  std::optional<uint64_t> crcsAt{};
+  // This layout: from where the bytes are kept, and where the bytes before that lie as they were.
+  uint64_t keptFrom = 0;
+  uint64_t removedAt = 0;
 
   uint64_t SizeAfter() const { return offset + length; }
+  // Where the kept bytes begin in what the file is to hold.
+  uint64_t KeptAt() const { return length - (sizeBefore - keptFrom); }
 };
 
 WinError Outcome_Of(bool done) { return done ? WinError::None : Win_Error(errno); }
@@ -137,20 +144,25 @@ std::optional<Change> Read_Head(const File& journal) {
   } else {
     return {};
   }
-  if (mark == kMark || mark == kWindowMark) change.guardedAfter = head.U64();
+  const uint64_t last = mark == kMark || mark == kWindowMark ? head.U64() : 0;
   if (!head.Ok() || change.offset > change.sizeBefore || change.guarded > change.offset ||
-      change.length > std::numeric_limits<uint64_t>::max() / 2) {
+      change.length > std::numeric_limits<uint64_t>::max() / 4) {
     return {};
   }
-  const uint64_t blocks = Block_Count(change.offset, change.guardedAfter);
   if (mark == kMark) {
-    if (change.guardedAfter != change.sizeBefore - change.offset) return {};
-    change.contentAt = kHeadSize;
-    change.crcsAt = kHeadSize + change.length;
+    change.keptFrom = last;
+    if (change.keptFrom < change.offset || change.keptFrom > change.sizeBefore ||
+        change.sizeBefore - change.keptFrom > change.length) {
+      return {};
+    }
+    change.guardedAfter = change.sizeBefore - change.offset;
+    change.removedAt = kHeadSize;
+    change.contentAt = kHeadSize + (change.keptFrom - change.offset);
   } else if (mark == kWindowMark) {
+    change.guardedAfter = last;
     if (change.guardedAfter > std::min(kGuardSize, change.sizeBefore - change.offset)) return {};
     change.crcsAt = kHeadSize;
-    change.contentAt = kHeadSize + blocks * kCrcSize;
+    change.contentAt = kHeadSize + Block_Count(change.offset, change.guardedAfter) * kCrcSize;
   }
   return change;
 }
@@ -159,9 +171,7 @@ std::optional<Change> Read_Head(const File& journal) {
 std::optional<Change> Read_Journal(const File& journal) {
   const std::optional<Change> change = Read_Head(journal);
   if (!change) return {};
-  const uint64_t size =
-      std::max(change->contentAt + change->length,
-               change->crcsAt + Block_Count(change->offset, change->guardedAfter) * kCrcSize);
+  const uint64_t size = change->contentAt + change->length;
   if (journal.Size() != size + kCrcSize) return {};
   std::string bytes;
   uint32_t crc = 0;
@@ -175,12 +185,38 @@ std::optional<Change> Read_Journal(const File& journal) {
   return change;
 }
 
-// A block from the offset on holds what it held before the change, or what the journal has for
-// it; what lies past the file's new end the change cuts off. `journaled` holds what the journal
-// has for the file from `from` on.
-bool Block_Belongs(const Change& change, std::string_view bytes, uint64_t start, uint64_t end,
-                   uint32_t crcBefore, uint64_t from, std::string_view journaled) {
-  if (bytes.size() == end - start && Crc_Update(0, bytes) == crcBefore) return true;
+// What the file held from `from` to `to`, as a journal of this layout has it.
+WinError Bytes_Before(const Change& change, const File& journal, uint64_t from, uint64_t to,
+                      std::string& bytes) {
+  bytes.clear();
+  std::string piece;
+  if (from < change.keptFrom) {
+    const uint64_t end = std::min(to, change.keptFrom);
+    if (const WinError error =
+            Read_Exactly(journal, change.removedAt + (from - change.offset), end - from, piece);
+        Failed(error)) {
+      return error;
+    }
+    bytes += piece;
+  }
+  if (to > change.keptFrom) {
+    const uint64_t start = std::max(from, change.keptFrom);
+    if (const WinError error =
+            Read_Exactly(journal, change.contentAt + change.KeptAt() + (start - change.keptFrom),
+                         to - start, piece);
+        Failed(error)) {
+      return error;
+    }
+    bytes += piece;
+  }
+  return WinError::None;
+}
+
+// A block from the offset on that does not hold what it held before the change holds what the
+// journal has for it; what lies past the file's new end the change cuts off. `journaled` holds
+// what the journal has for the file from `from` on.
+bool Block_Is_New(const Change& change, std::string_view bytes, uint64_t start, uint64_t end,
+                  uint64_t from, std::string_view journaled) {
   const uint64_t newEnd = std::min(end, change.SizeAfter());
   if (newEnd <= start) return bytes.empty();
   if (bytes.size() < newEnd - start) return false;
@@ -191,11 +227,15 @@ bool Block_Belongs(const Change& change, std::string_view bytes, uint64_t start,
 bool Piece_Belongs(const Change& change, const File& file, const File& journal, uint64_t from,
                    uint64_t to) {
   std::string bytes;
-  std::string crcs;
-  const uint64_t firstBlock = from / kBlockSize - change.offset / kBlockSize;
-  if (Failed(file.ReadAt(from, to - from, bytes)) ||
-      Failed(Read_Exactly(journal, change.crcsAt + firstBlock * kCrcSize,
-                          Block_Count(from, to - from) * kCrcSize, crcs))) {
+  std::string before;  // what the piece held, or the CRC-32 of its blocks
+  if (Failed(file.ReadAt(from, to - from, bytes))) return false;
+  if (change.crcsAt) {
+    const uint64_t firstBlock = from / kBlockSize - change.offset / kBlockSize;
+    if (Failed(Read_Exactly(journal, *change.crcsAt + firstBlock * kCrcSize,
+                            Block_Count(from, to - from) * kCrcSize, before))) {
+      return false;
+    }
+  } else if (Failed(Bytes_Before(change, journal, from, to, before))) {
     return false;
   }
   // What the journal has for the piece is read only once a block does not hold what it held.
@@ -206,8 +246,12 @@ bool Piece_Belongs(const Change& change, const File& file, const File& journal, 
     const std::string_view held = start - from < bytes.size()
                                       ? std::string_view(bytes).substr(start - from, end - start)
                                       : std::string_view();
-    const uint32_t crcBefore = Load<uint32_t>(crcs.data() + block++ * kCrcSize);
-    if (!belongs || (held.size() == end - start && Crc_Update(0, held) == crcBefore)) return;
+    const bool wasHeld =
+        change.crcsAt ? held.size() == end - start &&
+                            Crc_Update(0, held) == Load<uint32_t>(before.data() + block * kCrcSize)
+                      : held == std::string_view(before).substr(start - from, end - start);
+    ++block;
+    if (!belongs || wasHeld) return;
     if (!journaled) {
       journaled.emplace();
       const uint64_t newEnd = std::clamp(change.SizeAfter(), from, to);
@@ -217,7 +261,7 @@ bool Piece_Belongs(const Change& change, const File& file, const File& journal, 
         return;
       }
     }
-    belongs = Block_Belongs(change, held, start, end, crcBefore, from, *journaled);
+    belongs = Block_Is_New(change, held, start, end, from, *journaled);
   });
   return belongs;
 }
@@ -293,8 +337,9 @@ WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks)
   return Remove_For_Good(journalPath);
 }
 
-// Writes the journal of a change whose head is filled: the head, what `content` gives, the CRC-32
-// of each guarded block as it is now, and the CRC-32 of all that, in order and a piece at a time.
+// Writes the journal of a change whose head is filled: the head, the file's bytes from the offset
+// to where the kept ones begin, what `content` gives, and the CRC-32 of all that, in order and a
+// piece at a time.
 WinError Write_Journal(const File& file, const File& journal, const Change& change,
                        const TailContent& content) {
   ByteWriter head;
@@ -304,42 +349,49 @@ WinError Write_Journal(const File& file, const File& journal, const Change& chan
       .U64(change.sizeBefore)
       .U64(change.guarded)
       .U32(change.guardCrc)
-      .U64(change.guardedAfter);
+      .U64(change.keptFrom);
   if (const WinError error = journal.Write(head.View()); Failed(error)) return error;
   uint32_t crc = Crc_Update(0, head.View());
 
   std::string pending;
   uint64_t written = 0;
-  const auto flush = [&]() -> WinError {
-    if (written + pending.size() > change.length) return WinError::InvalidData;
-    if (const WinError error = journal.Write(pending); Failed(error)) return error;
-    crc = Crc_Update(crc, pending);
-    written += pending.size();
-    pending.clear();
+  const auto write = [&](std::string_view bytes) -> WinError {
+    if (const WinError error = journal.Write(bytes); Failed(error)) return error;
+    crc = Crc_Update(crc, bytes);
+    written += bytes.size();
     return WinError::None;
   };
+  for (uint64_t from = change.offset; from < change.keptFrom; from += pending.size()) {
+    if (const WinError error =
+            Read_Exactly(file, from, std::min(change.keptFrom - from, kChunkSize), pending);
+        Failed(error)) {
+      return error;
+    }
+    if (const WinError error = write(pending); Failed(error)) return error;
+  }
+
+  // Small pieces are gathered; large ones go straight through.
+  pending.clear();
+  const uint64_t end = written + change.length;
+  const auto put = [&](std::string_view bytes) -> WinError {
+    return written + bytes.size() > end ? WinError::InvalidData : write(bytes);
+  };
+  const auto flush = [&]() -> WinError {
+    const WinError error = pending.empty() ? WinError::None : put(pending);
+    pending.clear();
+    return error;
+  };
   const WinError given = content([&](std::string_view bytes) -> WinError {
-    pending += bytes;
-    return pending.size() >= kChunkSize ? flush() : WinError::None;
+    if (pending.size() + bytes.size() < kChunkSize) {
+      pending += bytes;
+      return WinError::None;
+    }
+    if (const WinError error = flush(); Failed(error)) return error;
+    return put(bytes);
   });
   if (Failed(given)) return given;
   if (const WinError error = flush(); Failed(error)) return error;
-  if (written != change.length) return WinError::InvalidData;
-
-  std::string bytes;
-  ByteWriter crcs;
-  const uint64_t guardEnd = change.offset + change.guardedAfter;
-  for (uint64_t from = change.offset, to = 0; from < guardEnd; from = to) {
-    to = std::min(Chunk_End(from), guardEnd);
-    if (const WinError error = Read_Exactly(file, from, to - from, bytes); Failed(error))
-      return error;
-    For_Each_Block(from, to - from, [&](uint64_t start, uint64_t end) {
-      crcs.U32(Crc_Update(0, std::string_view(bytes).substr(start - from, end - start)));
-    });
-    const std::string piece = crcs.Take();
-    if (const WinError error = journal.Write(piece); Failed(error)) return error;
-    crc = Crc_Update(crc, piece);
-  }
+  if (written != end) return WinError::InvalidData;
   ByteWriter tail;
   if (const WinError error = journal.Write(tail.U32(crc).View()); Failed(error)) return error;
   return journal.Sync();
@@ -390,34 +442,42 @@ TailChange::~TailChange() {
 WinError TailChange::ReplaceTail(uint64_t offset, std::string_view inserted, uint64_t keptFrom) {
   const uint64_t sizeBefore = file_.Size();
   keptFrom = std::min(keptFrom, sizeBefore);
-  return ReplaceTail(
-      offset, inserted.size() + (sizeBefore - keptFrom), [&](const TailPut& put) -> WinError {
-        if (const WinError error = put(inserted); Failed(error)) return error;
-        std::string chunk;
-        for (uint64_t from = keptFrom; from < sizeBefore; from += chunk.size()) {
-          if (const WinError error =
-                  Read_Exactly(file_, from, std::min(sizeBefore - from, kChunkSize), chunk);
-              Failed(error)) {
-            return error;
-          }
-          if (const WinError error = put(chunk); Failed(error)) return error;
-        }
-        return WinError::None;
-      });
+  return ReplaceTail(offset, inserted.size() + (sizeBefore - keptFrom), keptFrom,
+                     [&](const TailPut& put) -> WinError {
+                       if (const WinError error = put(inserted); Failed(error)) return error;
+                       std::string chunk;
+                       for (uint64_t from = keptFrom; from < sizeBefore; from += chunk.size()) {
+                         if (const WinError error = Read_Exactly(
+                                 file_, from, std::min(sizeBefore - from, kChunkSize), chunk);
+                             Failed(error)) {
+                           return error;
+                         }
+                         if (const WinError error = put(chunk); Failed(error)) return error;
+                       }
+                       return WinError::None;
+                     });
 }
 
 WinError TailChange::ReplaceTail(uint64_t offset, uint64_t length, const TailContent& content) {
+  return ReplaceTail(offset, length, std::numeric_limits<uint64_t>::max(), content);
+}
+
+WinError TailChange::ReplaceTail(uint64_t offset, uint64_t length, uint64_t keptFrom,
+                                 const TailContent& content) {
   if (Failed(ready_)) return ready_;
   if (!Still_Named(file_, path_)) return RefuseUnnamed();
   const uint64_t sizeBefore = file_.Size();
   offset = std::min(offset, sizeBefore);
+  keptFrom = std::clamp(keptFrom, offset, sizeBefore);
+  if (sizeBefore - keptFrom > length) return WinError::InvalidData;
   Change change{.offset = offset,
                 .length = length,
                 .sizeBefore = sizeBefore,
                 .guarded = std::min(offset, kGuardSize),
                 .guardedAfter = sizeBefore - offset,
-                .contentAt = kHeadSize,
-                .crcsAt = kHeadSize + length};
+                .contentAt = kHeadSize + (keptFrom - offset),
+                .keptFrom = keptFrom,
+                .removedAt = kHeadSize};
   if (const WinError error = Guard_Crc(file_, offset, change.guarded, change.guardCrc);
       Failed(error)) {
     return error;

@@ -60,6 +60,10 @@ class TailChange {
   WinError Cut(uint64_t size);
 
  private:
+  // As above, where the bytes that `content` gives end with what the file holds from `keptFrom` to
+  // its end, which the journal then holds only once.
+  WinError ReplaceTail(uint64_t offset, uint64_t length, uint64_t keptFrom,
+                       const TailContent& content);
   // Logs why, and answers the system's number for a file that is not there.
   WinError RefuseUnnamed() const;
 

@@ -2,6 +2,7 @@
 // file of hundreds of megabytes reorders in as little memory as one of a few does.
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "db/support/record_files.h"
@@ -55,7 +56,12 @@ class SequentialGroupOrder : public testing::Test {
       code.Print("ordenado");
       code.While(Builtin(Fn::ExisteArchivo, {"sigue"}) == 0, [&] { code.Pause(Number("0.01")); });
     });
-    const auto running = installation.Start(program);
+    // Under the address sanitizer, what is freed is held back a while, which is no memory of
+    // the program's.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const auto running = installation.Start(
+        program, {.environment = {fmt::format("ASAN_OPTIONS={}{}quarantine_size_mb=1",
+                                              sanitizer ? sanitizer : "", sanitizer ? ":" : "")}});
     EXPECT_TRUE(running->WaitForPrinted("ordenado")) << running->Log();
     const uint64_t peak = Peak_Of(running->Handle().Id());
     test::Write_File("sigue", "");

@@ -55,13 +55,25 @@ std::string Guarded_Journal(uint64_t offset, std::string_view tail, std::string_
   return journal.U32(Crc_Of(journal.View())).Take();
 }
 
+// A journal of the layout that the run-time writes now, of the change that makes `before` hold
+// `tail` from `offset` on and keeps what it held from `keptFrom` on: it holds what the file held
+// from the offset to there, then the tail.
+std::string Whole_Journal(uint64_t offset, std::string_view tail, std::string_view before,
+                          uint64_t keptFrom) {
+  const uint64_t guarded = std::min<uint64_t>(offset, 64 << 10);
+  ByteWriter journal;
+  journal.Bytes("KIVTAIL4").U64(offset).U64(tail.size()).U64(before.size());
+  journal.U64(guarded).U32(Crc_Of(before.substr(offset - guarded, guarded))).U64(keptFrom);
+  journal.Bytes(before.substr(offset, keptFrom - offset)).Bytes(tail);
+  return journal.U32(Crc_Of(journal.View())).Take();
+}
+
 TEST(SequentialJournal, AJournalOfAChangeAtTheStartIsToldFromAnotherFileOfItsSize) {
   // The delete of the first record of 256, whose first block of 512 bytes a kill may leave
   // shifted while the second is not yet.
   std::string after;
   for (int record = 1; record < 256; ++record) after += fmt::format("{:04}", record);
   const std::string before = "BBBB" + after;
-  const std::string journal = Guarded_Journal(0, after, before);
   const struct {
     std::string_view why;
     std::string file;
@@ -76,12 +88,16 @@ TEST(SequentialJournal, AJournalOfAChangeAtTheStartIsToldFromAnotherFileOfItsSiz
        before.substr(0, 512) + "XXXX" + before.substr(516)},
   };
   const ListFile lista;
-  for (const auto& state : cases) {
-    test::Write_File("lista", state.file);
-    test::Write_File("lista-journal", journal);
-    EXPECT_EQ(lista.RecordsOnOpening(), state.after.size() / 4) << state.why;
-    EXPECT_EQ(test::Read_File("lista"), state.after) << state.why;
-    EXPECT_FALSE(fs::exists("lista-journal")) << state.why;
+  for (const std::string& journal :
+       {Guarded_Journal(0, after, before), Whole_Journal(0, after, before, 4)}) {
+    for (const auto& state : cases) {
+      test::Write_File("lista", state.file);
+      test::Write_File("lista-journal", journal);
+      EXPECT_EQ(lista.RecordsOnOpening(), state.after.size() / 4)
+          << state.why << journal.substr(0, 8);
+      EXPECT_EQ(test::Read_File("lista"), state.after) << state.why << journal.substr(0, 8);
+      EXPECT_FALSE(fs::exists("lista-journal")) << state.why;
+    }
   }
 }
 
