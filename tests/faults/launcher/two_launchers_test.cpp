@@ -4,6 +4,8 @@
 // place or still waits whole, and both started the same version.
 #include <gmock/gmock.h>
 
+#include <sys/mount.h>
+
 #include <iostream>
 
 #include "faults/launcher/installed_trees.h"
@@ -216,6 +218,32 @@ TEST(TwoLaunchers, AnInstallationHeldTooLongStartsNothingAndSaysWhy) {
               testing::Not(HasSubstr("Ejecutando aplicacion")));
   EXPECT_EQ(Differences(installation.Folder() / "old", installation.objetos), "");
   EXPECT_EQ(Differences(installation.Folder() / "staged", installation.update), "");
+}
+
+// An installation that this user may only read still starts: with its lock file there, the launcher
+// waits for writers with a lock for reading; without one, it says in the log that nothing guards
+// the installation, and goes on.
+TEST(TwoLaunchers, AnInstallationThatCanOnlyBeReadStillStarts) {
+  for (const bool lockFileThere : {true, false}) {
+    SCOPED_TRACE(lockFileThere ? "lock file there" : "no lock file");
+    const Round installation(lockFileThere ? "with" : "without", Kind::Pending);
+    fs::remove_all(installation.base / "versions/one");
+    const fs::path versions = installation.base / "versions";
+    fs::create_directories(versions);
+    if (lockFileThere) Write_File(versions / "lock", "");
+    ASSERT_EQ(mount(versions.c_str(), versions.c_str(), nullptr, MS_BIND, nullptr), 0);
+    const bool readOnly =
+        mount(nullptr, versions.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    const test::Outcome outcome = test::Run_Command(installation.Launcher(Apart::Users, 'a'));
+    umount2(versions.c_str(), MNT_DETACH);
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
+    EXPECT_TRUE(test::Wait_Until(
+        [&] { return Read_File(installation.Folder() / "in/runs") == "v1 mesa\n"; }));
+    const std::string log = Read_File(installation.base / "maestros/hoy/qz.log");
+    EXPECT_EQ(log.find("No se puede bloquear la instalacion") != std::string::npos, !lockFileThere)
+        << log;
+  }
 }
 
 }  // namespace
