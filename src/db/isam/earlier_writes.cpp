@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "db/isam/holders.h"
 #include "db/isam/key_order.h"
 #include "db/isam/marker.h"
 #include "db/isam/page_sums.h"
@@ -64,6 +65,8 @@ std::optional<EarlierWrites> Resum_Earlier_Writes(const Pair& pair) {
     // Nobody else may read the pages meanwhile: they would find them as they were.
     std::optional<Marker> marker = Marker::Open(pair.index);
     if (marker && !marker->ClaimAlone()) return std::nullopt;
+    std::optional<HolderMark> holding;
+    if (Failed(Hold_Data_File(pair.data, holding))) return std::nullopt;
     int trusts = 1;
     database.Control(kTrustUnsummedPages, &trusts);
     database.Execute("BEGIN EXCLUSIVE");
