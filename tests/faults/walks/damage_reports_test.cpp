@@ -7,7 +7,9 @@
 #include <optional>
 #include <regex>
 
+#include "builder/builtins.h"
 #include "builder/file_statements.h"
+#include "db/busy/holder.h"
 #include "faults/walks/damage.h"
 #include "support/programs/run.h"
 
@@ -254,6 +256,52 @@ TEST_F(DamageReports, TheLineCountsOnlyRecordsThatCanBeReadWithTheirEntries) {
   const int readable = std::stoi(line->readable);
   EXPECT_LE(readable, kRecords - lost.cells - entries.cells);
   EXPECT_GE(readable, kRecords - lost.cells - entries.cells - 2);
+  EXPECT_TRUE(test::Read_File(Data()) == damaged);
+}
+
+// A process that has once waited in vain for another repairs nothing, since others use its files.
+// The damage that it meets afterwards is kept aside and named all the same.
+TEST_F(DamageReports, DamageMetAfterWaitingForAnotherIsKeptAsideAndNamed) {
+  Fill();
+  const std::vector<Leaf> records = Leaves_Of(Data(), "records");
+  ASSERT_GE(records.size(), 4u);
+  Garble_Page(Data(), records[records.size() / 2].page, 1000, 300);
+  const std::string damaged = test::Read_File(Data());
+
+  ProgramBuilder program{"esperar"};
+  const FileHandle file = Declare(program);
+  const Expr count = program.Variable(Int32("cuenta"));
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Print("abierto");
+    code.While(Builtin(Fn::ExisteArchivo, {"seguir"}) == 0, [&] { code.Pause(Number("0.05")); });
+    code.Read(file, file.Key().Equal({1}));
+    code.Print("esperado");
+    code.ForEachRecord(file, [&] { code.Increment(count); });
+    code.Print(count);
+  });
+  const std::unique_ptr<test::RunningProgram> running =
+      installation.Start(program, {.environment = {"QZ_LOG_CTREE=1"}, .trace = "F"});
+  ASSERT_TRUE(running->WaitForPrinted("abierto"));
+  test::Holder holder(Data());
+  test::Write_File(installation / "seguir", "");
+  // A call of the read has waited its turn in vain once, and waits again.
+  EXPECT_TRUE(test::Wait_Until([&] { return running->Log().find("= 42") != std::string::npos; }));
+  holder.Release();
+  const test::RunResult result = running->Finish();
+  EXPECT_EQ(holder.Finish(), 0);
+
+  EXPECT_THAT(result.printed, ElementsAre("abierto", "esperado"));
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_THAT(result.log, Not(HasSubstr("Rebuilding file")));
+  static const std::regex kLine(
+      R"(Keyed file cuentas, \(read\) cuentas\.dat is damaged: \d+ of its 20000 records can be read, so it is left as it is; it is kept as (cuentas\.dat\.damaged-[0-9-]+))");
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(result.log, line, kLine)) << result.log;
+  const std::vector<fs::path> copies = KeptCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].filename(), line[1].str());
+  EXPECT_TRUE(test::Read_File(copies[0]) == damaged);
   EXPECT_TRUE(test::Read_File(Data()) == damaged);
 }
 
