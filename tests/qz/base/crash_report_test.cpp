@@ -84,7 +84,8 @@ TEST(CrashReport, WithoutAFaultOrADumper) {
   EXPECT_EQ(none.diagnostics,
             "MiniDumpWriteDump -FAILED (LastError:2)\n"
             "MiniDumpWriteDump -FAILED (LastError:2)\nNo such file or directory");
-  EXPECT_EQ(WriteMiniDump("missing/x.dmp").diagnostics, "");
+  EXPECT_EQ(WriteMiniDump("missing/x.dmp").diagnostics,
+            "No dump was written: its folder cannot be written (No such file or directory).\n");
 }
 
 }  // namespace
