@@ -22,8 +22,8 @@ inline constexpr size_t kDumpsKept = 5;
 std::string_view First_Dump_Name(std::time_t now);
 
 // Moves the file `written` in the current directory to the dump name of the second `now` that
-// follows every dump of that second there, never over another file. Gives the name, or an empty text with errno set
-// when none could be taken; the file then stays where it was.
+// follows every dump of that second there, never over another file. Gives the name, or an empty
+// text with errno set when none could be taken; the file then stays where it was.
 std::string_view Place_Dump(const char* written, std::time_t now);
 
 // Removes, in `directory`, the dumps of `owner` and those that name no program, beyond the newest
