@@ -110,6 +110,14 @@ TEST_P(CutFiles, AFileCutInsideItsLastPageIsDamageForEveryReader) {
   fs::resize_file(data, whole.size() - 30000);
   const std::string cut = test::Read_File(data);
 
+  // The operator's check, before any reader, tells of the cut page.
+  ProgramBuilder checker;
+  Declare(checker, GetParam());
+  const test::RunResult checkedFirst =
+      installation.Run(checker, {.arguments = {"QZCTCHK=cuentas"}});
+  EXPECT_THAT(checkedFirst.log, HasSubstr("QXC: "));
+  EXPECT_TRUE(test::Read_File(data) == cut);
+
   const std::string total = std::to_string(int64_t{kRecords} * (kRecords + 1) / 2);
   for (const Reading reading :
        {Reading::WalkByKey2, Reading::WalkByKey1, Reading::EachByKey1, Reading::EachByKey2}) {
@@ -132,6 +140,30 @@ TEST_P(CutFiles, AFileCutInsideItsLastPageIsDamageForEveryReader) {
   const test::RunResult check = installation.Run(checked, {.arguments = {"QZCTCHK=cuentas"}});
   EXPECT_THAT(check.log, HasSubstr("CHK: cuentas, validando"));
   EXPECT_THAT(check.log, Not(HasSubstr("QXC: ")));
+}
+
+// RECONSTRUIR sees the cut page as the readers do.
+TEST_P(CutFiles, ARebuildOfAFileCutInsideItsLastPageKeepsItAside) {
+  test::Installation installation;
+  Fill(installation, GetParam());
+  const fs::path data = installation / "cuentas.dat";
+  fs::resize_file(data, fs::file_size(data) - 30000);
+  const std::string cut = test::Read_File(data);
+
+  ProgramBuilder rebuilder;
+  const FileHandle file = Declare(rebuilder, GetParam());
+  rebuilder.Start([&](Code& code) {
+    code.Open(file);
+    Rebuild_Files(code, {file});
+    code.Print("reconstruido");
+  });
+  const test::RunResult rebuilt = installation.Run(rebuilder);
+  EXPECT_THAT(rebuilt.log, HasSubstr(kDamagedLine));
+  ASSERT_EQ(Kept_Copies(installation).size(), 1U);
+  EXPECT_TRUE(test::Read_File(Kept_Copies(installation)[0]) == cut);
+
+  const test::RunResult read = Read_All(installation, GetParam(), Reading::WalkByKey2);
+  EXPECT_THAT(read.printed, ElementsAre(std::to_string(int64_t{kRecords} * (kRecords + 1) / 2)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CutFiles, testing::Values(Layout::Fixed, Layout::Variable),
@@ -180,6 +212,9 @@ TEST(PageSums, AHeaderThatNoLongerSaysSumsDoesNotTurnTheChecksOff) {
     EXPECT_NE(walked.exitCode, 0);
     EXPECT_THAT(walked.printed, IsEmpty());
     EXPECT_THAT(walked.loggedErrors, Contains(HasSubstr("cuentas, ")));
+    EXPECT_THAT(walked.log, HasSubstr("cuentas.dat is damaged: "));
+    ASSERT_EQ(Kept_Copies(installation).size(), 1U);
+    EXPECT_TRUE(test::Read_File(Kept_Copies(installation)[0]) == damaged);
 
     // Nor is anything written to it, with sums or without.
     ProgramBuilder adder;
@@ -328,6 +363,9 @@ TEST(PageSums, AFileThatAVersionWithoutSumsWroteIsRefusedWhenItDoesNotHoldTogeth
     EXPECT_THAT(read.printed, IsEmpty());
     EXPECT_THAT(read.loggedErrors, Contains(HasSubstr("cuentas, ")));
     EXPECT_THAT(read.log, Not(HasSubstr(kWrittenWithoutSums)));
+    EXPECT_THAT(read.log, HasSubstr("cuentas.dat is damaged: "));
+    ASSERT_EQ(Kept_Copies(installation).size(), 1U);
+    EXPECT_TRUE(test::Read_File(Kept_Copies(installation)[0]) == damaged);
     EXPECT_TRUE(test::Read_File(data) == damaged);
   }
 }
