@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kFirstLine = "KIV HOLDER 1";
 constexpr std::string_view kNameInfix = ".held-";
+constexpr size_t kSuffixDigits = 16;  // the random part of a mark's name, in hexadecimal
 // A holder refreshes its marks this often; one that has not for much longer is gone.
 constexpr auto kRefreshPeriod = 5s;
 constexpr auto kStaleAfter = 60s;
@@ -168,7 +169,7 @@ class Refresher {
 };
 
 std::string Random_Suffix() {
-  std::array<unsigned char, 8> bytes{};
+  std::array<unsigned char, kSuffixDigits / 2> bytes{};
   if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
     // Unique enough on one machine, and the creation refuses a name that is taken.
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -185,6 +186,21 @@ fs::path Mark_Prefix(const fs::path& file) {
   fs::path prefix = file;
   prefix += kNameInfix;
   return prefix;
+}
+
+// A mark's name is its file's, the infix and the random digits, exactly: a file of somebody else's
+// whose name only begins so is not judged, nor ever removed.
+bool Is_Mark_Name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
+  name.remove_prefix(prefix.size());
+  return name.size() == kSuffixDigits && std::ranges::all_of(name, [](char digit) {
+           return (digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f');
+         });
+}
+
+// What a holder killed before its mark was whole, or one still writing it, can have left.
+bool Is_Part_Of_Mark(std::string_view text) {
+  return text.starts_with(kFirstLine) || kFirstLine.starts_with(text);
 }
 
 }  // namespace
@@ -270,7 +286,7 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (!name.starts_with(namePrefix)) continue;
+    if (!Is_Mark_Name(name, namePrefix)) continue;
     if (own != nullptr && name == own->Path().filename().string()) continue;
     File mark;
     if (Failed(mark.Open(entry.path(), O_RDONLY | O_NOFOLLOW))) continue;
@@ -282,6 +298,7 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
     const bool fresh = modified && *now - *modified < kStaleAfter;
     bool lives = false;
     if (!holder) {
+      if (!Is_Part_Of_Mark(text)) continue;  // not written by a holder
       lives = fresh;  // may be being written on another machine; never judged on a part
       if (lives) continue;
     } else if (Is_This_Machine(*holder)) {

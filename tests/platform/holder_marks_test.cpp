@@ -70,7 +70,7 @@ TEST(HolderMarks, LiveMarksWithoutALockAreFoundAndThoseOfEndedHoldersSwept) {
       {"other machine, stale", other, std::chrono::seconds(120), false},
   };
   for (const Case& mark : cases) {
-    const fs::path path = "lista.held-test";
+    const fs::path path = "lista.held-00000000000000aa";
     Write_File(path, Mark_Text(mark.holder));
     Age(path, mark.age);
     const std::optional<Holder> found = Find_Holder_Beyond_Locks("lista", &*own);
@@ -83,12 +83,12 @@ TEST(HolderMarks, LiveMarksWithoutALockAreFoundAndThoseOfEndedHoldersSwept) {
   }
 
   // A part of a mark is never judged by what it says, only swept once it is old.
-  Write_File("lista.held-part", "KIV HOLDER 1\nhost=otra");
+  Write_File("lista.held-00000000000000bb", "KIV HOLDER 1\nhost=otra");
   EXPECT_EQ(Find_Holder_Beyond_Locks("lista", &*own), std::nullopt);
-  EXPECT_TRUE(Is_There("lista.held-part"));
-  Age("lista.held-part", std::chrono::seconds(120));
+  EXPECT_TRUE(Is_There("lista.held-00000000000000bb"));
+  Age("lista.held-00000000000000bb", std::chrono::seconds(120));
   EXPECT_EQ(Find_Holder_Beyond_Locks("lista", &*own), std::nullopt);
-  EXPECT_FALSE(Is_There("lista.held-part"));
+  EXPECT_FALSE(Is_There("lista.held-00000000000000bb"));
   EXPECT_TRUE(Is_There(own->Path()));
 }
 

@@ -208,5 +208,32 @@ TEST_F(ShareWithoutLocks, ASequentialChangeOfAnotherMachineIsNeitherFinishedNorT
   EXPECT_THAT(second.log, Not(HasSubstr("cut short has been finished")));
 }
 
+// --- Files whose names begin as marks do
+
+// Only what a holder wrote as its mark is ever taken for one: a file of the user's whose name
+// happens to begin with a shared file's name and ".held-" is no mark, however old.
+TEST_F(ShareWithoutLocks, AFileNamedLikeAMarkIsNeverSweptAsOne) {
+  std::string lines;
+  for (int number = 1; number <= 20; ++number) lines += Line(number);
+  test::Write_File("lista", lines);
+  const std::vector<fs::path> kept = {"lista.held-copia", "lista.held-0123456789abcdef",
+                                      "cuentas.dat.held-viejo"};
+  for (const fs::path& path : kept) {
+    test::Write_File(path, "datos de la caja\n");
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+  }
+
+  ProgramBuilder inserter;
+  Insert_Line(inserter, 10, kFirstInserted);
+  const test::RunResult inserted = installation.Run(inserter);
+  ProgramBuilder writer;
+  Write_Accounts(writer, "primero", kFirstBase);
+  const test::RunResult written = installation.Run(writer);
+
+  EXPECT_THAT(inserted.printed, Contains("insertado")) << inserted.log;
+  EXPECT_THAT(written.printed, Contains("escrito")) << written.log;
+  for (const fs::path& path : kept) EXPECT_EQ(test::Read_File(path), "datos de la caja\n") << path;
+}
+
 }  // namespace
 }  // namespace kiv::builder
