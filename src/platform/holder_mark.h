@@ -11,9 +11,10 @@
 //
 // Liveness: a mark of this machine lives while its process does (by number and start time); one
 // of another machine while its holder keeps its modification time fresh, which a thread of the
-// holder's does every few seconds. Times are compared with the finder's own mark, which the same
-// share stamps, so that the machines' clocks need not agree. Marks whose holders have gone are
-// swept by whoever finds them; a mark whose lock can be seen is never touched.
+// holder's does every few seconds. Times are compared with the finder's own mark, touched just
+// then, so that a share whose server stamps the times needs no agreement of the machines' clocks;
+// where each client stamps them with its own, the clocks must agree. Marks whose holders have
+// gone are swept by whoever finds them; a mark whose lock can be seen is never touched.
 #pragma once
 
 #include <sys/types.h>
