@@ -9,6 +9,7 @@
 
 #include "qz/base/native_files.h"
 #include "support/children.h"
+#include "support/low_disk/low_disk.h"
 
 namespace kiv {
 namespace {
@@ -16,6 +17,10 @@ namespace {
 using testing::HasSubstr;
 
 constexpr std::size_t kReserved = 2ULL << 30;
+
+// These dumps go to the real disk, which others may bring near its last tenth meanwhile, where no
+// dump is written.
+[[maybe_unused]] const bool kRoomyDisk = (test::Answer_Here_As_A_Roomy_Disk(), true);
 
 void Report_And_Dump(const Fault& fault) {
   Write_Fully(STDERR_FILENO, BuildCrashReport(&fault));
