@@ -16,6 +16,9 @@ namespace {
 
 using testing::HasSubstr;
 
+// The dumps here go to the real disk, which what else the machine writes may bring near its tenth.
+[[maybe_unused]] const bool kRoomyDisk = (test::Answer_Here_As_A_Roomy_Disk(), true);
+
 constexpr std::size_t kReserved = 2ULL << 30;
 
 // These dumps go to the real disk, which others may bring near its last tenth meanwhile, where no
