@@ -21,10 +21,6 @@ using testing::HasSubstr;
 
 constexpr std::size_t kReserved = 2ULL << 30;
 
-// These dumps go to the real disk, which others may bring near its last tenth meanwhile, where no
-// dump is written.
-[[maybe_unused]] const bool kRoomyDisk = (test::Answer_Here_As_A_Roomy_Disk(), true);
-
 void Report_And_Dump(const Fault& fault) {
   Write_Fully(STDERR_FILENO, BuildCrashReport(&fault));
   Write_Fully(STDERR_FILENO, WriteMiniDump("crash.dmp").diagnostics);
