@@ -1,5 +1,8 @@
 #include "runkiv/installation_lock.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "kiv/notices/notices.h"
@@ -15,6 +18,24 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kLockFile = R"(versions\lock)";
 constexpr auto kPoll = 100ms;
+
+// A lock file made under its first user's umask would let the other users, who may change the
+// installation as much, take only locks for reading, and those do not keep them from one another.
+// So its owner gives it the write permission that its folder gives, with the folder's group.
+void Share_As_Its_Folder(const File& file, const fs::path& path) {
+  struct stat own {};
+  struct stat folder {};
+  if (fstat(file.Get(), &own) != 0 || own.st_uid != geteuid() ||
+      stat(path.parent_path().c_str(), &folder) != 0)
+    return;
+  mode_t wanted = own.st_mode & ALLPERMS;
+  if (folder.st_mode & S_IWGRP) {
+    wanted |= S_IRGRP | S_IWGRP;
+    if (own.st_gid != folder.st_gid) fchown(file.Get(), static_cast<uid_t>(-1), folder.st_gid);
+  }
+  if (folder.st_mode & S_IWOTH) wanted |= S_IROTH | S_IWOTH;
+  if (wanted != (own.st_mode & ALLPERMS)) fchmod(file.Get(), wanted);
+}
 
 }  // namespace
 
@@ -56,8 +77,9 @@ bool InstallationLock::Acquire(std::chrono::milliseconds limit) {
   const std::string path = run_.UnderBase(kLockFile);
   Create_Directory_Path(path, false);
   const fs::path native = Native_Path(path);
-  if (Failed(file_.Open(native, O_RDWR | O_CREAT | O_NOFOLLOW)) &&
-      Failed(file_.Open(native, O_RDONLY | O_NOFOLLOW))) {
+  if (!Failed(file_.Open(native, O_RDWR | O_CREAT | O_NOFOLLOW))) {
+    Share_As_Its_Folder(file_, native);
+  } else if (Failed(file_.Open(native, O_RDONLY | O_NOFOLLOW))) {
     error_ = errno;
     return Go_On_Unguarded(path);
   }

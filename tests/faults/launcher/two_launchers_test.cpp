@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <iostream>
 
@@ -194,6 +195,61 @@ TEST(TwoLaunchers, TheSecondWaitsForALiveMoveAndStartsWhatItInstalled) {
   fs::remove(installation.objetos / "TERMINAR");
   EXPECT_EQ(installation.Check(outcomes), "");
   EXPECT_EQ(Read_File(installation.Folder() / "in/runs"), "v2 mesa\nv2 mesa\n");
+  EXPECT_THAT(log(), testing::Not(HasSubstr("Actualizacion interrumpida")));
+}
+
+// The installation's lock file was made by one user's start, an administrator's, under the usual
+// umask; two other users, who may change the installation as much, start together while the first
+// of them moves an update. The second waits for the first instead of putting back its live notes,
+// and both start the version that the first put in place.
+TEST(TwoLaunchers, UsersOtherThanTheOneWhoMadeTheLockFileTakeTurnsToo) {
+  const mode_t umaskBefore = umask(022);
+  const Round installation("round", Kind::Pending);
+  // The users may reach the trial's folder and change all of the installation. What the first
+  // start makes, but for the lock file, is theirs too: the log is no part of the trial.
+  for (fs::path folder = installation.Folder(); folder.has_relative_path();
+       folder = folder.parent_path())
+    fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+  const auto openToAll = [&] {
+    for (const auto& entry : fs::recursive_directory_iterator(installation.Folder())) {
+      if (entry.path() != installation.base / "versions/lock")
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+    }
+  };
+  openToAll();
+  fs::rename(installation.update / "do.copy", installation.Folder() / "do.copy");
+  const test::Outcome administrator = test::Run_Command(installation.Launcher(Apart::Folders, 'x'));
+  ASSERT_EQ(Read_File(installation.Folder() / "in-x/runs"), "v1 mesa\n") << administrator.errors;
+  fs::rename(installation.Folder() / "do.copy", installation.update / "do.copy");
+  const auto asUser = [&](char who, uid_t user) {
+    Command command = installation.Launcher(Apart::Folders, who);
+    command.arguments.insert(command.arguments.begin(),
+                             {fmt::format("--reuid={}", user), fmt::format("--regid={}", user),
+                              "--clear-groups", command.program.native()});
+    command.program = "setpriv";
+    return command;
+  };
+  const Command first = asUser('a', 41001);
+  const Command second = asUser('b', 41002);
+  openToAll();
+  umask(umaskBefore);
+
+  File held;
+  ASSERT_FALSE(Failed(held.Open(installation.objetos / "mesa/m60.fed", O_RDONLY)));
+  ASSERT_FALSE(Failed(held.LockShared()));
+  test::Child mover(first);
+  ASSERT_TRUE(test::Wait_Until([&] { return fs::exists(installation.base / "versions/undo"); }));
+  test::Child waiter(second);
+  const auto log = [&] { return Read_File(installation.base / "maestros/hoy/qz.log"); };
+  ASSERT_TRUE(test::Wait_Until([&] {
+    return log().find("Esperando a otro RunKiv") != std::string::npos ||
+           log().find("Actualizacion interrumpida") != std::string::npos ||
+           !waiter.Handle().IsRunning();
+  }));
+  held.Close();
+  std::vector<test::Outcome> outcomes{mover.Finish(), waiter.Finish()};
+  fs::remove(installation.objetos / "TERMINAR");
+  EXPECT_EQ(installation.Check(outcomes), "");
   EXPECT_THAT(log(), testing::Not(HasSubstr("Actualizacion interrumpida")));
 }
 
