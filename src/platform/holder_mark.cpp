@@ -245,6 +245,15 @@ void HolderMark::Drop() {
   file_.Close();
 }
 
+bool HolderMark::Kept() const {
+  struct stat there {};
+  if (stat(path_.c_str(), &there) != 0) return errno != ENOENT && errno != ESTALE;
+  struct stat held {};
+  // An open file renamed away in its place, as a share keeps one that was removed, is not there.
+  return fstat(file_.Get(), &held) != 0 ||
+         (held.st_dev == there.st_dev && held.st_ino == there.st_ino);
+}
+
 std::optional<HolderMark> HolderMark::Take(const fs::path& file) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     fs::path path = Mark_Prefix(file);

@@ -50,6 +50,11 @@ class HolderMark {
 
   const fs::path& Path() const { return path_; }
 
+  // False once somebody has removed the mark, as a program of another machine does that has taken
+  // this one for gone after a minute without a refresh (a machine asleep, a process stopped). The
+  // other may then be in the middle of a change whose locks this one cannot see.
+  bool Kept() const;
+
  private:
   HolderMark(fs::path path, File file);
   void Drop();

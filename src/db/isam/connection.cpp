@@ -175,6 +175,8 @@ Code Connection::WaitForTurn(Access access) {
 }
 
 Code Connection::TryBegin(Access access) {
+  if (const Code code = Check_Still_Held(dataPath_, holding_, toldMarkLost_); Failed(code))
+    return code;
   try {
     if (!configured_) Configure();
     database_.Change(access == Access::Write ? "BEGIN EXCLUSIVE" : "BEGIN");
@@ -219,6 +221,9 @@ bool Connection::Commit() {
   walk_.reset();
   if (access_ == Access::None) return true;
   try {
+    // Another machine that took this program for gone may be in the middle of its own commit.
+    if (const Code code = Check_Still_Held(dataPath_, holding_, toldMarkLost_); Failed(code))
+      throw Failure{code};
     if (counters_ != storedCounters_) Save_Counters(database_, counters_);
     database_.Change("COMMIT");
   } catch (const Failure& failure) {

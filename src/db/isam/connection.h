@@ -96,6 +96,7 @@ class Connection {
   const std::filesystem::path markerPath_;
   std::optional<Marker> marker_;
   std::optional<HolderMark> holding_;  // while the pair is open, unless it is scratch
+  bool toldMarkLost_ = false;
   Database database_;
   std::optional<Query> walk_;  // an open query keeps the file locked: it goes before each commit
   bool configured_ = false;

@@ -15,4 +15,10 @@ namespace kiv::isam {
 // through a share whose locks do not reach this one.
 Code Hold_Data_File(const std::filesystem::path& data, std::optional<HolderMark>& mark);
 
+// Ok while this process's `mark` still lies beside the data file, or when it could leave none;
+// LocksDoNotCross once somebody has removed it, since another machine may then be changing the
+// file. The first such answer, when `told` is still false, writes a line in the log.
+Code Check_Still_Held(const std::filesystem::path& data, const std::optional<HolderMark>& mark,
+                      bool& told);
+
 }  // namespace kiv::isam

@@ -95,6 +95,7 @@ class SequentialStorage final : public Storage {
     notes_.clear();
     held_.clear();
     holding_.reset();
+    toldMarkLost_ = false;
     const TailRead read(stream_, path_, journal_);
     if (!Succeeded(read.Ready())) {
       stream_.Close();
@@ -553,8 +554,22 @@ class SequentialStorage final : public Storage {
   // Before the first change since the open, this program leaves its mark beside the file, and
   // looks for a program that holds it but whose locks cannot be seen from here: the share between
   // them does not carry locks, and a change by either would tear the other's.
+  // A mark that somebody has removed since, as a program of another machine does that took this
+  // one for gone, says that the other may be changing the file unseen: nothing is changed again.
   bool MayChange() {
-    if (holding_) return true;
+    if (holding_ && holding_->Kept()) return true;
+    if (holding_) {
+      if (!std::exchange(toldMarkLost_, true)) {
+        Log_Force_Line(fmt::format("{}: the mark that this program left beside the file has been "
+                                   "removed, as a program of another machine does that takes this "
+                                   "one for gone: the share does not carry locks between them, so "
+                                   "the file is not changed until it is opened again",
+                                   path_.string()),
+                       "SEQ");
+      }
+      lastError_ = WinError::SharingViolation;
+      return false;
+    }
     std::optional<HolderMark> mark = HolderMark::Take(path_);
     if (const std::optional<Holder> other =
             Find_Holder_Beyond_Locks(path_, mark ? &*mark : nullptr)) {
@@ -696,6 +711,7 @@ class SequentialStorage final : public Storage {
   uint32_t lastAdded_ = 0;
   WinError lastError_ = WinError::None;
   std::optional<HolderMark> holding_;  // from the first change on, while the file is open
+  bool toldMarkLost_ = false;
   std::string transfer_;
   bool wasPastEnd_ = false;  // the last fetch found the file ending before the record
   // By view number: the file when the view's current number was taken.

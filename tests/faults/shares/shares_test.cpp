@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <map>
+#include <set>
 
 #include "builder/file_statements.h"
 #include "db/isam/page_sums.h"
@@ -128,6 +129,78 @@ TEST_F(ShareWithoutLocks, AKeyedFileHeldByAnotherMachineIsNotUsed) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("cuentas.dat.held-")) << entry.path();
 }
 
+// A machine that sleeps, or a program stopped, for longer than its mark stays fresh is taken for
+// gone by the other machine, which removes the mark and uses the file. When the first goes on, it
+// finds its mark gone, and so knows that somebody may be in the middle of a change that its locks
+// cannot see: it leaves the file alone rather than take the other's journal for a crash's.
+TEST_F(ShareWithoutLocks, AHolderTakenForGoneWhileItSleptNoLongerUsesTheFile) {
+  // Stopped between two runs of writes, the first flushed, as a machine goes to sleep.
+  ProgramBuilder sleeper("primero");
+  const FileHandle accounts = Declare_Accounts(sleeper);
+  const FileHandle signal = sleeper.KeyedFile("senal", {Decimal("numero", 9)}, Key("numero"));
+  const Expr number = sleeper.Variable(Int32("numero"));
+  sleeper.Start([&](Code& code) {
+    code.Open(accounts);
+    code.For(number, kFirstBase + 1, kFirstBase + kRecords, [&] {
+      code.Write(accounts, {number, "primero"});
+    });
+    Flush_Files(code);
+    code.Open(signal);  // made, and synced
+    code.For(number, kFirstBase + kRecords + 1, kFirstBase + 2 * kRecords, [&] {
+      code.Write(accounts, {number, "primero"});
+    });
+    Flush_Files(code);
+    code.Print("escrito");
+    code.Close(accounts);
+  });
+  const auto first = installation.Start(
+      sleeper, {.environment = test::Joined(Machine(1), test::Stopped_After_Sync("senal"))});
+  ASSERT_TRUE(Stopped(*first)) << first->Log();
+  // Its mark as the other machine sees it: of a machine that it cannot ask whether the process
+  // lives, and not refreshed for two minutes.
+  int aged = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    if (!entry.path().filename().string().starts_with("cuentas.dat.held-")) continue;
+    test::Write_File(entry.path(),
+                     "KIV HOLDER 1\nhost=portatil\nmachine=1234/5678\nprocess=77\nstarted=9\n");
+    fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    ++aged;
+  }
+  ASSERT_EQ(aged, 1);
+
+  // The other machine comes meanwhile, and stops in its commit.
+  ProgramBuilder secondWriter("segundo");
+  Write_Accounts(secondWriter, "segundo", kSecondBase);
+  const auto second = installation.Start(
+      secondWriter,
+      {.environment = test::Joined(Machine(2), test::Stopped_After_Sync("cuentas.dat-journal"))});
+  ASSERT_TRUE(Stopped(*second)) << second->Log();
+  kill(first->Handle().Id(), SIGCONT);
+  const test::RunResult firstResult = first->Finish();
+  kill(second->Handle().Id(), SIGCONT);
+  const test::RunResult secondResult = second->Finish();
+
+  ASSERT_EQ(Integrity_Of("cuentas.dat"), "ok");
+  EXPECT_THAT(secondResult.printed, Contains("escrito")) << secondResult.log;
+  EXPECT_THAT(firstResult.printed, Not(Contains("escrito")));
+  EXPECT_THAT(firstResult.log, HasSubstr(kRefusal));
+  EXPECT_THAT(firstResult.loggedErrors, Contains(HasSubstr("cuentas, 905]")));
+  ProgramBuilder reader;
+  const FileHandle file = Declare_Accounts(reader);
+  const test::DeclaredFiles declared({file});
+  const test::Records records(file);
+  ASSERT_EQ(records.Open(), None);
+  const test::Texts numbers = records.All(1);
+  ASSERT_EQ(records.Close(), None);
+  std::set<int> found;
+  for (const std::string& text : numbers) found.insert(std::stoi(text));
+  for (int number = 1; number <= kRecords; ++number) {
+    EXPECT_TRUE(found.contains(kFirstBase + number)) << kFirstBase + number;  // flushed before
+    EXPECT_TRUE(found.contains(kSecondBase + number)) << kSecondBase + number;
+    EXPECT_FALSE(found.contains(kFirstBase + kRecords + number)) << kFirstBase + kRecords + number;
+  }
+}
+
 // --- Sequential files
 
 constexpr size_t kLineLength = 100;
@@ -206,6 +279,68 @@ TEST_F(ShareWithoutLocks, ASequentialChangeOfAnotherMachineIsNeitherFinishedNorT
   EXPECT_THAT(second.log, HasSubstr(kRefusal));
   EXPECT_THAT(second.loggedErrors, Contains(HasSubstr("lista, 32]")));
   EXPECT_THAT(second.log, Not(HasSubstr("cut short has been finished")));
+}
+
+// As for a keyed file: a holder whose mark the other machine removed while it slept changes the
+// file no more, since the other, which cannot see its locks, would take its journal for one left
+// by a crash and finish it under it.
+TEST_F(ShareWithoutLocks, ASequentialHolderTakenForGoneWhileItSleptChangesNothingMore) {
+  std::string lines;
+  for (int number = 1; number <= kLines; ++number) lines += Line(number);
+  test::Write_File("lista", lines);
+  test::Write_File("senal", Line(1) + Line(2));
+
+  ProgramBuilder sleeper("primero");
+  const FileHandle list = Declare_List(sleeper);
+  const FileHandle signal =
+      sleeper.SequentialFile("senal", {Decimal("numero", kDigits), Text("texto", kTextWidth),
+                                       Decimal("control", kDigits), Text("fin", 2)});
+  signal.Storage().terminator = '\n';
+  sleeper.Start([&](Code& code) {
+    code.Open(list);
+    code.Read(list, Numbered(1'000));
+    code.Set(list["numero"], kFirstInserted);
+    code.Set(list["control"], kFirstInserted);
+    code.Write(list);
+    code.Open(signal);
+    code.Read(signal, Numbered(1));
+    code.Write(signal);  // its journal is synced: the machine sleeps
+    code.Read(list, Numbered(500));
+    code.Set(list["numero"], kFirstInserted + 1);
+    code.Set(list["control"], kFirstInserted + 1);
+    code.Write(list);
+    code.Print("insertado");
+    code.Close(list);
+  });
+  const auto first = installation.Start(
+      sleeper,
+      {.environment = test::Joined(Machine(1), test::Stopped_After_Sync("senal-journal"))});
+  ASSERT_TRUE(Stopped(*first)) << first->Log();
+  int aged = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    if (!entry.path().filename().string().starts_with("lista.held-")) continue;
+    test::Write_File(entry.path(),
+                     "KIV HOLDER 1\nhost=portatil\nmachine=1234/5678\nprocess=77\nstarted=9\n");
+    fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    ++aged;
+  }
+  ASSERT_EQ(aged, 1);
+  ProgramBuilder inserter("segundo");
+  Insert_Line(inserter, 10, kSecondInserted);
+  const test::RunResult second = installation.Run(inserter, {.environment = Machine(2)});
+  kill(first->Handle().Id(), SIGCONT);
+  const test::RunResult firstResult = first->Finish();
+
+  EXPECT_THAT(second.printed, Contains("insertado")) << second.log;
+  EXPECT_THAT(firstResult.printed, Not(Contains("insertado")));
+  EXPECT_THAT(firstResult.log, HasSubstr(kRefusal));
+  EXPECT_THAT(firstResult.loggedErrors, Contains(HasSubstr("lista, 32]")));
+  const std::string bytes = test::Read_File("lista");
+  ASSERT_EQ(bytes.size(), (kLines + 2) * kLineLength);
+  EXPECT_EQ(bytes.substr(1'000 * kLineLength, kLineLength).substr(0, kNumberWidth),
+            fmt::format("{:{}}", kFirstInserted, kNumberWidth));
+  EXPECT_EQ(bytes.substr(9 * kLineLength, kLineLength).substr(0, kNumberWidth),
+            fmt::format("{:{}}", kSecondInserted, kNumberWidth));
 }
 
 // --- Files whose names begin as marks do
