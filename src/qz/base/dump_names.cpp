@@ -180,6 +180,7 @@ std::string_view Place_Dump(const char* written, std::time_t now) {
       return name.View();
     if (errno != EEXIST) return {};
   }
+  errno = EEXIST;  // every name of the second is taken
   return {};
 }
 
