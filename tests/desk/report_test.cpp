@@ -81,30 +81,42 @@ class ReadOnlyFolder {
   bool mounted_ = false;
 };
 
-// Without a display `make run` runs the end-of-day job, whose report goes under ../datos.
+struct UnwritableFolder {
+  const char* folder;  // under the installation, made read-only
+  const char* reason;  // what make run shows of the log
+};
+
+// Without a display `make run` runs the end-of-day job, whose report goes under ../datos. The job
+// fails whether its data folder cannot be made or its generator cannot write the report.
 TEST(Reports, AClosingJobThatCannotWriteItsReportEndsWithAnErrorThatSaysWhy) {
-  test::Installation installation;
-  for (const char* folder : {"cierre", "reportes"}) {
-    fs::copy(test::System_Directory() / folder, installation / folder, fs::copy_options::recursive);
+  for (const auto& [folder, reason] : {
+           UnwritableFolder{"../datos",
+                            "datos.hoy.reportes.cierre_p[0-9]+-[0-9a-f]+ .*"
+                            "(could not be created|no se pudo crear)"},
+           UnwritableFolder{"../datos/hoy/reportes/exportaciones",
+                            "(Error generating report named|Error al generar el reporte) 'cierre'"},
+       }) {
+    SCOPED_TRACE(folder);
+    test::Installation installation;
+    for (const char* files : {"cierre", "reportes"}) {
+      fs::copy(test::System_Directory() / files, installation / files, fs::copy_options::recursive);
+    }
+    const ReadOnlyFolder data(installation / folder);
+    const test::Outcome job =
+        test::Run_Command({.program = installation / "kiv",
+                           .arguments = {"cierre"},
+                           .directory = installation.Directory(),
+                           .environment = {"DDIR=" + installation.Directory().string()}});
+    EXPECT_NE(job.exitCode, 0) << job.errors;
+    const test::Outcome run = test::Run_Command(
+        {.program = test::Source_Directory() / "tools/run-sample",
+         .arguments = {installation.Directory()},
+         .environment = {"DISPLAY", "DDIR=" + installation.Directory().string()}});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_THAT(run.errors, testing::HasSubstr("end-of-day job failed"));
+    EXPECT_THAT(run.errors, testing::ContainsRegex(reason));
+    EXPECT_THAT(run.errors, testing::Not(testing::HasSubstr("realpath")));
   }
-  const ReadOnlyFolder data(installation / "../datos");
-  const test::Outcome job =
-      test::Run_Command({.program = installation / "kiv",
-                         .arguments = {"cierre"},
-                         .directory = installation.Directory(),
-                         .environment = {"DDIR=" + installation.Directory().string()}});
-  EXPECT_NE(job.exitCode, 0) << job.errors;
-  const test::Outcome run =
-      test::Run_Command({.program = test::Source_Directory() / "tools/run-sample",
-                         .arguments = {installation.Directory()},
-                         .environment = {"DISPLAY", "DDIR=" + installation.Directory().string()}});
-  EXPECT_NE(run.exitCode, 0);
-  EXPECT_THAT(run.errors, testing::HasSubstr("end-of-day job failed"));
-  EXPECT_THAT(
-      run.errors,
-      testing::ContainsRegex(
-          "datos.hoy.reportes.cierre_p[0-9]+-[0-9a-f]+ .*(could not be created|no se pudo crear)"));
-  EXPECT_THAT(run.errors, testing::Not(testing::HasSubstr("realpath")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -54,6 +55,7 @@ struct {
 
 // For the exit code, so it outlives the message file.
 bool endedProcedures = false;
+std::atomic<bool> backgroundWorkFailed = false;
 
 struct {
   std::mutex mutex;
@@ -200,6 +202,9 @@ ErrorAction Raise_Runtime_Error(RuntimeError error) {
 }
 
 bool Errors_Ended_Procedures() { return endedProcedures; }
+
+void Note_Failed_Background_Work() { backgroundWorkFailed = true; }
+bool Background_Work_Failed() { return backgroundWorkFailed; }
 
 bool Format_Error_Text(RuntimeError error, std::string& text) {
   const FilledText filled = Fill_Text(error);

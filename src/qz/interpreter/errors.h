@@ -37,6 +37,11 @@ ErrorAction Raise_Runtime_Error(RuntimeError error);
 // that met one does not end as a success.
 bool Errors_Ended_Procedures();
 
+// Any thread: work that the program handed to another thread or process, as a report's generator,
+// failed where no procedure could take the error. A run that met one does not end as a success.
+void Note_Failed_Background_Work();
+bool Background_Work_Failed();
+
 // Appends the error's text in the current language, with its placeholders filled. True for a text
 // that is meant for the user's eyes, which replaces what `text` held.
 bool Format_Error_Text(RuntimeError error, std::string& text);

@@ -204,7 +204,8 @@ int Run_Application(const std::vector<std::string>& words) {
   End_If_Server_Was_Lost();
   Runtime_Shutdown();
   // A batch job that met an error must not pass for one that did its work.
-  return Exit_Status_After_Signal(Errors_Ended_Procedures() ? kExitAfterErrors : 0);
+  const bool failed = Errors_Ended_Procedures() || Background_Work_Failed();
+  return Exit_Status_After_Signal(failed ? kExitAfterErrors : 0);
 }
 
 RuntimeState Runtime_State() { return state.runState; }

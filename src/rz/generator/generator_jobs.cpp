@@ -17,6 +17,7 @@
 #include "qz/base/start_configuration.h"
 #include "qz/base/text.h"
 #include "qz/base/trace_log.h"
+#include "qz/interpreter/errors.h"
 #include "qz/interpreter/settings.h"
 #include "rz/common/report_host.h"
 #include "rz/generator/print_options.h"
@@ -183,6 +184,9 @@ void Run_Job(const QueuedJob& queued) {
   // Unless it still shows the report, the generator has left its files for this.
   if (code != kStillRunning) Report_Remove_Work_Dir(job.directory);
   Log_Error(Localized_Format(kGeneratorFailed, job.directory.name), static_cast<uint16_t>(code));
+  // A batch job whose report was not made must not end as if it had been. A preview that is still
+  // open has not failed.
+  if (code != kStillRunning) Note_Failed_Background_Work();
 }
 
 void Generator_Job_Thread() {
