@@ -229,7 +229,9 @@ bool Has_No_Sum(const std::vector<Byte>& page) {
 // sum, and a page that it added has zeros there. The former sum names the page, or another of the
 // file when SQLite moved the bytes of pages among their numbers, as it does to keep siblings in
 // order. Every commit changes the first page, which then fails its sum without having been written
-// through here.
+// through here, and every commit that keeps a change changes another page too: a first page that
+// alone fails is damage, as in a file that a version with sums wrote before it marked its first
+// page.
 int Survey(const Pages& pages, sqlite3_file* lower, PageSurvey& survey) {
   survey = {};
   sqlite3_int64 size = 0;
@@ -253,7 +255,7 @@ int Survey(const Pages& pages, sqlite3_file* lower, PageSurvey& survey) {
     const uint32_t named = Load_Word(&page[pages.size - kPageSumLength]);
     if (!Has_No_Sum(page) && (named < 1 || named > survey.pages)) return SQLITE_OK;
   }
-  survey.looksWrittenWithoutSums = true;
+  survey.looksWrittenWithoutSums = survey.unsummed > 1;
   return SQLITE_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <fmt/format.h>
 
@@ -368,6 +369,33 @@ TEST(PageSums, AFileThatAVersionWithoutSumsWroteIsRefusedWhenItDoesNotHoldTogeth
     EXPECT_TRUE(test::Read_File(Kept_Copies(installation)[0]) == damaged);
     EXPECT_TRUE(test::Read_File(data) == damaged);
   }
+}
+
+// A first page that fails its sum alone is damage, with or without the mark of a writer with sums:
+// a version without sums changes other pages too with every change that it keeps. The file here is
+// as a version with sums that wrote no such mark left it, with one bit of its first page flipped.
+TEST(PageSums, AFirstPageThatAloneFailsItsSumIsDamageWithoutTheMark) {
+  test::Installation installation;
+  Fill(installation, Layout::Fixed);
+  const fs::path data = installation / "cuentas.dat";
+  std::string bytes = test::Read_File(data);
+  const size_t page = Page_Size_Of(bytes);
+  ASSERT_EQ(page, 65536U);
+  bytes[96] = static_cast<char>(static_cast<uint8_t>(bytes[96]) & 0x7F);
+  const auto sum = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(page - 4)));
+  for (int at = 0; at < 4; ++at) bytes[page - 1 - at] = static_cast<char>(sum >> 8 * at);
+  bytes[30000] = static_cast<char>(bytes[30000] ^ 0x10);
+  test::Write_File(data, bytes);
+
+  const test::RunResult read = Read_All(installation, Layout::Fixed, Reading::WalkByKey2);
+  EXPECT_NE(read.exitCode, 0);
+  EXPECT_THAT(read.printed, IsEmpty());
+  EXPECT_THAT(read.log, Not(HasSubstr(kWrittenWithoutSums)));
+  EXPECT_THAT(read.log, HasSubstr("cuentas.dat is damaged: "));
+  ASSERT_EQ(Kept_Copies(installation).size(), 1U);
+  EXPECT_TRUE(test::Read_File(Kept_Copies(installation)[0]) == bytes);
+  EXPECT_TRUE(test::Read_File(data) == bytes);
 }
 
 }  // namespace
