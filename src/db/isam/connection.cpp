@@ -114,6 +114,9 @@ Connection::Connection(const Pair& pair, Sharing sharing)
   };
   if (marker_ && !Wait_Until(kLongestWaitForClaim, claim)) throw Failure{Code::Busy};
   if (marker_ && marker_->WasDeleted()) throw Failure{Code::Missing};  // erased while we waited
+  // A rebuild that held the claim meanwhile may have put a fresh data file in place of the one
+  // opened here; the claim keeps the one there now in place.
+  if (database_.HasMoved()) database_ = Database(pair.data, Database::IfMissing::Fail);
   if (marker_ && sharing != Sharing::Scratch) {
     if (const Code code = Hold_Data_File(pair.data, holding_); Failed(code)) throw Failure{code};
   }

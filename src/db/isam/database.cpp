@@ -109,6 +109,13 @@ void Database::Control(int operation, void* argument) {
   Check(sqlite3_file_control(database_.get(), "main", operation, argument));
 }
 
+bool Database::HasMoved() {
+  int moved = 0;
+  return sqlite3_file_control(database_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) ==
+             SQLITE_OK &&
+         moved != 0;
+}
+
 bool Database::ChangedRows() const { return sqlite3_changes(database_.get()) > 0; }
 
 void Database::Release::operator()(sqlite3* database) const { sqlite3_close(database); }

@@ -55,6 +55,14 @@ class Database {
   enum class IfMissing { Fail, Create };
 
   Database(const std::filesystem::path& path, IfMissing ifMissing);
+  Database(Database&&) noexcept = default;
+  // The statements go before the connection that they were prepared on.
+  Database& operator=(Database&& other) noexcept {
+    statements_.clear();
+    database_ = std::move(other.database_);
+    statements_ = std::move(other.statements_);
+    return *this;
+  }
 
   // Runs statements that need no parameters and are not worth keeping.
   void Execute(const char* sql);
@@ -75,6 +83,10 @@ class Database {
 
   // Asks the data file's layer (page_sums.h).
   void Control(int operation, void* argument);
+
+  // True when the path that it was opened by names another file now, as after a rebuild that put a
+  // fresh data file in place of this one: whatever is written through it is read by nobody.
+  bool HasMoved();
 
  private:
   struct Release {

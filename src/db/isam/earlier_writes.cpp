@@ -67,6 +67,8 @@ std::optional<EarlierWrites> Resum_Earlier_Writes(const Pair& pair) {
     if (marker && !marker->ClaimAlone()) return std::nullopt;
     std::optional<HolderMark> holding;
     if (Failed(Hold_Data_File(pair.data, holding))) return std::nullopt;
+    // A rebuild put a fresh file, with its sums, in place of the one opened here.
+    if (database.HasMoved()) return std::nullopt;
     int trusts = 1;
     database.Control(kTrustUnsummedPages, &trusts);
     database.Execute("BEGIN EXCLUSIVE");

@@ -208,6 +208,8 @@ Code Rebuild_Pair(const Pair& pair, const Definition& definition, std::optional<
       if (!marker) throw Failure{Code::Missing};
       if (!marker->ClaimAlone()) throw Failure{Code::Busy};
       if (const Code held = Hold_Data_File(pair.data, holding); Failed(held)) throw Failure{held};
+      // Another rebuild may have put a fresh file in its place before the claim.
+      if (database.HasMoved()) database = Open_For_Survey(pair);
       // Nobody else may write to it from here on.
       const Survey survey = Survey_Data_File(database);
       verdict = survey.verdict;
