@@ -76,5 +76,30 @@ TEST(FailureTexts, ACommitThatFailsBetweenStatementsNamesItsFileAndCause) {
               HasSubstr("Keyed file libro.dat: the last 1 writes, told done, are lost"));
 }
 
+// The same disk: the close commits what the program wrote, and cannot. A close with a branch is
+// how a program asks for the cause, which must be there for it.
+TEST(FailureTexts, ACloseThatLosesWritesNamesTheirCause) {
+  test::Installation installation;
+  ProgramBuilder creator;
+  const FileHandle made = creator.KeyedFile("libro", {Text("nombre", 10)}, Key("nombre"));
+  creator.Start([&](Code& code) { code.Open(made); });
+  ASSERT_EQ(installation.Run(creator).exitCode, 0);
+
+  ProgramBuilder program;
+  const FileHandle file = program.KeyedFile("libro", {Text("nombre", 10)}, Key("nombre"));
+  const Expr last = Builtin(Fn::TextoUltimoError, {});
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Write(file, {"uno"});
+    code.Close(file, [&] { code.Print(Join({"close: ", last})); });
+  });
+  const test::RunResult result =
+      installation.Run(program, {.environment = test::Unsyncable_Files("libro.dat")});
+  EXPECT_THAT(result.printed,
+              ElementsAre(AllOf(HasSubstr("close: "),
+                                HasSubstr("The file could not be closed [libro, 903]"))))
+      << result.log;
+}
+
 }  // namespace
 }  // namespace kiv::builder
