@@ -5,12 +5,16 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "platform/bytes.h"
+#include "qz/base/trace_log.h"
 
 namespace kiv {
 namespace {
@@ -19,11 +23,13 @@ namespace {
 // chooses and writes the file anew from its start, so a write cut short leaves the other slot
 // whole, and the move had not gone past it yet. A slot,
 // little-endian: the mark, the inode of the file, the generation, the count of offsets that
-// follow and those offsets, zeros, and the CRC-32 of all that.
+// follow and those offsets, zeros, the series, and the CRC-32 of all that. A slot of zeros was
+// never written.
 constexpr std::string_view kMark = "KIVMOVE1";
 constexpr size_t kSlotSize = 128;
 constexpr size_t kSlots = 2;
 constexpr size_t kCrcAt = kSlotSize - sizeof(uint32_t);
+constexpr size_t kSeriesAt = kCrcAt - sizeof(uint64_t);
 
 // The layout that the file's extended attribute held: the generation, the count of offsets that
 // follow, and those offsets.
@@ -37,18 +43,41 @@ uint32_t Crc_Of(std::string_view bytes) {
 
 MoveMarks Unknown(WinError why) { return {.known = false, .unknownWhy = why}; }
 
-std::optional<MoveMarks> Slot_Marks(std::string_view slot, ino_t inode) {
+// A slot that is whole: its sum holds, and so does what it says.
+std::optional<MoveMarks> Whole_Slot(std::string_view slot, ino_t& inode) {
   if (slot.size() != kSlotSize ||
       Load<uint32_t>(slot.data() + kCrcAt) != Crc_Of(slot.substr(0, kCrcAt)))
     return {};
   ByteReader reader(slot);
-  if (reader.Bytes(kMark.size()) != kMark || reader.U64() != inode) return {};
-  MoveMarks marks{.generation = reader.U64()};
+  if (reader.Bytes(kMark.size()) != kMark) return {};
+  inode = static_cast<ino_t>(reader.U64());
+  MoveMarks marks{.series = Load<uint64_t>(slot.data() + kSeriesAt), .generation = reader.U64()};
   const uint8_t count = reader.U8();
   if (count > MoveMarks::kKept) return {};
   for (uint8_t kept = 0; kept < count; ++kept) marks.from.push_back(reader.U64());
   if (!reader.Ok()) return {};
   return marks;
+}
+
+bool Never_Written(std::string_view slot) {
+  return std::all_of(slot.begin(), slot.end(), [](char byte) { return byte == '\0'; });
+}
+
+// Not zero, so that it differs from the series of marks that were never damaged.
+uint64_t New_Series() {
+  std::random_device random;
+  for (;;) {
+    const uint64_t series = (uint64_t{random()} << 32) | random();
+    if (series != 0) return series;
+  }
+}
+
+WinError Refuse(const fs::path& path, std::string_view what, WinError why) {
+  Log_Force_Line(fmt::format("{} {} (system error {}), so no record of {} is moved: the programs "
+                             "that share the file could not tell the move",
+                             Marks_Of(path).string(), what, Number_Of(why), path.string()),
+                 "SEQ");
+  return why;
 }
 
 // What the earlier run-time kept in the attribute, where there is one.
@@ -71,7 +100,7 @@ std::string Slot_Of(const MoveMarks& marks, ino_t inode) {
   ByteWriter slot;
   slot.Bytes(kMark).U64(inode).U64(marks.generation).U8(static_cast<uint8_t>(marks.from.size()));
   for (const uint64_t offset : marks.from) slot.U64(offset);
-  slot.Zeros(kCrcAt - slot.Size());
+  slot.Zeros(kSeriesAt - slot.Size()).U64(marks.series);
   return slot.U32(Crc_Of(slot.View())).Take();
 }
 
@@ -89,8 +118,11 @@ std::optional<struct stat> Named_File(const File& file, const fs::path& path) {
 
 }  // namespace
 
-bool MoveMarks::MovedBefore(uint64_t end, uint64_t noted) const {
-  if (!known || noted >= generation) return false;
+bool MoveMarks::MovedBefore(uint64_t end, uint64_t notedSeries, uint64_t noted) const {
+  if (!known) return false;
+  // A count that went back, or another series, was begun anew since the note.
+  if (notedSeries != series || noted > generation) return true;
+  if (noted == generation) return false;
   if (generation - noted > from.size()) return true;
   return std::any_of(from.begin(), from.begin() + static_cast<ptrdiff_t>(generation - noted),
                      [end](uint64_t offset) { return offset < end; });
@@ -116,9 +148,18 @@ MoveMarks Read_Move_Marks(const File& file, const fs::path& path) {
     return Unknown(error);
   std::optional<MoveMarks> newest;
   for (size_t slot = 0; slot * kSlotSize < bytes.size(); ++slot) {
-    std::optional<MoveMarks> marks =
-        Slot_Marks(std::string_view(bytes).substr(slot * kSlotSize, kSlotSize), named->st_ino);
-    if (marks && (!newest || marks->generation > newest->generation)) newest = std::move(marks);
+    const std::string_view held = std::string_view(bytes).substr(slot * kSlotSize, kSlotSize);
+    ino_t inode = 0;
+    std::optional<MoveMarks> marks = Whole_Slot(held, inode);
+    // A slot that the disk damaged may have held the newest count, which the other cannot tell.
+    if (!marks && !Never_Written(held)) {
+      MoveMarks damaged = Unknown(WinError::InvalidData);
+      damaged.damaged = true;
+      return damaged;
+    }
+    if (marks && inode == named->st_ino && (!newest || marks->generation > newest->generation)) {
+      newest = std::move(marks);
+    }
   }
   // A side file of another file of that name, or none whole: none of this file's moves have been
   // marked since it took the name.
@@ -126,27 +167,35 @@ MoveMarks Read_Move_Marks(const File& file, const fs::path& path) {
 }
 
 WinError Add_Move_Mark(const File& file, const fs::path& path, MoveMarks& marks, uint64_t from) {
-  if (!marks.known) return Failed(marks.unknownWhy) ? marks.unknownWhy : WinError::AccessDenied;
+  // A file renamed or removed since it was opened is refused by its caller, which says so.
   const std::optional<struct stat> named = Named_File(file, path);
-  if (!named) return WinError::FileNotFound;
-  MoveMarks added = marks;
+  if (!named || marks.unknownWhy == WinError::FileNotFound) return WinError::FileNotFound;
+  if (!marks.known && !marks.damaged) {
+    return Refuse(path, "cannot be read",
+                  Failed(marks.unknownWhy) ? marks.unknownWhy : WinError::AccessDenied);
+  }
+  MoveMarks added = marks.damaged ? MoveMarks{.series = New_Series()} : marks;
   ++added.generation;
   added.from.insert(added.from.begin(), from);
   if (added.from.size() > MoveMarks::kKept) added.from.resize(MoveMarks::kKept);
 
   File side;
   if (const WinError error = side.Open(Marks_Of(path), O_RDWR | O_CREAT); Failed(error))
-    return error;
+    return Refuse(path, "cannot be written", error);
   // Whoever may read or write the file may read or write its marks.
   struct stat status {};
   if (fstat(side.Get(), &status) == 0 && status.st_size == 0)
     fchmod(side.Get(),
            named->st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH));
   std::string slots;
-  if (const WinError error = side.ReadAt(0, kSlots * kSlotSize, slots); Failed(error)) return error;
+  if (const WinError error = side.ReadAt(0, kSlots * kSlotSize, slots); Failed(error))
+    return Refuse(path, "cannot be read", error);
+  // Marks begun anew leave no damaged slot behind, which would stop the next reader again.
+  if (marks.damaged) slots.clear();
   slots.resize(kSlots * kSlotSize, '\0');
   slots.replace((added.generation % kSlots) * kSlotSize, kSlotSize, Slot_Of(added, named->st_ino));
-  if (const WinError error = side.Write(slots); Failed(error)) return error;
+  if (const WinError error = side.Write(slots); Failed(error))
+    return Refuse(path, "cannot be written", error);
   marks = std::move(added);
   return WinError::None;
 }

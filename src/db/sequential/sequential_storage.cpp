@@ -58,6 +58,7 @@ Stamp Stamp_Of(const kiv::File& file) {
 struct Note {
   uint64_t generation = 0;  // the moves that it had then
   Stamp stamp{};
+  uint64_t series = 0;  // and the series that counted them
 };
 
 uint64_t Offset_Of(const RecordView& view, uint32_t number) {
@@ -174,7 +175,8 @@ class SequentialStorage final : public Storage {
         return StorageUnavailable;
       }
       for (RecordView& view : File().Views())
-        notes_[view.Number()] = {change.Marks().generation, Stamp_Of(emptied)};
+        notes_[view.Number()] = {change.Marks().generation, Stamp_Of(emptied),
+                                 change.Marks().series};
     }
     if (File().HasFlag(kOpenWrite)) stream_ = std::move(emptied);
     size_ = 0;
@@ -503,16 +505,22 @@ class SequentialStorage final : public Storage {
   // Where the marks are known, whether a move since the note may have changed a byte before `end`;
   // where they are not, whether another program has changed the file at all since.
   bool Moved(const Note& note, const MoveMarks& marks, uint64_t end) const {
-    return marks.known ? marks.MovedBefore(end, note.generation) : note.stamp != Stamp_Of(stream_);
+    return marks.known ? marks.MovedBefore(end, note.series, note.generation)
+                       : note.stamp != Stamp_Of(stream_);
   }
 
-  Note NoteOf(const MoveMarks& marks) const { return {marks.generation, Stamp_Of(stream_)}; }
+  Note NoteOf(const MoveMarks& marks) const {
+    return {marks.generation, Stamp_Of(stream_), marks.series};
+  }
 
   // After this program's own change, which renumbered its records: the numbers that were
   // current before it are current after it too, and the changed view's number is new.
   void Renote(const RecordView& changed, const Note& before, const Note& after) {
     const auto renote = [&](Note& note) {
-      if (note.generation == before.generation) note.generation = after.generation;
+      if (note.generation == before.generation && note.series == before.series) {
+        note.generation = after.generation;
+        note.series = after.series;
+      }
     };
     for (auto& [view, note] : notes_) renote(note);
     for (auto& [group, note] : groupNotes_) renote(note);

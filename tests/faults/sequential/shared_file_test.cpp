@@ -499,5 +499,63 @@ TEST_F(SharedSequentialFile, WithoutMarksARewriteIsRefusedAfterAnotherProgramsCh
   }
 }
 
+// A move that could not be told to the others is not made, and the log says why.
+TEST_F(SharedSequentialFile, AMoveWhoseMarkCannotBeWrittenIsRefusedAndSaysWhy) {
+  for (const bool inserts : {true, false}) {
+    const std::string before = Lines(1, 200);
+    test::Write_File("lista", before);
+    fs::remove("lista-moves");
+    const test::RunResult result =
+        Change(10, inserts, {.environment = test::Uncreatable_Files("lista-moves")});
+    EXPECT_THAT(result.printed, testing::Not(Contains("cambiado"))) << inserts;
+    EXPECT_THAT(result.log, HasSubstr("lista-moves cannot be written")) << inserts << result.log;
+    EXPECT_EQ(test::Read_File("lista"), before) << inserts;
+  }
+}
+
+// Marks that the disk damaged no longer tell how far the count of moves had gone: a number taken
+// before them is refused once another program has moved records since, never changed in the place
+// that another record has taken.
+TEST_F(SharedSequentialFile, DamagedMarksNeverLetARewriteLandOnAMovedRecord) {
+  constexpr uint64_t kRead = 15;
+  for (const bool bothSlots : {true, false}) {
+    fs::remove("sigue");
+    fs::remove("lista-moves");
+    test::Write_File("lista", Lines(1, 200));
+    // Two moves far after the record, so that the marks hold a count in each slot.
+    ASSERT_EQ(Change(150, true).exitCode, 0);
+    ASSERT_EQ(Change(150, false).exitCode, 0);
+    const std::string before = test::Read_File("lista");
+    ProgramBuilder program;
+    const FileHandle file = Declare(program);
+    program.Start([&](Code& code) {
+      code.Open(file);
+      code.Read(file, Numbered(kRead));
+      code.Print("leido");
+      Wait_For_Turn(code);
+      code.Set(file["texto"], "regrabada");
+      code.Rewrite(file);
+      code.Print("hecho");
+    });
+    const auto running = installation.Start(program);
+    ASSERT_TRUE(running->WaitForPrinted("leido")) << running->Log();
+    // The newest slot, or both, no longer pass their sums.
+    std::string marks = test::Read_File("lista-moves");
+    ASSERT_EQ(marks.size(), 256U);
+    for (size_t slot = 0; slot < 2; ++slot) {
+      if (bothSlots || slot == 0) marks[slot * 128 + 30] ^= 0x5a;
+    }
+    test::Write_File("lista-moves", marks);
+    ASSERT_EQ(Change(10, true).exitCode, 0) << bothSlots;
+    test::Write_File("sigue", "");
+    const test::RunResult result = running->Finish();
+
+    EXPECT_THAT(result.printed, testing::Not(Contains("hecho"))) << bothSlots;
+    EXPECT_THAT(result.log, HasSubstr("record 15 has been moved")) << bothSlots;
+    EXPECT_EQ(test::Read_File("lista"), With(before, 10, Line(500, "insertada", '\0')))
+        << bothSlots;
+  }
+}
+
 }  // namespace
 }  // namespace kiv::builder
