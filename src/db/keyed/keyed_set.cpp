@@ -66,14 +66,18 @@ void Report_Damage(std::string_view name, std::string_view step, const std::file
                              Program_Path(data), found, kept));
 }
 
-// Always written, as the damage is: the check of a file that a version without sums wrote cannot
-// see everything that the sums would have.
-void Report_Earlier_Writes(std::string_view name, const std::filesystem::path& data,
-                           const isam::EarlierWrites& writes) {
+// Checks whole a file that a version without sums wrote, and gives it its sums again when it holds
+// together. Always said, as damage is: that check cannot see everything that the sums would have.
+// `step` is what met the file.
+bool Vouch_For_Earlier_Writes(std::string_view name, std::string_view step,
+                              const isam::Pair& pair) {
+  const std::optional<isam::EarlierWrites> writes = isam::Resum_Earlier_Writes(pair);
+  if (!writes) return false;
   Log_Force_Line(fmt::format(
-      "Keyed file {}, (rebuild) {} was written by a version without page sums: {} of its {} pages "
-      "had none; its records, entries and counters agree, so those pages have their sums again",
-      name, Program_Path(data), writes.unsummed, writes.pages));
+      "Keyed file {}, ({}) {} was written by a version without page sums: {} of its {} pages had "
+      "none; its records, entries and counters agree, so those pages have their sums again",
+      name, step, Program_Path(pair.data), writes->unsummed, writes->pages));
+  return true;
 }
 
 bool Is_Present(const std::filesystem::path& path) {
@@ -130,20 +134,26 @@ bool KeyedSet::Open() {
 }
 
 bool KeyedSet::OpenOrMend() {
-  const std::filesystem::path data = Pair_Named(file_.Name()).data;
+  const isam::Pair pair = Pair_Named(file_.Name());
   Code code = OpenEngine();
   // An open that answers "missing" beside a data file has met either a pair just created, whose
   // marker is written before its data file appears, or a data file without its marker: one more
   // open tells them apart. A repair of the first would be refused by its creator. The data file is
   // looked for once, so that one appearing afterwards meets the creation, which finds it there, and
   // never a repair.
-  const bool hasDataFile = Failed(code) && Is_Present(data);
+  const bool hasDataFile = Failed(code) && Is_Present(pair.data);
   if (code == Code::Missing && hasDataFile) code = OpenEngine();
-  if (Failed(code)) {
-    if (Keyed_Switches().checkStructure) {
+  if (Failed(code) && Keyed_Switches().checkStructure) {
+    // The check rebuilds nothing, but a file that a version without sums wrote is not damaged: it
+    // is vouched for as at any open, and then checked as any other.
+    if (code == Code::DataDamaged && Vouch_For_Earlier_Writes(file_.Name(), "check", pair))
+      code = OpenEngine();
+    if (Failed(code)) {
       NoteDamage(code, "check");
       return false;
     }
+  }
+  if (Failed(code)) {
     if (code != Code::Missing || Keyed_Switches().traceEngine) LogEngineError(code);
     // A creation that finds the pair made by another process meanwhile opens that one.
     const bool mended = hasDataFile ? Repair(code) : CreateMissing();
@@ -242,8 +252,7 @@ Code KeyedSet::RebuildPair() {
   isam::FileSet::Place place = engine_.Here();
   const isam::Pair pair = Pair_Named(file_.Name());
   const bool lostWrites = engine_.Close() == Code::WritesLost;
-  if (const auto writes = isam::Resum_Earlier_Writes(pair))
-    Report_Earlier_Writes(file_.Name(), pair.data, *writes);
+  Vouch_For_Earlier_Writes(file_.Name(), "rebuild", pair);
   std::optional<isam::Damage> damage;
   const Code code = isam::Rebuild_Pair(pair, Build_Definition(file_.Def()), &damage);
   Log_Error(Localized(kRebuilt));

@@ -334,6 +334,33 @@ TEST(PageSums, AFileThatAVersionWithoutSumsWroteIsCheckedAndOpens) {
   EXPECT_THAT(second.log, Not(HasSubstr("Rebuilding file")));
 }
 
+// The operator's check, meeting such a file first, vouches for it as the first program would, and
+// then finds every page whole, instead of telling of damage where there is none.
+TEST(PageSums, TheOperatorsCheckOfAFileThatAVersionWithoutSumsWroteVouchesForIt) {
+  test::Installation installation;
+  Fill(installation, Layout::Fixed);
+  const fs::path data = installation / "cuentas.dat";
+  Write_Without_Sums(data, kAddedWithoutSums);
+
+  ProgramBuilder checker;
+  Declare(checker, Layout::Fixed);
+  const test::RunResult check = installation.Run(checker, {.arguments = {"QZCTCHK=cuentas"}});
+  EXPECT_THAT(check.log, HasSubstr("Keyed file cuentas, (check) cuentas.dat was written by a "
+                                   "version without page sums: "));
+  EXPECT_THAT(check.log, HasSubstr("CHK: cuentas, validando"));
+  EXPECT_THAT(check.log, Not(HasSubstr("is damaged")));
+  EXPECT_THAT(check.log, Not(HasSubstr("QXC: ")));
+  EXPECT_THAT(Kept_Copies(installation), IsEmpty());
+
+  const int64_t records = kRecords + kAddedWithoutSums;
+  const test::RunResult read = Read_Back(installation);
+  EXPECT_EQ(read.exitCode, 0) << read.log;
+  EXPECT_EQ(read.printed,
+            (std::vector<std::string>{std::to_string(records * (records + 1) / 2),
+                                      "cambiada de cuenta", std::to_string(records)}));
+  EXPECT_THAT(read.log, Not(HasSubstr("Rebuilding file")));
+}
+
 // What the check of such a file finds that it cannot vouch for: one entry gone, or garbage at the
 // start of a page. The file is refused, as any damaged file is, and nothing is written to it.
 TEST(PageSums, AFileThatAVersionWithoutSumsWroteIsRefusedWhenItDoesNotHoldTogether) {
