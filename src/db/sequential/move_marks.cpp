@@ -182,11 +182,14 @@ WinError Add_Move_Mark(const File& file, const fs::path& path, MoveMarks& marks,
   File side;
   if (const WinError error = side.Open(Marks_Of(path), O_RDWR | O_CREAT); Failed(error))
     return Refuse(path, "cannot be written", error);
-  // Whoever may read or write the file may read or write its marks.
+  // Whoever may read or write the file may read or write its marks: they take its group too, as
+  // the user who makes them may be another member of the group that shares the file.
   struct stat status {};
-  if (fstat(side.Get(), &status) == 0 && status.st_size == 0)
+  if (fstat(side.Get(), &status) == 0 && status.st_size == 0) {
+    if (status.st_gid != named->st_gid) fchown(side.Get(), static_cast<uid_t>(-1), named->st_gid);
     fchmod(side.Get(),
            named->st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH));
+  }
   std::string slots;
   if (const WinError error = side.ReadAt(0, kSlots * kSlotSize, slots); Failed(error))
     return Refuse(path, "cannot be read", error);

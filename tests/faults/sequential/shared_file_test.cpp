@@ -2,6 +2,8 @@
 // while it does, while another reads it or changes a record that it has read.
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include "db/support/record_files.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
@@ -511,6 +513,23 @@ TEST_F(SharedSequentialFile, AMoveWhoseMarkCannotBeWrittenIsRefusedAndSaysWhy) {
     EXPECT_THAT(result.log, HasSubstr("lista-moves cannot be written")) << inserts << result.log;
     EXPECT_EQ(test::Read_File("lista"), before) << inserts;
   }
+}
+
+// Another member of the group that shares the file may write the marks that a first one made, so
+// its own inserts and deletes are not refused.
+TEST_F(SharedSequentialFile, TheMarksTakeTheGroupAndPermissionsOfTheFile) {
+  constexpr gid_t kSharing = 41'003;
+  const std::string before = Lines(1, 200);
+  test::Write_File("lista", before);
+  fs::remove("lista-moves");
+  ASSERT_EQ(chown("lista", static_cast<uid_t>(-1), kSharing), 0);
+  fs::permissions("lista", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::group_write);
+  ASSERT_EQ(Change(10, true).exitCode, 0);
+  struct stat marks {};
+  ASSERT_EQ(stat("lista-moves", &marks), 0);
+  EXPECT_EQ(marks.st_gid, kSharing);
+  EXPECT_EQ(marks.st_mode & 0777, 0660U);
 }
 
 // Marks that the disk damaged no longer tell how far the count of moves had gone: a number taken
