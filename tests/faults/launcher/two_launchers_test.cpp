@@ -100,8 +100,13 @@ class Round {
     // Both start the version that is whole at their end: no launcher starts one that the other
     // replaces meanwhile.
     const std::string version = toNew.empty() ? "v2 " : "v1 ";
+    // A launcher ends once it has started the main program, which notes its run a moment later.
     std::string runs;
-    for (const char* place : {"in", "in-a", "in-b"}) runs += Read_File(folder_ / place / "runs");
+    test::Wait_Until([&] {
+      runs.clear();
+      for (const char* place : {"in", "in-a", "in-b"}) runs += Read_File(folder_ / place / "runs");
+      return Count(runs, "\n") - Count(runs, "nuevo") >= 2;
+    });
     const size_t lines = Count(runs, "\n");
     if (lines - Count(runs, "nuevo") != 2 || Count(runs, version) != lines)
       wrong += fmt::format("runs, with {}installed:\n{}", version, runs);
@@ -219,7 +224,9 @@ TEST(TwoLaunchers, UsersOtherThanTheOneWhoMadeTheLockFileTakeTurnsToo) {
   openToAll();
   fs::rename(installation.update / "do.copy", installation.Folder() / "do.copy");
   const test::Outcome administrator = test::Run_Command(installation.Launcher(Apart::Folders, 'x'));
-  ASSERT_EQ(Read_File(installation.Folder() / "in-x/runs"), "v1 mesa\n") << administrator.errors;
+  ASSERT_TRUE(test::Wait_Until([&] {
+    return Read_File(installation.Folder() / "in-x/runs") == "v1 mesa\n";
+  })) << administrator.errors;
   fs::rename(installation.Folder() / "do.copy", installation.update / "do.copy");
   const auto asUser = [&](char who, uid_t user) {
     Command command = installation.Launcher(Apart::Folders, who);
