@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -18,6 +19,7 @@ using Byte = unsigned char;
 
 constexpr char kLayerName[] = "kiv-page-sums";
 constexpr int kHeaderLength = 100;
+constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero, as in the header
 constexpr int kPageSizeAt = 16;
 constexpr int kReservedAt = 20;
 constexpr int kCrcLength = 4;
@@ -74,6 +76,7 @@ struct Pages {
   const char* name;  // as SQLite gave it, which its journal's name leads back to
   Kind kind = Kind::New;
   uint32_t size = 0;            // of a page, once known
+  bool lostItsSize = false;     // a header of ours that gives no size of pages
   bool trustsUnsummed = false;  // kTrustUnsummedPages
 
   bool IsWholePage(int amount, sqlite3_int64 offset) const {
@@ -143,6 +146,9 @@ int Close(sqlite3_file* file) {
 
 int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
   const Pages& pages = Pages_Of(file);
+  // SQLite would take the file for another program's, and spare it as such. Its look at the header
+  // alone, as it opens the file, must pass, or the file would seem to be missing.
+  if (pages.lostItsSize && (offset != 0 || amount > kHeaderLength)) return kDamagedPage;
   sqlite3_file* lower = Lower_File_In(file);
   const int status = lower->pMethods->xRead(lower, buffer, amount, offset);
   // Only whole pages have sums. SQLite reads parts of the header on their own, and the whole first
@@ -393,6 +399,8 @@ int Read_Header(sqlite3_file* lower, Pages& pages) {
     pages.kind = Kind_In(header) == Pages::Kind::Plain && !Had_Sums(lower, pages.size)
                      ? Pages::Kind::Plain
                      : Pages::Kind::Summed;
+    pages.lostItsSize = pages.kind == Pages::Kind::Summed && pages.size == 0 &&
+                        std::equal(std::begin(kMagic), std::end(kMagic), header);
     return SQLITE_OK;
   }
   if (status != SQLITE_IOERR_SHORT_READ) return status;

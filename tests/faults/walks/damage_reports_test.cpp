@@ -147,6 +147,12 @@ const OpenDamage kOpenDamages[] = {
        bytes[44] = static_cast<char>(bytes[44] ^ 0x01);
        test::Write_File(data, bytes);
      }},
+    {"ThePageSizeInTheHeader",
+     [](const fs::path& data) {
+       std::string bytes = test::Read_File(data);
+       bytes[17] = static_cast<char>(bytes[17] ^ 0x01);
+       test::Write_File(data, bytes);
+     }},
     {"CutByWholePages",
      [](const fs::path& data) { fs::resize_file(data, fs::file_size(data) - 3 * kPage); }},
     {"TornWithItsJournalDropped", Tear_And_Spoil_Journal},
