@@ -30,7 +30,6 @@ constexpr std::string_view kNameInfix = ".held-";
 constexpr size_t kSuffixDigits = 16;  // the random part of a mark's name, in hexadecimal
 // A holder refreshes its marks this often; one that has not for much longer is gone.
 constexpr auto kRefreshPeriod = 5s;
-constexpr auto kStaleAfter = 60s;
 
 std::string Trimmed_File(const char* path) {
   std::string text = Read_Whole_File(path).value_or("");
@@ -304,7 +303,7 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
     mark.ReadAt(0, 4096, text);
     const std::optional<Holder> holder = Decode(text);
     const std::optional<std::chrono::system_clock::time_point> modified = Modified_At(mark);
-    const bool fresh = modified && *now - *modified < kStaleAfter;
+    const bool fresh = modified && *now - *modified < kHolderMarkStaleAfter;
     bool lives = false;
     if (!holder) {
       if (!Is_Part_Of_Mark(text)) continue;  // not written by a holder

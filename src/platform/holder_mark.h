@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,9 @@
 #include "platform/paths.h"
 
 namespace kiv {
+
+// A mark of another machine that has not been refreshed for this long is taken for gone.
+inline constexpr std::chrono::seconds kHolderMarkStaleAfter{60};
 
 // What a mark says of its holder.
 struct Holder {

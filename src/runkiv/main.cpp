@@ -13,7 +13,7 @@
 #include "platform/environment.h"
 #include "platform/instance_lock.h"
 #include "qz/base/directories.h"
-#include "runkiv/installation_lock.h"
+#include "runkiv/launcher_lock.h"
 #include "runkiv/move_journal.h"
 #include "runkiv/rollback.h"
 #include "runkiv/updates.h"
@@ -102,7 +102,7 @@ bool Wants_Rollback(const CRunKiv& run, const std::string& commandLine) {
 
 // False when the launcher is to end.
 bool Offer_Rollback(const CRunKiv& run, const std::string& commandLine,
-                    InstallationLock& installation) {
+                    LauncherLock& installation) {
   if (!Wants_Rollback(run, commandLine)) {
     run.Launcher_Log(
         "Proceso configurado para sacar copia de los archivos en los directorios backstep.");
@@ -158,7 +158,7 @@ int Run(std::string commandLine) {
   if (!Wait_For_Parent(run)) return kExitRan;
   // The rollback takes the installation for itself once the code is given: no other start waits
   // for the question.
-  InstallationLock installation(run);
+  LauncherLock installation(run);
   if (!Offer_Rollback(run, commandLine, installation)) return kExitRan;
 
   // Before or after the update, never inside it.

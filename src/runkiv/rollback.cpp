@@ -163,7 +163,7 @@ std::string Access_Code(std::time_t day) {
   return fmt::format("{:04}", code);
 }
 
-Rollback Ask_Backstep(const CRunKiv& run, InstallationLock& installation) {
+Rollback Ask_Backstep(const CRunKiv& run, LauncherLock& installation) {
   if (Backstep_Key().empty()) {
     notices::Tell(
         "RunKiv. Atencion!",

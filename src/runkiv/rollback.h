@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "runkiv/installation_lock.h"
+#include "runkiv/launcher_lock.h"
 #include "runkiv/run_kiv.h"
 
 namespace kiv::runkiv {
@@ -19,6 +19,6 @@ enum class Rollback { Done, Refused, Failed, NoKey, Busy };
 // failure the generations are kept, so that it can be tried again. Without a key of its own an
 // installation gives no code at all, and the user is told so. The rollback holds the installation,
 // after what an interrupted move left has been put back; the question does not.
-Rollback Ask_Backstep(const CRunKiv& run, InstallationLock& installation);
+Rollback Ask_Backstep(const CRunKiv& run, LauncherLock& installation);
 
 }  // namespace kiv::runkiv

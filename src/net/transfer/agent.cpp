@@ -168,7 +168,7 @@ void MtaAgent::OnUpdateFile(const JobPtr& job, const MtaTransfer& transfer, MtaC
             Is_Fatal(status) ? "Get" : "get", transfer.localPath);
   if (status != MtaCode::Done)
     ReportEnd(transfer, status, MtaCode::UpdateFileDone, job->check->Record());
-  if (job->check->TakeResult(transfer, status, isLast)) return;
+  if (job->check->TakeResult(transfer, status, isLast, stop_.get_token())) return;
   job->stop.request_stop();
   runningCheck_.reset();
 }

@@ -1,6 +1,7 @@
 #include "net/transfer/update_check.h"
 
 #include "net/messages/program_thread.h"
+#include "net/transfer/task_thread.h"
 #include "platform/archives/archive_files.h"
 #include "platform/code_page.h"
 #include "qz/base/directories.h"
@@ -97,7 +98,7 @@ std::vector<MtaTransfer> UpdateCheck::Mta_Update_Check(std::stop_token stop) {
 
   Mta_Trace("Status 0 al verificar AA. ");
   if (set.foundInPlace > 0 && mode_.InstallsAtOnce()) {
-    Install();
+    Install(stop);
   } else {
     // What was already there may have been seen by the launcher, whose markers stay as they are.
     if (set.foundInPlace > 0) WriteMarkers(/*keepsExisting=*/true);
@@ -170,7 +171,8 @@ std::vector<MtaTransfer> UpdateCheck::Mta_Queue_Update_Set(const UpdateSet& set)
   return transfers;
 }
 
-bool UpdateCheck::TakeResult(const MtaTransfer& transfer, MtaCode status, bool isLast) {
+bool UpdateCheck::TakeResult(const MtaTransfer& transfer, MtaCode status, bool isLast,
+                             std::stop_token stop) {
   if (Is_Fatal(status)) {
     Mta_Post_Record(MtaCode::CheckFailed, Record());
     return false;
@@ -191,7 +193,7 @@ bool UpdateCheck::TakeResult(const MtaTransfer& transfer, MtaCode status, bool i
     return false;
   }
   Mta_Post_Record(MtaCode::UpdateFileDone, Record(transfer.name));
-  if (MoveToDestination(transfer.name)) Install();
+  if (MoveToDestination(transfer.name)) Install(stop);
   return false;
 }
 
@@ -219,7 +221,38 @@ bool UpdateCheck::MoveOrFail(const std::string& source, const std::string& folde
   return false;
 }
 
-void UpdateCheck::Install() {
+// A launcher that moves, puts back or rolls back an update at the same time would mix the versions
+// and the backsteps with this one. What has come stays in the versions folder for the next check.
+bool UpdateCheck::TakeInstallation(InstallationLock& installation, std::stop_token stop) const {
+  const std::string path = InstallationLock::Path_Of(base_);
+  const InstallationLock::Waiting waiting{
+      .begins =
+          [&](const std::string& beyondLocks) {
+            Mta_Log("Esperando a otro programa que actualiza la instalacion. [Archivo = {}]{}.",
+                    path, beyondLocks.empty() ? "" : fmt::format(" [Lo tiene {}]", beyondLocks));
+          },
+      .pause = [&](std::chrono::milliseconds time) { return Sleep_For(time, stop); },
+  };
+  switch (installation.Acquire(base_, waiting)) {
+    case InstallationLock::Outcome::Held: return true;
+    case InstallationLock::Outcome::Unguarded:
+      Mta_Log("Error. No se puede bloquear la instalacion. [Error = {}] [Archivo = {}].",
+              installation.Error(), path);
+      return true;
+    case InstallationLock::Outcome::Ended: return false;
+    case InstallationLock::Outcome::Busy: break;
+  }
+  Mta_Log(
+      "Error: {} otro programa sigue actualizando la instalacion. [Archivo = {}]. Se "
+      "intentara de nuevo en la proxima revision.",
+      Number_Of(MtaCode::NotPlaced), path);
+  Fail(MtaCode::NotPlaced, Destination());
+  return false;
+}
+
+void UpdateCheck::Install(std::stop_token stop) {
+  InstallationLock installation;
+  if (!TakeInstallation(installation, stop)) return;
   if (!std::exchange(backstepsRotated_, true)) Rotate_Backsteps(base_);
   if (mode_.InstallsAtOnce() && !MoveOrFail(Destination(), base_, /*isInstallation=*/true)) return;
   Delete_Files(Temporary(), /*clear=*/true, /*recursive=*/true);

@@ -7,6 +7,7 @@
 #include "net/messages/message_hooks.h"
 #include "net/transfer/http_transfer.h"
 #include "net/transfer/update_list.h"
+#include "qz/base/updates/installation_lock.h"
 
 namespace kiv {
 
@@ -18,8 +19,8 @@ class UpdateCheck {
   // The files to download, in order. With none, the check has ended.
   std::vector<MtaTransfer> Mta_Update_Check(std::stop_token stop);
 
-  // False when the check has ended.
-  bool TakeResult(const MtaTransfer& transfer, MtaCode status, bool isLast);
+  // False when the check has ended. `stop` cuts short a wait for the installation.
+  bool TakeResult(const MtaTransfer& transfer, MtaCode status, bool isLast, std::stop_token stop);
 
   MtaEventRecord Record(std::string file = {}) const;
   uint64_t TotalBytes() const { return totalBytes_; }
@@ -31,7 +32,8 @@ class UpdateCheck {
   MtaTransfer TransferOf(const std::string& name) const;
   bool MoveToDestination(const std::string& name);
   bool MoveOrFail(const std::string& source, const std::string& folder, bool isInstallation);
-  void Install();
+  void Install(std::stop_token stop);
+  bool TakeInstallation(InstallationLock& installation, std::stop_token stop) const;
   void WriteMarkers(bool keepsExisting) const;
   void Fail(MtaCode reason, std::string file) const;
 

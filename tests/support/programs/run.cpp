@@ -76,8 +76,8 @@ bool RunningProgram::WaitForPrinted(std::string_view line) {
   return wasPrinted();
 }
 
-RunResult RunningProgram::Finish() {
-  Outcome outcome = child_.Finish();
+RunResult RunningProgram::Finish(std::chrono::milliseconds limit) {
+  Outcome outcome = child_.Finish(limit);
   return {outcome.exitCode,          Printed(),           Log(), std::move(outcome.output),
           std::move(outcome.errors), Logged_Errors(Log())};
 }

@@ -53,7 +53,7 @@ class RunningProgram {
   std::vector<std::string> Printed() const;
   // False when the program ends, or patience does, before it has printed this.
   [[nodiscard]] bool WaitForPrinted(std::string_view line);
-  RunResult Finish();
+  RunResult Finish(std::chrono::milliseconds limit = kPatience);
 
  private:
   fs::path log_;

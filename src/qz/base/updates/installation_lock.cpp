@@ -1,22 +1,19 @@
-#include "runkiv/installation_lock.h"
+#include "qz/base/updates/installation_lock.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "kiv/notices/notices.h"
-#include "platform/code_page.h"
-#include "platform/end_signals.h"
+#include "platform/paths.h"
 #include "qz/base/directories.h"
-#include "runkiv/windows.h"
 
-namespace kiv::runkiv {
+namespace kiv {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kLockFile = R"(versions\lock)";
 constexpr auto kPoll = 100ms;
 
 // A lock file made under its first user's umask would let the other users, who may change the
@@ -39,8 +36,14 @@ void Share_As_Its_Folder(const File& file, const fs::path& path) {
 
 }  // namespace
 
+std::string InstallationLock::Path_Of(std::string_view base) {
+  std::string path(base);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  return path + R"(versions\lock)";
+}
+
 // One that cannot write the file may still wait for those that can, with a lock for reading. A
-// lock granted while another launcher's live mark says that it holds the installation only means
+// lock granted while another holder's live mark says that it holds the installation only means
 // that the share does not carry locks between the two: it is let go again.
 InstallationLock::Attempt InstallationLock::Try(const fs::path& path) {
   struct flock lock {
@@ -66,67 +69,35 @@ void InstallationLock::Release() {
   file_.Close();
 }
 
-bool InstallationLock::Go_On_Unguarded(std::string_view path) {
-  Release();
-  run_.Launcher_Log("Error. No se puede bloquear la instalacion. [Error = {}] [Archivo = {}].",
-                    error_, path);
-  return true;
-}
-
-bool InstallationLock::Acquire(std::chrono::milliseconds limit) {
-  const std::string path = run_.UnderBase(kLockFile);
+InstallationLock::Outcome InstallationLock::Acquire(std::string_view base, const Waiting& waiting,
+                                                    std::chrono::milliseconds limit) {
+  const std::string path = Path_Of(base);
   Create_Directory_Path(path, false);
   const fs::path native = Native_Path(path);
   if (!Failed(file_.Open(native, O_RDWR | O_CREAT | O_NOFOLLOW))) {
     Share_As_Its_Folder(file_, native);
   } else if (Failed(file_.Open(native, O_RDONLY | O_NOFOLLOW))) {
     error_ = errno;
-    return Go_On_Unguarded(path);
+    Release();
+    return Outcome::Unguarded;
   }
   beyondLocks_.clear();
   Attempt attempt = Try(native);
-  if (attempt == Attempt::Held) return true;
-  std::unique_ptr<Progress> progress;
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  if (attempt == Attempt::Busy) {
-    run_.Launcher_Log(
-        "Esperando a otro RunKiv que actualiza la instalacion. [Archivo = {}]{}.", path,
-        beyondLocks_.empty()
-            ? ""
-            : fmt::format(" [Lo tiene {}, cuyos bloqueos no se ven: el recurso compartido no los "
-                          "lleva entre ellos]",
-                          beyondLocks_));
-    progress = Open_Progress();
-    progress->Show_Progress_Text(
-        "Otro inicio de la aplicación está actualizando la instalación. Esperando que "
-        "termine..."_ansi);
-  }
-  // Two launchers that cannot see each other's locks take turns at random moments.
+  if (attempt == Attempt::Busy) waiting.begins(beyondLocks_);
+  // Two that cannot see each other's locks take turns at random moments.
   std::uniform_int_distribution<int> jitter(0, 2 * static_cast<int>(kPoll.count()));
   while (attempt == Attempt::Busy && std::chrono::steady_clock::now() < deadline) {
-    progress->Pause(kPoll + std::chrono::milliseconds(beyondLocks_.empty() ? 0 : jitter(random_)));
-    if (End_Was_Asked()) {
+    if (!waiting.pause(kPoll +
+                       std::chrono::milliseconds(beyondLocks_.empty() ? 0 : jitter(random_)))) {
       Release();
-      return false;
+      return Outcome::Ended;
     }
     attempt = Try(native);
   }
-  if (attempt == Attempt::Held) return true;
-  if (attempt == Attempt::Unavailable) return Go_On_Unguarded(path);
+  if (attempt == Attempt::Held) return Outcome::Held;
   Release();
-  progress.reset();
-  run_.Launcher_Log(
-      "Error. Otro RunKiv sigue actualizando la instalacion. No se ejecuta la aplicacion.");
-  notices::Tell(
-      "Atención"_ansi,
-      "Otro inicio de la aplicación sigue actualizando esta instalación. La aplicación no se "
-      "inicia ahora; vuelva a intentarlo cuando haya terminado.\n\n"
-      "Another start of the application is still updating this installation. The application "
-      "does not start now; please try again once it has finished.\n\n"
-      "Outro início da aplicação ainda está atualizando esta instalação. A aplicação não é "
-      "iniciada agora; tente de novo quando tiver terminado."_ansi,
-      BoxIcon::Warning, "&Aceptar");
-  return false;
+  return attempt == Attempt::Unavailable ? Outcome::Unguarded : Outcome::Busy;
 }
 
-}  // namespace kiv::runkiv
+}  // namespace kiv

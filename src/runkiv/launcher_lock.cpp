@@ -1,0 +1,59 @@
+#include "runkiv/launcher_lock.h"
+
+#include "kiv/notices/notices.h"
+#include "platform/code_page.h"
+#include "platform/end_signals.h"
+#include "runkiv/windows.h"
+
+namespace kiv::runkiv {
+
+bool LauncherLock::Acquire(std::chrono::milliseconds limit) {
+  const std::string& base = run_.BaseDirectory();
+  std::unique_ptr<Progress> progress;
+  const InstallationLock::Waiting waiting{
+      .begins =
+          [&](const std::string& beyondLocks) {
+            run_.Launcher_Log(
+                "Esperando a otro RunKiv que actualiza la instalacion. [Archivo = {}]{}.",
+                InstallationLock::Path_Of(base),
+                beyondLocks.empty()
+                    ? ""
+                    : fmt::format(" [Lo tiene {}, cuyos bloqueos no se ven: el recurso "
+                                  "compartido no los lleva entre ellos]",
+                                  beyondLocks));
+            progress = Open_Progress();
+            progress->Show_Progress_Text(
+                "Otro inicio de la aplicación está actualizando la instalación. Esperando que "
+                "termine..."_ansi);
+          },
+      .pause =
+          [&](std::chrono::milliseconds time) {
+            progress->Pause(time);
+            return !End_Was_Asked();
+          },
+  };
+  switch (lock_.Acquire(base, waiting, limit)) {
+    case InstallationLock::Outcome::Held: return true;
+    case InstallationLock::Outcome::Unguarded:
+      run_.Launcher_Log("Error. No se puede bloquear la instalacion. [Error = {}] [Archivo = {}].",
+                        lock_.Error(), InstallationLock::Path_Of(base));
+      return true;
+    case InstallationLock::Outcome::Ended: return false;
+    case InstallationLock::Outcome::Busy: break;
+  }
+  progress.reset();
+  run_.Launcher_Log(
+      "Error. Otro RunKiv sigue actualizando la instalacion. No se ejecuta la aplicacion.");
+  notices::Tell(
+      "Atención"_ansi,
+      "Otro inicio de la aplicación sigue actualizando esta instalación. La aplicación no se "
+      "inicia ahora; vuelva a intentarlo cuando haya terminado.\n\n"
+      "Another start of the application is still updating this installation. The application "
+      "does not start now; please try again once it has finished.\n\n"
+      "Outro início da aplicação ainda está atualizando esta instalação. A aplicação não é "
+      "iniciada agora; tente de novo quando tiver terminado."_ansi,
+      BoxIcon::Warning, "&Aceptar");
+  return false;
+}
+
+}  // namespace kiv::runkiv
