@@ -48,6 +48,18 @@ fs::path Install_Holding_Viewer(const fs::path& folder, const fs::path& opened) 
   return folder;
 }
 
+// A desktop's opener as it first meets the workbook: it looks into the file for its type and lets
+// go, and the viewer that it starts takes the file only once it is up, seconds later on its first
+// start. `opened` notes the workbook if it was still there for the viewer.
+fs::path Install_Slow_Viewer(const fs::path& folder, const fs::path& opened) {
+  test::Write_File(folder / "xdg-open",
+                   "#!/bin/sh\n( exec 3<\"$1\"; sleep 0.8 )\nsleep 2.5\n"
+                   "[ -e \"$1\" ] && echo \"$1\" >> '" +
+                       opened.string() + "'\n");
+  fs::permissions(folder / "xdg-open", fs::perms::owner_all);
+  return folder;
+}
+
 // "export-<bridge>-XXXXXX.xlsx"
 pid_t Bridge_Of(const fs::path& workbook) {
   const std::string name = workbook.filename().string();
@@ -188,6 +200,15 @@ TEST(Workbook, AViewedWorkbookOutlivesItsBridgeUntilTheViewerLetsGoOfIt) {
   EXPECT_TRUE(fs::exists(handed));
   test::Write_File(tools / "release", "");
   EXPECT_TRUE(test::Wait_Until([&] { return !fs::exists(handed); }));
+}
+
+// What looks into the workbook for a moment has not taken it: the workbook waits for the viewer.
+TEST(Workbook, AWorkbookThatTheDesktopOnlyLookedIntoWaitsForItsViewer) {
+  const test::TempDirectory tools;
+  const fs::path opened = tools / "opened";
+  const fs::path viewer = Install_Slow_Viewer(tools.Path(), opened);
+  test::SampleDesk desk(With_Viewer(viewer));
+  EXPECT_NO_THROW(Export_A_Trade(desk, opened));
 }
 
 }  // namespace

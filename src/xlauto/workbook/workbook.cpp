@@ -58,40 +58,52 @@ std::optional<pid_t> Bridge_Of(std::string_view name) {
   return bridge;
 }
 
-// LibreOffice marks a document that it has open with a lock file beside it; other programs keep
-// the file itself open, and the system names it there by its real path, whatever links the
-// temporary folder is reached through.
-bool Is_Held_By_Viewer(const fs::path& file) {
+// In the order of how surely a viewer has the file.
+enum class Hold {
+  None,
+  Opened,  // some process has the file open
+  Locked,  // LibreOffice has it, which marks a document that it has open with a lock file beside it
+};
+
+// Other programs keep the file itself open, and the system names it there by its real path,
+// whatever links the temporary folder is reached through.
+Hold Viewer_Hold(const fs::path& file) {
   std::error_code ignored;
   const fs::path lock = file.parent_path() / (".~lock." + file.filename().string() + "#");
-  if (fs::exists(lock, ignored)) return true;
+  if (fs::exists(lock, ignored)) return Hold::Locked;
   const fs::path real = fs::weakly_canonical(file, ignored);
   for (const fs::directory_entry& process : fs::directory_iterator("/proc", ignored)) {
     for (const fs::directory_entry& open : fs::directory_iterator(
              process.path() / "fd", fs::directory_options::skip_permission_denied, ignored)) {
       const fs::path opened = fs::read_symlink(open.path(), ignored);
-      if (opened == real || opened == file) return true;
+      if (opened == real || opened == file) return Hold::Opened;
     }
   }
-  return false;
+  return Hold::None;
 }
 
-// Returns once the workbook has gone: at once when a viewer that held it lets go of it, and at the
-// end of the grace when none takes it.
+// Returns once the workbook has gone: soon after a viewer that held it lets go of it, and at the
+// end of the grace when none takes it. A file held open, and not locked, may have been the
+// desktop's opener looking into it for its type before it starts the viewer, which may come seconds
+// later on its first start: letting go of it counts only once the viewer has had that time.
 void Remove_When_Let_Go(const fs::path& file) {
   constexpr auto kLook = std::chrono::milliseconds(500);
+  constexpr auto kViewerStart = std::chrono::seconds(15);
   // A viewer may close the file before it takes the lock, so letting go counts once it lasts.
   constexpr int kLooksFree = 3;
   const auto handed = std::chrono::steady_clock::now();
-  bool held = false;
+  Hold held = Hold::None;  // the most that was seen
   int looksFree = 0;
   std::error_code ignored;
   while (fs::exists(file, ignored)) {
-    if (Is_Held_By_Viewer(file)) {
-      held = true;
-      looksFree = 0;
-    } else if ((held && ++looksFree >= kLooksFree) ||
-               (!held && std::chrono::steady_clock::now() - handed >= kViewerGrace)) {
+    const Hold hold = Viewer_Hold(file);
+    held = std::max(held, hold);
+    const auto waited = std::chrono::steady_clock::now() - handed;
+    looksFree = hold == Hold::None ? looksFree + 1 : 0;
+    const bool letGo = looksFree >= kLooksFree;
+    if ((held == Hold::Locked && letGo) ||
+        (held == Hold::Opened && letGo && waited >= kViewerStart) ||
+        (held == Hold::None && waited >= kViewerGrace)) {
       fs::remove(file, ignored);
       return;
     }
@@ -137,7 +149,7 @@ bool Is_Left_Over(const fs::directory_entry& entry) {
   if (const auto bridge = Bridge_Of(name); bridge && Process_Exists(*bridge)) return false;
   std::error_code ignored;
   const auto age = fs::file_time_type::clock::now() - fs::last_write_time(entry.path(), ignored);
-  return age >= kViewerGrace && !Is_Held_By_Viewer(entry.path());
+  return age >= kViewerGrace && Viewer_Hold(entry.path()) == Hold::None;
 }
 
 }  // namespace
