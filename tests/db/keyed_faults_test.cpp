@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "db/isam/commit.h"
-#include "db/isam/page_sums.h"
 #include "db/support/record_files.h"
 #include "platform/file.h"
 #include "support/children.h"
+#include "support/damaged_files/damaged_files.h"
 
 namespace kiv::builder {
 namespace {
@@ -50,21 +50,6 @@ class Forked {
   pid_t id_;
 };
 
-std::string Integrity_Of(const char* dataFile) {
-  std::string verdict;
-  const auto note = [](void* text, int, char** columns, char**) {
-    static_cast<std::string*>(text)->append(columns[0]);
-    return 0;
-  };
-  // Through the layer that checks each page's sum as it reads it.
-  sqlite3* database = nullptr;
-  sqlite3_open_v2(dataFile, &database, SQLITE_OPEN_READWRITE, isam::Page_Sums_Layer());
-  if (sqlite3_exec(database, "PRAGMA integrity_check", note, &verdict, nullptr) != SQLITE_OK)
-    verdict += sqlite3_errmsg(database);
-  sqlite3_close(database);
-  return verdict;
-}
-
 std::string Name_Of(size_t number, char writer = 'w') {
   return fmt::format("{}{:07}", writer, number);
 }
@@ -83,7 +68,7 @@ class KeyedFaults : public testing::Test {
     test::Texts names = records.All();
     EXPECT_EQ(Current_Or_Count(records.file, 1, false), names.size());
     EXPECT_EQ(records.Close(), None);
-    EXPECT_EQ(Integrity_Of(dataFile), "ok");
+    EXPECT_EQ(test::Integrity_Of(dataFile, SQLITE_OPEN_READWRITE), "ok");
     return names;
   }
 

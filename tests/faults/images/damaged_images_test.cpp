@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 
 #include <functional>
-#include <regex>
 
 #include "builder/builtins.h"
 #include "builder/file_statements.h"
 #include "platform/bytes.h"
+#include "support/damaged_files/damaged_files.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
@@ -99,13 +99,7 @@ class Images : public testing::Test {
 
   // The copies that loading kept aside, by name.
   std::vector<fs::path> KeptCopies() const {
-    static const std::regex kCopyName(R"(saldos\.damaged-\d{8}-\d{6}(-\d+)?)");
-    std::vector<fs::path> copies;
-    for (const auto& entry : fs::directory_iterator(installation / kFolder)) {
-      if (std::regex_match(entry.path().filename().string(), kCopyName))
-        copies.push_back(entry.path());
-    }
-    return copies;
+    return test::Kept_Copies(installation / kFolder, "saldos");
   }
 
   test::Installation installation;

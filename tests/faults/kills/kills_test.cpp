@@ -19,6 +19,7 @@
 #include "db/keyed/layout.h"
 #include "db/support/record_files.h"
 #include "platform/bytes.h"
+#include "support/damaged_files/damaged_files.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
@@ -271,19 +272,9 @@ constexpr int kKeyedFlushEvery = 25;
 constexpr uint64_t kMostKeyedRecords = 3'000;
 
 std::string Integrity_Of(const char* dataFile) {
-  std::string verdict;
-  const auto note = [](void* text, int, char** columns, char**) {
-    static_cast<std::string*>(text)->append(columns[0]);
-    return 0;
-  };
-  // Through the layer that checks each page's sum as it reads it, and only on a file that has them.
+  // Only on a file that has sums.
   if (test::Read_File(dataFile)[20] != isam::kPageSumLength) return "pages without sums";
-  sqlite3* database = nullptr;
-  sqlite3_open_v2(dataFile, &database, SQLITE_OPEN_READONLY, isam::Page_Sums_Layer());
-  if (sqlite3_exec(database, "PRAGMA integrity_check", note, &verdict, nullptr) != SQLITE_OK)
-    verdict += sqlite3_errmsg(database);
-  sqlite3_close(database);
-  return verdict;
+  return test::Integrity_Of(dataFile);
 }
 
 class KeyedKills : public KillHarness {

@@ -4,15 +4,14 @@
 // is there, whole, and the one that cannot see the other's locks says so and writes nothing.
 #include <gmock/gmock.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <map>
 #include <set>
 
 #include "builder/file_statements.h"
-#include "db/isam/page_sums.h"
 #include "db/support/record_files.h"
+#include "support/damaged_files/damaged_files.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
@@ -67,20 +66,6 @@ void Write_Accounts(ProgramBuilder& program, std::string_view name, int base) {
   });
 }
 
-std::string Integrity_Of(const char* dataFile) {
-  std::string verdict;
-  const auto note = [](void* text, int, char** columns, char**) {
-    static_cast<std::string*>(text)->append(columns[0]);
-    return 0;
-  };
-  sqlite3* database = nullptr;
-  sqlite3_open_v2(dataFile, &database, SQLITE_OPEN_READONLY, isam::Page_Sums_Layer());
-  if (sqlite3_exec(database, "PRAGMA integrity_check", note, &verdict, nullptr) != SQLITE_OK)
-    verdict += sqlite3_errmsg(database);
-  sqlite3_close(database);
-  return verdict;
-}
-
 TEST_F(ShareWithoutLocks, AKeyedFileHeldByAnotherMachineIsNotUsed) {
   // Stopped in its commit, once its journal is on the disk and before the data file is written.
   ProgramBuilder firstWriter("primero");
@@ -95,7 +80,7 @@ TEST_F(ShareWithoutLocks, AKeyedFileHeldByAnotherMachineIsNotUsed) {
   kill(first->Handle().Id(), SIGCONT);
   const test::RunResult firstResult = first->Finish();
 
-  ASSERT_EQ(Integrity_Of("cuentas.dat"), "ok");
+  ASSERT_EQ(test::Integrity_Of("cuentas.dat"), "ok");
   ProgramBuilder reader;
   const FileHandle file = Declare_Accounts(reader);
   const test::DeclaredFiles declared({file});
@@ -180,7 +165,7 @@ TEST_F(ShareWithoutLocks, AHolderTakenForGoneWhileItSleptNoLongerUsesTheFile) {
   kill(second->Handle().Id(), SIGCONT);
   const test::RunResult secondResult = second->Finish();
 
-  ASSERT_EQ(Integrity_Of("cuentas.dat"), "ok");
+  ASSERT_EQ(test::Integrity_Of("cuentas.dat"), "ok");
   EXPECT_THAT(secondResult.printed, Contains("escrito")) << secondResult.log;
   EXPECT_THAT(firstResult.printed, Not(Contains("escrito")));
   EXPECT_THAT(firstResult.log, HasSubstr(kRefusal));

@@ -11,6 +11,7 @@
 #include "builder/file_statements.h"
 #include "db/busy/holder.h"
 #include "faults/walks/damage.h"
+#include "support/damaged_files/damaged_files.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
@@ -75,13 +76,7 @@ class DamageReports : public testing::Test {
   }
 
   std::vector<fs::path> KeptCopies() const {
-    static const std::regex kCopyName(R"(cuentas\.dat\.damaged-\d{8}-\d{6}(-\d+)?)");
-    std::vector<fs::path> copies;
-    for (const auto& entry : fs::directory_iterator(installation.Directory())) {
-      if (std::regex_match(entry.path().filename().string(), kCopyName))
-        copies.push_back(entry.path());
-    }
-    return copies;
+    return test::Kept_Copies(installation.Directory(), "cuentas.dat");
   }
 
   fs::path Data() const { return installation / "cuentas.dat"; }

@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 
 #include <functional>
-#include <regex>
 
 #include "builder/file_statements.h"
 #include "faults/walks/damage.h"
+#include "support/damaged_files/damaged_files.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
@@ -84,13 +84,7 @@ test::RunResult Read_All(test::Installation& installation, Layout layout, Readin
 
 // The copies of the data file that rebuilds kept aside.
 std::vector<fs::path> Kept_Copies(const test::Installation& installation) {
-  static const std::regex kCopyName(R"(cuentas\.dat\.damaged-\d{8}-\d{6}(-\d+)?)");
-  std::vector<fs::path> copies;
-  for (const auto& entry : fs::directory_iterator(installation.Directory())) {
-    if (std::regex_match(entry.path().filename().string(), kCopyName))
-      copies.push_back(entry.path());
-  }
-  return copies;
+  return test::Kept_Copies(installation.Directory(), "cuentas.dat");
 }
 
 constexpr char kDamagedLine[] = "Keyed file cuentas, (rebuild) cuentas.dat is damaged: ";

@@ -9,6 +9,7 @@
 #include "builder/builtins.h"
 #include "builder/file_statements.h"
 #include "faults/walks/damage.h"
+#include "support/damaged_files/damaged_files.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
@@ -78,13 +79,7 @@ class Rebuilds : public testing::Test {
 
   // The copies of the data file that rebuilds kept aside.
   std::vector<fs::path> KeptCopies() const {
-    static const std::regex kCopyName(R"(cuentas\.dat\.damaged-\d{8}-\d{6}(-\d+)?)");
-    std::vector<fs::path> copies;
-    for (const auto& entry : fs::directory_iterator(installation.Directory())) {
-      if (std::regex_match(entry.path().filename().string(), kCopyName))
-        copies.push_back(entry.path());
-    }
-    return copies;
+    return test::Kept_Copies(installation.Directory(), "cuentas.dat");
   }
 
   test::Installation installation;
