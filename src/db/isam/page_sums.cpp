@@ -75,9 +75,9 @@ struct Pages {
 
   const char* name;  // as SQLite gave it, which its journal's name leads back to
   Kind kind = Kind::New;
-  uint32_t size = 0;            // of a page, once known
-  bool lostItsSize = false;     // a header of ours that gives no size of pages
-  bool trustsUnsummed = false;  // kTrustUnsummedPages
+  uint32_t size = 0;             // of a page, once known
+  bool headerIsDamaged = false;  // ours, but cut short or without a size of pages
+  bool trustsUnsummed = false;   // kTrustUnsummedPages
 
   bool IsWholePage(int amount, sqlite3_int64 offset) const {
     return size != 0 && static_cast<uint32_t>(amount) == size && offset % size == 0;
@@ -148,7 +148,7 @@ int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
   const Pages& pages = Pages_Of(file);
   // SQLite would take the file for another program's, and spare it as such. Its look at the header
   // alone, as it opens the file, must pass, or the file would seem to be missing.
-  if (pages.lostItsSize && (offset != 0 || amount > kHeaderLength)) return kDamagedPage;
+  if (pages.headerIsDamaged && (offset != 0 || amount > kHeaderLength)) return kDamagedPage;
   sqlite3_file* lower = Lower_File_In(file);
   const int status = lower->pMethods->xRead(lower, buffer, amount, offset);
   // Only whole pages have sums. SQLite reads parts of the header on their own, and the whole first
@@ -399,15 +399,21 @@ int Read_Header(sqlite3_file* lower, Pages& pages) {
     pages.kind = Kind_In(header) == Pages::Kind::Plain && !Had_Sums(lower, pages.size)
                      ? Pages::Kind::Plain
                      : Pages::Kind::Summed;
-    pages.lostItsSize = pages.kind == Pages::Kind::Summed && pages.size == 0 &&
-                        std::equal(std::begin(kMagic), std::end(kMagic), header);
+    pages.headerIsDamaged = pages.kind == Pages::Kind::Summed && pages.size == 0 &&
+                            std::equal(std::begin(kMagic), std::end(kMagic), header);
     return SQLITE_OK;
   }
   if (status != SQLITE_IOERR_SHORT_READ) return status;
-  // Shorter than a header: new when empty, else for SQLite to refuse.
+  // Shorter than a header: new when empty, cut short when what there is of it is a header's start,
+  // else for SQLite to refuse.
   sqlite3_int64 size = 0;
   if (const int found = lower->pMethods->xFileSize(lower, &size); found != SQLITE_OK) return found;
-  pages.kind = size == 0 ? Pages::Kind::New : Pages::Kind::Plain;
+  pages.headerIsDamaged =
+      size != 0 &&
+      std::equal(kMagic, kMagic + std::min<sqlite3_int64>(size, sizeof kMagic), header);
+  pages.kind = size == 0               ? Pages::Kind::New
+               : pages.headerIsDamaged ? Pages::Kind::Summed
+                                       : Pages::Kind::Plain;
   return SQLITE_OK;
 }
 

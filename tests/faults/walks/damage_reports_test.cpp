@@ -148,6 +148,7 @@ const OpenDamage kOpenDamages[] = {
        bytes[17] = static_cast<char>(bytes[17] ^ 0x01);
        test::Write_File(data, bytes);
      }},
+    {"CutInsideTheHeader", [](const fs::path& data) { fs::resize_file(data, 50); }},
     {"CutByWholePages",
      [](const fs::path& data) { fs::resize_file(data, fs::file_size(data) - 3 * kPage); }},
     {"TornWithItsJournalDropped", Tear_And_Spoil_Journal},
