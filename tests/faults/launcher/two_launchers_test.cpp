@@ -283,6 +283,24 @@ TEST(TwoLaunchers, AnInstallationHeldTooLongStartsNothingAndSaysWhy) {
   EXPECT_EQ(Differences(installation.Folder() / "staged", installation.update), "");
 }
 
+// A holder on another machine was killed just after it refreshed its mark, on a share whose
+// clients stamp the marks with their own clocks, that machine's a few seconds ahead. A start that
+// waits meanwhile outlasts the mark, and then moves the update that still waits.
+TEST(TwoLaunchers, AStartOutlastsTheMarkOfAHolderKilledOnAnotherMachine) {
+  const Round installation("round", Kind::Pending);
+  const fs::path mark = installation.base / "versions/lock.held-00000000000000aa";
+  Write_File(mark, "KIV HOLDER 1\nhost=otra-caja\nmachine=1234/5678\nprocess=77\nstarted=9\n");
+  fs::last_write_time(mark, fs::file_time_type::clock::now() + 5s);
+  const test::Outcome outcome = test::Run_Command(installation.Launcher(Apart::Users, 'a'), 110s);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
+  EXPECT_THAT(Read_File(installation.base / "maestros/hoy/qz.log"),
+              HasSubstr("Lo tiene process 77 on the machine otra-caja"));
+  EXPECT_TRUE(test::Wait_Until(
+      [&] { return Read_File(installation.Folder() / "in/runs") == "v2 mesa\n"; }));
+  EXPECT_EQ(Differences(installation.Folder() / "new", installation.objetos), "");
+  EXPECT_FALSE(fs::exists(mark));
+}
+
 // An installation that this user may only read still starts: with its lock file there, the launcher
 // waits for writers with a lock for reading; without one, it says in the log that nothing guards
 // the installation, and goes on.
