@@ -142,13 +142,8 @@ TEST(KilledRollback, LeavesOneVersionWholeAndTheNextStartSaysWhenItUndidIt) {
 // is given, waits for it rather than restore files under the move, and then goes in whole.
 TEST(Rollback, WaitsForALauncherThatHoldsTheInstallation) {
   const Installation installation("here");
-  fs::create_directories(installation.base / "versions");
   File lock;
-  ASSERT_FALSE(Failed(lock.Open(installation.base / "versions/lock", O_RDWR | O_CREAT)));
-  struct flock whole {
-    .l_type = F_WRLCK
-  };
-  ASSERT_EQ(fcntl(lock.Get(), F_OFD_SETLK, &whole), 0);
+  ASSERT_NO_FATAL_FAILURE(Hold_Installation(installation.base, lock));
   test::Child rollback(installation.Launcher(true));
   ASSERT_TRUE(Wait_Until([&] {
     return installation.Log().find("Esperando a otro RunKiv") != std::string::npos ||

@@ -264,13 +264,8 @@ TEST(TwoLaunchers, UsersOtherThanTheOneWhoMadeTheLockFileTakeTurnsToo) {
 // starts nothing, and the update still waits whole.
 TEST(TwoLaunchers, AnInstallationHeldTooLongStartsNothingAndSaysWhy) {
   const Round installation("round", Kind::Pending);
-  fs::create_directories(installation.base / "versions");
   File lock;
-  ASSERT_FALSE(Failed(lock.Open(installation.base / "versions/lock", O_RDWR | O_CREAT)));
-  struct flock whole {
-    .l_type = F_WRLCK
-  };
-  ASSERT_EQ(fcntl(lock.Get(), F_OFD_SETLK, &whole), 0);
+  ASSERT_NO_FATAL_FAILURE(Hold_Installation(installation.base, lock));
   const test::Outcome outcome = test::Run_Command(installation.Launcher(Apart::Users, 'a'), 100s);
   EXPECT_EQ(outcome.exitCode, 1);
   for (const char* told :
