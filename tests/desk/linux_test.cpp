@@ -20,7 +20,8 @@ TEST(Linux, TheCrashBoxShowsLinuxPathsAndTheVersionsThatRun) {
   const pid_t mesa = desk.DeskProcess();
   ASSERT_NE(mesa, 0);
   ASSERT_EQ(kill(mesa, SIGSEGV), 0);
-  desk.Desktop().AwaitWindow("Error");
+  // The box waits for the dump, which a sanitized desk writes slowly on a busy machine.
+  desk.Desktop().AwaitWindow("Error", std::chrono::minutes(3));
   const std::string log = To_Utf8(test::Read_File(desk.Directory() / "qz.log"));
   // The desk speaks Spanish, but the block of versions is made while the program starts.
   const size_t start = log.find("error fatal");

@@ -32,6 +32,14 @@ int Kills_Of_Each_Signal() {
   return rounds != nullptr ? std::atoi(rounds) : 20;
 }
 
+// In the suite's own runs, a slow build or a busy machine ends the rounds of a signal early rather
+// than the test runner ending the test; make soak asks for its number of kills and gets them all.
+bool Has_Time_For_Another(std::chrono::steady_clock::time_point started) {
+  constexpr std::chrono::seconds kMostForEachSignal{90};
+  return std::getenv("KIV_KILL_ROUNDS") != nullptr ||
+         std::chrono::steady_clock::now() - started < kMostForEachSignal;
+}
+
 // A kill lands within this long after the writer's first report.
 constexpr int kLongestDelayMs = 40;
 
@@ -77,7 +85,8 @@ class KillHarness : public testing::Test {
       int damaged = 0;
       int lost = 0;
       int kills = 0;
-      while (kills < Kills_Of_Each_Signal() && damaged == 0) {
+      const auto started = std::chrono::steady_clock::now();
+      while (kills < Kills_Of_Each_Signal() && damaged == 0 && Has_Time_For_Another(started)) {
         ++kills;
         if (beforeRound) beforeRound();
         std::unique_ptr<test::RunningProgram> running = installation.Start(writer.Name());

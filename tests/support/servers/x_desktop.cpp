@@ -73,9 +73,9 @@ std::string XDesktop::FindWindow(const std::string& title) const {
   return First_Line(Run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}));
 }
 
-std::string XDesktop::AwaitWindow(const std::string& title) const {
+std::string XDesktop::AwaitWindow(const std::string& title, std::chrono::milliseconds limit) const {
   std::string id;
-  if (!Wait_Until([&] { return !(id = FindWindow(title)).empty(); })) {
+  if (!Wait_Until([&] { return !(id = FindWindow(title)).empty(); }, limit)) {
     throw std::runtime_error("no window is titled " + title);
   }
   return id;

@@ -27,7 +27,8 @@ class XDesktop {
   // The id of the visible window with exactly this title; empty when there is none.
   std::string FindWindow(const std::string& title) const;
   // Throws when it does not appear.
-  std::string AwaitWindow(const std::string& title) const;
+  std::string AwaitWindow(const std::string& title,
+                          std::chrono::milliseconds limit = kPatience) const;
   std::string ActiveWindow() const;
 
   // What the screen shows of the window, as rows of 0xRRGGBB pixels. Empty when it is not mapped.
