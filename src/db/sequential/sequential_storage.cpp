@@ -137,6 +137,8 @@ class SequentialStorage final : public Storage {
     if (!File_Is_There(Path())) return FileNotFound;
     // What the program went on writing to a file without a name would be lost.
     if (stream_.IsOpen()) return EraseFailed;
+    std::optional<HolderMark> mark;
+    if (!HeldByNoneBeyondLocks(mark, "erased")) return EraseFailed;
     if (!SystemCallSucceeded(unlink(Path().c_str()) == 0)) return EraseFailed;
     // Only now: while the file is there, its journal may be all that can finish its records.
     Drop_Interrupted_Change(Path());
@@ -145,6 +147,8 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Rename(std::string_view newName) override {
     if (stream_.IsOpen()) return RenameFailed;
+    std::optional<HolderMark> mark;
+    if (!HeldByNoneBeyondLocks(mark, "renamed")) return RenameFailed;
     // Under the change lock, so that no other program's change is under way meanwhile: its
     // journal lies beside the old name.
     kiv::File renamed;
@@ -591,6 +595,24 @@ class SequentialStorage final : public Storage {
     }
     holding_ = std::move(mark);
     return true;
+  }
+
+  // Before the file is erased or renamed: a program that holds it through a share whose locks do
+  // not reach this one would go on writing to a file that has lost its name, and be told that its
+  // writes were kept. `mark`, this program's own, stays beside the file while the work is done,
+  // so that such a program does not begin a change meanwhile.
+  bool HeldByNoneBeyondLocks(std::optional<HolderMark>& mark, std::string_view done) {
+    mark = HolderMark::Take(Path());
+    const std::optional<Holder> other = Find_Holder_Beyond_Locks(Path(), mark ? &*mark : nullptr);
+    if (!other) return true;
+    std::error_code unknown;
+    const fs::path named = fs::absolute(Path(), unknown);
+    Log_Force_Line(fmt::format("{}: {} holds the file, and its locks cannot be seen here: the "
+                               "share does not carry locks between them, so the file is not {}",
+                               (unknown ? Path() : named).string(), other->Describe(), done),
+                   "SEQ");
+    lastError_ = WinError::SharingViolation;
+    return false;
   }
 
   bool WritesOnly() const {

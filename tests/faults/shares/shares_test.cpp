@@ -328,6 +328,57 @@ TEST_F(ShareWithoutLocks, ASequentialHolderTakenForGoneWhileItSleptChangesNothin
             fmt::format("{:{}}", kSecondInserted, kNumberWidth));
 }
 
+// Erasing or renaming the file under a program of another machine that is changing it would lose
+// what that program goes on writing, which it is told was written.
+TEST_F(ShareWithoutLocks, ASequentialFileHeldByAnotherMachineIsNeitherErasedNorRenamed) {
+  std::string lines;
+  for (int number = 1; number <= kLines; ++number) lines += Line(number);
+  test::Write_File("lista", lines);
+
+  ProgramBuilder holder("primero");
+  const FileHandle held = Declare_List(holder);
+  const auto insert = [&](Code& code, int place, int number) {
+    code.Read(held, Numbered(place));
+    code.Set(held["numero"], number);
+    code.Set(held["control"], number);
+    code.Write(held);
+  };
+  holder.Start([&](Code& code) {
+    code.Open(held);
+    insert(code, 1'000, kFirstInserted);
+    code.Print("insertado");
+    code.While(Builtin(Fn::ExisteArchivo, {"sigue"}) == 0, [&] { code.Pause(Number("0.01")); });
+    insert(code, 500, kFirstInserted + 1);
+    code.Close(held);
+    code.Print("cerrado");
+  });
+  const auto first = installation.Start(holder, {.environment = Machine(1)});
+  ASSERT_TRUE(first->WaitForPrinted("insertado")) << first->Log();
+
+  ProgramBuilder other("segundo");
+  const FileHandle list = Declare_List(other);
+  other.Start([&](Code& code) {
+    Erase_File(code, list, [&] { code.Print("no borrado"); });
+    Rename_File(code, list, "otra", [&] { code.Print("no renombrado"); });
+  });
+  const test::RunResult second = installation.Run(other, {.environment = Machine(2)});
+  test::Write_File("sigue", "");
+  const test::RunResult firstResult = first->Finish();
+
+  EXPECT_THAT(second.printed, testing::ElementsAre("no borrado", "no renombrado")) << second.log;
+  EXPECT_THAT(second.log, HasSubstr(std::string(kRefusal) + ", so the file is not erased"));
+  EXPECT_THAT(second.log, HasSubstr(std::string(kRefusal) + ", so the file is not renamed"));
+  EXPECT_EQ(firstResult.exitCode, 0) << firstResult.log;
+  EXPECT_THAT(firstResult.printed, Contains("cerrado"));
+  EXPECT_FALSE(fs::exists("otra"));
+  const std::string bytes = test::Read_File("lista");
+  ASSERT_EQ(bytes.size(), (kLines + 2) * kLineLength);
+  EXPECT_EQ(bytes.substr(499 * kLineLength, kNumberWidth),
+            fmt::format("{:{}}", kFirstInserted + 1, kNumberWidth));
+  EXPECT_EQ(bytes.substr(1'000 * kLineLength, kNumberWidth),
+            fmt::format("{:{}}", kFirstInserted, kNumberWidth));
+}
+
 // --- Files whose names begin as marks do
 
 // Only what a holder wrote as its mark is ever taken for one: a file of the user's whose name
