@@ -87,7 +87,8 @@ FormHandle Orders_Window(Desk& desk);
 FormHandle Main_Window(Desk& desk);
 // Asks before the desk ends, and ends it, with its feed, on a yes.
 Body Ask_To_Quit(Desk& desk);
-// Takes one trade and writes it to the file "operaciones". Open it with Accept.
-FormHandle Trade_Window(Desk& desk);
+// Takes one trade on a ticket and writes it to the file "operaciones", or says why the desk
+// cannot when that file could not be opened.
+Body New_Trade(Desk& desk);
 
 }  // namespace kiv::builder

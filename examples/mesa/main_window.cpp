@@ -173,9 +173,7 @@ FormHandle Main_Window(Desk& desk) {
   constexpr int kBoardRow = 4;
 
   const FormHandle window = Unplaced(Form(desk.program, "principal", "Mesa de renta fija", 13, 73));
-  const Body newTrade = [trade = Trade_Window(desk)](Code& code) {
-    Accept(code, trade, {.modal = true});
-  };
+  const Body newTrade = New_Trade(desk);
   const Body quit = Ask_To_Quit(desk);
   window.WithMenu(Main_Menu(desk, window, newTrade, quit));
   window.OnKey(kKeyF2, newTrade).OnKey(kKeyF5, Toggle_Market(desk));

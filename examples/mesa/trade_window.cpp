@@ -112,6 +112,16 @@ FormHandle Renumbered_Notice(ProgramBuilder& program, const Expr& number) {
   return notice;
 }
 
+// Without its file the desk has nowhere to book a trade.
+FormHandle Unavailable_Notice(ProgramBuilder& program) {
+  const FormHandle notice =
+      Unplaced(Form(program, "sin_archivo", "Operaciones no disponibles", 6, 64));
+  notice.Label(2, 3, "No se pudo abrir ni crear el archivo de operaciones.");
+  notice.Label(3, 3, "La mesa muestra los precios, pero no registra operaciones.");
+  Accepting(notice.Button(5, 26, "&Aceptar", 12));
+  return notice;
+}
+
 // True when a trade has the number. The ticket's record stays as it is.
 void Find_Number(Code& code, const FileHandle& trades, const Expr& number, const Expr& found) {
   constexpr uint8_t kRestore = 1;
@@ -163,7 +173,7 @@ Body Book_Trade(const Desk& desk, const Expr& number, const Expr& days) {
 
 }  // namespace
 
-FormHandle Trade_Window(Desk& desk) {
+Body New_Trade(Desk& desk) {
   const FileHandle& trades = desk.trades;
   const Expr number = desk.program.Variable(Int32("operacion"));
   const Expr days = desk.program.Variable(Int32("dias"));
@@ -174,7 +184,11 @@ FormHandle Trade_Window(Desk& desk) {
   Accepting(ticket.Button(13, kFieldColumn, "&Aceptar"));
   Cancelling(ticket.Button(13, kFieldColumn + 12, "&Cancelar"));
 
-  desk.program.Start([&](Code& code) { code.Open(trades); });
+  const Expr unopened = desk.program.Variable(Int16("sin_archivo"));
+  desk.program.Start([&trades, unopened](Code& code) {
+    code.Set(unopened, 0);
+    code.Open(trades, [&] { code.Set(unopened, 1); });
+  });
   Before(ticket, Phase::Capture, [&](Code& code) {
     code.Set(trades["numero"], 0);
     code.Read(trades, {LookupMode::Last}, [] {});
@@ -185,7 +199,12 @@ FormHandle Trade_Window(Desk& desk) {
     code.Set(trades["tir"], 0);
   });
   After(ticket, Phase::Capture, Book_Trade(desk, number, days));
-  return ticket;
+  const FormHandle unavailable = Unavailable_Notice(desk.program);
+  return [ticket, unopened, unavailable](Code& code) {
+    code.If(
+        unopened != 0, [&] { Accept(code, unavailable, {.modal = true}); },
+        [&] { Accept(code, ticket, {.modal = true}); });
+  };
 }
 
 }  // namespace kiv::builder

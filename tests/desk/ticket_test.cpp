@@ -150,5 +150,19 @@ TEST(Ticket, ATradeThatCannotBeWrittenStaysOnTheTicketAndABoxSaysSo) {
   EXPECT_THAT(Booked_Trades(desk), testing::IsEmpty());
 }
 
+// A desk whose file of trades cannot be made, as in a folder that its user may not write before
+// any trade was booked there, has no ticket to give: a box says why, and the desk goes on.
+TEST(Ticket, ADeskWithoutItsFileOfTradesSaysSoInsteadOfGivingATicket) {
+  test::SampleDesk desk(test::Uncreatable_Files("operaciones.dat"));
+  desk.TypeInto(kMain, {"key", "F2"});
+  const std::string box = desk.Desktop().AwaitWindow("Operaciones no disponibles");
+  test::Keep_Picture(desk.Desktop().Capture(box), "trades-unavailable");
+  EXPECT_FALSE(desk.HasWindow(kTicket));
+  desk.TypeInto("Operaciones no disponibles", {"key", "Return"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow("Operaciones no disponibles"); }));
+  EXPECT_FALSE(desk.HasWindow(kTicket));
+  Quit(desk);
+}
+
 }  // namespace
 }  // namespace kiv
