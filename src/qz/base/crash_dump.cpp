@@ -221,7 +221,10 @@ DumpResult WriteMiniDump(std::string_view name, bool full) {
     setxattr(written.CString(), kDumpOwnerAttribute, dumpOwner.CString(), dumpOwner.View().size(),
              0);
   }
-  const std::string_view placed = Put_In_Place(written, name, now);
+  // Named for the second at which it is done: a dump that took long must not take a name of the
+  // second it began in, which later crashes' pruning may have freed while an earlier crash's report
+  // still names it.
+  const std::string_view placed = Put_In_Place(written, name, std::time(nullptr));
   if (placed.empty()) {
     const int placing = errno;
     unlink(written.CString());

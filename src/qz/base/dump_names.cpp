@@ -194,6 +194,14 @@ void Remove_Older_Dumps(const char* directoryName, std::string_view owner, std::
     return name != fresh &&
            Counts_With(path.Clear().Append("{}/{}", directoryName, name).CString(), owner);
   };
+  // Nor does a dump that came after the fresh one in its second, whoever wrote it: the next dump of
+  // that second takes the name after the last. Only dumps that bear later times, after the clock
+  // was put back, can leave it out of the newest, and a crash that ends meanwhile would take its
+  // name again while its own report names it.
+  const std::optional<DumpOrder> freshOrder = Order_Of(fresh);
+  const auto cameAfterFresh = [&](DumpOrder order) {
+    return freshOrder && order.stamp == freshOrder->stamp && order.sequence > freshOrder->sequence;
+  };
   NewestDumps newest;
   For_Each_Dump(directory.Get(), [&](const char* name, DumpOrder order) {
     if (isOlderOwners(name)) newest.Offer(order);
@@ -201,7 +209,8 @@ void Remove_Older_Dumps(const char* directoryName, std::string_view owner, std::
   if (newest.seen <= NewestDumps::kHeld) return;
   const DumpOrder oldestKept = newest.orders.back();
   For_Each_Dump(directory.Get(), [&](const char* name, DumpOrder order) {
-    if (order < oldestKept && isOlderOwners(name)) unlinkat(directory.Get(), name, 0);
+    if (order < oldestKept && !cameAfterFresh(order) && isOlderOwners(name))
+      unlinkat(directory.Get(), name, 0);
   });
 }
 

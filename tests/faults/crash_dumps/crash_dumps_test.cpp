@@ -224,6 +224,74 @@ TEST_F(Crash, EachReportNamesItsOwnDumpThoughMoreThanFiveCrashInOneSecond) {
   }
 }
 
+// A dump can take seconds to write. One begun in the same second as an earlier crash whose dump
+// later crashes pruned meanwhile must not take that dump's freed name when it is done, or the
+// earlier report would name it.
+TEST_F(Crash, ADumpThatTookLongNamesNoEarlierCrashsDump) {
+  // gcore notes the name that it was given, and a held crash's waits until the test lets it go.
+  const FakeGcore gcore(
+      R"(echo "$2" > "$2.$3.begun"; while [ -n "$HOLD" ] && [ ! -e "$HOLD" ]; do sleep 0.01; done; )"
+      R"(rm "$2.$3.begun"; printf %s "$3" > "$2.$3")");
+  const fs::path go = gcore.folder / "go";
+  std::map<std::string, std::vector<std::string>> crashesNaming;  // dump -> the processes
+  std::vector<std::unique_ptr<test::RunningProgram>> later;
+  for (int crash = 0; crash < 5; ++crash)
+    later.push_back(Start_Waiting("prueba", {.environment = {gcore.Path()}}));
+  const auto begun = [&] {
+    for (const auto& entry : fs::directory_iterator(installation.Directory())) {
+      if (entry.path().extension() == ".begun") return entry.path().filename().string();
+    }
+    return std::string();
+  };
+
+  // The first crash and the held one begin their dumps in one second: a second that ends between
+  // them is tried again.
+  std::unique_ptr<test::RunningProgram> held;
+  std::string firstDump;
+  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+    const auto first = Start_Waiting("prueba", {.environment = {gcore.Path()}});
+    auto holding = Start_Waiting("prueba", {.environment = {gcore.Path(), "HOLD=" + go.native()}});
+    const std::time_t second = std::time(nullptr);
+    ASSERT_TRUE(test::Wait_Until([&] { return std::time(nullptr) != second; }));
+    first->Handle().Signal(SIGSEGV);
+    firstDump = Dump_Named_In(Finish_Crashed(*first).errors);
+    crashesNaming[firstDump].push_back(std::to_string(first->Handle().Id()));
+    holding->Handle().Signal(SIGSEGV);
+    ASSERT_TRUE(test::Wait_Until([&] { return !begun().empty(); }));
+    if (begun().starts_with(firstDump.substr(0, firstDump.size() - 4))) {
+      held = std::move(holding);
+    } else {
+      Write_File(go, "");
+      crashesNaming[Dump_Named_In(Finish_Crashed(*holding).errors)].push_back(
+          std::to_string(holding->Handle().Id()));
+      fs::remove(go);
+    }
+  }
+  ASSERT_TRUE(held) << "no two crashes began their dumps in one second";
+
+  // Five crashes of a later second leave the first crash's dump out of the newest five.
+  const std::time_t firstSecond = std::time(nullptr);
+  ASSERT_TRUE(test::Wait_Until([&] { return std::time(nullptr) != firstSecond; }));
+  for (const auto& program : later) {
+    program->Handle().Signal(SIGSEGV);
+    crashesNaming[Dump_Named_In(Finish_Crashed(*program).errors)].push_back(
+        std::to_string(program->Handle().Id()));
+  }
+  ASSERT_FALSE(fs::exists(installation / firstDump));
+  Write_File(go, "");
+  crashesNaming[Dump_Named_In(Finish_Crashed(*held).errors)].push_back(
+      std::to_string(held->Handle().Id()));
+
+  for (const auto& [dump, processes] : crashesNaming) {
+    EXPECT_NE(dump, "");
+    EXPECT_EQ(processes.size(), 1)
+        << dump << " is named by " << fmt::format("{}", fmt::join(processes, " "));
+    if (fs::exists(installation / dump)) {
+      EXPECT_EQ(test::Read_File(installation / dump), processes.front()) << dump;
+    }
+  }
+}
+
 // Why no dump was written is said for a folder that cannot be written as for a full disk.
 TEST_F(Crash, SaysWhyThereIsNoDumpWhenItsFolderCannotBeWritten) {
   Write_Waiting("prueba");
@@ -348,6 +416,38 @@ TEST_F(Crash, KeepsTheNewDumpThoughOthersBearLaterTimes) {
                   "qz.20990101_000001.dmp", "qz.20990101_000002.dmp", "qz.20990101_000003.dmp",
                   "qz.20990101_000004.dmp", fresh}));
   EXPECT_TRUE(Is_Core(installation / fresh)) << fresh;
+}
+
+// After the clock was put back, the dumps of crashes that end together all fall below the older
+// ones of later times; pruning by one crash must not free the name that another has just taken.
+TEST_F(Crash, CrashesTogetherAfterTheClockWasPutBackEachNameTheirOwnDump) {
+  const FakeGcore gcore(R"(printf %s "$3" > "$2.$3")");
+  constexpr int kRounds = 6;
+  constexpr int kCrashes = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const std::string& dump : Dumps_In(installation.Directory()))
+      fs::remove(installation / dump);
+    for (int second = 0; second < 4; ++second)
+      Write_Dump(installation / fmt::format("qz.20990101_00000{}.dmp", second), "");
+    std::vector<std::unique_ptr<test::RunningProgram>> running;
+    for (int crash = 0; crash < kCrashes; ++crash)
+      running.push_back(Start_Waiting("prueba", {.environment = {gcore.Path()}}));
+    for (const auto& program : running) program->Handle().Signal(SIGSEGV);
+
+    std::map<std::string, std::vector<std::string>> crashesNaming;  // dump -> the processes
+    for (const auto& program : running) {
+      crashesNaming[Dump_Named_In(Finish_Crashed(*program).errors)].push_back(
+          std::to_string(program->Handle().Id()));
+    }
+    for (const auto& [dump, processes] : crashesNaming) {
+      EXPECT_NE(dump, "");
+      EXPECT_EQ(processes.size(), 1) << "round " << round << ": " << dump << " is named by "
+                                     << fmt::format("{}", fmt::join(processes, " "));
+      if (fs::exists(installation / dump)) {
+        EXPECT_EQ(test::Read_File(installation / dump), processes.front()) << dump;
+      }
+    }
+  }
 }
 
 // Where the full dump does not fit, the one without the mapped files may, and says what it is.
