@@ -225,6 +225,9 @@ bool KeyedSet::Repair(Code code) {
   Log_Error(Localized_Format(kRebuildFailed, file_.Name(), Code_Number(result)), 1);
   // Until the file is closed: each try would read the whole file again.
   rebuildFailed_ = true;
+  // Another process has the pair open, so the rebuild never looked at the file: the damage that
+  // the call met is told as by a process that may not rebuild.
+  if (result == Code::Busy) NoteDamage(code, "read");
   return false;
 }
 

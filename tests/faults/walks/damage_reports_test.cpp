@@ -17,6 +17,7 @@
 namespace kiv::builder {
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -305,6 +306,49 @@ TEST_F(DamageReports, DamageMetAfterWaitingForAnotherIsKeptAsideAndNamed) {
   EXPECT_EQ(copies[0].filename(), line[1].str());
   EXPECT_TRUE(test::Read_File(copies[0]) == damaged);
   EXPECT_TRUE(test::Read_File(Data()) == damaged);
+}
+
+// A rebuild cannot be made while another program has the pair open, but the damage that the read
+// met is kept aside and named all the same, once, whichever key met it first.
+TEST_F(DamageReports, DamageMetWhileAnotherProgramHasTheFileOpenIsKeptAsideAndNamed) {
+  Fill();
+  Damage_Records(Data());
+  const std::string damaged = test::Read_File(Data());
+
+  ProgramBuilder other{"otro"};
+  const FileHandle held = Declare(other);
+  other.Start([&](Code& code) {
+    code.Open(held);
+    code.Read(held, held.Key().Equal({1}));
+    code.Print("abierto");
+    code.While(Builtin(Fn::ExisteArchivo, {"seguir"}) == 0, [&] { code.Pause(Number("0.02")); });
+    code.Close(held);
+  });
+  const std::unique_ptr<test::RunningProgram> holder = installation.Start(other);
+  ASSERT_TRUE(holder->WaitForPrinted("abierto"));
+
+  std::optional<DamageLine> line;
+  for (const size_t key : {1, 2}) {
+    SCOPED_TRACE(key);
+    const test::RunResult read = ReadAll(key);
+    EXPECT_NE(read.exitCode, 0);
+    EXPECT_THAT(read.printed, IsEmpty());
+    EXPECT_THAT(read.loggedErrors, Contains(HasSubstr("cuentas, 901")));
+    const std::optional<DamageLine> found = Damage_Line_In(read.log);
+    ASSERT_TRUE(found) << read.log;
+    if (line) {
+      EXPECT_EQ(found->copy, line->copy);
+    }
+    line = found;
+  }
+  test::Write_File(installation / "seguir", "");
+  EXPECT_EQ(holder->Finish().exitCode, 0);
+
+  const std::vector<fs::path> copies = KeptCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].filename(), line->copy);
+  EXPECT_TRUE(test::Read_File(copies[0]) == damaged);
+  EXPECT_TRUE(test::Read_File(Data()) == damaged) << "the file is left as it was found";
 }
 
 }  // namespace
