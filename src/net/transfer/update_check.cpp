@@ -1,5 +1,8 @@
 #include "net/transfer/update_check.h"
 
+#include <algorithm>
+#include <array>
+
 #include "net/messages/program_thread.h"
 #include "net/transfer/task_thread.h"
 #include "platform/archives/archive_files.h"
@@ -94,7 +97,10 @@ std::vector<MtaTransfer> UpdateCheck::Mta_Update_Check(std::stop_token stop) {
   Delete_Files(Temporary(), /*clear=*/true, /*recursive=*/true);
   if (stop.stop_requested()) return {};
   filesInSet_ = filesDone_ = set.foundInPlace;
-  if (!set.missing.empty()) return Mta_Queue_Update_Set(set);
+  if (!set.missing.empty()) {
+    if (!WithdrawMarkers(stop)) return {};
+    return Mta_Queue_Update_Set(set);
+  }
 
   Mta_Trace("Status 0 al verificar AA. ");
   if (set.foundInPlace > 0 && mode_.InstallsAtOnce()) {
@@ -260,6 +266,26 @@ void UpdateCheck::Install(std::stop_token stop) {
   Write_Marker(fmt::format(R"({}\{})", Backstep_Path(base_, 1), kBackstepType), directory_);
   Write_Marker(base_ + R"(\objetos\backstep)", "STEP");
   Mta_Post_Record(MtaCode::UpdateCompleted, Record());
+}
+
+// A destination whose markers say that an earlier set is whole is whole no more once files of this
+// one are to come, or a launcher would move half of this set over the rest of that one. They go
+// before the first file is fetched, under the installation's lock, so as not to be taken from a
+// launcher that is moving them; Install writes them again once this set is whole.
+bool UpdateCheck::WithdrawMarkers(std::stop_token stop) const {
+  const std::array markers = {Destination() + R"(\do.copy)", Destination() + R"(\end.ver)"};
+  if (std::ranges::none_of(markers, [](const std::string& marker) { return Path_Exists(marker); }))
+    return true;
+  InstallationLock installation;
+  if (!TakeInstallation(installation, stop)) return false;
+  for (const std::string& marker : markers) {
+    if (Delete_Files(marker, /*clear=*/true, /*recursive=*/false) != 0) {
+      Mta_Log("Error: {} al quitar la marca {}", Number_Of(MtaCode::NotPlaced), marker);
+      Fail(MtaCode::NotPlaced, marker);
+      return false;
+    }
+  }
+  return true;
 }
 
 // They tell the launcher that the destination is whole.

@@ -31,6 +31,7 @@ class UpdateCheck {
   std::vector<MtaTransfer> Mta_Queue_Update_Set(const UpdateSet& set);
   MtaTransfer TransferOf(const std::string& name) const;
   bool MoveToDestination(const std::string& name);
+  bool WithdrawMarkers(std::stop_token stop) const;
   bool MoveOrFail(const std::string& source, const std::string& folder, bool isInstallation);
   void Install(std::stop_token stop);
   bool TakeInstallation(InstallationLock& installation, std::stop_token stop) const;

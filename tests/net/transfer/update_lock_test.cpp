@@ -6,6 +6,7 @@
 #include "agent_fixture.h"
 #include "platform/file.h"
 #include "qz/base/updates/installation_lock.h"
+#include "support/children.h"
 #include "support/locations.h"
 
 namespace kiv::builder {
@@ -21,31 +22,34 @@ bool Opens(pid_t process, const fs::path& file) {
   return false;
 }
 
+// As a launcher holds it in its move or its rollback.
+void Hold_Installation(const fs::path& base, File& lock) {
+  fs::create_directories(base / "versions");
+  ASSERT_FALSE(Failed(lock.Open(base / "versions/lock", O_RDWR | O_CREAT)));
+  struct flock whole {
+    .l_type = F_WRLCK
+  };
+  ASSERT_EQ(fcntl(lock.Get(), F_OFD_SETLK, &whole), 0);
+}
+
+std::string Entry(std::string_view name, std::string_view content) {
+  const auto crc =
+      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+  return fmt::format("O`O`a`{}`20231114`120000`0`{}`{}``\r\n", name, crc, content.size());
+}
+
 class UpdateLock : public AgentFixture {
  protected:
   UpdateLock() {
     Write_File(base / "objetos/cur.ver", "v1\r\n");
     Write_File(base / "objetos/mesa/a.fed", "viejo");
-    const std::string content = "nuevo";
-    Publish_Packed(remote / "objetos/mesa/a.fed", content);
-    const auto crc =
-        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
-    const std::string list =
-        fmt::format("$DIRECTO\r\nO`O`a`objetos\\mesa\\a.fed`20231114`120000`0`{}`{}``\r\n", crc,
-                    content.size());
+    Publish_Packed(remote / "objetos/mesa/a.fed", "nuevo");
+    const std::string list = "$DIRECTO\r\n" + Entry(R"(objetos\mesa\a.fed)", "nuevo");
     Publish_Packed(remote / "objetos/mesa.aa", list, kPublished + 10);
     Publish(remote / "objetos/mesa.aa", list, kPublished + 10);
   }
 
-  // As a launcher holds it in its move or its rollback.
-  void HoldInstallation() {
-    fs::create_directories(base / "versions");
-    ASSERT_FALSE(Failed(lock.Open(base / "versions/lock", O_RDWR | O_CREAT)));
-    struct flock whole {
-      .l_type = F_WRLCK
-    };
-    ASSERT_EQ(fcntl(lock.Get(), F_OFD_SETLK, &whole), 0);
-  }
+  void HoldInstallation() { Hold_Installation(base, lock); }
 
   std::unique_ptr<test::RunningProgram> StartCheck(int events) {
     return Start(To(server.Port()), events, [](Code& code) { Check_Directory(code, "Mesa"); });
@@ -95,6 +99,68 @@ TEST_F(UpdateLock, AnInstallationHeldTooLongFailsTheUpdateAndTheNextCheckInstall
   EXPECT_THAT(Finish(*StartCheck(1)), ElementsAre("51"));
   EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "nuevo");
   EXPECT_EQ(Read_File(base / "versions/backstep/backstep1/objetos/mesa/a.fed"), "viejo");
+}
+
+// A newer change for the launcher begins to arrive where an earlier one waits, and stops half-way.
+// Its markers go once its files are to come, never while a launcher holds the installation, and
+// come back once it is whole: the launcher applies neither change half over the other.
+class WaitingChange : public AgentFixture {
+ protected:
+  WaitingChange() {
+    Write_File(base / "objetos/cur.ver", "v1\r\n");
+    Write_File(base / "objetos/kiv", "#!/bin/sh\n");
+    Write_File(base / "objetos/mesa/a.fed", "a0");
+    Write_File(base / "objetos/mesa/b.fed", "b0");
+  }
+
+  void Offer(std::string_view a, std::string_view b, std::string_view listedB) {
+    Publish_Packed(remote / "objetos/mesa/a.fed", a);
+    Publish_Packed(remote / "objetos/mesa/b.fed", b);
+    const std::string list = "$ACTUALIZA\r\n" + Entry(R"(objetos\mesa\a.fed)", a) +
+                             Entry(R"(objetos\mesa\b.fed)", listedB);
+    listTime += 10;
+    Publish_Packed(remote / "objetos/mesa.aa", list, listTime);
+    Publish(remote / "objetos/mesa.aa", list, listTime);
+  }
+
+  std::unique_ptr<test::RunningProgram> StartCheck(int events) {
+    return Start(To(server.Port()), events, [](Code& code) { Check_Directory(code, "Mesa"); });
+  }
+
+  // What the launcher leaves installed.
+  std::string Launch() const {
+    test::Run_Command(
+        {test::System_Directory() / "runkiv", {"mesa", "DDIR=" + (base / "objetos").native()}});
+    return Read_File(base / "objetos/mesa/a.fed") + Read_File(base / "objetos/mesa/b.fed");
+  }
+
+  const test::Nginx server;
+  const fs::path remote = server / "mta/v1/mesa";
+  const fs::path waiting = base / "versions/v1/mesa";
+  std::time_t listTime = kPublished;
+};
+
+TEST_F(WaitingChange, AChangeThatCameHalfOverAnotherIsNotApplied) {
+  Offer("a1", "b1", "b1");
+  EXPECT_THAT(Finish(*StartCheck(3)), ElementsAre("56", "56", "51"));
+  ASSERT_TRUE(fs::exists(waiting / "do.copy"));
+
+  Offer("a2", "dañado", "b2");
+  File lock;
+  ASSERT_NO_FATAL_FAILURE(Hold_Installation(base, lock));
+  const auto check = StartCheck(3);
+  ASSERT_TRUE(test::Wait_Until([&] {
+    return Opens(check->Handle().Id(), base / "versions/lock") || !check->Handle().IsRunning();
+  }));
+  EXPECT_TRUE(fs::exists(waiting / "do.copy")) << "taken from a launcher that holds it";
+  lock.Close();
+  EXPECT_THAT(Finish(*check), ElementsAre("56", "107", "53"));
+  EXPECT_FALSE(fs::exists(waiting / "do.copy"));
+  EXPECT_EQ(Launch(), "a0b0");
+
+  Offer("a2", "b2", "b2");
+  EXPECT_THAT(Finish(*StartCheck(2)), ElementsAre("56", "51"));
+  EXPECT_EQ(Launch(), "a2b2");
 }
 
 }  // namespace
