@@ -69,6 +69,9 @@ std::string Daemon_Parameters::RunCommand(PathForm form) const {
 
 std::optional<Daemon_Parameters> Parse_Daemon_Command_Line(std::span<const std::string> arguments) {
   const std::vector<std::string> tokens = Tokens_Of(arguments);
+  // An option in the long form, as a person at a terminal may try one, is no word of switch
+  // letters: the U of "--bogus" would remove every definition and end every daemon.
+  if (tokens[0].starts_with("--")) return std::nullopt;
   Daemon_Parameters parameters{.switches = Parse_Switches(tokens[0]),
                                .startTime = Ansi_Lower(tokens[1]),
                                .serviceName = tokens[2]};

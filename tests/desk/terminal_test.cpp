@@ -65,6 +65,19 @@ TEST(Terminal, ProgramsSayHowTheyAreUsed) {
   }
 }
 
+// The scheduler's switches are the letters of its first word, so that of an option in the long
+// form the U of "--bogus" would remove every definition and end every daemon. Such a word is none.
+TEST(Terminal, TheSchedulerTakesALongOptionForNoSwitches) {
+  const test::Installation installation;
+  for (const char* option : {"--bogus", "--unregister", "--version"}) {
+    const test::Outcome outcome = test::Run_Command(In(installation, "kivd", {option}));
+    EXPECT_EQ(outcome.exitCode, 1) << option;
+    EXPECT_THAT(outcome.errors, HasSubstr("Format: Kivd <switches>")) << option;
+  }
+  EXPECT_THAT(test::Read_File(installation / "kivd.log"),
+              AllOf(Not(HasSubstr("Recognized Parameters")), Not(HasSubstr("Deleting"))));
+}
+
 TEST(Terminal, KivTellsItsVersion) {
   const test::Installation installation;
   const test::Outcome outcome = test::Run_Command(In(installation, "kiv", {"--version"}));
