@@ -14,10 +14,16 @@ using enum RuntimeError;
 // file as it is now, so nothing that was done to them while the group was active is lost.
 std::vector<uint32_t> New_Order(uint32_t records, const std::vector<uint32_t>& members,
                                 const std::set<uint32_t>& dropped) {
-  const std::set<uint32_t> isMember(members.begin(), members.end());
+  // A bit for each record, so that a file of millions of small records is ordered in a few bytes
+  // for each.
+  std::vector<bool> isMember(records + size_t{1}, false);
+  for (const uint32_t number : members) {
+    if (number <= records) isMember[number] = true;
+  }
   std::vector<uint32_t> order;
+  order.reserve(records);
   for (uint32_t number = 1; number <= records; ++number) {
-    if (!isMember.contains(number) && !dropped.contains(number)) order.push_back(number);
+    if (!isMember[number] && !dropped.contains(number)) order.push_back(number);
   }
   std::ranges::copy_if(members, std::back_inserter(order),
                        [&](uint32_t number) { return number <= records; });

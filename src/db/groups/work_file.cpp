@@ -324,6 +324,7 @@ uint32_t WorkFile::Ordinal(uint32_t member) {
 
 std::vector<uint32_t> WorkFile::BasesInOrder() {
   std::vector<uint32_t> bases;
+  bases.reserve(count_);
   for (std::optional<Member> member = End(false); member; member = Beside(*member, true))
     bases.push_back(member->base);
   return bases;

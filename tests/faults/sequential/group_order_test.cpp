@@ -94,5 +94,71 @@ TEST_F(SequentialGroupOrder, ALargeFileReordersInTheMemoryThatASmallOneTakes) {
   EXPECT_LT(many, few + kAllowedGrowth) << "peaks of " << few << " and " << many << " bytes";
 }
 
+// With small records the file's bytes weigh little beside its count of records: what the new order
+// keeps of each record while it is written is its number, and not a tree's node.
+TEST_F(SequentialGroupOrder, TheOrderOfManySmallRecordsTakesAFewBytesForEach) {
+  constexpr size_t kSmallLength = 100;
+  constexpr uint32_t kSmallRecords = 300'000;
+  // Its number in the new order and in the group, and its new number, with room for a sanitizer.
+  constexpr uint64_t kBytesPerRecord = 24;
+  {
+    std::ofstream file("lista", std::ios::binary | std::ios::trunc);
+    std::string record;
+    for (uint32_t number = 1; number <= kSmallRecords; ++number) {
+      record = fmt::format("{:{}}", number, kNumberWidth);
+      record.resize(kSmallLength, 'x');
+      file << record;
+    }
+  }
+  ProgramBuilder program;
+  const Item number = Decimal("numero", 9);
+  const FileHandle file =
+      program.SequentialFile("lista", {number, Text("resto", kSmallLength - number.desc.length)});
+  const ViewHandle evens = program.SelectionGroup("pares", file, file["numero"] % 2 == 0);
+  const auto waitFor = [](Code& code, const char* name) {
+    code.While(Builtin(Fn::ExisteArchivo, {name}) == 0, [&] { code.Pause(Number("0.01")); });
+  };
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Activate(evens);
+    code.Print("activo");
+    waitFor(code, "ordena");
+    code.Deactivate(evens);
+    code.Print("ordenado");
+    waitFor(code, "sigue");
+  });
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const auto running = installation.Start(
+      program, {.environment = {fmt::format("ASAN_OPTIONS={}{}quarantine_size_mb=1",
+                                            sanitizer ? sanitizer : "", sanitizer ? ":" : "")}});
+  // The group's work file of a few hundred thousand members is slow to build under a sanitizer.
+  bool active = false;
+  for (int wait = 0; wait < 3 && !active; ++wait) active = running->WaitForPrinted("activo");
+  ASSERT_TRUE(active) << running->Log();
+  const uint64_t built = Peak_Of(running->Handle().Id());
+  test::Write_File("ordena", "");
+  ASSERT_TRUE(running->WaitForPrinted("ordenado")) << running->Log();
+  const uint64_t ordered = Peak_Of(running->Handle().Id());
+  test::Write_File("sigue", "");
+  const test::RunResult result = running->Finish();
+  EXPECT_EQ(result.exitCode, 0) << result.log;
+
+  EXPECT_LT(ordered, built + kSmallRecords * kBytesPerRecord)
+      << "peaks of " << built << " and " << ordered << " bytes";
+  std::ifstream reordered("lista", std::ios::binary);
+  std::string record(kSmallLength, '\0');
+  uint32_t place = 0;
+  while (reordered.read(record.data(), kSmallLength)) {
+    ++place;
+    const uint32_t expected =
+        place <= kSmallRecords / 2 ? 2 * place - 1 : 2 * (place - kSmallRecords / 2);
+    if (std::stoul(record.substr(0, kNumberWidth)) != expected) {
+      ADD_FAILURE() << "record " << place << ": " << record.substr(0, 12);
+      break;
+    }
+  }
+  EXPECT_EQ(place, kSmallRecords);
+}
+
 }  // namespace
 }  // namespace kiv::builder
