@@ -349,6 +349,11 @@ TEST_F(DamageReports, DamageMetWhileAnotherProgramHasTheFileOpenIsKeptAsideAndNa
   EXPECT_EQ(copies[0].filename(), line->copy);
   EXPECT_TRUE(test::Read_File(copies[0]) == damaged);
   EXPECT_TRUE(test::Read_File(Data()) == damaged) << "the file is left as it was found";
+  // Nothing is left that would keep a later program out.
+  for (const fs::directory_entry& entry : fs::directory_iterator(installation.Directory())) {
+    const std::string name = entry.path().filename();
+    EXPECT_FALSE(name.starts_with("cuentas.dat.held-") || name == "cuentas.dat-fresh") << name;
+  }
 }
 
 }  // namespace
