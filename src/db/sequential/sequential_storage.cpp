@@ -290,7 +290,7 @@ class SequentialStorage final : public Storage {
   }
 
   RuntimeError Rewrite(RecordView& view, WriteFlags) override {
-    if (!MayChange()) return ReadWriteFailed;
+    if (!MayChange() || !StillHasAName()) return ReadWriteFailed;
     {
       const TailChange change(stream_, path_);
       if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
@@ -615,6 +615,24 @@ class SequentialStorage final : public Storage {
     return false;
   }
 
+  // A file that another program, or an operator, has erased since the open has no name left:
+  // nothing written to it could be read again, and the program would be told it was kept.
+  bool StillHasAName() {
+    struct stat status {};
+    if (fstat(stream_.Get(), &status) != 0 || status.st_nlink > 0) return true;
+    // Some shares count no links: the name that the file was opened by may still lead to it.
+    struct stat named {};
+    if (stat(path_.c_str(), &named) == 0 && named.st_dev == status.st_dev &&
+        named.st_ino == status.st_ino) {
+      return true;
+    }
+    Log_Force_Line(fmt::format("{} has been removed since it was opened: the record is not written",
+                               path_.string()),
+                   "SEQ");
+    lastError_ = WinError::FileNotFound;
+    return false;
+  }
+
   bool WritesOnly() const {
     return File().HasFlag(kOpenWrite) && !File().HasFlag(kOpenRead | kOpenUpdate);
   }
@@ -704,6 +722,7 @@ class SequentialStorage final : public Storage {
       // Where the lock cannot be taken, an append goes on as it did before there was one.
       if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
         return ReadWriteFailed;
+      if (!StillHasAName()) return ReadWriteFailed;
       const uint64_t sizeBefore = size_ = stream_.Size();
       const Stamp before = Stamp_Of(stream_);
       number = Records(view) + 1;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "builder/file_statements.h"
 #include "db/support/record_files.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
@@ -12,6 +13,7 @@ namespace kiv::builder {
 namespace {
 
 using enum RuntimeError;
+using testing::AllOf;
 using testing::Contains;
 using testing::HasSubstr;
 
@@ -201,6 +203,49 @@ TEST_F(SharedSequentialFile, AFileRenamedWhileAProgramHoldsItIsNotLeftHalfMoved)
   EXPECT_TRUE(test::Read_File("otra") == before);
   EXPECT_FALSE(fs::exists("otra-journal"));
   EXPECT_FALSE(fs::exists("lista-journal"));
+}
+
+// Another program erases the file while this one holds it open: what this one then writes would
+// go to a file that nobody can open again, and be lost while the program is told it was written.
+TEST_F(SharedSequentialFile, AWriteToAFileThatAnotherProgramErasedIsRefused) {
+  const Expr last = Builtin(Fn::TextoUltimoError, {});
+  for (const bool rewrites : {true, false}) {
+    SCOPED_TRACE(rewrites ? "rewrite" : "append");
+    fs::remove("sigue");
+    // An empty file's first write is an append.
+    test::Write_File("lista", rewrites ? Lines(1, 20) : "");
+    ProgramBuilder program;
+    const FileHandle file = Declare(program);
+    program.Start([&](Code& code) {
+      code.Open(file);
+      if (rewrites) code.Read(file, Numbered(5));
+      code.Print("abierto");
+      Wait_For_Turn(code);
+      code.Set(file["numero"], 500);
+      code.Set(file["control"], 500);
+      if (rewrites) {
+        code.Rewrite(file, {}, [&] { code.Print(Join({"no escrito: ", last})); });
+      } else {
+        code.Write(file, {}, [&] { code.Print(Join({"no escrito: ", last})); });
+      }
+      code.Close(file);
+    });
+    const auto running = installation.Start(program);
+    ASSERT_TRUE(running->WaitForPrinted("abierto")) << running->Log();
+    ProgramBuilder eraser("borra");
+    const FileHandle erased = Declare(eraser);
+    eraser.Start([&](Code& code) { Erase_File(code, erased); });
+    ASSERT_EQ(installation.Run(eraser).exitCode, 0);
+    test::Write_File("sigue", "");
+    const test::RunResult result = running->Finish();
+
+    EXPECT_EQ(result.exitCode, 0) << result.log;
+    EXPECT_THAT(result.printed,
+                Contains(AllOf(HasSubstr("no escrito: "), HasSubstr("[lista, 2]"))));
+    EXPECT_THAT(result.log, HasSubstr("has been removed since it was opened: the record is not "
+                                      "written"));
+    EXPECT_FALSE(fs::exists("lista"));
+  }
 }
 
 TEST_F(SharedSequentialFile, AProgramThatMovesToAnotherFolderLeavesItsJournalBesideTheFile) {
