@@ -118,6 +118,7 @@ void HeldFiles::Restart_Daemons(const std::string& target) {
   fs::path program = fs::absolute(Native_Path(target));
   if (program.extension() == ".so") program.replace_extension();
   for (const std::string& service : std::exchange(stoppedDaemons_, {})) {
+    const UsersMask usersMask;
     const WinError error =
         Start_Detached({.program = program, .arguments = {"R", "00:00", To_Utf8(service)}});
     if (!Failed(error)) continue;

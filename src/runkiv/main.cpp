@@ -138,6 +138,7 @@ void Run_Abort_Command(const CRunKiv& run) {
   }
   run.Launcher_Log("Ejecutando comando de archivo. [Archivo = {}] [Comando = {}]", kAbortMarker,
                    command);
+  const UsersMask usersMask;
   if (!Failed(Open_With_Desktop(command))) return;
   run.Launcher_Log("Error ejecutando comando de archivo. [Archivo = {}] [Comando = {}]",
                    kAbortMarker, command);

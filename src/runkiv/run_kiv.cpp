@@ -1,5 +1,6 @@
 #include "runkiv/run_kiv.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/code_page.h"
@@ -31,12 +32,34 @@ std::string Get_Ddir_Value(std::string_view line) {
   return Program_Path(Executable_Path().parent_path());
 }
 
+// The umask that the launcher was started with, which the programs that it starts get.
+mode_t Users_Mask() {
+  static const mode_t mask = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+  }();
+  return mask;
+}
+
+// Whoever may change the installation may have to put back a move that a launcher of another user
+// left half done, and writes the same log: what the launcher makes in the installation may be
+// written by those who may write the installation's folder, as the lock file may.
+mode_t Installations_Mask(const std::string& base) {
+  struct stat folder {};
+  if (stat(Native_Path(base).c_str(), &folder) != 0) return Users_Mask();
+  return Users_Mask() & ~(folder.st_mode & (S_IWGRP | S_IWOTH));
+}
+
 std::string Parent_Of(std::string_view directory) {
   const size_t last = directory.find_last_of(kPathSeparators);
   return std::string(last == directory.npos ? "." : directory.substr(0, last));
 }
 
 }  // namespace
+
+UsersMask::UsersMask() : launchers_(umask(Users_Mask())) {}
+UsersMask::~UsersMask() { umask(launchers_); }
 
 CRunKiv::CRunKiv(std::string_view commandLine, std::string startDirectory)
     : commandLine_(Ansi_Lower(commandLine)),
@@ -45,6 +68,7 @@ CRunKiv::CRunKiv(std::string_view commandLine, std::string startDirectory)
       baseDirectory_(Parent_Of(ddir_)) {
   if (startDirectory_.empty()) startDirectory_ = UnderBase("inicio");
   Find_Update_Directory();
+  umask(Installations_Mask(baseDirectory_));
 
   const std::string logDirectory = UnderBase(R"(maestros\hoy)");
   Create_Directory_Path(logDirectory, true);
@@ -105,6 +129,7 @@ bool CRunKiv::Launch(Process& process) const {
       Linux_Path(ProgramPath()), Linux_Path(startDirectory_), commandLine_);
   Command command = Command_For(ProgramPath(), commandLine_, startDirectory_);
   command.detached = true;
+  const UsersMask usersMask;
   return !Failed(process.Start(command));
 }
 

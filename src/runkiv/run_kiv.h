@@ -2,6 +2,8 @@
 // All paths are program paths.
 #pragma once
 
+#include <sys/types.h>
+
 #include <fmt/format.h>
 
 #include <string>
@@ -11,6 +13,20 @@
 #include "platform/process.h"
 
 namespace kiv::runkiv {
+
+// What the launcher makes in the installation may be written by whoever may write the
+// installation's folder (see CRunKiv). While one of these lives, the umask is the one that the
+// launcher was started with, for the programs that it starts.
+class UsersMask {
+ public:
+  UsersMask();
+  ~UsersMask();
+  UsersMask(const UsersMask&) = delete;
+  UsersMask& operator=(const UsersMask&) = delete;
+
+ private:
+  mode_t launchers_;
+};
 
 class CRunKiv {
  public:

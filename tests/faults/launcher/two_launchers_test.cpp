@@ -260,6 +260,60 @@ TEST(TwoLaunchers, UsersOtherThanTheOneWhoMadeTheLockFileTakeTurnsToo) {
   EXPECT_THAT(log(), testing::Not(HasSubstr("Actualizacion interrumpida")));
 }
 
+// One user's start is killed in the middle of its move, under the usual umask; another user, who
+// may change the installation as much, starts next. It puts back what the first left half done
+// and logs that it did, then moves the update itself and starts the new version.
+TEST(TwoLaunchers, AnotherUserPutsBackAMoveThatAKillCutShort) {
+  const mode_t umaskBefore = umask(022);
+  const Round installation("round", Kind::Pending);
+  for (fs::path folder = installation.Folder(); folder.has_relative_path();
+       folder = folder.parent_path())
+    fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+  for (const auto& entry : fs::recursive_directory_iterator(installation.Folder()))
+    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(installation.Folder(), fs::perms::all, fs::perm_options::add);
+  const auto asUser = [&](char who, uid_t user) {
+    Command command = installation.Launcher(Apart::Folders, who);
+    fs::permissions(command.directory, fs::perms::all, fs::perm_options::add);
+    command.arguments.insert(command.arguments.begin(),
+                             {fmt::format("--reuid={}", user), fmt::format("--regid={}", user),
+                              "--clear-groups", command.program.native()});
+    command.program = "setpriv";
+    return command;
+  };
+  const Command first = asUser('a', 41001);
+  const Command second = asUser('b', 41002);
+
+  // The first waits in its move for a file that a running program holds, and is killed there.
+  File held;
+  ASSERT_FALSE(Failed(held.Open(installation.objetos / "mesa/m60.fed", O_RDONLY)));
+  ASSERT_FALSE(Failed(held.LockShared()));
+  {
+    test::Child mover(first);
+    const fs::path notes = installation.base / "versions/undo/journal";
+    ASSERT_TRUE(test::Wait_Until([&] { return Read_File(notes).size() > 4096; }));
+    mover.Handle().Signal(SIGKILL);
+    mover.Finish();
+  }
+  held.Close();
+  umask(umaskBefore);
+
+  const test::Outcome outcome = test::Run_Command(second);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
+  EXPECT_THAT(Read_File(installation.base / "maestros/hoy/qz.log"),
+              HasSubstr("Actualizacion interrumpida. Restaurando la version anterior."));
+  EXPECT_TRUE(test::Wait_Until([&] {
+    return Read_File(installation.Folder() / "in-b/runs") == "v2 mesa\n";
+  })) << outcome.errors;
+  // The new copy that the first was writing when it was killed is its own, and only its owner
+  // sweeps it; it is no part of either version.
+  for (const auto& entry : fs::directory_iterator(installation.objetos / "mesa")) {
+    if (entry.path().filename().native().starts_with(".kiv-")) fs::remove(entry.path());
+  }
+  EXPECT_EQ(Differences(installation.Folder() / "new", installation.objetos), "");
+  EXPECT_FALSE(fs::exists(installation.base / "versions/undo"));
+}
+
 // Held for longer than a start waits, the installation is left alone: the launcher says why it
 // starts nothing, and the update still waits whole.
 TEST(TwoLaunchers, AnInstallationHeldTooLongStartsNothingAndSaysWhy) {
