@@ -2,6 +2,7 @@
 #include "builder/builtins.h"
 #include "builder/buttons.h"
 #include "builder/fields.h"
+#include "builder/file_statements.h"
 #include "builder/window_statements.h"
 #include "desk.h"
 
@@ -156,6 +157,9 @@ Body Book_Trade(const Desk& desk, const Expr& number, const Expr& days) {
       code.Set(trades["numero"], number);
       code.Set(failed, 0);
       code.Write(trades, {}, [&] { code.Set(failed, 1); });
+      // The file may have taken the record and still lose it with its transaction: the ticket
+      // closes on a trade that is on the disk, which a desk killed right after it still has.
+      code.If(failed == 0, [&] { Flush_Files(code, [&] { code.Set(failed, 1); }); });
       // A free number refused is the file's own failure, which another try would only repeat.
       code.If(failed != 0, [&] {
         Find_Number(code, trades, number, taken);

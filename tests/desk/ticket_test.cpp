@@ -1,5 +1,6 @@
 // Typing a trade into the ticket as a trader used to other programs would.
 #include <gmock/gmock.h>
+#include <signal.h>
 
 #include "builder/builtins.h"
 #include "desk/sample_desk.h"
@@ -148,6 +149,47 @@ TEST(Ticket, ATradeThatCannotBeWrittenStaysOnTheTicketAndABoxSaysSo) {
   ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kTicket); }));
   Quit(desk);
   EXPECT_THAT(Booked_Trades(desk), testing::IsEmpty());
+}
+
+// Books one trade on a fresh desk of the folder, and ends it.
+void Book_First_Trade(test::SampleDesk& desk) {
+  desk.TypeInto(kMain, {"key", "F2"});
+  desk.TypeInto(kTicket, {"type", "BTP0933\tV\t1000\t\t02032026\t\tprimera\r"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kTicket); }));
+  Quit(desk);
+}
+
+// A record that the file took may still be lost with its transaction, as when the disk fails to
+// keep it: the ticket closes only once the trade is on the disk, and otherwise stays with a box.
+TEST(Ticket, ATradeThatTheDiskDoesNotKeepStaysOnTheTicketAndABoxSaysSo) {
+  test::SampleDesk first;
+  Book_First_Trade(first);
+  test::SampleDesk desk(first, test::Unsyncable_Files("operaciones.dat"));
+  desk.TypeInto(kMain, {"key", "F2"});
+  desk.TypeInto(kTicket, {"type", "BCP0631\tC\t2000\t\t02032026\t\tsin disco\r"});
+  desk.TypeInto("Operaci.*n no registrada", {"key", "Return"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow("Operaci.*n no registrada"); }));
+  EXPECT_TRUE(desk.HasWindow(kTicket));
+  desk.TypeInto(kTicket, {"key", "Escape"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kTicket); }));
+  desk.TypeInto(kMain, {"key", "alt+m", "s"});
+  desk.TypeInto("Terminar la mesa", {"key", "alt+t"});
+  desk.Finish();
+  EXPECT_THAT(Booked_Trades(desk), testing::ElementsAre("1 PRIMERA"));
+}
+
+// A desk that is killed, or whose machine stops, once the ticket has closed keeps the trade.
+TEST(Ticket, ABookedTradeOutlivesADeskKilledAsItsTicketCloses) {
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    test::SampleDesk desk;
+    desk.TypeInto(kMain, {"key", "F2"});
+    desk.TypeInto(kTicket, {"type", "BTP0933\tV\t1000\t\t02032026\t\tmatada\r"});
+    ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kTicket); }));
+    kill(desk.DeskProcess(), SIGKILL);
+    desk.Finish();
+    EXPECT_THAT(Booked_Trades(desk), testing::ElementsAre("1 MATADA")) << "round " << round;
+  }
 }
 
 // A desk whose file of trades cannot be made, as in a folder that its user may not write before
