@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "builder/builtins.h"
 #include "support/low_disk/low_disk.h"
@@ -230,35 +231,38 @@ TEST_F(Crash, EachReportNamesItsOwnDumpThoughMoreThanFiveCrashInOneSecond) {
 TEST_F(Crash, ADumpThatTookLongNamesNoEarlierCrashsDump) {
   // gcore notes the name that it was given, and a held crash's waits until the test lets it go.
   const FakeGcore gcore(
-      R"(echo "$2" > "$2.$3.begun"; while [ -n "$HOLD" ] && [ ! -e "$HOLD" ]; do sleep 0.01; done; )"
-      R"(rm "$2.$3.begun"; printf %s "$3" > "$2.$3")");
+      R"(echo "$3 $2" >> "$BEGAN"; while [ -n "$HOLD" ] && [ ! -e "$HOLD" ]; do sleep 0.01; done; )"
+      R"(printf %s "$3" > "$2.$3")");
   const fs::path go = gcore.folder / "go";
+  const fs::path began = gcore.folder / "began";
+  const std::string noted = "BEGAN=" + began.native();
   std::map<std::string, std::vector<std::string>> crashesNaming;  // dump -> the processes
   std::vector<std::unique_ptr<test::RunningProgram>> later;
   for (int crash = 0; crash < 5; ++crash)
-    later.push_back(Start_Waiting("prueba", {.environment = {gcore.Path()}}));
-  const auto begun = [&] {
-    for (const auto& entry : fs::directory_iterator(installation.Directory())) {
-      if (entry.path().extension() == ".begun") return entry.path().filename().string();
+    later.push_back(Start_Waiting("prueba", {.environment = {gcore.Path(), noted}}));
+  // The name that gcore was given for a process.
+  const auto beganAs = [&](pid_t process) {
+    std::istringstream lines(test::Read_File(began));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(std::to_string(process) + ' ')) return line.substr(line.find(' ') + 1);
     }
     return std::string();
   };
 
-  // The first crash and the held one begin their dumps in one second: a second that ends between
+  // The held crash and the first begin their dumps in one second: a second that ends between
   // them is tried again.
   std::unique_ptr<test::RunningProgram> held;
   std::string firstDump;
   for (int attempt = 0; attempt < 5 && !held; ++attempt) {
-    const auto first = Start_Waiting("prueba", {.environment = {gcore.Path()}});
-    auto holding = Start_Waiting("prueba", {.environment = {gcore.Path(), "HOLD=" + go.native()}});
-    const std::time_t second = std::time(nullptr);
-    ASSERT_TRUE(test::Wait_Until([&] { return std::time(nullptr) != second; }));
+    auto holding =
+        Start_Waiting("prueba", {.environment = {gcore.Path(), noted, "HOLD=" + go.native()}});
+    const auto first = Start_Waiting("prueba", {.environment = {gcore.Path(), noted}});
+    holding->Handle().Signal(SIGSEGV);
     first->Handle().Signal(SIGSEGV);
     firstDump = Dump_Named_In(Finish_Crashed(*first).errors);
     crashesNaming[firstDump].push_back(std::to_string(first->Handle().Id()));
-    holding->Handle().Signal(SIGSEGV);
-    ASSERT_TRUE(test::Wait_Until([&] { return !begun().empty(); }));
-    if (begun().starts_with(firstDump.substr(0, firstDump.size() - 4))) {
+    ASSERT_TRUE(test::Wait_Until([&] { return !beganAs(holding->Handle().Id()).empty(); }));
+    if (beganAs(holding->Handle().Id()) == beganAs(first->Handle().Id())) {
       held = std::move(holding);
     } else {
       Write_File(go, "");
