@@ -172,7 +172,8 @@ bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type) {
 }
 
 void Sweep_Abandoned_Replacements(const fs::path& folder) {
-  static const std::regex kName(R"(\.kiv-([0-9]{1,9})-[0-9]+\.tmp)");
+  // A kind may stand before ".tmp", as in the drafts of kept copies: ".kiv-PID-N.KIND.tmp".
+  static const std::regex kName(R"(\.kiv-([0-9]{1,9})-[0-9]+(?:\.[a-z-]+)?\.tmp)");
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();

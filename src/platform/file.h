@@ -97,8 +97,9 @@ WinError Replace_File(const fs::path& path, std::string_view bytes);
 // another process since only puts off a sweep.
 bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type);
 
-// Removes from the folder the new versions that were never put in place because their process
-// ended first. Those of a process that is alive, or that anyone holds locked, stay.
+// Removes from the folder the new versions, and the drafts of copies kept aside, that were never
+// put in place because their process ended first. Those of a process that is alive, or that anyone
+// holds locked, stay.
 void Sweep_Abandoned_Replacements(const fs::path& folder);
 
 }  // namespace kiv

@@ -3,16 +3,24 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <functional>
+#include <optional>
+#include <regex>
+#include <vector>
 
 #include "platform/file.h"
 #include "qz/base/local_time.h"
+#include "qz/base/native_files.h"
 
 namespace kiv {
 namespace {
 
 constexpr int kMostCopiesInASecond = 100;
+constexpr size_t kMostCopiesOfAFile = 5;
 constexpr size_t kPieceSize = size_t{1} << 20;
 
 // The bytes to keep: `read` gives the piece at an offset, shorter only at the end.
@@ -60,24 +68,86 @@ WinError Write_Copy(const File& file, const Source& source) {
   return file.Sync();
 }
 
+// Where a kept copy's name gives the second it was made, and then "-2", "-3"... within it.
+struct CopyOrder {
+  std::string second;
+  int sequence = 1;
+  auto operator<=>(const CopyOrder&) const = default;
+};
+
+std::optional<CopyOrder> Order_Of(std::string_view name, std::string_view prefix) {
+  static const std::regex kStamp(R"((\d{8}-\d{6})(?:-([1-9]\d{0,2}))?)");
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const std::string stamp(name.substr(prefix.size()));
+  std::smatch parts;
+  if (!std::regex_match(stamp, parts, kStamp)) return std::nullopt;
+  return CopyOrder{parts[1], parts[2].matched ? std::stoi(parts[2]) : 1};
+}
+
+// The copies of `original` kept beside it, oldest first.
+std::vector<std::pair<CopyOrder, fs::path>> Copies_Of(const fs::path& original) {
+  const std::string prefix = original.filename().native() + ".damaged-";
+  std::vector<std::pair<CopyOrder, fs::path>> copies;
+  std::error_code failed;
+  for (const auto& entry : fs::directory_iterator(Folder_Of(original), failed)) {
+    if (std::optional<CopyOrder> order = Order_Of(entry.path().filename().native(), prefix))
+      copies.emplace_back(std::move(*order), entry.path());
+  }
+  std::ranges::sort(copies);
+  return copies;
+}
+
+// A file that stays damaged is met again by every open, and each copy of it holds what was written
+// to it since: a program that opens it for every transaction would fill the disk. The first copy
+// shows the damage as it was found, and the newest what the file held last.
+void Prune_Copies(const fs::path& original, const fs::path& made) {
+  const std::vector<std::pair<CopyOrder, fs::path>> copies = Copies_Of(original);
+  if (copies.size() <= kMostCopiesOfAFile) return;
+  for (size_t at = 1; at < copies.size() - (kMostCopiesOfAFile - 1); ++at) {
+    if (copies[at].second.filename() != made.filename()) unlink(copies[at].second.c_str());
+  }
+}
+
+// Written under a temporary name and moved to its own, never over another: a copy cut short by a
+// kill never stands as a kept one, and the next copy sweeps it away.
 KeptCopy Keep(const fs::path& original, const Source& source) {
   if (std::optional<fs::path> kept = Copy_Holding(original, source)) return {std::move(*kept)};
   const std::tm now = Local_Time_Parts(std::time(nullptr));
-  const std::string stem = fmt::format(
-      "{}.damaged-{:04}{:02}{:02}-{:02}{:02}{:02}", original.filename().native(),
-      now.tm_year + kTmFirstYear, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
-  KeptCopy copy;
-  for (int attempt = 1; attempt <= kMostCopiesInASecond; ++attempt) {
+  const std::string second =
+      fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", now.tm_year + kTmFirstYear, now.tm_mon + 1,
+                  now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  const std::string stem = fmt::format("{}.damaged-{}", original.filename().native(), second);
+  KeptCopy copy{original.parent_path() / stem};
+  // After the highest of its second: a name that pruning freed would sort before the copies that
+  // came after it, and be taken for an older one.
+  int first = 1;
+  for (const auto& [order, path] : Copies_Of(original)) {
+    if (order.second == second) first = std::max(first, order.sequence + 1);
+  }
+  Sweep_Abandoned_Replacements(Folder_Of(original));
+  static std::atomic<unsigned> serial;
+  fs::path draft;
+  File file;
+  do {
+    draft = original.parent_path() / fmt::format(".kiv-{}-{}.damaged-copy.tmp", getpid(), ++serial);
+    copy.error = file.Open(draft, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  } while (copy.error == WinError::AlreadyExists);
+  if (Failed(copy.error)) return copy;
+  // So that a sweep by a program of another machine, to which this number means nothing, leaves it.
+  file.LockExclusive();
+  copy.error = Write_Copy(file, source);
+  for (int attempt = first; !Failed(copy.error) && attempt <= kMostCopiesInASecond; ++attempt) {
     copy.path =
         original.parent_path() / (attempt == 1 ? stem : fmt::format("{}-{}", stem, attempt));
-    File file;
-    copy.error = file.Open(copy.path, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (copy.error == WinError::AlreadyExists) continue;
-    if (!Failed(copy.error)) copy.error = Write_Copy(file, source);
-    if (file.IsOpen() && Failed(copy.error)) unlink(copy.path.c_str());
-    if (!Failed(copy.error)) Sync_Folder_Of(copy.path);
-    return copy;
+    if (Rename_Without_Replacing(draft, copy.path)) {
+      Sync_Folder_Of(copy.path);
+      Prune_Copies(original, copy.path);
+      return copy;
+    }
+    if (errno != EEXIST) copy.error = Win_Error(errno);
   }
+  if (!Failed(copy.error)) copy.error = WinError::AlreadyExists;
+  unlink(draft.c_str());
   return copy;
 }
 

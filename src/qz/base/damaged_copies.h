@@ -16,7 +16,8 @@ struct KeptCopy {
 
 // Beside `original`, as "NAME.damaged-YYYYMMDD-HHMMSS" ("-2", "-3"... added when that is taken),
 // synced, under a name that no save writes and never over another file. When a copy of the same
-// bytes is kept already, that one is named and no other is made.
+// bytes is kept already, that one is named and no other is made. Of the copies of one file, five
+// stay: the first and the four newest.
 //
 // `bytes` are what was read of `original`, which may have changed since.
 KeptCopy Keep_Damaged_Copy(const fs::path& original, std::string_view bytes);

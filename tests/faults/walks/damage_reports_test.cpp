@@ -12,6 +12,7 @@
 #include "db/busy/holder.h"
 #include "faults/walks/damage.h"
 #include "support/damaged_files/damaged_files.h"
+#include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
@@ -354,6 +355,66 @@ TEST_F(DamageReports, DamageMetWhileAnotherProgramHasTheFileOpenIsKeptAsideAndNa
     const std::string name = entry.path().filename();
     EXPECT_FALSE(name.starts_with("cuentas.dat.held-") || name == "cuentas.dat-fresh") << name;
   }
+}
+
+// A program that opens a file again after each time it met its damage, as one that opens and closes
+// its files for every transaction does, meets the damage once more each time and keeps the file
+// aside again, since its own writes changed it. Copies of a large file would fill the disk: five
+// are kept: the first, as the damage was found, and the four newest.
+TEST_F(DamageReports, OpeningADamagedFileAgainAndAgainKeepsFiveCopiesTheFirstAndTheNewest) {
+  Fill();
+  const std::vector<Leaf> records = Leaves_Of(Data(), "records");
+  ASSERT_GE(records.size(), 4u);
+  Garble_Page(Data(), records[records.size() / 2].page, 1000, 300);
+
+  ProgramBuilder program{"reabrir"};
+  const FileHandle file = Declare(program);
+  const Expr round = program.Variable(Int32("vuelta"));
+  program.Start([&](Code& code) {
+    code.OnError(500, 599, 2);
+    code.For(round, 1, 8, [&] {
+      code.Open(file);
+      code.Write(file, {kRecords + round, 100000 - kRecords - round, "otra"});
+      code.ForEachRecord(file, [] {});
+      code.Close(file);
+    });
+    code.Print("hecho");
+  });
+  const test::RunResult result = installation.Run(program);
+  ASSERT_THAT(result.printed, ElementsAre("hecho")) << result.log;
+
+  static const std::regex kLine(R"(it is kept as (cuentas\.dat\.damaged-[0-9-]+))");
+  std::vector<std::string> named;
+  for (auto line = std::sregex_iterator(result.log.begin(), result.log.end(), kLine);
+       line != std::sregex_iterator(); ++line) {
+    named.push_back((*line)[1]);
+  }
+  ASSERT_EQ(named.size(), 8u) << result.log;
+  std::vector<std::string> kept;
+  for (const fs::path& copy : KeptCopies()) kept.push_back(copy.filename());
+  EXPECT_THAT(kept,
+              testing::UnorderedElementsAre(named[0], named[4], named[5], named[6], named[7]));
+}
+
+// A kill in the middle of a copy leaves no copy cut short under a kept one's name, to be taken for
+// the file as it was found; the next step that meets the damage keeps it whole.
+TEST_F(DamageReports, ACopyCutShortByAKillIsNeverTakenForAKeptOne) {
+  Fill();
+  const std::vector<Leaf> records = Leaves_Of(Data(), "records");
+  ASSERT_GE(records.size(), 4u);
+  Garble_Page(Data(), records[records.size() / 2].page, 1000, 300);
+  const std::string damaged = test::Read_File(Data());
+
+  const test::RunResult killed = ReadAll(1, {.environment = test::Killed_In_Write(".damaged-")});
+  EXPECT_THAT(killed.printed, IsEmpty());
+  EXPECT_THAT(KeptCopies(), IsEmpty());
+
+  EXPECT_NE(ReadAll(1).exitCode, 0);
+  const std::vector<fs::path> copies = KeptCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(test::Read_File(copies[0]) == damaged);
+  for (const auto& entry : fs::directory_iterator(installation.Directory()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".kiv-")) << entry.path();
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 //
 // And a kill at a chosen moment: the process is killed right after a sync of a file whose path
 // holds a text has reached the disk, as a kill or a power cut may come then; or right after its
-// first write at an offset (pwrite) to such a file, in the middle of what it writes.
+// first write at an offset (pwrite) to such a file, in the middle of what it writes; or right after
+// its first write in order (write), as a copy is written.
 //
 // And a file system that keeps no extended attributes, as ramfs and many network shares: every
 // call that reads or writes one fails with "not supported".
@@ -25,6 +26,7 @@
 //   UNSYNCED_REMOVALS=text
 //   KILLED_AFTER_SYNC=text
 //   KILLED_AFTER_WRITE=text
+//   KILLED_IN_WRITE=text
 //   UNSYNCED_RENAMES=text, UNSYNCED_RENAMES_LIST=path
 //   UNSYNCED_DATA=text, UNSYNCED_DATA_LIST=path
 //   NO_EXTENDED_ATTRIBUTES=1
@@ -50,6 +52,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -480,6 +483,17 @@ ssize_t Write_Through(WriteAt real, int descriptor, const void* bytes, size_t co
 }  // namespace
 
 extern "C" {
+
+// Straight to the kernel, so that it serves before the real calls are found, as at start-up.
+ssize_t write(int descriptor, const void* bytes, size_t count) {
+  const ssize_t written = syscall(SYS_write, descriptor, bytes, count);
+  char path[PATH_MAX];
+  if (written > 0 && std::getenv("KILLED_IN_WRITE") != nullptr && Path_Of(descriptor, path) &&
+      Holds_Setting(path, "KILLED_IN_WRITE")) {
+    raise(SIGKILL);
+  }
+  return written;
+}
 
 ssize_t pwrite(int descriptor, const void* bytes, size_t count, off_t offset) {
   return Write_Through(realWriteAt, descriptor, bytes, count, offset);

@@ -45,6 +45,9 @@ std::vector<std::string> Killed_After_Sync(std::string_view text);
 // The program is killed right after its first write at an offset to a file whose path holds the
 // text: a journal, written in order, is not.
 std::vector<std::string> Killed_After_Write(std::string_view text);
+// The program is killed right after its first write in order to a file whose path holds the text,
+// as one that copies a file is, in the middle of the copy.
+std::vector<std::string> Killed_In_Write(std::string_view text);
 
 // The program stops (SIGSTOP) right after its first sync of a file whose path holds the text, as
 // a machine may stop in the middle of its work, until it is sent SIGCONT.

@@ -124,4 +124,8 @@ std::vector<std::string> Killed_After_Write(std::string_view text) {
   return Settings(fmt::format("KILLED_AFTER_WRITE={}", text));
 }
 
+std::vector<std::string> Killed_In_Write(std::string_view text) {
+  return Settings(fmt::format("KILLED_IN_WRITE={}", text));
+}
+
 }  // namespace kiv::test
