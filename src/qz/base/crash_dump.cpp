@@ -146,12 +146,35 @@ std::string_view Too_Large_Text() {
              : "No dump was written: it would have left less than a tenth of the disk free.\n";
 }
 
+// What the system says of the errors that a folder's write gives, in Spanish: the library's own
+// texts are English, and a crashing program cannot ask for another locale's.
+std::string_view Spanish_Description(int error) {
+  switch (error) {
+    case ENOENT: return "no existe el archivo o la carpeta";
+    case ENOTDIR: return "una parte de la ruta no es una carpeta";
+    case EACCES: return "permiso denegado";
+    case EPERM: return "operaci\xF3n no permitida";
+    case EROFS: return "sistema de archivos de solo lectura";
+    case ENOSPC: return "no queda espacio en el disco";
+    case EDQUOT: return "cuota de disco superada";
+    case EIO: return "error de entrada o salida";
+    case ENAMETOOLONG: return "nombre demasiado largo";
+    case ELOOP: return "demasiados enlaces simb\xF3licos";
+    case EMFILE:
+    case ENFILE: return "demasiados archivos abiertos";
+    default: {
+      const char* described = strerrordesc_np(error);
+      return described != nullptr ? described : "error desconocido";
+    }
+  }
+}
+
 template <size_t kCapacity>
 FixedText<kCapacity>& Say_Folder_Is_Unwritable(FixedText<kCapacity>& text, int error) {
   if (Get_Language() == Language::Spanish) {
     return text.Append(
         "No se ha escrito ning\xFAn volcado: no se puede escribir en su carpeta ({}).\n",
-        strerrordesc_np(error));
+        Spanish_Description(error));
   }
   return text.Append("No dump was written: its folder cannot be written ({}).\n",
                      strerrordesc_np(error));

@@ -296,22 +296,34 @@ TEST_F(Crash, ADumpThatTookLongNamesNoEarlierCrashsDump) {
   }
 }
 
-// Why no dump was written is said for a folder that cannot be written as for a full disk.
+// Why no dump was written is said for a folder that cannot be written as for a full disk, wholly
+// in the program's language.
 TEST_F(Crash, SaysWhyThereIsNoDumpWhenItsFolderCannotBeWritten) {
-  Write_Waiting("prueba");
-  // The run's log goes on outside, through a link, so that the test sees the program start.
+  const struct {
+    int language;
+    std::string_view why;
+  } cases[] = {
+      {1, "No dump was written: its folder cannot be written (Read-only file system)"},
+      {0,
+       "No se ha escrito ningún volcado: no se puede escribir en su carpeta (sistema de archivos "
+       "de solo lectura)"},
+  };
+  // The runs' logs go on outside, through links, so that the test sees the programs start.
   const test::TempDirectory elsewhere;
-  test::Write_File(elsewhere / "run1.log", "");
-  fs::create_symlink(elsewhere / "run1.log", installation / "run1.log");
-  const test::OwnMount unwritable(installation.Directory(), test::OwnMount::ReadOnly);
-  const auto running = Start_Written("prueba");
-  running->Handle().Signal(SIGSEGV);
-  const test::RunResult result = Finish_Crashed(*running);
-  EXPECT_THAT(Dumps_In(installation.Directory()), IsEmpty());
-  EXPECT_THAT(
-      result.errors,
-      AllOf(HasSubstr("No dump was written: its folder cannot be written (Read-only file system)"),
-            Not(HasSubstr("dump file"))));
+  for (const char* log : {"run1.log", "run2.log"}) {
+    test::Write_File(elsewhere / log, "");
+    fs::create_symlink(elsewhere / log, installation / log);
+  }
+  for (const auto& [language, why] : cases) {
+    SCOPED_TRACE(why);
+    Write_Waiting("prueba", [&](Code& code) { code.Do(Builtin(Fn::Idioma, {Expr(language)})); });
+    const test::OwnMount unwritable(installation.Directory(), test::OwnMount::ReadOnly);
+    const auto running = Start_Written("prueba");
+    running->Handle().Signal(SIGSEGV);
+    const test::RunResult result = Finish_Crashed(*running);
+    EXPECT_THAT(Dumps_In(installation.Directory()), IsEmpty());
+    EXPECT_THAT(result.errors, AllOf(HasSubstr(std::string(why)), Not(HasSubstr("dump file"))));
+  }
 }
 
 TEST_F(Crash, WritesNoDumpThatWouldLeaveLessThanATenthOfTheDiskFree) {

@@ -7,6 +7,7 @@
 
 #include <climits>
 
+#include "qz/base/language.h"
 #include "qz/base/native_files.h"
 #include "support/children.h"
 #include "support/low_disk/low_disk.h"
@@ -90,6 +91,16 @@ TEST(CrashReport, WithoutAFaultOrADumper) {
             "MiniDumpWriteDump -FAILED (LastError:2)\nNo such file or directory");
   EXPECT_EQ(WriteMiniDump("missing/x.dmp").diagnostics,
             "No dump was written: its folder cannot be written (No such file or directory).\n");
+}
+
+// The reason goes to the user whole in the program's language, the system's own words included.
+TEST(CrashReport, SaysInSpanishWhyAFolderCannotBeWritten) {
+  Set_Language(Language::Spanish);
+  const DumpResult none = WriteMiniDump("missing/x.dmp");
+  Set_Language(Language::English);
+  EXPECT_EQ(none.diagnostics,
+            "No se ha escrito ning\xFAn volcado: no se puede escribir en su carpeta (no existe el "
+            "archivo o la carpeta).\n");
 }
 
 }  // namespace
