@@ -75,7 +75,8 @@ std::vector<char*> Pointers_To(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// The child gets the standard streams and no other descriptor, and none of our signal settings.
+// The child gets the standard streams and no other descriptor but the one passed, and none of our
+// signal settings.
 struct SpawnSettings {
   explicit SpawnSettings(const Command& command) {
     posix_spawn_file_actions_init(&actions);
@@ -88,7 +89,11 @@ struct SpawnSettings {
       posix_spawn_file_actions_adddup2(&actions, command.output, STDOUT_FILENO);
     if (command.errors >= 0)
       posix_spawn_file_actions_adddup2(&actions, command.errors, STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // A descriptor given to itself loses its close-on-exec flag.
+    if (command.passed >= 0)
+      posix_spawn_file_actions_adddup2(&actions, command.passed, kPassedDescriptor);
+    posix_spawn_file_actions_addclosefrom_np(
+        &actions, command.passed >= 0 ? kPassedDescriptor + 1 : STDERR_FILENO + 1);
     if (!command.directory.empty()) {
       posix_spawn_file_actions_addchdir_np(&actions, command.directory.c_str());
     }

@@ -29,7 +29,11 @@ struct Command {
   int errors = -1;
   // In a session of its own, so that it outlives the caller's terminal.
   bool detached = false;
+  // A descriptor that the child gets as kPassedDescriptor, beside the standard streams; -1: none.
+  int passed = -1;
 };
+
+inline constexpr int kPassedDescriptor = 3;
 
 // A command line as a program wrote it. Its first word is a program path.
 Command Command_From_Line(std::string_view line);

@@ -16,6 +16,8 @@ class LauncherLock {
   // launcher goes on as one alone would.
   bool Acquire(std::chrono::milliseconds limit = kInstallationWait);
   void Release() { lock_.Release(); }
+  // See InstallationLock::Descriptor.
+  int Descriptor() const { return lock_.Descriptor(); }
 
  private:
   const CRunKiv& run_;

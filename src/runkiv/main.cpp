@@ -175,8 +175,9 @@ int Run(std::string commandLine) {
   Updater updater(run);
   if (!updater.Apply_Pending_Updates()) return kExitRan;
   const bool nextVersion = run.Marker_Exists(kNextVersionMarker);
-  const Updater::Outcome outcome =
-      nextVersion ? updater.Apply_Next_Version() : Updater::Outcome::KeptEarlier;
+  const Updater::Outcome outcome = nextVersion
+                                       ? updater.Apply_Next_Version(installation.Descriptor())
+                                       : Updater::Outcome::KeptEarlier;
   if (outcome == Updater::Outcome::Stop) return kExitRan;
   if (!run.Marker_Exists(kNextVersionMarker)) run.EndUpdate();
   installation.Release();

@@ -10,6 +10,7 @@
 #include "qz/base/file_operations.h"
 #include "qz/base/path_names.h"
 #include "qz/base/updates/file_list.h"
+#include "qz/base/updates/installation_lock.h"
 
 namespace kiv::runkiv {
 namespace {
@@ -123,12 +124,18 @@ bool CRunKiv::BeginUpdate() const {
 
 void CRunKiv::EndUpdate() const { Remove_Path(UnderBase(kVersionBeingUpdated)); }
 
-bool CRunKiv::Launch(Process& process) const {
+bool CRunKiv::Launch(Process& process, int installation) const {
   Launcher_Log(
       "Ejecutando aplicacion.\n[Nombre_app = {}]\n[Dir_trabajo = {}]\n [Linea_comandos = {}].",
       Linux_Path(ProgramPath()), Linux_Path(startDirectory_), commandLine_);
   Command command = Command_For(ProgramPath(), commandLine_, startDirectory_);
   command.detached = true;
+  if (installation >= 0) {
+    command.passed = installation;
+    command.environment.push_back(fmt::format("{}={}", kPassedInstallationLock, kPassedDescriptor));
+  } else {
+    command.environment.emplace_back(kPassedInstallationLock);
+  }
   const UsersMask usersMask;
   return !Failed(process.Start(command));
 }

@@ -57,7 +57,9 @@ class CRunKiv {
   void Find_Update_Directory();
 
   // Starts the main program, in a session of its own.
-  bool Launch(Process& process) const;
+  // `installation`: the descriptor of the installation's lock, to pass to a program that is to
+  // change the installation while this one holds it; -1 for one that runs on its own.
+  bool Launch(Process& process, int installation = -1) const;
 
   // One entry of the shared qz.log.
   template <typename... Args>

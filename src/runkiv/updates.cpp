@@ -200,7 +200,7 @@ std::string Updater::NextVersionFolder() const {
 
 // Nothing is removed, and nothing run, before the new files have been checked; a version that
 // does not check is put back.
-Updater::Outcome Updater::Apply_Next_Version() {
+Updater::Outcome Updater::Apply_Next_Version(int installation) {
   run_.Launcher_Log("Proceso de siguiente version comienza.");
   const std::string folder = NextVersionFolder();
   const Move move = Apply_Update_Folder(folder, /*pending=*/false);
@@ -236,7 +236,7 @@ Updater::Outcome Updater::Apply_Next_Version() {
     Remove_Junk_Files(run_, lists.files, delivered);
   run_.Remove_Marker_File(R"(objetos\*.aa)");
   run_.Remove_Marker_File(R"(objetos\abort.ver)");
-  if (!Run_Kiv_New()) {
+  if (!Run_Kiv_New(installation)) {
     run_.Launcher_Log("Error al ejecutar la siguiente version.");
     return Outcome::Stop;
   }
@@ -249,8 +249,10 @@ Updater::Outcome Updater::Apply_Next_Version() {
   return Outcome::Installed;
 }
 
-// The application named "nuevo" converts whatever the new version needs.
-bool Updater::Run_Kiv_New() const {
+// The application named "nuevo" converts whatever the new version needs, and may update the
+// installation meanwhile: it holds the installation with the launcher, whose lock it is passed,
+// and no other launcher starts the version until it is done.
+bool Updater::Run_Kiv_New(int installation) const {
   std::vector<std::string> words = Split_Command_Line(run_.CommandLine());
   words.erase(words.begin(),
               std::ranges::find_if(words, [](auto& word) { return Contains(word, "ddir="); }));
@@ -258,7 +260,8 @@ bool Updater::Run_Kiv_New() const {
   words.insert(words.begin(), "nuevo");
 
   Process process;
-  if (!CRunKiv(Join_Command_Line(words), run_.StartDirectory()).Launch(process)) return false;
+  if (!CRunKiv(Join_Command_Line(words), run_.StartDirectory()).Launch(process, installation))
+    return false;
   process.Wait();
   return true;
 }

@@ -21,7 +21,9 @@ class Updater {
   // KeptEarlier: the update is not installed, and the earlier version, whole, may start. Stop: the
   // launcher is to end; so it does when what was moved could not all be put back, which the next
   // start then finishes.
-  Outcome Apply_Next_Version();
+  // `installation` is the descriptor of the installation's lock that the launcher holds, passed to
+  // the new version's first run so that it may update the installation; -1 where none is held.
+  Outcome Apply_Next_Version(int installation);
   bool Verify_Program_Files() const;
 
  private:
@@ -34,7 +36,7 @@ class Updater {
   Move Put_Back();
   void Tell_Not_Installed(std::string_view update, std::string_view file, Move move) const;
   std::string NextVersionFolder() const;
-  bool Run_Kiv_New() const;
+  bool Run_Kiv_New(int installation) const;
   bool UserAccepts(const std::vector<std::string>& differentFiles) const;
 
   const CRunKiv& run_;

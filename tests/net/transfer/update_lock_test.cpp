@@ -163,5 +163,44 @@ TEST_F(WaitingChange, AChangeThatCameHalfOverAnotherIsNotApplied) {
   EXPECT_EQ(Launch(), "a2b2");
 }
 
+// The new version's first run, started by the launcher that moved the version in, installs an
+// update at once: the launcher holds the installation for it, and the run's updater does not wait
+// for the launcher that waits for it.
+TEST_F(UpdateLock, TheNewVersionsFirstRunInstallsAnUpdateAtOnce) {
+  const fs::path objetos = base / "objetos";
+  Write_File(objetos / "update.ver", "");
+  Write_File(base / "versions/v1/next version/objetos/mesa/b.fed", "b nuevo");
+  ProgramBuilder first("nuevo");
+  first.Header().networkFlags = kDirectNode;
+  const MessageHandle notice = Net_Event_Message(first);
+  On_Arrival(first, notice, [&](Code& code) {
+    code.If(notice["evento"] == kAgentConnectedEvent, [&] { Check_Directory(code, "Mesa"); });
+    code.If(notice["evento"] == kAgentFailedEvent, [&] { code.Finish(); });
+  });
+  Print_Transfer_Events(first, 2);
+  first.Start([&](Code& code) {
+    Connect(code, To(server.Port()));
+    Serve(code);
+  });
+  first.WriteTo(installation.Directory());
+
+  const fs::path log = base / "nuevo.log";
+  const auto started = std::chrono::steady_clock::now();
+  const test::Outcome launcher = test::Run_Command(
+      {.program = test::System_Directory() / "runkiv",
+       .arguments = {"mesa", "DDIR=" + installation.Directory().native()},
+       .environment = test::With_Roomy_Disk(
+           {"QZLOGFILE=" + log.native(), "QZLOG=1", "QZ_LOG_DETAIL=R", "QT_QPA_PLATFORM"})},
+      kInstallationWait + 30s);
+  EXPECT_EQ(launcher.exitCode, 1) << launcher.errors;
+  EXPECT_THAT(test::Printed_Lines(Read_File(log)), ElementsAre("56", "51")) << Read_File(log);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kInstallationWait)
+      << "the first run waited for its own launcher";
+  EXPECT_EQ(Read_File(objetos / "mesa/b.fed"), "b nuevo");
+  EXPECT_EQ(Read_File(objetos / "mesa/a.fed"), "nuevo");
+  EXPECT_EQ(Read_File(base / "versions/backstep/backstep1/objetos/mesa/a.fed"), "viejo");
+  EXPECT_FALSE(fs::exists(objetos / "update.ver"));
+}
+
 }  // namespace
 }  // namespace kiv::builder

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/paths.h"
 #include "qz/base/directories.h"
@@ -64,6 +67,27 @@ InstallationLock::Attempt InstallationLock::Try(const fs::path& path) {
   return Attempt::Busy;
 }
 
+// The runner passed its lock when the descriptor that the variable names is this very lock file.
+// A program that the passed one runs in turn has no such descriptor, or another file under it.
+bool InstallationLock::Take_Passed(const fs::path& path) {
+  const char* passed = std::getenv(std::string(kPassedInstallationLock).c_str());
+  int descriptor = -1;
+  if (passed == nullptr ||
+      std::from_chars(passed, passed + std::strlen(passed), descriptor).ec != std::errc() ||
+      descriptor < 0)
+    return false;
+  struct stat own {};
+  struct stat named {};
+  if (fstat(descriptor, &own) != 0 || stat(path.c_str(), &named) != 0 ||
+      own.st_dev != named.st_dev || own.st_ino != named.st_ino)
+    return false;
+  // A copy of the descriptor shares its lock, and letting it go leaves the passed one held.
+  const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return false;
+  file_ = File(copy);
+  return true;
+}
+
 void InstallationLock::Release() {
   mark_.reset();
   file_.Close();
@@ -74,6 +98,7 @@ InstallationLock::Outcome InstallationLock::Acquire(std::string_view base, const
   const std::string path = Path_Of(base);
   Create_Directory_Path(path, false);
   const fs::path native = Native_Path(path);
+  if (Take_Passed(native)) return Outcome::Held;
   if (!Failed(file_.Open(native, O_RDWR | O_CREAT | O_NOFOLLOW))) {
     Share_As_Its_Folder(file_, native);
   } else if (Failed(file_.Open(native, O_RDONLY | O_NOFOLLOW))) {

@@ -6,6 +6,10 @@
 // to which the share carries locks. Its holder also leaves a holder mark beside it, so that on a
 // share that does not carry locks between machines a waiter still waits for one of another machine.
 //
+// A holder that runs a program which is to change the installation on its behalf, as the new
+// version's first run, passes it the lock: the program holds the installation then as the holder
+// does, for as long as either lives, and no other gets in between.
+//
 // Not thread-safe; one object for each holder.
 #pragma once
 
@@ -28,6 +32,9 @@ namespace kiv {
 // longer than that to see it go; the margin covers the polls and the machines' clocks.
 inline constexpr std::chrono::seconds kInstallationWait =
     kHolderMarkStaleAfter + std::chrono::seconds(15);
+
+// Names the descriptor by which a program that is run holds the installation of its runner.
+inline constexpr std::string_view kPassedInstallationLock = "KIV_INSTALLATION_LOCK";
 
 class InstallationLock {
  public:
@@ -57,12 +64,16 @@ class InstallationLock {
                   std::chrono::milliseconds limit = kInstallationWait);
   void Release();
 
+  // While held, the descriptor to pass to a program that is to hold the installation too; else -1.
+  int Descriptor() const { return file_.Get(); }
+
   // The errno of the last attempt that failed, for the log.
   int Error() const { return error_; }
 
  private:
   enum class Attempt { Held, Busy, Unavailable };
   Attempt Try(const fs::path& path);
+  bool Take_Passed(const fs::path& path);
 
   File file_;
   std::optional<HolderMark> mark_;
