@@ -203,6 +203,23 @@ TEST(TwoLaunchers, TheSecondWaitsForALiveMoveAndStartsWhatItInstalled) {
   EXPECT_THAT(log(), testing::Not(HasSubstr("Actualizacion interrumpida")));
 }
 
+// Every user may pass through the folders that lead to the trial's own.
+void Open_The_Way_To(const fs::path& trial) {
+  for (fs::path folder = trial; folder.has_relative_path(); folder = folder.parent_path())
+    fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+}
+
+// The launcher as another user starts it, from a working folder that every user may write.
+Command As_User(const Round& installation, char who, uid_t user) {
+  Command command = installation.Launcher(Apart::Folders, who);
+  fs::permissions(command.directory, fs::perms::all, fs::perm_options::add);
+  command.arguments.insert(command.arguments.begin(),
+                           {fmt::format("--reuid={}", user), fmt::format("--regid={}", user),
+                            "--clear-groups", command.program.native()});
+  command.program = "setpriv";
+  return command;
+}
+
 // The installation's lock file was made by one user's start, an administrator's, under the usual
 // umask; two other users, who may change the installation as much, start together while the first
 // of them moves an update. The second waits for the first instead of putting back its live notes,
@@ -212,9 +229,7 @@ TEST(TwoLaunchers, UsersOtherThanTheOneWhoMadeTheLockFileTakeTurnsToo) {
   const Round installation("round", Kind::Pending);
   // The users may reach the trial's folder and change all of the installation. What the first
   // start makes, but for the lock file, is theirs too: the log is no part of the trial.
-  for (fs::path folder = installation.Folder(); folder.has_relative_path();
-       folder = folder.parent_path())
-    fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+  Open_The_Way_To(installation.Folder());
   const auto openToAll = [&] {
     for (const auto& entry : fs::recursive_directory_iterator(installation.Folder())) {
       if (entry.path() != installation.base / "versions/lock")
@@ -228,16 +243,8 @@ TEST(TwoLaunchers, UsersOtherThanTheOneWhoMadeTheLockFileTakeTurnsToo) {
     return Read_File(installation.Folder() / "in-x/runs") == "v1 mesa\n";
   })) << administrator.errors;
   fs::rename(installation.Folder() / "do.copy", installation.update / "do.copy");
-  const auto asUser = [&](char who, uid_t user) {
-    Command command = installation.Launcher(Apart::Folders, who);
-    command.arguments.insert(command.arguments.begin(),
-                             {fmt::format("--reuid={}", user), fmt::format("--regid={}", user),
-                              "--clear-groups", command.program.native()});
-    command.program = "setpriv";
-    return command;
-  };
-  const Command first = asUser('a', 41001);
-  const Command second = asUser('b', 41002);
+  const Command first = As_User(installation, 'a', 41001);
+  const Command second = As_User(installation, 'b', 41002);
   openToAll();
   umask(umaskBefore);
 
@@ -266,23 +273,12 @@ TEST(TwoLaunchers, UsersOtherThanTheOneWhoMadeTheLockFileTakeTurnsToo) {
 TEST(TwoLaunchers, AnotherUserPutsBackAMoveThatAKillCutShort) {
   const mode_t umaskBefore = umask(022);
   const Round installation("round", Kind::Pending);
-  for (fs::path folder = installation.Folder(); folder.has_relative_path();
-       folder = folder.parent_path())
-    fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+  Open_The_Way_To(installation.Folder());
   for (const auto& entry : fs::recursive_directory_iterator(installation.Folder()))
     fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
   fs::permissions(installation.Folder(), fs::perms::all, fs::perm_options::add);
-  const auto asUser = [&](char who, uid_t user) {
-    Command command = installation.Launcher(Apart::Folders, who);
-    fs::permissions(command.directory, fs::perms::all, fs::perm_options::add);
-    command.arguments.insert(command.arguments.begin(),
-                             {fmt::format("--reuid={}", user), fmt::format("--regid={}", user),
-                              "--clear-groups", command.program.native()});
-    command.program = "setpriv";
-    return command;
-  };
-  const Command first = asUser('a', 41001);
-  const Command second = asUser('b', 41002);
+  const Command first = As_User(installation, 'a', 41001);
+  const Command second = As_User(installation, 'b', 41002);
 
   // The first waits in its move for a file that a running program holds, and is killed there.
   File held;

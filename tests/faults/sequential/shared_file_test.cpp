@@ -68,6 +68,21 @@ void Wait_For_Turn(Code& code) {
   code.While(Builtin(Fn::ExisteArchivo, {"sigue"}) == 0, [&] { code.Pause(Number("0.01")); });
 }
 
+// A program that reads the record, prints "leido", waits for its turn, rewrites the record as
+// "regrabada" and prints "hecho".
+void Rewrite_In_Turn(ProgramBuilder& program, uint64_t record) {
+  const FileHandle file = Declare(program);
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Read(file, Numbered(record));
+    code.Print("leido");
+    Wait_For_Turn(code);
+    code.Set(file["texto"], "regrabada");
+    code.Rewrite(file);
+    code.Print("hecho");
+  });
+}
+
 class SharedSequentialFile : public testing::Test {
  protected:
   void SetUp() override { fs::current_path(installation.Directory()); }
@@ -514,16 +529,7 @@ TEST_F(SharedSequentialFile, WithoutMarksARewriteIsRefusedAfterAnotherProgramsCh
     // Marks that this program cannot read.
     test::Write_File("lista-moves", "");
     ProgramBuilder program;
-    const FileHandle file = Declare(program);
-    program.Start([&](Code& code) {
-      code.Open(file);
-      code.Read(file, Numbered(kRead));
-      code.Print("leido");
-      Wait_For_Turn(code);
-      code.Set(file["texto"], "regrabada");
-      code.Rewrite(file);
-      code.Print("hecho");
-    });
+    Rewrite_In_Turn(program, kRead);
     const auto running =
         installation.Start(program, {.environment = test::Unreadable_File("lista-moves")});
     ASSERT_TRUE(running->WaitForPrinted("leido")) << running->Log();
@@ -591,16 +597,7 @@ TEST_F(SharedSequentialFile, DamagedMarksNeverLetARewriteLandOnAMovedRecord) {
     ASSERT_EQ(Change(150, false).exitCode, 0);
     const std::string before = test::Read_File("lista");
     ProgramBuilder program;
-    const FileHandle file = Declare(program);
-    program.Start([&](Code& code) {
-      code.Open(file);
-      code.Read(file, Numbered(kRead));
-      code.Print("leido");
-      Wait_For_Turn(code);
-      code.Set(file["texto"], "regrabada");
-      code.Rewrite(file);
-      code.Print("hecho");
-    });
+    Rewrite_In_Turn(program, kRead);
     const auto running = installation.Start(program);
     ASSERT_TRUE(running->WaitForPrinted("leido")) << running->Log();
     // The newest slot, or both, no longer pass their sums.

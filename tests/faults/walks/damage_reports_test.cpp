@@ -77,6 +77,14 @@ class DamageReports : public testing::Test {
     return installation.Run(program, {.arguments = {"QZCTCHK=cuentas"}});
   }
 
+  // A page in the middle of the records, so that a rebuild would leave some out.
+  void Fill_And_Damage_A_Page_Of_Records() {
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    const std::vector<Leaf> records = Leaves_Of(Data(), "records");
+    ASSERT_GE(records.size(), 4u);
+    Garble_Page(Data(), records[records.size() / 2].page, 1000, 300);
+  }
+
   std::vector<fs::path> KeptCopies() const {
     return test::Kept_Copies(installation.Directory(), "cuentas.dat");
   }
@@ -266,10 +274,7 @@ TEST_F(DamageReports, TheLineCountsOnlyRecordsThatCanBeReadWithTheirEntries) {
 // A process that has once waited in vain for another repairs nothing, since others use its files.
 // The damage that it meets afterwards is kept aside and named all the same.
 TEST_F(DamageReports, DamageMetAfterWaitingForAnotherIsKeptAsideAndNamed) {
-  Fill();
-  const std::vector<Leaf> records = Leaves_Of(Data(), "records");
-  ASSERT_GE(records.size(), 4u);
-  Garble_Page(Data(), records[records.size() / 2].page, 1000, 300);
+  ASSERT_NO_FATAL_FAILURE(Fill_And_Damage_A_Page_Of_Records());
   const std::string damaged = test::Read_File(Data());
 
   ProgramBuilder program{"esperar"};
@@ -362,10 +367,7 @@ TEST_F(DamageReports, DamageMetWhileAnotherProgramHasTheFileOpenIsKeptAsideAndNa
 // aside again, since its own writes changed it. Copies of a large file would fill the disk: five
 // are kept: the first, as the damage was found, and the four newest.
 TEST_F(DamageReports, OpeningADamagedFileAgainAndAgainKeepsFiveCopiesTheFirstAndTheNewest) {
-  Fill();
-  const std::vector<Leaf> records = Leaves_Of(Data(), "records");
-  ASSERT_GE(records.size(), 4u);
-  Garble_Page(Data(), records[records.size() / 2].page, 1000, 300);
+  ASSERT_NO_FATAL_FAILURE(Fill_And_Damage_A_Page_Of_Records());
 
   ProgramBuilder program{"reabrir"};
   const FileHandle file = Declare(program);
@@ -399,10 +401,7 @@ TEST_F(DamageReports, OpeningADamagedFileAgainAndAgainKeepsFiveCopiesTheFirstAnd
 // A kill in the middle of a copy leaves no copy cut short under a kept one's name, to be taken for
 // the file as it was found; the next step that meets the damage keeps it whole.
 TEST_F(DamageReports, ACopyCutShortByAKillIsNeverTakenForAKeptOne) {
-  Fill();
-  const std::vector<Leaf> records = Leaves_Of(Data(), "records");
-  ASSERT_GE(records.size(), 4u);
-  Garble_Page(Data(), records[records.size() / 2].page, 1000, 300);
+  ASSERT_NO_FATAL_FAILURE(Fill_And_Damage_A_Page_Of_Records());
   const std::string damaged = test::Read_File(Data());
 
   const test::RunResult killed = ReadAll(1, {.environment = test::Killed_In_Write(".damaged-")});

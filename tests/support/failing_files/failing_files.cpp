@@ -466,17 +466,22 @@ int Control_Through(Control real, int descriptor, int command, void* argument) {
   return real(standIn, command, argument);
 }
 
+// Once something was written to a file whose path holds the setting's text.
+void Kill_After_Write(int descriptor, ssize_t written, const char* setting) {
+  char path[PATH_MAX];
+  if (written > 0 && std::getenv(setting) != nullptr && Path_Of(descriptor, path) &&
+      Holds_Setting(path, setting)) {
+    raise(SIGKILL);
+  }
+}
+
 ssize_t Write_Through(WriteAt real, int descriptor, const void* bytes, size_t count, off_t offset) {
   if (real == nullptr) {
     errno = ENOSYS;
     return -1;
   }
   const ssize_t written = real(descriptor, bytes, count, offset);
-  char path[PATH_MAX];
-  if (written > 0 && std::getenv("KILLED_AFTER_WRITE") != nullptr && Path_Of(descriptor, path) &&
-      Holds_Setting(path, "KILLED_AFTER_WRITE")) {
-    raise(SIGKILL);
-  }
+  Kill_After_Write(descriptor, written, "KILLED_AFTER_WRITE");
   return written;
 }
 
@@ -487,11 +492,7 @@ extern "C" {
 // Straight to the kernel, so that it serves before the real calls are found, as at start-up.
 ssize_t write(int descriptor, const void* bytes, size_t count) {
   const ssize_t written = syscall(SYS_write, descriptor, bytes, count);
-  char path[PATH_MAX];
-  if (written > 0 && std::getenv("KILLED_IN_WRITE") != nullptr && Path_Of(descriptor, path) &&
-      Holds_Setting(path, "KILLED_IN_WRITE")) {
-    raise(SIGKILL);
-  }
+  Kill_After_Write(descriptor, written, "KILLED_IN_WRITE");
   return written;
 }
 
