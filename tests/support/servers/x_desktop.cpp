@@ -64,9 +64,19 @@ XDesktop::~XDesktop() {
 }
 
 std::string XDesktop::Run(const std::string& program, std::vector<std::string> arguments) const {
-  return Run_Command(
-             {.program = program, .arguments = std::move(arguments), .environment = {setting_}})
-      .output;
+  const Command command{
+      .program = program, .arguments = std::move(arguments), .environment = {setting_}};
+  // A search walks every window, and ends with an X error when one goes away under it, as the
+  // frame of a box that has just closed does. That says nothing of the windows sought: it looks
+  // again, for as long as windows keep going.
+  const bool searching =
+      program == "xdotool" && !command.arguments.empty() && command.arguments.front() == "search";
+  Outcome outcome;
+  Wait_Until([&] {
+    outcome = Run_Command(command);
+    return !searching || outcome.errors.find("X Error of failed request") == std::string::npos;
+  });
+  return outcome.output;
 }
 
 std::string XDesktop::FindWindow(const std::string& title) const {
