@@ -30,6 +30,10 @@ using enum RuntimeError;
 
 bool File_Is_There(const fs::path& path) { return access(path.c_str(), F_OK) == 0; }
 
+// What a refused change by a record number tells the program: the file was changed from outside
+// since the number was taken, so the number no longer leads to the record.
+constexpr WinError kChangedSinceTaken{1006};
+
 // The highest record number that a read may take.
 constexpr uint32_t kLastNumber = std::numeric_limits<uint32_t>::max() - 1;
 
@@ -219,6 +223,7 @@ class SequentialStorage final : public Storage {
                                  "deletions are not made",
                                  path_.string()),
                      "SEQ");
+      lastError_ = kChangedSinceTaken;
       return DeleteRecordFailed;
     }
     size_ = stream_.Size();
@@ -499,6 +504,7 @@ class SequentialStorage final : public Storage {
   // Under the change lock, before a change by the number: says so when the record has moved.
   bool WasMoved(const RecordView& view, const MoveMarks& marks) {
     if (!MovedSinceTaken(view, marks)) return false;
+    lastError_ = kChangedSinceTaken;
     Log_Force_Line(fmt::format("{}: record {} has been moved by another program's insert or delete "
                                "since it was read, and is not changed",
                                path_.string(), view.currentRecord),

@@ -263,6 +263,49 @@ TEST_F(SharedSequentialFile, AWriteToAFileThatAnotherProgramErasedIsRefused) {
   }
 }
 
+// A program that handles the refusal in a branch reads why, as for any other failure of the file.
+TEST_F(SharedSequentialFile, ARefusedChangeOfAMovedRecordNamesItsCause) {
+  const Expr last = Builtin(Fn::TextoUltimoError, {});
+  for (const bool rewrites : {true, false}) {
+    SCOPED_TRACE(rewrites ? "rewrite" : "delete");
+    fs::remove("sigue");
+    const std::string before = Lines(1, 50);
+    test::Write_File("lista", before);
+    ProgramBuilder program;
+    const FileHandle file = Declare(program);
+    program.Start([&](Code& code) {
+      code.Open(file);
+      code.Read(file, Numbered(20));
+      code.Print("leido");
+      Wait_For_Turn(code);
+      const auto tell = [&] { code.Print(Join({"refused: ", last})); };
+      if (rewrites) {
+        code.Set(file["texto"], "regrabada");
+        code.Rewrite(file, {}, tell);
+      } else {
+        code.Delete(file, {}, tell);
+      }
+      code.Print(Join({"after: ", last}));
+    });
+    const auto running = installation.Start(program);
+    ASSERT_TRUE(running->WaitForPrinted("leido")) << running->Log();
+    ASSERT_EQ(Change(10, true).exitCode, 0);
+    test::Write_File("sigue", "");
+    const test::RunResult result = running->Finish();
+
+    EXPECT_EQ(result.exitCode, 0) << result.log;
+    EXPECT_THAT(result.printed,
+                testing::ElementsAre(
+                    "leido",
+                    AllOf(HasSubstr("refused: "), HasSubstr(rewrites ? "(519) " : "(537) "),
+                          HasSubstr("[lista, 1006]")),
+                    "after:"))
+        << result.log;
+    EXPECT_THAT(result.log, HasSubstr("record 20 has been moved"));
+    EXPECT_EQ(test::Read_File("lista"), With(before, 10, Line(500, "insertada", '\0')));
+  }
+}
+
 TEST_F(SharedSequentialFile, AProgramThatMovesToAnotherFolderLeavesItsJournalBesideTheFile) {
   const std::string before = Lines(1, 200);
   test::Write_File("lista", before);

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "builder/builtins.h"
 #include "builder/file_statements.h"
 #include "db/support/record_files.h"
 #include "support/damaged_files/damaged_files.h"
@@ -19,6 +20,7 @@ namespace kiv::builder {
 namespace {
 
 using enum RuntimeError;
+using testing::AllOf;
 using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
@@ -377,6 +379,62 @@ TEST_F(ShareWithoutLocks, ASequentialFileHeldByAnotherMachineIsNeitherErasedNorR
             fmt::format("{:{}}", kFirstInserted + 1, kNumberWidth));
   EXPECT_EQ(bytes.substr(1'000 * kLineLength, kNumberWidth),
             fmt::format("{:{}}", kFirstInserted, kNumberWidth));
+}
+
+// --- What a refused program is told
+
+// A program that handles the refusal in a branch reads its cause, as for every other failure of
+// its storage: the file, and the number that says that another machine holds it.
+TEST_F(ShareWithoutLocks, ARefusalForAHolderOfAnotherMachineNamesItsCause) {
+  std::string lines;
+  for (int number = 1; number <= 20; ++number) lines += Line(number);
+  test::Write_File("lista", lines);
+
+  ProgramBuilder holder("primero");
+  const FileHandle heldList = Declare_List(holder);
+  const FileHandle heldAccounts = Declare_Accounts(holder);
+  holder.Start([&](Code& code) {
+    code.Open(heldAccounts);
+    code.Open(heldList);
+    code.Read(heldList, Numbered(5));
+    code.Rewrite(heldList);  // its first change leaves its mark
+    code.Print("abierto");
+    code.While(Builtin(Fn::ExisteArchivo, {"sigue"}) == 0, [&] { code.Pause(Number("0.01")); });
+    code.Close(heldList);
+    code.Close(heldAccounts);
+  });
+  const auto first = installation.Start(holder, {.environment = Machine(1)});
+  ASSERT_TRUE(first->WaitForPrinted("abierto")) << first->Log();
+
+  ProgramBuilder other("segundo");
+  const FileHandle list = Declare_List(other);
+  const FileHandle accounts = Declare_Accounts(other);
+  const Expr last = Builtin(Fn::TextoUltimoError, {});
+  const auto tell = [&](Code& code, const char* what) {
+    return [&code, what, &last] { code.Print(Join({what, ": ", last})); };
+  };
+  other.Start([&](Code& code) {
+    Erase_File(code, accounts, tell(code, "erase accounts"));
+    Rename_File(code, accounts, "otras", tell(code, "rename accounts"));
+    Erase_File(code, list, tell(code, "erase list"));
+    Rename_File(code, list, "otra", tell(code, "rename list"));
+    code.Print(Join({"after: ", last}));
+  });
+  const test::RunResult second = installation.Run(other, {.environment = Machine(2)});
+  test::Write_File("sigue", "");
+  EXPECT_EQ(first->Finish().exitCode, 0);
+
+  EXPECT_THAT(
+      second.printed,
+      testing::ElementsAre(
+          AllOf(HasSubstr("erase accounts: "), HasSubstr("(509) "), HasSubstr("[cuentas, 905]")),
+          AllOf(HasSubstr("rename accounts: "), HasSubstr("(532) "), HasSubstr("[cuentas, 905]")),
+          AllOf(HasSubstr("erase list: "), HasSubstr("(509) "), HasSubstr("[lista, 32]")),
+          AllOf(HasSubstr("rename list: "), HasSubstr("(532) "), HasSubstr("[lista, 32]")),
+          "after:"))
+      << second.log;
+  EXPECT_TRUE(fs::exists("cuentas.dat"));
+  EXPECT_TRUE(fs::exists("lista"));
 }
 
 // --- Files whose names begin as marks do
