@@ -178,6 +178,12 @@ Code Create_Pair(const Pair& pair, const Definition& definition, const Descripti
   if (Exists(pair.data)) return Code::AlreadyExists;
   std::optional<Marker> marker = Marker::OpenOrCreate(pair.index);
   if (!marker || !marker->ClaimCreation()) return Code::Missing;
+  // The claim keeps out only the creators whose locks reach this one; one of another machine
+  // would write the same draft under this one.
+  std::optional<HolderMark> holding;
+  if (sharing != Sharing::Scratch) {
+    if (const Code held = Hold_Data_File(pair.data, holding); Failed(held)) return held;
+  }
   if (Exists(pair.data)) return Code::AlreadyExists;
 
   const fs::path draft = fs::path(pair.data) += "-new";

@@ -33,7 +33,8 @@ struct Description {
 
 // Creates an empty pair; the data file appears whole or not at all. A marker that was left without
 // its data file is taken over. AlreadyExists when the data file is there, Missing when the marker
-// cannot be written.
+// cannot be written, LocksDoNotCross when a program of another machine is making it through a share
+// that keeps their locks apart.
 Code Create_Pair(const Pair& pair, const Definition& definition,
                  const Description& description = {}, Sharing sharing = Sharing::Shared);
 

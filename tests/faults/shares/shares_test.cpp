@@ -437,6 +437,41 @@ TEST_F(ShareWithoutLocks, ARefusalForAHolderOfAnotherMachineNamesItsCause) {
   EXPECT_TRUE(fs::exists("lista"));
 }
 
+// Two machines make a missing pair at once: the one that does not make it is told why.
+TEST_F(ShareWithoutLocks, APairThatAnotherMachineIsMakingIsNotMadeTwice) {
+  ProgramBuilder firstMaker("primero");
+  Write_Accounts(firstMaker, "primero", kFirstBase);
+  const auto first = installation.Start(
+      firstMaker,
+      {.environment = test::Joined(Machine(1), test::Stopped_After_Sync("cuentas.dat-new"))});
+  ASSERT_TRUE(Stopped(*first)) << first->Log();
+
+  ProgramBuilder secondMaker("segundo");
+  const FileHandle file = Declare_Accounts(secondMaker);
+  const Expr last = Builtin(Fn::TextoUltimoError, {});
+  secondMaker.Start([&](Code& code) {
+    code.Open(file, [&] { code.Print(Join({"not opened: ", last})); });
+  });
+  const test::RunResult second = installation.Run(secondMaker, {.environment = Machine(2)});
+  kill(first->Handle().Id(), SIGCONT);
+  const test::RunResult firstResult = first->Finish();
+
+  EXPECT_THAT(firstResult.printed, Contains("escrito")) << firstResult.log;
+  EXPECT_THAT(second.printed,
+              testing::ElementsAre(AllOf(HasSubstr("not opened: "), HasSubstr("(534) "),
+                                         HasSubstr("[cuentas, 905]"))))
+      << second.log;
+  EXPECT_THAT(second.log, HasSubstr(kRefusal));
+  ASSERT_EQ(test::Integrity_Of("cuentas.dat"), "ok");
+  ProgramBuilder reader;
+  const FileHandle read = Declare_Accounts(reader);
+  const test::DeclaredFiles declared({read});
+  const test::Records records(read);
+  ASSERT_EQ(records.Open(), None);
+  EXPECT_EQ(records.All(1).size(), size_t{kRecords});
+  ASSERT_EQ(records.Close(), None);
+}
+
 // --- Files whose names begin as marks do
 
 // Only what a holder wrote as its mark is ever taken for one: a file of the user's whose name
