@@ -43,6 +43,27 @@ TEST(FailureTexts, ABranchTakenByAKeyedFailureLeavesItsCause) {
   EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
 }
 
+// A sequential file that the disk has no room to make: both the open that would make it and
+// CREAR say why.
+TEST(FailureTexts, ASequentialFileThatCannotBeMadeNamesItsCause) {
+  test::Installation installation;
+  ProgramBuilder program;
+  const FileHandle file = program.SequentialFile("lista", {Text("linea", 20)});
+  const Expr last = Builtin(Fn::TextoUltimoError, {});
+  program.Start([&](Code& code) {
+    code.Open(file, [&] { code.Print(Join({"open: ", last})); });
+    Create_File(code, file, [&] { code.Print(Join({"create: ", last})); });
+  });
+  const test::RunResult result =
+      installation.Run(program, {.environment = test::Uncreatable_Files("lista")});
+  EXPECT_EQ(result.exitCode, 0) << result.log;
+  EXPECT_THAT(
+      result.printed,
+      ElementsAre(AllOf(HasSubstr("open: "), HasSubstr("(508) "), HasSubstr("[lista, 112]")),
+                  AllOf(HasSubstr("create: "), HasSubstr("(508) "), HasSubstr("[lista, 112]"))))
+      << result.log;
+}
+
 // The disk stops keeping what is written to one file: the commit before a pause fails, between
 // statements, while another file is the one that the program used last.
 TEST(FailureTexts, ACommitThatFailsBetweenStatementsNamesItsFileAndCause) {
