@@ -180,17 +180,24 @@ int Run(std::string commandLine) {
                                        : Updater::Outcome::KeptEarlier;
   if (outcome == Updater::Outcome::Stop) return kExitRan;
   if (!run.Marker_Exists(kNextVersionMarker)) run.EndUpdate();
-  installation.Release();
   if (Ends_By_Signal(run)) return kExitRan;
   if (outcome == Updater::Outcome::Installed && run.Marker_Exists(kAbortMarker)) {
+    installation.Release();
     lock.Release();
     Run_Abort_Command(run);
     return kExitRan;
   }
-  if (!updater.Verify_Program_Files() || noLaunch != commandLine.npos || Ends_By_Signal(run))
+  // The lock stays held until the version that was checked has started: another start or the
+  // main program's updater would otherwise move files under the check, which then fails on a
+  // half-moved tree, or under the start, which then runs a mixed version. Once started, the main
+  // program holds its own files. Only a question about files that differ waits without it.
+  if (!updater.Verify_Program_Files(installation) || noLaunch != commandLine.npos ||
+      Ends_By_Signal(run))
     return kExitRan;
   Process process;
-  return run.Launch(process) ? kExitRan : kExitCouldNotStart;
+  const bool started = run.Launch(process);
+  installation.Release();
+  return started ? kExitRan : kExitCouldNotStart;
 }
 
 }  // namespace

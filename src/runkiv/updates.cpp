@@ -266,8 +266,12 @@ bool Updater::Run_Kiv_New(int installation) const {
   return true;
 }
 
-bool Updater::Verify_Program_Files() const {
-  return UserAccepts(Load_File_Lists(run_.Ddir() + "\\*.aa", kCheckedAtStart).DifferentFiles(run_));
+bool Updater::Verify_Program_Files(LauncherLock& installation) const {
+  const std::vector<std::string> different =
+      Load_File_Lists(run_.Ddir() + "\\*.aa", kCheckedAtStart).DifferentFiles(run_);
+  if (different.empty()) return true;
+  installation.Release();
+  return UserAccepts(different) && installation.Acquire();
 }
 
 bool Updater::UserAccepts(const std::vector<std::string>& differentFiles) const {

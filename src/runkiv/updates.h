@@ -4,6 +4,7 @@
 // at its next start. Nothing is started on an installation that is not one version whole.
 #pragma once
 
+#include "runkiv/launcher_lock.h"
 #include "runkiv/move_journal.h"
 #include "runkiv/run_kiv.h"
 
@@ -24,7 +25,10 @@ class Updater {
   // `installation` is the descriptor of the installation's lock that the launcher holds, passed to
   // the new version's first run so that it may update the installation; -1 where none is held.
   Outcome Apply_Next_Version(int installation);
-  bool Verify_Program_Files() const;
+  // False when the launcher is to end. Files that differ are the user's to judge, and while the
+  // question waits for an answer `installation` is let go, as nobody is to wait for a user; a start
+  // that the user allows takes it again.
+  bool Verify_Program_Files(LauncherLock& installation) const;
 
  private:
   // Failed: the earlier version is whole again. NotPutBack: it is not, and the next start puts

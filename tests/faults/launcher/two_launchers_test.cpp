@@ -6,14 +6,17 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <iostream>
 
 #include "faults/launcher/installed_trees.h"
 #include "platform/file.h"
+#include "qz/base/updates/file_list.h"
 #include "support/children.h"
 #include "support/failing_files/failing_files.h"
 #include "support/locations.h"
+#include "support/servers/x_desktop.h"
 
 namespace kiv::runkiv {
 namespace {
@@ -201,6 +204,102 @@ TEST(TwoLaunchers, TheSecondWaitsForALiveMoveAndStartsWhatItInstalled) {
   EXPECT_EQ(installation.Check(outcomes), "");
   EXPECT_EQ(Read_File(installation.Folder() / "in/runs"), "v2 mesa\nv2 mesa\n");
   EXPECT_THAT(log(), testing::Not(HasSubstr("Actualizacion interrumpida")));
+}
+
+// The list that the check before every start reads: each program file of the tree with its sum.
+void Write_Start_List(const fs::path& tree) {
+  FileList list;
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".aa") continue;
+    list.Merge({.flag = kCheckedAtStart,
+                .name = "objetos\\" + fs::relative(entry.path(), tree).native(),
+                .date = "20261226",
+                .time = "093000",
+                .crc = File_Crc32(Program_Path(entry.path()))});
+  }
+  ASSERT_TRUE(Write_File_List(Program_Path(tree / "mesa.aa"), list));
+}
+
+bool Stopped(test::Child& child) {
+  siginfo_t info{};
+  return waitid(P_PID, child.Handle().Id(), &info, WSTOPPED | WEXITED | WNOWAIT) == 0 &&
+         info.si_code == CLD_STOPPED;
+}
+
+// A start that found nothing to move is held up, on a slow disk, as it checks the program files;
+// meanwhile the update becomes whole, and a second start from another folder, or of another
+// machine, moves it. The first checks and starts the version that it found whole, and only then
+// may the second move the next one in.
+TEST(TwoLaunchers, NothingIsMovedWhileAnotherChecksAndStartsTheVersion) {
+  for (const Apart apart : {Apart::Folders, Apart::Machines}) {
+    SCOPED_TRACE(apart == Apart::Folders ? "two folders" : "two machines");
+    const Round installation(apart == Apart::Folders ? "folders" : "machines", Kind::Pending);
+    for (const fs::path& tree :
+         {installation.objetos, installation.Folder() / "old", installation.Folder() / "new"})
+      ASSERT_NO_FATAL_FAILURE(Write_Start_List(tree));
+    fs::copy_file(installation.Folder() / "new/mesa.aa", installation.update / "objetos/mesa.aa");
+    const fs::path waiting = installation.Folder() / "do.copy";
+    fs::rename(installation.update / "do.copy", waiting);
+
+    Command checker = installation.Launcher(apart, 'a');
+    checker.environment = test::Joined(checker.environment, test::Stopped_At_Open("mesa.aa"));
+    test::Child first(checker);
+    ASSERT_TRUE(Stopped(first)) << first.Errors();
+    fs::rename(waiting, installation.update / "do.copy");
+    // The second, should it move, stays in the middle of its move until the first has ended: it
+    // moves the program before the modules.
+    File held;
+    ASSERT_FALSE(Failed(held.Open(installation.objetos / "mesa/m60.fed", O_RDONLY)));
+    ASSERT_FALSE(Failed(held.LockShared()));
+    test::Child second(installation.Launcher(apart, 'b'));
+    const auto log = [&] { return Read_File(installation.base / "maestros/hoy/qz.log"); };
+    ASSERT_TRUE(test::Wait_Until([&] {
+      return log().find("Esperando a otro RunKiv") != std::string::npos ||
+             Read_File(installation.objetos / "kiv") == Program_Text("v2") ||
+             !second.Handle().IsRunning();
+    }));
+    kill(first.Handle().Id(), SIGCONT);
+    const test::Outcome checked = first.Finish(100s);
+    held.Close();
+    const test::Outcome moved = second.Finish(100s);
+    fs::remove(installation.objetos / "TERMINAR");
+
+    EXPECT_EQ(checked.exitCode, 1) << checked.errors;
+    EXPECT_EQ(moved.exitCode, 1) << moved.errors;
+    EXPECT_THAT(log(), testing::Not(HasSubstr("Error en chequeo de archivos")));
+    // Of two machines, both start in one folder.
+    const auto runs = [&] {
+      std::string runs;
+      for (const char* place : {"in", "in-a", "in-b"})
+        runs += Read_File(installation.Folder() / place / "runs");
+      return runs;
+    };
+    EXPECT_TRUE(test::Wait_Until([&] { return runs() == "v1 mesa\nv2 mesa\n"; })) << runs();
+    EXPECT_EQ(Differences(installation.Folder() / "new", installation.objetos), "");
+  }
+}
+
+// Files that differ are the user's to judge, and nobody waits for the answer: while the question
+// is open, another start or the main program's updater may take the installation. The start that
+// the user allows takes it again.
+TEST(TwoLaunchers, AQuestionAboutFilesThatDifferHoldsNoOtherUp) {
+  const test::XDesktop desktop;
+  const Round installation("round", Kind::Pending);
+  fs::remove(installation.update / "do.copy");
+  ASSERT_NO_FATAL_FAILURE(Write_Start_List(installation.objetos));
+  Write_File(installation.objetos / "mesa/m7.fed", "changed by hand");
+  Command start = installation.Launcher(Apart::Folders, 'a');
+  start.environment.push_back(desktop.Setting());
+  test::Child launcher(start);
+  const std::string question = desktop.AwaitWindow("Error en archivos iniciales");
+  {
+    File lock;
+    ASSERT_NO_FATAL_FAILURE(Hold_Installation(installation.base, lock));
+  }
+  desktop.Run("xdotool", {"windowactivate", "--sync", question, "key", "alt+s"});
+  EXPECT_EQ(launcher.Finish().exitCode, 1);
+  EXPECT_TRUE(test::Wait_Until(
+      [&] { return Read_File(installation.Folder() / "in-a/runs") == "v1 mesa\n"; }));
 }
 
 // Every user may pass through the folders that lead to the trial's own.

@@ -33,13 +33,15 @@
 //
 // A pause, as a machine may stop for a while in the middle of its work: the process stops itself
 // (SIGSTOP) right after the first sync of a file whose path holds a text, fsync or fdatasync,
-// until it is told to go on (SIGCONT).
+// until it is told to go on (SIGCONT); or right before its first open of a file whose path holds a
+// text, as a slow disk may hold a reader there.
 //
 // And the locks of a share that does not carry them between machines: every lock that is taken
 // or asked about goes to a stand-in file in a folder, one for each file locked, so that only the
 // processes given the same folder see each other's locks, as the programs of one machine do.
 //
 //   STOPPED_AFTER_SYNC=text
+//   STOPPED_AT_OPEN=text
 //   PRIVATE_LOCKS=folder
 //
 // And a disk that stops keeping what is written: every sync of a file whose path holds a text
@@ -163,7 +165,15 @@ mode_t Mode_Of(int flags, va_list arguments) {
 
 void Note_Unsynced_Data(int descriptor, const char* path, int flags);
 
+void Stop_At_Open_Of(const char* path) {
+  static bool stopped = false;
+  if (stopped || !Holds_Setting(path, "STOPPED_AT_OPEN")) return;
+  stopped = true;
+  raise(SIGSTOP);
+}
+
 int Open_Through(Open real, const char* path, int flags, mode_t mode) {
+  Stop_At_Open_Of(path);
   if (Refused(AT_FDCWD, path, flags)) return -1;
   if (real == nullptr) {
     errno = ENOSYS;
@@ -175,6 +185,7 @@ int Open_Through(Open real, const char* path, int flags, mode_t mode) {
 }
 
 int Open_At_Through(OpenAt real, int directory, const char* path, int flags, mode_t mode) {
+  Stop_At_Open_Of(path);
   if (Refused(directory, path, flags)) return -1;
   if (real == nullptr) {
     errno = ENOSYS;

@@ -52,6 +52,9 @@ std::vector<std::string> Killed_In_Write(std::string_view text);
 // The program stops (SIGSTOP) right after its first sync of a file whose path holds the text, as
 // a machine may stop in the middle of its work, until it is sent SIGCONT.
 std::vector<std::string> Stopped_After_Sync(std::string_view text);
+// The program stops (SIGSTOP) right before its first open of a file whose path holds the text, as
+// a slow disk may keep it there, until it is sent SIGCONT.
+std::vector<std::string> Stopped_At_Open(std::string_view text);
 
 // Every sync of a file whose path holds the text fails with an I/O error.
 std::vector<std::string> Unsyncable_Files(std::string_view text);
