@@ -246,7 +246,9 @@ DumpResult WriteMiniDump(std::string_view name, bool full) {
   }
   // Named for the second at which it is done: a dump that took long must not take a name of the
   // second it began in, which later crashes' pruning may have freed while an earlier crash's report
-  // still names it.
+  // still names it. That second is read, and the name taken and the older dumps pruned, while no
+  // other crash names its dump there.
+  const DumpNamingLock naming(Directory_Of(name).CString());
   const std::string_view placed = Put_In_Place(written, name, std::time(nullptr));
   if (placed.empty()) {
     const int placing = errno;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <compare>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 #include "platform/file.h"
@@ -166,6 +168,26 @@ unsigned First_Free_Sequence(const std::tm& second) {
 }
 
 }  // namespace
+
+DumpNamingLock::DumpNamingLock(const char* directory)
+    : directory_(open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  // A crash holds it for a rename and a walk of the directory; one that hangs meanwhile must not
+  // keep every other crash from its dump.
+  constexpr int kTries = 200;
+  constexpr timespec kPause{.tv_sec = 0, .tv_nsec = 10'000'000};
+  if (directory_ < 0) return;
+  for (int tried = 0; tried < kTries; ++tried) {
+    if (flock(directory_, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    nanosleep(&kPause, nullptr);
+  }
+  close(directory_);
+  directory_ = -1;
+}
+
+DumpNamingLock::~DumpNamingLock() {
+  if (directory_ >= 0) close(directory_);
+}
 
 std::string_view First_Dump_Name(std::time_t now) {
   static constinit DumpName name;

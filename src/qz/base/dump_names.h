@@ -18,6 +18,23 @@ inline constexpr char kDumpOwnerAttribute[] = "user.kiv.program";
 // with every program's.
 inline constexpr size_t kDumpsKept = 5;
 
+// Held while a crash reads the second of its dump's name, takes the name and prunes the older dumps
+// of the directory. Without it, a crash that read its second and was then overtaken by one of a
+// later second, whose pruning removed every dump of the earlier second, would take again a name
+// that a third crash's report already gives. An exclusive lock of the directory, waited for within
+// a bound; where it cannot be had (on a share whose locks want a file open for writing), dumps are
+// named without it, as before.
+class DumpNamingLock {
+ public:
+  explicit DumpNamingLock(const char* directory);
+  ~DumpNamingLock();
+  DumpNamingLock(const DumpNamingLock&) = delete;
+  DumpNamingLock& operator=(const DumpNamingLock&) = delete;
+
+ private:
+  int directory_ = -1;
+};
+
 // Gives the default name of the first dump of this second.
 std::string_view First_Dump_Name(std::time_t now);
 
