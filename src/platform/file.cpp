@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <fmt/format.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,16 @@ fs::path Behind_Links(const fs::path& path) {
   std::error_code error;
   const fs::path real = fs::canonical(path, error);
   return error ? path : real;
+}
+
+// In a folder that several users write, as an installation or a shared data folder, a writer of
+// another user that was killed leaves its new version too, and its owner may never come that way
+// again. /proc may hide the processes of other users, but kill() still finds them.
+bool Left_By_Ended_Writer(const fs::path& path, pid_t writer) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (status.st_uid == geteuid()) return Left_By_Ended_Process(path, writer, S_IFREG);
+  return writer != getpid() && !Process_Exists(writer) && kill(writer, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
@@ -179,7 +190,7 @@ void Sweep_Abandoned_Replacements(const fs::path& folder) {
     const std::string name = entry.path().filename().string();
     std::smatch parts;
     if (!std::regex_match(name, parts, kName)) continue;
-    if (!Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), S_IFREG)) continue;
+    if (!Left_By_Ended_Writer(entry.path(), std::stoi(parts[1]))) continue;
     // The number may stand for a process of another machine or container that is still writing.
     File file;
     if (!Failed(file.Open(entry.path(), O_RDONLY | O_NOFOLLOW)) && !Failed(file.LockExclusive()))

@@ -98,8 +98,8 @@ WinError Replace_File(const fs::path& path, std::string_view bytes);
 bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type);
 
 // Removes from the folder the new versions, and the drafts of copies kept aside, that were never
-// put in place because their process ended first. Those of a process that is alive, or that anyone
-// holds locked, stay.
+// put in place because their process ended first, whichever user's they were. Those of a process
+// that is alive, that anyone holds locked, or that this user cannot open to tell, stay.
 void Sweep_Abandoned_Replacements(const fs::path& folder);
 
 }  // namespace kiv

@@ -70,6 +70,38 @@ TEST(File, IsReplacedWholeOrNotAtAll) {
   EXPECT_EQ(std::distance(fs::directory_iterator("data"), {}), 1);
 }
 
+// What a writer that has ended left is swept, whichever user it ran as; what a live one writes
+// stays, also when it is another user's.
+TEST(File, SweepsOnlyTheNewVersionsOfWritersThatHaveEnded) {
+  test::Child live({.program = "/bin/sleep", .arguments = {"60"}});
+  pid_t ended = 0;
+  {
+    test::Child gone({.program = "/bin/true"});
+    ended = gone.Handle().Id();
+    gone.Finish();
+  }
+  fs::create_directory("shared");
+  struct Case {
+    pid_t writer;
+    uid_t owner;
+    bool stays;
+  };
+  const Case cases[] = {{live.Handle().Id(), geteuid(), true},
+                        {live.Handle().Id(), 41001, true},
+                        {ended, geteuid(), false},
+                        {ended, 41001, false}};
+  for (const Case& one : cases) {
+    const fs::path path = fmt::format("shared/.kiv-{}-{}.tmp", one.writer, one.owner);
+    Write_File(path, "part");
+    ASSERT_EQ(chown(path.c_str(), one.owner, static_cast<gid_t>(-1)), 0);
+  }
+  Sweep_Abandoned_Replacements("shared");
+  for (const Case& one : cases) {
+    EXPECT_EQ(fs::exists(fmt::format("shared/.kiv-{}-{}.tmp", one.writer, one.owner)), one.stays)
+        << "writer " << one.writer << " of user " << one.owner;
+  }
+}
+
 TEST(Settings, KeepsATreeInCreationOrder) {
   using namespace settings;
   const Value place{"Place", Type::Binary, std::string("\0\1", 2)};

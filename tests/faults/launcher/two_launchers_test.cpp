@@ -400,13 +400,49 @@ TEST(TwoLaunchers, AnotherUserPutsBackAMoveThatAKillCutShort) {
   EXPECT_TRUE(test::Wait_Until([&] {
     return Read_File(installation.Folder() / "in-b/runs") == "v2 mesa\n";
   })) << outcome.errors;
-  // The new copy that the first was writing when it was killed is its own, and only its owner
-  // sweeps it; it is no part of either version.
-  for (const auto& entry : fs::directory_iterator(installation.objetos / "mesa")) {
-    if (entry.path().filename().native().starts_with(".kiv-")) fs::remove(entry.path());
-  }
   EXPECT_EQ(Differences(installation.Folder() / "new", installation.objetos), "");
   EXPECT_FALSE(fs::exists(installation.base / "versions/undo"));
+}
+
+// One user's start is killed while it copies a module over its old one, round after round, and
+// another user's start puts the move back each time. What the killed one was writing is swept then,
+// whoever wrote it: it does not pile up beside the modules.
+TEST(TwoLaunchers, WhatAKilledMoveWasWritingIsSweptByAnotherUsersStart) {
+  const mode_t umaskBefore = umask(022);
+  const Round installation("round", Kind::Pending);
+  Open_The_Way_To(installation.Folder());
+  const auto openToAll = [&] {
+    for (const auto& entry : fs::recursive_directory_iterator(installation.Folder()))
+      fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  };
+  const auto unfinished = [&] {
+    std::string names;
+    for (const auto& entry : fs::recursive_directory_iterator(installation.objetos)) {
+      if (entry.path().filename().native().starts_with(".kiv-"))
+        names += entry.path().filename().native() + ' ';
+    }
+    return names;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(fmt::format("round {}", round));
+    // Each update comes under the version that the one before it installed.
+    std::string version = Read_File(installation.objetos / "cur.ver");
+    version = version.substr(0, version.find('\r'));
+    const fs::path update = installation.base / "versions" / version / "mesa";
+    for (int i = 0; i < Round::kModules; ++i)
+      Write_File(update / fmt::format("objetos/mesa/m{}.fed", i), fmt::format("{} {}", round, i));
+    Write_File(update / "do.copy", "ACTUALIZA");
+    openToAll();
+    Command first = As_User(installation, 'a', 41001);
+    first.environment = test::Joined(first.environment, test::Killed_In_Write("mesa/.kiv-"));
+    EXPECT_EQ(test::Run_Command(first).exitCode, 128 + SIGKILL);
+    openToAll();
+    const test::Outcome next = test::Run_Command(As_User(installation, 'b', 41002));
+    EXPECT_EQ(next.exitCode, 1) << next.errors;
+    EXPECT_EQ(Read_File(installation.objetos / "mesa/m0.fed"), fmt::format("{} 0", round));
+    EXPECT_EQ(unfinished(), "");
+  }
+  umask(umaskBefore);
 }
 
 // Held for longer than a start waits, the installation is left alone: the launcher says why it
