@@ -267,14 +267,18 @@ TEST(TwoLaunchers, NothingIsMovedWhileAnotherChecksAndStartsTheVersion) {
     EXPECT_EQ(checked.exitCode, 1) << checked.errors;
     EXPECT_EQ(moved.exitCode, 1) << moved.errors;
     EXPECT_THAT(log(), testing::Not(HasSubstr("Error en chequeo de archivos")));
-    // Of two machines, both start in one folder.
+    // Of two machines, both start in one folder, and their main programs note their runs in
+    // either order.
     const auto runs = [&] {
       std::string runs;
       for (const char* place : {"in", "in-a", "in-b"})
         runs += Read_File(installation.Folder() / place / "runs");
       return runs;
     };
-    EXPECT_TRUE(test::Wait_Until([&] { return runs() == "v1 mesa\nv2 mesa\n"; })) << runs();
+    EXPECT_TRUE(test::Wait_Until([&] {
+      const std::string both = runs();
+      return both == "v1 mesa\nv2 mesa\n" || both == "v2 mesa\nv1 mesa\n";
+    })) << runs();
     EXPECT_EQ(Differences(installation.Folder() / "new", installation.objetos), "");
   }
 }
