@@ -127,7 +127,7 @@ bool Drop_Restored(const CRunKiv& run, MoveJournal& journal, int count) {
 // Whole or not at all: a rollback that fails, or that a kill cuts short, is put back, now or at
 // the next start, with the generations as they were.
 bool Roll_Back(const CRunKiv& run, int count) {
-  MoveJournal journal(run);
+  MoveJournal journal = Launcher_Journal(run);
   if (!journal.Begin(Work::Rollback)) {
     run.Launcher_Log("Error preparando el proceso de backstep.");
     return false;

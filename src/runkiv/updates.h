@@ -12,7 +12,7 @@ namespace kiv::runkiv {
 
 class Updater {
  public:
-  explicit Updater(const CRunKiv& run) : run_(run), journal_(run) {}
+  explicit Updater(const CRunKiv& run) : run_(run), journal_(Launcher_Journal(run)) {}
 
   // False when what an update had moved could not all be put back: the launcher is to end, and
   // the next start puts back the rest.

@@ -40,6 +40,8 @@ void Write_Marker(const std::string& path, std::string_view text) {
   Replace_File(file, fmt::format("{}\r\n", text));
 }
 
+void Journal_Log(const std::string& line) { Mta_Log("{}", line); }
+
 // The windows of a module that has been replaced must not go on with its old code.
 TreeProgress Update_Move_Callback(const std::string& target, WinError outcome) {
   if (!Failed(outcome)) Run_On_Program_Thread([target] { Drop_Module_File(target); });
@@ -84,6 +86,11 @@ void UpdateCheck::Fail(MtaCode reason, std::string file) const {
 }
 
 std::vector<MtaTransfer> UpdateCheck::Mta_Update_Check(std::stop_token stop) {
+  // Half of a killed move would read as files in place, and the rest would be fetched over it.
+  if (Has_Interrupted_Move(base_)) {
+    InstallationLock installation;
+    if (!TakeInstallation(installation, stop) || !PutBackInterruptedMove()) return {};
+  }
   if (!Mta_Read_Version()) return {};
   const std::optional<std::string> listPath = ChkAARemoto(stop);
   if (!listPath) return {};
@@ -206,16 +213,16 @@ bool UpdateCheck::TakeResult(const MtaTransfer& transfer, MtaCode status, bool i
 bool UpdateCheck::MoveToDestination(const std::string& name) {
   const std::string file = Temporary() + '\\' + name;
   Make_Runnable_If_Program(file);
-  return MoveOrFail(file, Destination() + '\\' + std::string(Dir_Prefix(name)),
-                    /*isInstallation=*/false);
+  return MoveOrFail(file, Destination() + '\\' + std::string(Dir_Prefix(name)));
 }
 
 bool UpdateCheck::MoveOrFail(const std::string& source, const std::string& folder,
-                             bool isInstallation) {
+                             MoveJournal* journal) {
   TreeCopyOptions options{.mode = FileOperation::Move, .clear = true, .recursive = true};
-  if (isInstallation) {
+  if (journal != nullptr) {
     options.progress = Update_Move_Callback;
     options.saveBackstep = [this](const std::string& target) { Save_Backstep_Copy(base_, target); };
+    options.beforeEach = std::bind_front(&MoveJournal::Before_Each, journal);
   }
   const WinError folderError = Create_Directory_Path(folder, /*includingLastPart=*/true);
   const int status =
@@ -256,16 +263,70 @@ bool UpdateCheck::TakeInstallation(InstallationLock& installation, std::stop_tok
   return false;
 }
 
+// Notes that a killed mover left stand where those of the next move go, and tell what the
+// installation was before that move: they are played back before it is read or moved. Only the
+// holder of the installation's lock calls this.
+bool UpdateCheck::PutBackInterruptedMove() const {
+  const std::optional<Interruption> interruption = Put_Back_Interrupted_Move(base_, Journal_Log);
+  if (!interruption || interruption->putBack) return true;
+  Mta_Log(
+      "Error: {} no se pudo restaurar la instalacion que quedo a medio mover. "
+      "[Dir = {}]. Se intentara de nuevo en la proxima revision.",
+      Number_Of(MtaCode::NotPlaced), base_);
+  Fail(MtaCode::NotPlaced, base_);
+  return false;
+}
+
 void UpdateCheck::Install(std::stop_token stop) {
   InstallationLock installation;
-  if (!TakeInstallation(installation, stop)) return;
-  if (!std::exchange(backstepsRotated_, true)) Rotate_Backsteps(base_);
-  if (mode_.InstallsAtOnce() && !MoveOrFail(Destination(), base_, /*isInstallation=*/true)) return;
+  if (!TakeInstallation(installation, stop) || !PutBackInterruptedMove()) return;
+  if (mode_.InstallsAtOnce()) {
+    if (!InstallAtOnce()) return;
+  } else {
+    if (!std::exchange(backstepsRotated_, true)) Rotate_Backsteps(base_);
+    WriteBackstepType();
+  }
   Delete_Files(Temporary(), /*clear=*/true, /*recursive=*/true);
   WriteMarkers(/*keepsExisting=*/false);
-  Write_Marker(fmt::format(R"({}\{})", Backstep_Path(base_, 1), kBackstepType), directory_);
   Write_Marker(base_ + R"(\objetos\backstep)", "STEP");
   Mta_Post_Record(MtaCode::UpdateCompleted, Record());
+}
+
+// The version, the generation that keeps what it replaces and the rotation that makes room for
+// that generation are one step, noted as the launcher notes its own moves: a failure puts all of
+// it back at once, and a kill at any moment leaves notes that the next holder of the installation
+// plays back before it starts or moves anything, so the generations move up once for one update.
+bool UpdateCheck::InstallAtOnce() {
+  MoveJournal journal(base_, Journal_Log);
+  if (!journal.Begin()) {
+    Mta_Log("Error: {} al preparar la instalacion de {}. [Dir = {}\\versions\\undo]",
+            Number_Of(MtaCode::NotPlaced), Destination(), base_);
+    Fail(MtaCode::NotPlaced, Destination());
+    return false;
+  }
+  const bool rotates = !backstepsRotated_;
+  if (const WinError error = rotates ? Rotate_Backsteps(base_, journal) : WinError::None;
+      Failed(error)) {
+    Mta_Log("Error: {} al renumerar los directorios backstep. [Error = {}] [Dir = {}]",
+            Number_Of(MtaCode::NotPlaced), Number_Of(error), Backstep_Root(base_));
+    Fail(MtaCode::NotPlaced, Backstep_Root(base_));
+  } else if (MoveOrFail(Destination(), base_, &journal)) {
+    WriteBackstepType();
+    journal.Commit();
+    backstepsRotated_ = true;
+    return true;
+  }
+  if (!journal.Put_Back()) {
+    Mta_Log(
+        "Error restaurando la version anterior. [Dir = {}]. Se reintentara antes de la proxima "
+        "instalacion.",
+        base_);
+  }
+  return false;
+}
+
+void UpdateCheck::WriteBackstepType() const {
+  Write_Marker(fmt::format(R"({}\{})", Backstep_Path(base_, 1), kBackstepType), directory_);
 }
 
 // A destination whose markers say that an earlier set is whole is whole no more once files of this

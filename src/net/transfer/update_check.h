@@ -8,6 +8,7 @@
 #include "net/transfer/http_transfer.h"
 #include "net/transfer/update_list.h"
 #include "qz/base/updates/installation_lock.h"
+#include "qz/base/updates/move_journal.h"
 
 namespace kiv {
 
@@ -32,9 +33,14 @@ class UpdateCheck {
   MtaTransfer TransferOf(const std::string& name) const;
   bool MoveToDestination(const std::string& name);
   bool WithdrawMarkers(std::stop_token stop) const;
-  bool MoveOrFail(const std::string& source, const std::string& folder, bool isInstallation);
+  // With a journal, the move is one over the installation, and keeps backsteps.
+  bool MoveOrFail(const std::string& source, const std::string& folder,
+                  MoveJournal* journal = nullptr);
   void Install(std::stop_token stop);
+  bool InstallAtOnce();
   bool TakeInstallation(InstallationLock& installation, std::stop_token stop) const;
+  bool PutBackInterruptedMove() const;
+  void WriteBackstepType() const;
   void WriteMarkers(bool keepsExisting) const;
   void Fail(MtaCode reason, std::string file) const;
 

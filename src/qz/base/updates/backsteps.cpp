@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "qz/base/directories.h"
 #include "qz/base/file_operations.h"
+#include "qz/base/updates/move_journal.h"
 
 namespace kiv {
 namespace {
@@ -39,6 +40,29 @@ void Rotate_Backsteps(std::string_view baseDirectory) {
   }
   // A power cut must not bring back a generation 1 that the next update then adds to.
   Sync_Folder_Of(Native_Path(Backstep_Path(baseDirectory, 1)));
+}
+
+WinError Rotate_Backsteps(std::string_view baseDirectory, MoveJournal& journal) {
+  const auto path = [&](int generation) {
+    return Native_Path(Backstep_Path(baseDirectory, generation));
+  };
+  const auto exists = [&](int generation) {
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path(generation), ignored));
+  };
+  if (exists(kBackstepGenerations)) {
+    if (const WinError error = journal.Set_Aside(path(kBackstepGenerations)); Failed(error))
+      return error;
+  }
+  for (int generation = kBackstepGenerations - 1; generation >= 1; --generation) {
+    if (!exists(generation)) continue;
+    if (const WinError error = journal.Rename(path(generation), path(generation + 1));
+        Failed(error))
+      return error;
+  }
+  // The first update of an installation makes the store; where it cannot, the generation fails.
+  Create_Directory_Path(Backstep_Root(baseDirectory), /*includingLastPart=*/true);
+  return journal.Make_Folder(path(1));
 }
 
 void Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target) {

@@ -5,7 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win_error.h"
+
 namespace kiv {
+
+class MoveJournal;
 
 inline constexpr int kBackstepGenerations = 20;
 
@@ -20,6 +24,9 @@ std::string Backstep_Path(std::string_view baseDirectory, int generation);
 // Makes room for a new generation 1. The oldest is lost. The new names are on the disk when it
 // returns.
 void Rotate_Backsteps(std::string_view baseDirectory);
+// The same as a step of the journal's move, which also makes the new generation 1: put back, the
+// generations take their numbers again, and the new one goes with what was kept in it.
+WinError Rotate_Backsteps(std::string_view baseDirectory, MoveJournal& journal);
 
 // Before an update replaces or creates the file: keeps it in generation 1, or lists it there as
 // new.

@@ -1,0 +1,198 @@
+// The main program's updater killed in the middle of moving a version over the installation at
+// once: no launcher starts a mix of the two versions, the next check installs the version whole,
+// and its backstep is one generation that a rollback of one step undoes whole.
+#include <zlib.h>
+
+#include "agent_fixture.h"
+#include "runkiv/rollback.h"
+#include "support/children.h"
+#include "support/failing_files/failing_files.h"
+#include "support/locations.h"
+#include "support/scratch.h"
+
+namespace kiv::builder {
+namespace {
+
+constexpr int kFolders = 5;
+constexpr int kFilesInFolder = 8;
+constexpr int kNewFiles = 8;
+
+// A main program that notes its version in `runs`, in the folder the launcher starts it in.
+std::string Program_Text(std::string_view version) {
+  return fmt::format("#!/bin/sh\necho {} \"$1\" >> runs\n", version);
+}
+
+std::string Entry(std::string_view name, std::string_view content) {
+  const auto crc =
+      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+  return fmt::format("O`O`a`{}`20231114`120000`0`{}`{}``\r\n", name, crc, content.size());
+}
+
+// Both stand-ins at once: the kill, and a disk with room for the update.
+std::vector<std::string> Killed_In_Write_With_Room(std::string_view text) {
+  std::vector<std::string> settings = test::Killed_In_Write(text);
+  const std::vector<std::string> disk = test::Roomy_Disk();
+  constexpr std::string_view kPreload = "LD_PRELOAD=";
+  for (std::string& setting : settings) {
+    if (!setting.starts_with(kPreload)) continue;
+    for (const std::string& other : disk) {
+      if (other.starts_with(kPreload)) setting += ':' + other.substr(kPreload.size());
+    }
+  }
+  return test::Joined(settings, disk);
+}
+
+// The update replaces the program and the modules of every folder, in the order of their names,
+// and adds modules to a folder of their own.
+class DirectUpdate : public AgentFixture {
+ protected:
+  DirectUpdate() {
+    test::Set_Variable("QZ_BACKSTEP_KEY", "support");
+    Write_File(base / "objetos/cur.ver", "v1\r\n");
+    Write_File(base / "versions/backstep/backstep1/older", "");
+    std::string list = "$DIRECTO\r\n";
+    const auto offer = [&](const std::string& name, std::string_view earlier,
+                           std::string_view later) {
+      if (!earlier.empty()) Write_File(base / Linux_Path(name), earlier);
+      Publish_Packed(remote / Linux_Path(name), later);
+      list += Entry(name, later);
+    };
+    offer(R"(objetos\kiv)", Program_Text("v1"), Program_Text("v2"));
+    fs::permissions(base / "objetos/kiv", fs::perms::owner_all);
+    for (int folder = 0; folder < kFolders; ++folder) {
+      for (int file = 0; file < kFilesInFolder; ++file) {
+        offer(fmt::format(R"(objetos\m{}\f{}.fed)", folder, file),
+              fmt::format("old {} {}", folder, file), fmt::format("new {} {}", folder, file));
+      }
+    }
+    for (int file = 0; file < kNewFiles; ++file)
+      offer(fmt::format(R"(objetos\nuevo\n{}.fed)", file), "", fmt::format("new {}", file));
+    Publish_Packed(remote / "objetos/mesa.aa", list, kPublished + 10);
+    Publish(remote / "objetos/mesa.aa", list, kPublished + 10);
+  }
+
+  static std::string Linux_Path(std::string name) {
+    std::ranges::replace(name, '\\', '/');
+    return name;
+  }
+
+  std::unique_ptr<test::RunningProgram> StartCheck(int events,
+                                                   std::vector<std::string> environment = {}) {
+    options.environment = std::move(environment);
+    return Start(To(server.Port()), events, [](Code& code) { Check_Directory(code, "Mesa"); });
+  }
+
+  // "old" or "new" when the installation holds one version whole; else what is mixed.
+  std::string Installed() const {
+    std::string old;
+    std::string added;
+    for (int folder = 0; folder < kFolders; ++folder) {
+      for (int file = 0; file < kFilesInFolder; ++file) {
+        const std::string text = Read_File(base / fmt::format("objetos/m{}/f{}.fed", folder, file));
+        old += text.starts_with("old ") ? 'o' : text.starts_with("new ") ? 'n' : '?';
+      }
+    }
+    for (int file = 0; file < kNewFiles; ++file)
+      added += fs::is_regular_file(base / fmt::format("objetos/nuevo/n{}.fed", file)) ? 'n' : 'o';
+    const std::string program = Read_File(base / "objetos/kiv") == Program_Text("v2") ? "n" : "o";
+    const std::string all = program + old + added;
+    if (all.find_first_not_of('o') == all.npos) return "old";
+    if (all.find_first_not_of('n') == all.npos) return "new";
+    return "mixed " + all;
+  }
+
+  // What the launcher started, as its program noted it.
+  std::string Launch(bool rollback = false) const {
+    const std::time_t now = std::time(nullptr);
+    // Tomorrow's code too, in case the test runs across midnight.
+    Write_File("typed", runkiv::Access_Code(now) + "\n" + runkiv::Access_Code(now + 3600) + "\n");
+    File input;
+    input.Open("typed", O_RDONLY);
+    fs::remove("runs");
+    Command launcher{.program = test::System_Directory() / "runkiv",
+                     .arguments = {"mesa", "DDIR=" + (base / "objetos").native()},
+                     .input = input.Get()};
+    if (rollback) launcher.arguments.emplace_back("/U");
+    test::Run_Command(launcher);
+    // The launcher does not wait for what it starts.
+    test::Wait_Until([] { return Read_File("runs").ends_with('\n'); });
+    return Read_File("runs");
+  }
+
+  const test::Nginx server;
+  const fs::path remote = server / "mta/v1/mesa";
+  const fs::path backsteps = base / "versions/backstep";
+};
+
+// The kill comes as the update keeps the first old file of the folder that the parameter names, or
+// lists the first new one.
+class KilledDirectUpdate : public DirectUpdate, public testing::WithParamInterface<const char*> {
+ protected:
+  void Kill() {
+    const auto killed = StartCheck(kFolders * kFilesInFolder + kNewFiles + 2,
+                                   Killed_In_Write_With_Room(GetParam()));
+    const test::RunResult result = killed->Finish();
+    ASSERT_NE(result.exitCode, 0) << "not killed in the move: " << result.log;
+    ASSERT_THAT(Installed(), testing::StartsWith("mixed")) << "the kill came outside the move";
+  }
+
+  // One rotation for one update: the generation from before it is the second, and a rollback of
+  // one step brings back the earlier version whole.
+  void Expect_One_Generation() {
+    EXPECT_TRUE(fs::exists(backsteps / "backstep2/older"));
+    EXPECT_FALSE(fs::exists(backsteps / "backstep3"));
+    EXPECT_EQ(Launch(/*rollback=*/true), "v1 mesa\n");
+    EXPECT_EQ(Installed(), "old");
+    EXPECT_TRUE(fs::exists(backsteps / "backstep1/older"));
+  }
+};
+
+TEST_P(KilledDirectUpdate, LeavesNoMixedVersionForTheLauncherToStart) {
+  ASSERT_NO_FATAL_FAILURE(Kill());
+  const std::string started = Launch();
+  const std::string installed = Installed();
+  EXPECT_TRUE(installed == "old" || installed == "new") << installed << ", started " << started;
+  EXPECT_EQ(started, installed == "new" ? "v2 mesa\n" : "v1 mesa\n");
+  EXPECT_FALSE(fs::exists(base / "versions/undo"));
+
+  // What came stays in the versions folder: the next check installs it without fetching it again.
+  if (installed != "new") {
+    EXPECT_THAT(Finish(*StartCheck(1)), ElementsAre("51")) << last.log;
+  }
+  EXPECT_EQ(Installed(), "new");
+  EXPECT_EQ(Launch(), "v2 mesa\n");
+  Expect_One_Generation();
+}
+
+TEST_P(KilledDirectUpdate, IsPutBackByTheNextCheckBeforeItLooks) {
+  ASSERT_NO_FATAL_FAILURE(Kill());
+  EXPECT_THAT(Finish(*StartCheck(1)), ElementsAre("51")) << last.log;
+  EXPECT_EQ(Installed(), "new");
+  EXPECT_THAT(last.log, HasSubstr("Actualizacion interrumpida"));
+  Expect_One_Generation();
+}
+
+// Into the first folder of modules, a later one, and while the first new module is listed.
+INSTANTIATE_TEST_SUITE_P(Moments, KilledDirectUpdate,
+                         testing::Values("backstep1/objetos/m0/", "backstep1/objetos/m3/",
+                                         "backstep1/bsnews"),
+                         [](const auto& moment) { return std::to_string(moment.index); });
+
+// A file that cannot be moved fails the update, which puts back what it had moved: the earlier
+// version stays whole, and the next check installs the update whole once nothing is in the way.
+TEST_F(DirectUpdate, ThatFailsLeavesTheEarlierVersionWhole) {
+  const fs::path inTheWay = base / "objetos/nuevo/n3.fed";
+  fs::create_directories(inTheWay / "folder");
+  const std::vector<std::string> events =
+      Finish(*StartCheck(kFolders * kFilesInFolder + kNewFiles + 3));
+  EXPECT_THAT(std::vector(events.end() - 2, events.end()), ElementsAre("107", "53"));
+  EXPECT_EQ(Installed(), "old");
+  EXPECT_EQ(Launch(), "v1 mesa\n");
+
+  fs::remove_all(inTheWay);
+  EXPECT_THAT(Finish(*StartCheck(1)), ElementsAre("51")) << last.log;
+  EXPECT_EQ(Installed(), "new");
+}
+
+}  // namespace
+}  // namespace kiv::builder
