@@ -1,6 +1,8 @@
 #include "db/groups/base_rewrite.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 
 #include "db/groups/file_group.h"
 #include "db/sequential/sequential_storage.h"
@@ -10,42 +12,48 @@ namespace {
 
 using enum RuntimeError;
 
-// The old numbers of the records in their new order. Those outside the group are taken from the
-// file as it is now, so nothing that was done to them while the group was active is lost.
-std::vector<uint32_t> New_Order(uint32_t records, const std::vector<uint32_t>& members,
-                                const std::set<uint32_t>& dropped) {
-  // A bit for each record, so that a file of millions of small records is ordered in a few bytes
-  // for each.
-  std::vector<bool> isMember(records + size_t{1}, false);
-  for (const uint32_t number : members) {
-    if (number <= records) isMember[number] = true;
-  }
-  std::vector<uint32_t> order;
-  order.reserve(records);
-  for (uint32_t number = 1; number <= records; ++number) {
-    if (!isMember[number] && !dropped.contains(number)) order.push_back(number);
-  }
-  std::ranges::copy_if(members, std::back_inserter(order),
-                       [&](uint32_t number) { return number <= records; });
-  return order;
+// Places the records in their new order: first those outside the group, taken from the file as it
+// is now, so nothing that was done to them while the group was active is lost; then the members
+// in the group's order. Neither list is held: both come from the work file as they are placed,
+// once by base and once in order.
+WinError Place_In_New_Order(uint32_t records, WorkFile& members, const PlaceRecord& place) {
+  const std::set<uint32_t>& dropped = members.Dropped();
+  WinError error = WinError::None;
+  uint64_t next = 1;  // the lowest number that is neither placed nor passed over
+  const auto placeOthersBefore = [&](uint64_t end) {
+    for (end = std::min<uint64_t>(end, uint64_t{records} + 1); next < end; ++next) {
+      if (dropped.contains(next)) continue;
+      if (error = place(static_cast<uint32_t>(next)); Failed(error)) return false;
+    }
+    return true;
+  };
+  const bool walked = members.ForEachBase([&](uint32_t base) {
+    if (!placeOthersBefore(base)) return false;
+    next = std::max(next, uint64_t{base} + 1);
+    return true;
+  });
+  if (Failed(error)) return error;
+  // A walk that ended early would take the members that it missed for records outside the group.
+  if (!walked) return WinError::InvalidData;
+  if (!placeOthersBefore(uint64_t{records} + 1)) return error;
+  const bool ordered = members.ForEachInOrder([&](uint32_t base) {
+    if (base > records) return true;
+    error = place(base);
+    return !Failed(error);
+  });
+  if (Failed(error)) return error;
+  return ordered ? WinError::None : WinError::InvalidData;
 }
 
 }  // namespace
 
 RuntimeError Rewrite_Base_File(RecordFile& file, const FileGroup& group, WorkFile& members) {
   RecordView& view = *group.view;
-  uint32_t records = 0;
-  std::vector<uint32_t> order;
-  const RuntimeError error = Reorder_Records(file, view, group, [&](uint32_t counted) {
-    records = counted;
-    order = New_Order(records, members.BasesInOrder(), members.Dropped());
-    return order;
-  });
+  const RuntimeError error =
+      Reorder_Records(file, view, group, [&](uint32_t records, const PlaceRecord& place) {
+        return Place_In_New_Order(records, members, place);
+      });
   if (Failed(error)) return error;
-  // The records that the new order leaves out are gone.
-  std::vector<uint32_t> newNumbers(records + 1);
-  for (size_t place = 0; place < order.size(); ++place) newNumbers[order[place]] = place + 1;
-  file.RecordsRenumbered([&](uint32_t old) { return old <= records ? newNumbers[old] : 0; });
   file.Read(view, ReadMode::First);
   return None;
 }

@@ -322,12 +322,22 @@ uint32_t WorkFile::Ordinal(uint32_t member) {
   return place;
 }
 
-std::vector<uint32_t> WorkFile::BasesInOrder() {
-  std::vector<uint32_t> bases;
-  bases.reserve(count_);
-  for (std::optional<Member> member = End(false); member; member = Beside(*member, true))
-    bases.push_back(member->base);
-  return bases;
+bool WorkFile::ForEachBase(const TakeBase& take) {
+  uint32_t met = 0;
+  isam::Code code = engine_.First(kByBase);
+  for (; !Failed(code); code = engine_.Next(kByBase), ++met) {
+    const std::optional<Member> member = Found(code);
+    if (!member || !take(member->base)) return false;
+  }
+  return code == isam::Code::NotFound && met == count_;
+}
+
+bool WorkFile::ForEachInOrder(const TakeBase& take) {
+  uint32_t met = 0;
+  for (std::optional<Member> member = End(false); member; member = Beside(*member, true), ++met) {
+    if (!take(member->base)) return false;
+  }
+  return met == count_;
 }
 
 }  // namespace kiv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -64,7 +65,12 @@ class WorkFile {
   bool Holds(uint32_t base) { return FindBase(base).has_value(); }
   // The member's place in the group, from 1; 0 for none.
   uint32_t Ordinal(uint32_t member);
-  std::vector<uint32_t> BasesInOrder();
+  // Hand the members' bases to `take`, which may stop the walk by answering false: from the
+  // lowest base up, or in the group's order. False when the walk was stopped, or did not meet every
+  // member.
+  using TakeBase = std::function<bool(uint32_t base)>;
+  bool ForEachBase(const TakeBase& take);
+  bool ForEachInOrder(const TakeBase& take);
   const std::set<uint32_t>& Dropped() const { return dropped_; }
 
  private:

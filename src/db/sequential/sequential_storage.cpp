@@ -8,15 +8,18 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "db/groups/file_group.h"
 #include "db/record_change.h"
 #include "db/record_file.h"
+#include "db/sequential/spilled_order.h"
 #include "db/sequential/tail_journal.h"
 #include "platform/file.h"
 #include "platform/holder_mark.h"
@@ -228,37 +231,42 @@ class SequentialStorage final : public Storage {
     }
     size_ = stream_.Size();
     const uint32_t records = Records(view);
-    const std::vector<uint32_t> numbers = order(records);
-    size_t first = 0;
-    while (first < numbers.size() && numbers[first] == first + 1) ++first;
-    if (first == numbers.size() && numbers.size() == records) return None;
+    SpilledOrder numbers;
+    if (!Succeeded(numbers.Create(path_.parent_path(), records))) return DeleteRecordFailed;
+    if (!Succeeded(order(records, [&](uint32_t old) { return numbers.Add(old); })))
+      return ReadWriteFailed;
+    if (!Succeeded(numbers.Finish())) return DeleteRecordFailed;
+    if (numbers.KeepsAll()) return None;
+    const uint32_t first = numbers.Unchanged();
 
     // The records pass through the journal a run at a time, however large the file.
     const size_t length = Length_Of(view);
     bool readFailed = false;
+    std::string run;
     const auto inOrder = [&](const TailPut& put) -> WinError {
-      std::string run;
-      for (size_t place = first, count = 0; place < numbers.size(); place += count) {
-        count = 1;
-        while (place + count < numbers.size() && (count + 1) * length <= kRunSize &&
-               numbers[place + count] == numbers[place] + count) {
-          ++count;
+      return numbers.Walk(first, [&](std::span<const uint32_t> old) -> WinError {
+        for (size_t place = 0, count = 0; place < old.size(); place += count) {
+          count = 1;
+          while (place + count < old.size() && (count + 1) * length <= kRunSize &&
+                 old[place + count] == old[place] + count) {
+            ++count;
+          }
+          if (const WinError error =
+                  stream_.ReadAt(Offset_Of(view, old[place]), count * length, run);
+              Failed(error)) {
+            readFailed = true;
+            return error;
+          }
+          run.resize(count * length);  // a partial last record may move among the others
+          if (const WinError error = put(run); Failed(error)) return error;
         }
-        if (const WinError error =
-                stream_.ReadAt(Offset_Of(view, numbers[place]), count * length, run);
-            Failed(error)) {
-          readFailed = true;
-          return error;
-        }
-        run.resize(count * length);  // a partial last record may move among the others
-        if (const WinError error = put(run); Failed(error)) return error;
-      }
-      return WinError::None;
+        return WinError::None;
+      });
     };
     const Note before = NoteOf(change.Marks());
     const uint64_t offset = uint64_t{first} * length;
     const bool done =
-        Succeeded(change.ReplaceTail(offset, (numbers.size() - first) * length, inOrder));
+        Succeeded(change.ReplaceTail(offset, uint64_t{numbers.Count() - first} * length, inOrder));
     size_ = stream_.Size();
     if (!done) {
       if (readFailed) return ReadWriteFailed;
@@ -266,6 +274,8 @@ class SequentialStorage final : public Storage {
     }
     changed_ = true;
     Renote(view, before, NoteOf(change.Marks()));
+    // The records that the new order leaves out are gone.
+    File().RecordsRenumbered([&](uint32_t old) { return numbers.NewNumber(old); });
     return None;
   }
 

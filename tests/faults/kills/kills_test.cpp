@@ -134,8 +134,10 @@ constexpr int kDeleteStride = 1021;  // and keep the products within 32 bits for
 constexpr uint64_t kMostUnreportedSteps = 1'000'000;
 
 struct Line {
+  explicit Line(uint32_t length = kLineLength) : copy(Text("copia", length - number.desc.length)) {}
+
   Item number = Decimal("numero", 9);
-  Item copy = Text("copia", kLineLength - number.desc.length);
+  Item copy;
 };
 
 // What a line holds besides its number, so that a line cut or mixed with another is seen.
@@ -171,8 +173,8 @@ class SequentialModel {
 
 class SequentialKills : public KillHarness {
  protected:
-  static FileHandle Declare(ProgramBuilder& program) {
-    const Line line;
+  FileHandle Declare(ProgramBuilder& program) const {
+    const Line line(lineLength);
     const FileHandle file = program.SequentialFile("lista", {line.number, line.copy});
     file.Storage().terminator = '\n';
     return file;
@@ -190,17 +192,17 @@ class SequentialKills : public KillHarness {
     if (Failed(records.Close())) return std::string("the close fails");
 
     const std::string bytes = test::Read_File("lista");
-    if (bytes.size() % kLineLength != 0) return fmt::format("{} bytes", bytes.size());
+    if (bytes.size() % lineLength != 0) return fmt::format("{} bytes", bytes.size());
     std::vector<uint64_t> numbers;
     std::set<uint64_t> seen;
-    for (size_t offset = 0; offset < bytes.size(); offset += kLineLength) {
-      const std::string_view line = std::string_view(bytes).substr(offset, kLineLength);
+    for (size_t offset = 0; offset < bytes.size(); offset += lineLength) {
+      const std::string_view line = std::string_view(bytes).substr(offset, lineLength);
       const size_t width = Line().number.desc.length;
       const std::optional<uint64_t> number = Leading_Number(line.substr(0, width));
-      const std::string copy(line.substr(width, kLineLength - width - 2));
+      const std::string copy(line.substr(width, lineLength - width - 2));
       if (!number || Trimmed(copy) != Copy_Of(*number) || !line.ends_with("\r\n") ||
           !seen.insert(*number).second) {
-        return fmt::format("line {} is \"{}\"", offset / kLineLength + 1, line);
+        return fmt::format("line {} is \"{}\"", offset / lineLength + 1, line);
       }
       numbers.push_back(*number);
     }
@@ -227,6 +229,7 @@ class SequentialKills : public KillHarness {
   }
 
   std::optional<SequentialModel> before;
+  uint32_t lineLength = kLineLength;
 };
 
 TEST_F(SequentialKills, InsertsAndDeletesInTheMiddleLeaveTheWholeFileBeforeOrAfter) {
@@ -273,6 +276,76 @@ TEST_F(SequentialKills, InsertsAndDeletesInTheMiddleLeaveTheWholeFileBeforeOrAft
   ASSERT_EQ(std::get<std::vector<uint64_t>>(lines).size(), kLines);
   before.emplace(std::get<std::vector<uint64_t>>(lines));
   Soak("sequential", [&](uint64_t reported) { return Check(reported); });
+}
+
+// A group's new order rewrites nearly the whole file through the journal at each step: at step k,
+// the lines whose number plus k is a multiple of 3 go behind the others, in the order they had.
+std::vector<uint64_t> After_Group_Step(std::vector<uint64_t> lines, uint64_t step) {
+  std::ranges::stable_partition(lines, [&](uint64_t number) { return (number + step) % 3 != 0; });
+  return lines;
+}
+
+class SequentialGroupKills : public SequentialKills {
+ protected:
+  // Long lines, so that a kill lands more often while the order is written than while the group
+  // is built, which costs by the line.
+  SequentialGroupKills() { lineLength = kOrderedLineLength; }
+
+  static constexpr uint32_t kOrderedLineLength = 8'000;
+  static constexpr uint32_t kOrderedLines = 1'000;
+  Verdict CheckOrder(uint64_t reported) {
+    auto found = Lines();
+    if (const auto* why = std::get_if<std::string>(&found)) return Damaged(*why);
+    const auto& lines = std::get<std::vector<uint64_t>>(found);
+    std::vector<uint64_t> model = before->Lines();
+    std::optional<uint64_t> earlier;
+    for (uint64_t steps = 0; steps <= reported + kMostUnreportedOrders; ++steps) {
+      if (steps > 0) model = After_Group_Step(std::move(model), steps);
+      if (model != lines) continue;
+      if (steps + 1 >= reported) {
+        before.emplace(lines);
+        return {};
+      }
+      earlier = steps;
+    }
+    if (earlier) return Lost(fmt::format("the file is as it was after order {}", *earlier));
+    return Damaged(
+        fmt::format("{} lines, in an order that no step of the writer made", lines.size()));
+  }
+
+  static constexpr uint64_t kMostUnreportedOrders = 1'000;
+};
+
+TEST_F(SequentialGroupKills, AGroupsNewOrderLeavesTheWholeFileBeforeOrAfter) {
+  const FileHandle file = Declare(writer);
+  const Expr step = writer.Variable(Int32("paso"));
+  const ViewHandle moved = writer.SelectionGroup("movidas", file, (file["numero"] + step) % 3 == 0);
+  writer.Start([&](Code& code) {
+    code.Open(file);
+    // Each order is reported as it begins, so that the kill lands while it is written: the one
+    // before it is done.
+    code.While(1, [&] {
+      code.Increment(step);
+      code.Activate(moved);
+      code.Print(step);
+      code.Deactivate(moved);
+    });
+  });
+
+  ProgramBuilder filler;
+  const FileHandle filled = Declare(filler);
+  const Expr number = filler.Variable(Int32("numero"));
+  filler.Start([&](Code& code) {
+    code.Open(filled);
+    code.For(number, 1, kOrderedLines, [&] { code.Write(filled, {number, Copy_Of(number)}); });
+  });
+  ASSERT_EQ(installation.Run(filler).exitCode, 0);
+  writer.WriteTo(installation.Directory());
+
+  auto lines = Lines();
+  ASSERT_TRUE(std::holds_alternative<std::vector<uint64_t>>(lines)) << std::get<std::string>(lines);
+  before.emplace(std::get<std::vector<uint64_t>>(lines));
+  Soak("sequential order", [&](uint64_t reported) { return CheckOrder(reported); });
 }
 
 // --- Keyed: adds, each followed by a rewrite of the record before, flushed every so often.

@@ -94,8 +94,8 @@ TEST_F(SequentialGroupOrder, ALargeFileReordersInTheMemoryThatASmallOneTakes) {
   EXPECT_LT(many, few + kAllowedGrowth) << "peaks of " << few << " and " << many << " bytes";
 }
 
-// With small records the file's bytes weigh little beside its count of records: what the new order
-// keeps of each record while it is written is its number, and not a tree's node.
+// With small records the file's bytes weigh little beside its count of records: the new order
+// keeps nothing of each record in memory while it is written, not even its number.
 TEST_F(SequentialGroupOrder, TheOrderOfManySmallRecordsTakesAFewBytesForEach) {
   constexpr size_t kSmallLength = 100;
   constexpr uint32_t kSmallRecords = 300'000;
@@ -158,6 +158,88 @@ TEST_F(SequentialGroupOrder, TheOrderOfManySmallRecordsTakesAFewBytesForEach) {
     }
   }
   EXPECT_EQ(place, kSmallRecords);
+}
+
+// What the new order keeps of the file while it is written does not grow with the file at all: a
+// file of millions of small records, few of them members, reorders in the memory that one of a
+// few thousand takes.
+class SequentialGroupOrderOfSmallRecords : public SequentialGroupOrder {
+ protected:
+  static constexpr size_t kLength = 12;
+  static constexpr uint32_t kEvery = 1'000;  // the members are the multiples of this
+
+  // How much higher the program's peak is once the group has put its members last than it was
+  // with the group built.
+  uint64_t Growth(uint32_t records) {
+    {
+      std::ofstream file("lista", std::ios::binary | std::ios::trunc);
+      std::string record;
+      for (uint32_t number = 1; number <= records; ++number) {
+        record = fmt::format("{:{}}", number, kNumberWidth);
+        record.resize(kLength, '.');
+        file << record;
+      }
+    }
+    fs::remove("ordena");
+    fs::remove("sigue");
+    ProgramBuilder program;
+    const Item number = Decimal("numero", 9);
+    const FileHandle file =
+        program.SequentialFile("lista", {number, Text("resto", kLength - number.desc.length)});
+    const ViewHandle chosen =
+        program.SelectionGroup("multiplos", file, file["numero"] % int{kEvery} == 0);
+    const auto waitFor = [](Code& code, const char* name) {
+      code.While(Builtin(Fn::ExisteArchivo, {name}) == 0, [&] { code.Pause(Number("0.01")); });
+    };
+    program.Start([&](Code& code) {
+      code.Open(file);
+      code.Activate(chosen);
+      code.Print("activo");
+      waitFor(code, "ordena");
+      code.Deactivate(chosen);
+      code.Print("ordenado");
+      waitFor(code, "sigue");
+    });
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const auto running = installation.Start(
+        program, {.environment = {fmt::format("ASAN_OPTIONS={}{}quarantine_size_mb=1",
+                                              sanitizer ? sanitizer : "", sanitizer ? ":" : "")}});
+    bool active = false;
+    for (int wait = 0; wait < 3 && !active; ++wait) active = running->WaitForPrinted("activo");
+    EXPECT_TRUE(active) << running->Log();
+    const uint64_t built = Peak_Of(running->Handle().Id());
+    test::Write_File("ordena", "");
+    EXPECT_TRUE(running->WaitForPrinted("ordenado")) << running->Log();
+    const uint64_t ordered = Peak_Of(running->Handle().Id());
+    test::Write_File("sigue", "");
+    const test::RunResult result = running->Finish();
+    EXPECT_EQ(result.exitCode, 0) << result.log;
+
+    // The others in their order, then the members in theirs.
+    const uint32_t others = records - records / kEvery;
+    std::ifstream reordered("lista", std::ios::binary);
+    std::string record(kLength, '\0');
+    uint32_t place = 0;
+    while (reordered.read(record.data(), kLength)) {
+      ++place;
+      const uint32_t expected =
+          place <= others ? place + (place - 1) / (kEvery - 1) : (place - others) * kEvery;
+      if (std::stoul(record.substr(0, kNumberWidth)) != expected) {
+        ADD_FAILURE() << "record " << place << " of " << records << ": " << record;
+        break;
+      }
+    }
+    EXPECT_EQ(place, records);
+    return ordered > built ? ordered - built : 0;
+  }
+};
+
+TEST_F(SequentialGroupOrderOfSmallRecords, MillionsOfRecordsTakeNoMoreThanThousands) {
+  // What the journal and the reads hold at once, some megabytes, whatever the file's size.
+  constexpr uint64_t kAllowedGrowth = 6 << 20;
+  const uint64_t few = Growth(20'000);
+  const uint64_t many = Growth(1'500'000);
+  EXPECT_LT(many, few + kAllowedGrowth) << "growths of " << few << " and " << many << " bytes";
 }
 
 }  // namespace
