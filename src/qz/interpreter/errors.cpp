@@ -29,6 +29,7 @@ namespace {
 constexpr std::string_view kMessageFileName = "werrors.drv";
 constexpr char kShowMark = '~';
 constexpr std::string_view kStorageCodeMark = "%4";  // see kPlaceholderWriters
+constexpr size_t kStorageCodeWriter = 4;
 constexpr uint16_t kErrorLineCode = 1;
 constexpr uint16_t kHighestUnnumberedCode = 2;
 constexpr size_t kRingLines = 32;
@@ -64,10 +65,12 @@ struct {
 
 size_t Message_Length() { return Start_Configuration().messageTextLength; }
 
-// What the "%%s" and "%%d" marks of a text stand for, in their order.
+// What the "%%s" and "%%d" marks of a text stand for, in their order, and the storage's code, when
+// it was taken before the text was filled.
 struct TextArguments {
   std::deque<std::string_view> texts;
   int number = 0;
+  std::optional<std::string> storageCode;
 
   std::string Take(char mark) {
     if (mark == 'd') return std::to_string(number);
@@ -97,6 +100,8 @@ std::string Fill_Placeholder(std::string_view& pattern, TextArguments* arguments
     writer = std::min(writer * 10 + static_cast<size_t>(pattern.front() - '0'),
                       kPlaceholderWriters.size());
   }
+  if (writer == kStorageCodeWriter && arguments != nullptr && arguments->storageCode)
+    return *arguments->storageCode;
   return writer < kPlaceholderWriters.size() ? kPlaceholderWriters[writer]() : std::string();
 }
 
@@ -218,13 +223,17 @@ std::string Get_Error_Text(RuntimeError error) {
 }
 
 // Only storage failures have a cause to name; a record that is not there, or the end of a file, is
-// what a branch is for, and would fill the ring with nothing worth reading.
+// what a branch is for, and would fill the ring with nothing worth reading. So is a duplicate of a
+// memory file, or a position that is not there, which the storage gives no code: that number only
+// has a cause when the storage names one, as for a record that another program moved.
 void Keep_Failure_Text(RuntimeError error) {
   const std::optional<std::string_view> pattern =
       state.file.Text(Error_Number(error), Get_Language(), Message_Length());
   if (!Failed(error) || !pattern || pattern->find(kStorageCodeMark) == std::string_view::npos)
     return;
-  Add_Message_Line(Fill_Text(error).text, Error_Number(error));
+  TextArguments arguments{.storageCode = Error_Field_Storage_Code()};
+  if (error == RuntimeError::DuplicateKeyOrBadPosition && arguments.storageCode == "0") return;
+  Add_Message_Line(Fill_Text(error, &arguments).text, Error_Number(error));
 }
 
 void Show_Error_Text(RuntimeError error, std::string text) {

@@ -43,6 +43,23 @@ TEST(FailureTexts, ABranchTakenByAKeyedFailureLeavesItsCause) {
   EXPECT_THAT(result.loggedErrors, testing::IsEmpty());
 }
 
+// A memory file's duplicate names no cause of its storage: like a record that is not there, it is
+// what the branch is for, and leaves nothing in front of the messages that the program is to read.
+TEST(FailureTexts, AMemoryFilesDuplicateLeavesNoText) {
+  test::Installation installation;
+  ProgramBuilder program;
+  const FileHandle file = program.MemoryFile("tabla", {Text("nombre", 10)}, Key("nombre"));
+  const Expr last = Builtin(Fn::TextoUltimoError, {});
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Write(file, {"ana"});
+    code.Write(file, {"ana"}, [&] { code.Print(Join({"duplicate: ", last})); });
+  });
+  const test::RunResult result = installation.Run(program);
+  EXPECT_EQ(result.exitCode, 0) << result.log;
+  EXPECT_THAT(result.printed, ElementsAre("duplicate:")) << result.log;
+}
+
 // A sequential file that the disk has no room to make: both the open that would make it and
 // CREAR say why.
 TEST(FailureTexts, ASequentialFileThatCannotBeMadeNamesItsCause) {
