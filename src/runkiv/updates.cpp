@@ -271,7 +271,8 @@ bool Updater::Verify_Program_Files(LauncherLock& installation) const {
       Load_File_Lists(run_.Ddir() + "\\*.aa", kCheckedAtStart).DifferentFiles(run_);
   if (different.empty()) return true;
   installation.Release();
-  return UserAccepts(different) && installation.Acquire();
+  // Meanwhile another start may have moved an update and been killed in the middle of it.
+  return UserAccepts(different) && installation.Acquire() && Put_Back_Interrupted_Update(run_);
 }
 
 bool Updater::UserAccepts(const std::vector<std::string>& differentFiles) const {

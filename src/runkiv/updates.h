@@ -27,7 +27,7 @@ class Updater {
   Outcome Apply_Next_Version(int installation);
   // False when the launcher is to end. Files that differ are the user's to judge, and while the
   // question waits for an answer `installation` is let go, as nobody is to wait for a user; a start
-  // that the user allows takes it again.
+  // that the user allows takes it again, and puts back a move that another start left cut short.
   bool Verify_Program_Files(LauncherLock& installation) const;
 
  private:

@@ -306,6 +306,48 @@ TEST(TwoLaunchers, AQuestionAboutFilesThatDifferHoldsNoOtherUp) {
       [&] { return Read_File(installation.Folder() / "in-a/runs") == "v1 mesa\n"; }));
 }
 
+// While the question waits, another start moves the update that has come meanwhile and is killed
+// in the middle of its move. The start that the user then allows puts that move back before it
+// starts anything, as every start does that finds one, and so starts the version that is whole.
+TEST(TwoLaunchers, AStartThatTheUserAllowsPutsBackAMoveCutShortWhileItAsked) {
+  const test::XDesktop desktop;
+  const Round installation("round", Kind::Pending);
+  const fs::path waiting = installation.Folder() / "do.copy";
+  fs::rename(installation.update / "do.copy", waiting);
+  ASSERT_NO_FATAL_FAILURE(Write_Start_List(installation.objetos));
+  const fs::path earlier = installation.Folder() / "old";
+  fs::copy_file(installation.objetos / "mesa.aa", earlier / "mesa.aa");
+  for (const fs::path& tree : {installation.objetos, earlier})
+    Write_File(tree / "mesa/m7.fed", "changed by hand");
+  Command start = installation.Launcher(Apart::Folders, 'a');
+  start.environment.push_back(desktop.Setting());
+  test::Child asking(start);
+  const std::string question = desktop.AwaitWindow("Error en archivos iniciales");
+
+  fs::rename(waiting, installation.update / "do.copy");
+  File held;
+  ASSERT_FALSE(Failed(held.Open(installation.objetos / "mesa/m60.fed", O_RDONLY)));
+  ASSERT_FALSE(Failed(held.LockShared()));
+  {
+    test::Child mover(installation.Launcher(Apart::Folders, 'b'));
+    const fs::path notes = installation.base / "versions/undo/journal";
+    ASSERT_TRUE(test::Wait_Until([&] { return Read_File(notes).size() > 4096; }));
+    mover.Handle().Signal(SIGKILL);
+    mover.Finish();
+  }
+  held.Close();
+
+  desktop.Run("xdotool", {"windowactivate", "--sync", question, "key", "alt+s"});
+  EXPECT_EQ(asking.Finish().exitCode, 1);
+  EXPECT_TRUE(test::Wait_Until([&] {
+    return Read_File(installation.Folder() / "in-a/runs") == "v1 mesa\n";
+  })) << Read_File(installation.Folder() / "in-a/runs");
+  EXPECT_THAT(Read_File(installation.base / "maestros/hoy/qz.log"),
+              HasSubstr("Actualizacion interrumpida. Restaurando la version anterior."));
+  fs::remove(installation.objetos / "TERMINAR");
+  EXPECT_EQ(Differences(earlier, installation.objetos), "");
+}
+
 // Every user may pass through the folders that lead to the trial's own.
 void Open_The_Way_To(const fs::path& trial) {
   for (fs::path folder = trial; folder.has_relative_path(); folder = folder.parent_path())
