@@ -179,6 +179,9 @@ int Run(std::string commandLine) {
                                        ? updater.Apply_Next_Version(installation.Descriptor())
                                        : Updater::Outcome::KeptEarlier;
   if (outcome == Updater::Outcome::Stop) return kExitRan;
+  // The new version's first run holds the installation with this launcher and may move an update
+  // into it; killed in the middle, it leaves its notes to this holder, before anything is started.
+  if (outcome == Updater::Outcome::Installed && !Put_Back_Interrupted_Update(run)) return kExitRan;
   if (!run.Marker_Exists(kNextVersionMarker)) run.EndUpdate();
   if (Ends_By_Signal(run)) return kExitRan;
   if (outcome == Updater::Outcome::Installed && run.Marker_Exists(kAbortMarker)) {

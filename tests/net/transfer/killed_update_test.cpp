@@ -102,7 +102,7 @@ class DirectUpdate : public AgentFixture {
   }
 
   // What the launcher started, as its program noted it.
-  std::string Launch(bool rollback = false) const {
+  std::string Launch(bool rollback = false, std::vector<std::string> environment = {}) const {
     const std::time_t now = std::time(nullptr);
     // Tomorrow's code too, in case the test runs across midnight.
     Write_File("typed", runkiv::Access_Code(now) + "\n" + runkiv::Access_Code(now + 3600) + "\n");
@@ -111,6 +111,7 @@ class DirectUpdate : public AgentFixture {
     fs::remove("runs");
     Command launcher{.program = test::System_Directory() / "runkiv",
                      .arguments = {"mesa", "DDIR=" + (base / "objetos").native()},
+                     .environment = std::move(environment),
                      .input = input.Get()};
     if (rollback) launcher.arguments.emplace_back("/U");
     test::Run_Command(launcher);
@@ -177,6 +178,49 @@ INSTANTIATE_TEST_SUITE_P(Moments, KilledDirectUpdate,
                          testing::Values("backstep1/objetos/m0/", "backstep1/objetos/m3/",
                                          "backstep1/bsnews"),
                          [](const auto& moment) { return std::to_string(moment.index); });
+
+// The new version's first run installs the update under the lock of the launcher that started it,
+// and is killed in the middle of the move: that launcher puts the move back before it checks or
+// starts anything, as any later holder of the installation would.
+TEST_F(DirectUpdate, KilledInTheNewVersionsFirstRunIsPutBackBeforeItsLauncherStartsAnything) {
+  ProgramBuilder first("nuevo");
+  first.Header().networkFlags = kDirectNode;
+  Print_Transfer_Events(first, kFolders * kFilesInFolder + kNewFiles + 2);
+  const MessageHandle notice = Net_Event_Message(first);
+  On_Arrival(first, notice, [&](Code& code) {
+    code.If(notice["evento"] == kAgentConnectedEvent, [&] { Check_Directory(code, "Mesa"); });
+    code.If(notice["evento"] == kAgentFailedEvent, [&] { code.Finish(); });
+  });
+  first.Start([&](Code& code) {
+    Connect(code, To(server.Port()));
+    Serve(code);
+  });
+  first.WriteTo(installation.Directory());
+  // The earlier version's main program runs the first run as the real one does, from the folder
+  // that holds the system's files.
+  const fs::path system = installation.Directory();
+  Write_File(
+      base / "objetos/kiv",
+      fmt::format("#!/bin/sh\n[ \"$1\" = nuevo ] && cd {0} && exec env DDIR={0} {1} nuevo\n{2}",
+                  system.native(), (test::System_Directory() / "kiv").native(),
+                  Program_Text("v1").substr(std::string_view("#!/bin/sh\n").size())));
+  Write_File(base / "objetos/update.ver", "");
+  Write_File(base / "versions/v1/next version/objetos/siguiente.txt", "siguiente");
+
+  std::vector<std::string> environment = Killed_In_Write_With_Room("backstep1/objetos/m3/");
+  environment.insert(environment.end(), {"QZLOGFILE=" + (base / "nuevo.log").native(), "QZLOG=1",
+                                         "QZ_LOG_DETAIL=R", "QT_QPA_PLATFORM"});
+  const std::string started = Launch(/*rollback=*/false, environment);
+  EXPECT_THAT(Read_File(base / "maestros/hoy/qz.log"), HasSubstr("Actualizacion interrumpida"))
+      << Read_File(base / "nuevo.log");
+  EXPECT_EQ(Read_File(base / "objetos/siguiente.txt"), "siguiente");
+  EXPECT_EQ(Installed(), "old");
+  EXPECT_EQ(started, "v1 mesa\n");
+  EXPECT_FALSE(fs::exists(base / "versions/undo"));
+
+  EXPECT_THAT(Finish(*StartCheck(1)), ElementsAre("51")) << last.log;
+  EXPECT_EQ(Installed(), "new");
+}
 
 // A file that cannot be moved fails the update, which puts back what it had moved: the earlier
 // version stays whole, and the next check installs the update whole once nothing is in the way.
