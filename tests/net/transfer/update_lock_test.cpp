@@ -202,5 +202,29 @@ TEST_F(UpdateLock, TheNewVersionsFirstRunInstallsAnUpdateAtOnce) {
   EXPECT_FALSE(fs::exists(objetos / "update.ver"));
 }
 
+// The lock that a launcher passes to the new version's first run keeps other processes out, and
+// the run's own updaters, one for each agent it starts, still take it in turn, as they take a lock
+// of their own: none of them puts back the notes of another that is moving.
+TEST(PassedInstallationLock, IsHeldByOneHolderOfTheProcessAtATime) {
+  const test::TempDirectory base;
+  File lock;
+  ASSERT_NO_FATAL_FAILURE(Hold_Installation(base / "", lock));
+  test::Set_Variable(std::string(kPassedInstallationLock), std::to_string(lock.Get()));
+  int pauses = 0;
+  const InstallationLock::Waiting waiting{
+      .begins = [](const std::string&) {},
+      .pause = [&](std::chrono::milliseconds) { return ++pauses < 3; },
+  };
+  const std::string installation = (base / "").native();
+  InstallationLock first;
+  ASSERT_EQ(first.Acquire(installation, waiting), InstallationLock::Outcome::Held);
+  InstallationLock second;
+  EXPECT_EQ(second.Acquire(installation, waiting), InstallationLock::Outcome::Ended);
+  EXPECT_EQ(pauses, 3);
+  first.Release();
+  EXPECT_EQ(second.Acquire(installation, waiting), InstallationLock::Outcome::Held);
+  test::Remove_Variable(std::string(kPassedInstallationLock));
+}
+
 }  // namespace
 }  // namespace kiv::builder

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "platform/paths.h"
 #include "qz/base/directories.h"
@@ -18,6 +20,13 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kPoll = 100ms;
+
+// A passed lock keeps out other processes only: the holders of this process, as the updaters of
+// several agents, take it in turn, as they would take a lock of their own.
+struct {
+  std::mutex mutex;
+  bool held = false;
+} passed;
 
 // A lock file made under its first user's umask would let the other users, who may change the
 // installation as much, take only locks for reading, and those do not keep them from one another.
@@ -88,7 +97,18 @@ bool InstallationLock::Take_Passed(const fs::path& path) {
   return true;
 }
 
+InstallationLock::Attempt InstallationLock::Try_Passed() {
+  const std::lock_guard guard(passed.mutex);
+  if (passed.held) return Attempt::Busy;
+  passed.held = holdsPassed_ = true;
+  return Attempt::Held;
+}
+
 void InstallationLock::Release() {
+  if (std::exchange(holdsPassed_, false)) {
+    const std::lock_guard guard(passed.mutex);
+    passed.held = false;
+  }
   mark_.reset();
   file_.Close();
 }
@@ -98,16 +118,19 @@ InstallationLock::Outcome InstallationLock::Acquire(std::string_view base, const
   const std::string path = Path_Of(base);
   Create_Directory_Path(path, false);
   const fs::path native = Native_Path(path);
-  if (Take_Passed(native)) return Outcome::Held;
-  if (!Failed(file_.Open(native, O_RDWR | O_CREAT | O_NOFOLLOW))) {
-    Share_As_Its_Folder(file_, native);
-  } else if (Failed(file_.Open(native, O_RDONLY | O_NOFOLLOW))) {
-    error_ = errno;
-    Release();
-    return Outcome::Unguarded;
+  const bool isPassed = Take_Passed(native);
+  if (!isPassed) {
+    if (!Failed(file_.Open(native, O_RDWR | O_CREAT | O_NOFOLLOW))) {
+      Share_As_Its_Folder(file_, native);
+    } else if (Failed(file_.Open(native, O_RDONLY | O_NOFOLLOW))) {
+      error_ = errno;
+      Release();
+      return Outcome::Unguarded;
+    }
   }
   beyondLocks_.clear();
-  Attempt attempt = Try(native);
+  const auto attemptOnce = [&] { return isPassed ? Try_Passed() : Try(native); };
+  Attempt attempt = attemptOnce();
   const auto deadline = std::chrono::steady_clock::now() + limit;
   if (attempt == Attempt::Busy) waiting.begins(beyondLocks_);
   // Two that cannot see each other's locks take turns at random moments.
@@ -118,7 +141,7 @@ InstallationLock::Outcome InstallationLock::Acquire(std::string_view base, const
       Release();
       return Outcome::Ended;
     }
-    attempt = Try(native);
+    attempt = attemptOnce();
   }
   if (attempt == Attempt::Held) return Outcome::Held;
   Release();

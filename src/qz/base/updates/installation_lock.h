@@ -56,6 +56,11 @@ class InstallationLock {
     std::function<bool(std::chrono::milliseconds time)> pause;
   };
 
+  InstallationLock() = default;
+  InstallationLock(const InstallationLock&) = delete;
+  InstallationLock& operator=(const InstallationLock&) = delete;
+  ~InstallationLock() { Release(); }
+
   // The lock file of the installation whose base directory is `base`, as programs write paths.
   static std::string Path_Of(std::string_view base);
 
@@ -74,6 +79,7 @@ class InstallationLock {
   enum class Attempt { Held, Busy, Unavailable };
   Attempt Try(const fs::path& path);
   bool Take_Passed(const fs::path& path);
+  Attempt Try_Passed();
 
   File file_;
   std::optional<HolderMark> mark_;
@@ -81,6 +87,7 @@ class InstallationLock {
   std::string beyondLocks_;
   std::minstd_rand random_{static_cast<unsigned>(getpid())};
   int error_ = 0;
+  bool holdsPassed_ = false;
 };
 
 }  // namespace kiv
