@@ -50,7 +50,7 @@ soak:
 	@$(PACKAGES) build test
 	$(call build,release,faults_kills_test)
 	@missed=0; pids=; \
-	for kind in Keyed DamagedKeyed Sequential Persistent; do \
+	for kind in Keyed DamagedKeyed Sequential SequentialGroup Persistent; do \
 	  KIV_KILL_ROUNDS=$(SOAK_KILLS) build/release/test-bin/faults_kills_test \
 	    --gtest_filter="$${kind}Kills.*" > build/release/soak-$$kind.log 2>&1 & pids="$$pids $$!"; \
 	done; \
