@@ -11,6 +11,7 @@
 #include "qz/base/path_names.h"
 #include "qz/base/updates/file_list.h"
 #include "qz/base/updates/installation_lock.h"
+#include "qz/base/updates/installation_modes.h"
 
 namespace kiv::runkiv {
 namespace {
@@ -47,9 +48,7 @@ mode_t Users_Mask() {
 // left half done, and writes the same log: what the launcher makes in the installation may be
 // written by those who may write the installation's folder, as the lock file may.
 mode_t Installations_Mask(const std::string& base) {
-  struct stat folder {};
-  if (stat(Native_Path(base).c_str(), &folder) != 0) return Users_Mask();
-  return Users_Mask() & ~(folder.st_mode & (S_IWGRP | S_IWOTH));
+  return Users_Mask() & ~Installation_Write_Bits(base);
 }
 
 std::string Parent_Of(std::string_view directory) {

@@ -12,6 +12,7 @@
 #include "qz/base/path_names.h"
 #include "qz/base/start_configuration.h"
 #include "qz/base/updates/backsteps.h"
+#include "qz/base/updates/installation_modes.h"
 #include "qz/program/object_registry.h"
 
 namespace kiv {
@@ -223,8 +224,11 @@ bool UpdateCheck::MoveOrFail(const std::string& source, const std::string& folde
     options.progress = Update_Move_Callback;
     options.saveBackstep = [this](const std::string& target) { Save_Backstep_Copy(base_, target); };
     options.beforeEach = std::bind_front(&MoveJournal::Before_Each, journal);
+    options.folderMade = std::bind_front(&MoveJournal::Folder_Made, journal);
   }
-  const WinError folderError = Create_Directory_Path(folder, /*includingLastPart=*/true);
+  // What comes waits in the versions folder, where another user's launcher or check may have to
+  // put it back or take it further.
+  const WinError folderError = Create_Shared_Directory_Path(folder, Installation_Write_Bits(base_));
   const int status =
       Is_Directory(folder) ? Tree_Copy(source, folder, options) : Number_Of(folderError);
   Mta_Trace(R"(Status {} luego de mover archivos desde "{}" a "{}".)", status, source, folder);

@@ -52,6 +52,8 @@ struct TreeCopyOptions {
   // (once, however often the operation is retried). An error leaves that entry untouched and stops
   // the copy with it.
   std::function<WinError(const fs::path& source, const fs::path& target)> beforeEach;
+  // Told of every directory that it makes, with its native path, before anything goes into it.
+  std::function<void(const fs::path& made)> folderMade;
 };
 
 // The source is a file, a pattern or a directory (its contents); the target a new name, a pattern

@@ -85,6 +85,7 @@ class TreeCopier {
     if (!Failed(error) && !Leads_To_Directory(target)) {
       if (!Refused(source, target, error))
         error = Outcome_Of(mkdir(target.c_str(), kNewDirectoryMode), target);
+      if (!Failed(error) && options_.folderMade) options_.folderMade(target);
     }
     if (Failed(error)) return tally_.Count(error);
 

@@ -1,7 +1,10 @@
 // The main program's updater killed in the middle of moving a version over the installation at
 // once: no launcher starts a mix of the two versions, the next check installs the version whole,
 // and its backstep is one generation that a rollback of one step undoes whole.
+#include <sys/stat.h>
 #include <zlib.h>
+
+#include <optional>
 
 #include "agent_fixture.h"
 #include "runkiv/rollback.h"
@@ -101,23 +104,55 @@ class DirectUpdate : public AgentFixture {
     return "mixed " + all;
   }
 
-  // What the launcher started, as its program noted it.
-  std::string Launch(bool rollback = false, std::vector<std::string> environment = {}) const {
+  // What the launcher started, as its program noted it. Another user starts it from a working
+  // folder that every user may write.
+  std::string Launch(bool rollback = false, std::vector<std::string> environment = {},
+                     std::optional<uid_t> user = std::nullopt) const {
     const std::time_t now = std::time(nullptr);
     // Tomorrow's code too, in case the test runs across midnight.
     Write_File("typed", runkiv::Access_Code(now) + "\n" + runkiv::Access_Code(now + 3600) + "\n");
     File input;
     input.Open("typed", O_RDONLY);
-    fs::remove("runs");
     Command launcher{.program = test::System_Directory() / "runkiv",
                      .arguments = {"mesa", "DDIR=" + (base / "objetos").native()},
                      .environment = std::move(environment),
                      .input = input.Get()};
     if (rollback) launcher.arguments.emplace_back("/U");
+    if (user) {
+      launcher.directory = fs::absolute(fmt::format("in-{}", *user));
+      fs::create_directories(launcher.directory);
+      fs::permissions(launcher.directory, fs::perms::all);
+      launcher.arguments.insert(launcher.arguments.begin(),
+                                {fmt::format("--reuid={}", *user), fmt::format("--regid={}", *user),
+                                 "--clear-groups", launcher.program.native()});
+      launcher.program = "setpriv";
+    }
+    const fs::path runs = launcher.directory / "runs";
+    fs::remove(runs);
     test::Run_Command(launcher);
     // The launcher does not wait for what it starts.
-    test::Wait_Until([] { return Read_File("runs").ends_with('\n'); });
-    return Read_File("runs");
+    test::Wait_Until([&] { return Read_File(runs).ends_with('\n'); });
+    return Read_File(runs);
+  }
+
+  // The kill comes as the update keeps the first old file of the folder that `moment` names, or
+  // lists the first new one.
+  void Kill(std::string_view moment) {
+    const auto killed =
+        StartCheck(kFolders * kFilesInFolder + kNewFiles + 2, Killed_In_Write_With_Room(moment));
+    const test::RunResult result = killed->Finish();
+    ASSERT_NE(result.exitCode, 0) << "not killed in the move: " << result.log;
+    ASSERT_THAT(Installed(), testing::StartsWith("mixed")) << "the kill came outside the move";
+  }
+
+  // One rotation for one update: the generation from before it is the second, and a rollback of
+  // one step, by this user, brings back the earlier version whole.
+  void Expect_One_Generation(std::optional<uid_t> user = std::nullopt) {
+    EXPECT_TRUE(fs::exists(backsteps / "backstep2/older"));
+    EXPECT_FALSE(fs::exists(backsteps / "backstep3"));
+    EXPECT_EQ(Launch(/*rollback=*/true, {}, user), "v1 mesa\n");
+    EXPECT_EQ(Installed(), "old");
+    EXPECT_TRUE(fs::exists(backsteps / "backstep1/older"));
   }
 
   const test::Nginx server;
@@ -125,27 +160,10 @@ class DirectUpdate : public AgentFixture {
   const fs::path backsteps = base / "versions/backstep";
 };
 
-// The kill comes as the update keeps the first old file of the folder that the parameter names, or
-// lists the first new one.
+// The kill comes at the moment that the parameter names.
 class KilledDirectUpdate : public DirectUpdate, public testing::WithParamInterface<const char*> {
  protected:
-  void Kill() {
-    const auto killed = StartCheck(kFolders * kFilesInFolder + kNewFiles + 2,
-                                   Killed_In_Write_With_Room(GetParam()));
-    const test::RunResult result = killed->Finish();
-    ASSERT_NE(result.exitCode, 0) << "not killed in the move: " << result.log;
-    ASSERT_THAT(Installed(), testing::StartsWith("mixed")) << "the kill came outside the move";
-  }
-
-  // One rotation for one update: the generation from before it is the second, and a rollback of
-  // one step brings back the earlier version whole.
-  void Expect_One_Generation() {
-    EXPECT_TRUE(fs::exists(backsteps / "backstep2/older"));
-    EXPECT_FALSE(fs::exists(backsteps / "backstep3"));
-    EXPECT_EQ(Launch(/*rollback=*/true), "v1 mesa\n");
-    EXPECT_EQ(Installed(), "old");
-    EXPECT_TRUE(fs::exists(backsteps / "backstep1/older"));
-  }
+  void Kill() { DirectUpdate::Kill(GetParam()); }
 };
 
 TEST_P(KilledDirectUpdate, LeavesNoMixedVersionForTheLauncherToStart) {
@@ -171,6 +189,38 @@ TEST_P(KilledDirectUpdate, IsPutBackByTheNextCheckBeforeItLooks) {
   EXPECT_EQ(Installed(), "new");
   EXPECT_THAT(last.log, HasSubstr("Actualizacion interrumpida"));
   Expect_One_Generation();
+}
+
+// One user's kiv is killed in the middle of its move, under the usual umask; another user, who may
+// change the installation as much, starts the launcher next. It puts back what the first left half
+// done, and once the update is in, that user's rollback takes it out whole.
+TEST_P(KilledDirectUpdate, ForOneUserIsPutBackByAnotherUsersLauncher) {
+  constexpr uid_t kOtherUser = 41002;
+  for (fs::path folder = fs::current_path(); folder.has_relative_path();
+       folder = folder.parent_path())
+    fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+  for (fs::path folder = base; folder.has_relative_path(); folder = folder.parent_path())
+    fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(base, fs::perms::all, fs::perm_options::add);
+  for (const auto& entry : fs::recursive_directory_iterator(base))
+    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  const mode_t umaskBefore = umask(022);
+  Kill();
+  umask(umaskBefore);
+  ASSERT_FALSE(HasFatalFailure());
+
+  const std::string started = Launch(/*rollback=*/false, {}, kOtherUser);
+  const std::string installed = Installed();
+  EXPECT_TRUE(installed == "old" || installed == "new") << installed << ", started " << started;
+  EXPECT_EQ(started, installed == "new" ? "v2 mesa\n" : "v1 mesa\n");
+  EXPECT_FALSE(fs::exists(base / "versions/undo"));
+  EXPECT_THAT(Read_File(base / "maestros/hoy/qz.log"), Not(HasSubstr("Error restaurando")));
+
+  if (installed != "new") {
+    EXPECT_THAT(Finish(*StartCheck(1)), ElementsAre("51")) << last.log;
+  }
+  EXPECT_EQ(Installed(), "new");
+  Expect_One_Generation(kOtherUser);
 }
 
 // Into the first folder of modules, a later one, and while the first new module is listed.

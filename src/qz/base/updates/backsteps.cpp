@@ -5,6 +5,8 @@
 #include "platform/file.h"
 #include "qz/base/directories.h"
 #include "qz/base/file_operations.h"
+#include "qz/base/path_names.h"
+#include "qz/base/updates/installation_modes.h"
 #include "qz/base/updates/move_journal.h"
 
 namespace kiv {
@@ -61,20 +63,24 @@ WinError Rotate_Backsteps(std::string_view baseDirectory, MoveJournal& journal) 
       return error;
   }
   // The first update of an installation makes the store; where it cannot, the generation fails.
-  Create_Directory_Path(Backstep_Root(baseDirectory), /*includingLastPart=*/true);
+  Create_Shared_Directory_Path(Backstep_Root(baseDirectory),
+                               Installation_Write_Bits(baseDirectory));
   return journal.Make_Folder(path(1));
 }
 
 void Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target) {
+  // Another user who may change the installation may have to put back or roll back the step that
+  // this generation belongs to.
+  const mode_t shared = Installation_Write_Bits(baseDirectory);
   const std::string generation = Backstep_Path(baseDirectory, 1) + '\\';
-  Create_Directory_Path(generation, /*includingLastPart=*/true);
+  Create_Shared_Directory_Path(generation, shared);
   Append(generation + "BS_ren", "");
   if (!Path_Exists(target))
     return Append(generation + std::string(kBackstepNewFiles), fmt::format("{}\n", target));
 
   const std::string copy =
       generation + Program_Path(Native_Path(target).lexically_relative(Native_Path(baseDirectory)));
-  Create_Directory_Path(copy, /*includingLastPart=*/false);
+  Create_Shared_Directory_Path(Dir_Prefix(copy), shared);
   File_Operation(FileOperation::Copy, target, copy, /*clear=*/true);
 }
 

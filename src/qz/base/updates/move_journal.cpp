@@ -12,6 +12,7 @@
 
 #include "qz/base/native_files.h"
 #include "qz/base/path_names.h"
+#include "qz/base/updates/installation_modes.h"
 
 namespace kiv {
 namespace {
@@ -217,7 +218,9 @@ bool Is_Rollback(const fs::path& folder) {
 }  // namespace
 
 MoveJournal::MoveJournal(std::string_view baseDirectory, JournalLog log)
-    : log_(std::move(log)), folder_(Folder_Of(baseDirectory)) {}
+    : log_(std::move(log)),
+      folder_(Folder_Of(baseDirectory)),
+      sharedBits_(Installation_Write_Bits(baseDirectory)) {}
 
 bool MoveJournal::Begin(Work work) {
   std::error_code error;
@@ -225,6 +228,7 @@ bool MoveJournal::Begin(Work work) {
   Clear_Leftovers();
   delivered_.clear();
   fs::create_directories(folder_, error);
+  Share_With_Installation(folder_, sharedBits_);
   count_ = 0;
   movedAnything_ = false;
   changedFolders_.clear();
@@ -233,8 +237,10 @@ bool MoveJournal::Begin(Work work) {
                 Failed(File().Open(folder_ / kRollbackMark, O_WRONLY | O_CREAT | O_EXCL)))) {
     return false;
   }
+  Share_With_Installation(folder_ / kRollbackMark, sharedBits_);
   if (Failed(notes_.Open(folder_ / kNotesName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND)))
     return false;
+  Share_With_Installation(folder_ / kNotesName, sharedBits_);
   Sync_Folder_Of(folder_);
   return !Failed(Sync_Folder_Of(folder_ / kNotesName));
 }
@@ -280,7 +286,12 @@ WinError MoveJournal::Set_Aside(const fs::path& entry) {
 WinError MoveJournal::Make_Folder(const fs::path& folder) {
   const fs::path made = folder_ / fmt::to_string(count_);
   if (mkdir(made.c_str(), kNewDirectoryMode) != 0) return Win_Error(errno, made);
+  Share_With_Installation(made, sharedBits_);
   return Rename(made, folder);
+}
+
+void MoveJournal::Folder_Made(const fs::path& folder) const {
+  Share_With_Installation(folder, sharedBits_);
 }
 
 void MoveJournal::Changes_Folders_Of(const fs::path& first, const fs::path& second) {

@@ -11,6 +11,8 @@
 // thread-safe; one object for each step.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <set>
@@ -45,6 +47,8 @@ class MoveJournal {
   WinError Make_Folder(const fs::path& folder);
   // For Tree_Copy's beforeEach: notes the step, and keeps the file that it is to replace.
   WinError Before_Each(const fs::path& source, const fs::path& target);
+  // For Tree_Copy's folderMade: a folder that the step makes in the installation.
+  void Folder_Made(const fs::path& folder) const;
   bool MovedAnything() const { return movedAnything_; }
 
   // The step stays, and what it replaced is let go.
@@ -65,6 +69,8 @@ class MoveJournal {
 
   JournalLog log_;
   fs::path folder_;
+  // What the notes make may be written by every user who may change the installation.
+  mode_t sharedBits_;
   File notes_;
   std::set<fs::path> changedFolders_;
   size_t count_ = 0;

@@ -1,0 +1,39 @@
+#include "qz/base/updates/installation_modes.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/paths.h"
+#include "qz/base/directories.h"
+
+namespace kiv {
+
+mode_t Installation_Write_Bits(std::string_view baseDirectory) {
+  struct stat folder {};
+  if (stat(Native_Path(baseDirectory).c_str(), &folder) != 0) return 0;
+  return folder.st_mode & (S_IWGRP | S_IWOTH);
+}
+
+void Share_With_Installation(const fs::path& made, mode_t bits) {
+  struct stat own {};
+  if (bits == 0 || lstat(made.c_str(), &own) != 0 || S_ISLNK(own.st_mode) ||
+      own.st_uid != geteuid() || (own.st_mode & bits) == bits)
+    return;
+  chmod(made.c_str(), (own.st_mode & ALLPERMS) | bits);
+}
+
+WinError Create_Shared_Directory_Path(std::string_view path, mode_t bits) {
+  std::vector<fs::path> missing;
+  std::error_code ignored;
+  for (fs::path folder = Native_Path(path);
+       folder.has_relative_path() && !fs::exists(fs::symlink_status(folder, ignored));
+       folder = folder.parent_path())
+    missing.push_back(folder);
+  const WinError error = Create_Directory_Path(path, /*includingLastPart=*/true);
+  for (const fs::path& folder : missing) Share_With_Installation(folder, bits);
+  return error;
+}
+
+}  // namespace kiv
