@@ -7,6 +7,17 @@
 
 namespace kiv::runkiv {
 
+void LauncherLock::Release() {
+  lock_.Release();
+  for (const Notice& notice : std::exchange(heldBack_, {}))
+    notices::Tell(notice.caption, notice.text, notice.icon, "&Aceptar");
+}
+
+void LauncherLock::Tell(std::string_view caption, std::string text, BoxIcon icon) {
+  if (Descriptor() < 0) return notices::Tell(caption, text, icon, "&Aceptar");
+  heldBack_.push_back({std::string(caption), std::move(text), icon});
+}
+
 bool LauncherLock::Acquire(std::chrono::milliseconds limit) {
   const std::string& base = run_.BaseDirectory();
   std::unique_ptr<Progress> progress;

@@ -170,18 +170,18 @@ int Run(std::string commandLine) {
     Ends_By_Signal(run);
     return kExitRan;
   }
-  if (!Put_Back_Interrupted_Update(run)) return kExitRan;
+  if (!Put_Back_Interrupted_Update(run, installation)) return kExitRan;
   run.Find_Update_Directory();
-  Updater updater(run);
+  Updater updater(run, installation);
   if (!updater.Apply_Pending_Updates()) return kExitRan;
   const bool nextVersion = run.Marker_Exists(kNextVersionMarker);
-  const Updater::Outcome outcome = nextVersion
-                                       ? updater.Apply_Next_Version(installation.Descriptor())
-                                       : Updater::Outcome::KeptEarlier;
+  const Updater::Outcome outcome =
+      nextVersion ? updater.Apply_Next_Version() : Updater::Outcome::KeptEarlier;
   if (outcome == Updater::Outcome::Stop) return kExitRan;
   // The new version's first run holds the installation with this launcher and may move an update
   // into it; killed in the middle, it leaves its notes to this holder, before anything is started.
-  if (outcome == Updater::Outcome::Installed && !Put_Back_Interrupted_Update(run)) return kExitRan;
+  if (outcome == Updater::Outcome::Installed && !Put_Back_Interrupted_Update(run, installation))
+    return kExitRan;
   if (!run.Marker_Exists(kNextVersionMarker)) run.EndUpdate();
   if (Ends_By_Signal(run)) return kExitRan;
   if (outcome == Updater::Outcome::Installed && run.Marker_Exists(kAbortMarker)) {
@@ -193,9 +193,9 @@ int Run(std::string commandLine) {
   // The lock stays held until the version that was checked has started: another start or the
   // main program's updater would otherwise move files under the check, which then fails on a
   // half-moved tree, or under the start, which then runs a mixed version. Once started, the main
-  // program holds its own files. Only a question about files that differ waits without it.
-  if (!updater.Verify_Program_Files(installation) || noLaunch != commandLine.npos ||
-      Ends_By_Signal(run))
+  // program holds its own files. Only a question about files that differ waits without it, and
+  // the boxes that tell the user what was done meanwhile are shown once it is let go.
+  if (!updater.Verify_Program_Files() || noLaunch != commandLine.npos || Ends_By_Signal(run))
     return kExitRan;
   Process process;
   const bool started = run.Launch(process);

@@ -186,7 +186,7 @@ Rollback Ask_Backstep(const CRunKiv& run, LauncherLock& installation) {
 
   if (!installation.Acquire()) return Rollback::Busy;
   // Nothing is undone over a half-moved update, whose generations are not yet the ones to use.
-  const bool rolledBack = Put_Back_Interrupted_Update(run) &&
+  const bool rolledBack = Put_Back_Interrupted_Update(run, installation) &&
                           Roll_Back(run, wholeVersion ? Generations_In_Version(run) : 1);
   installation.Release();
   return rolledBack ? Rollback::Done : Rollback::Failed;

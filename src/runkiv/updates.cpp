@@ -154,7 +154,7 @@ void Updater::Tell_Not_Installed(std::string_view update, std::string_view file,
   const std::string name(File_Name_Part(update));
   const std::string where = file.empty() ? "" : fmt::format(" ({})", Linux_Path(file));
   if (move == Move::NotPutBack) {
-    return notices::Tell(
+    return installation_.Tell(
         "Atención"_ansi,
         fmt::format(fmt::runtime("No se pudo instalar la actualización \"{0}\"{1}, y lo que ya "
                                  "había reemplazado no se pudo restaurar del todo. Mientras la "
@@ -171,9 +171,9 @@ void Updater::Tell_Not_Installed(std::string_view update, std::string_view file,
                                  "não é iniciada; o próximo início tentará restaurá-la de novo. "
                                  "Veja qz.log."_ansi),
                     name, where),
-        BoxIcon::Warning, "&Aceptar");
+        BoxIcon::Warning);
   }
-  notices::Tell(
+  installation_.Tell(
       "Atención"_ansi,
       fmt::format(fmt::runtime("No se pudo instalar la actualización \"{0}\"{1}. Se dejó la "
                                "versión anterior, que se inicia ahora; la actualización se "
@@ -185,7 +185,7 @@ void Updater::Tell_Not_Installed(std::string_view update, std::string_view file,
                                "anterior foi mantida e é iniciada agora; a atualização será "
                                "tentada de novo no próximo início."_ansi),
                   name, where),
-      BoxIcon::Warning, "&Aceptar");
+      BoxIcon::Warning);
 }
 
 std::string Updater::NextVersionFolder() const {
@@ -200,7 +200,7 @@ std::string Updater::NextVersionFolder() const {
 
 // Nothing is removed, and nothing run, before the new files have been checked; a version that
 // does not check is put back.
-Updater::Outcome Updater::Apply_Next_Version(int installation) {
+Updater::Outcome Updater::Apply_Next_Version() {
   run_.Launcher_Log("Proceso de siguiente version comienza.");
   const std::string folder = NextVersionFolder();
   const Move move = Apply_Update_Folder(folder, /*pending=*/false);
@@ -236,7 +236,7 @@ Updater::Outcome Updater::Apply_Next_Version(int installation) {
     Remove_Junk_Files(run_, lists.files, delivered);
   run_.Remove_Marker_File(R"(objetos\*.aa)");
   run_.Remove_Marker_File(R"(objetos\abort.ver)");
-  if (!Run_Kiv_New(installation)) {
+  if (!Run_Kiv_New(installation_.Descriptor())) {
     run_.Launcher_Log("Error al ejecutar la siguiente version.");
     return Outcome::Stop;
   }
@@ -266,13 +266,14 @@ bool Updater::Run_Kiv_New(int installation) const {
   return true;
 }
 
-bool Updater::Verify_Program_Files(LauncherLock& installation) const {
+bool Updater::Verify_Program_Files() const {
   const std::vector<std::string> different =
       Load_File_Lists(run_.Ddir() + "\\*.aa", kCheckedAtStart).DifferentFiles(run_);
   if (different.empty()) return true;
-  installation.Release();
+  installation_.Release();
   // Meanwhile another start may have moved an update and been killed in the middle of it.
-  return UserAccepts(different) && installation.Acquire() && Put_Back_Interrupted_Update(run_);
+  return UserAccepts(different) && installation_.Acquire() &&
+         Put_Back_Interrupted_Update(run_, installation_);
 }
 
 bool Updater::UserAccepts(const std::vector<std::string>& differentFiles) const {

@@ -12,7 +12,9 @@ namespace kiv::runkiv {
 
 class Updater {
  public:
-  explicit Updater(const CRunKiv& run) : run_(run), journal_(Launcher_Journal(run)) {}
+  // What it tells the user while `installation` is held waits until that is let go.
+  Updater(const CRunKiv& run, LauncherLock& installation)
+      : run_(run), installation_(installation), journal_(Launcher_Journal(run)) {}
 
   // False when what an update had moved could not all be put back: the launcher is to end, and
   // the next start puts back the rest.
@@ -22,13 +24,14 @@ class Updater {
   // KeptEarlier: the update is not installed, and the earlier version, whole, may start. Stop: the
   // launcher is to end; so it does when what was moved could not all be put back, which the next
   // start then finishes.
-  // `installation` is the descriptor of the installation's lock that the launcher holds, passed to
-  // the new version's first run so that it may update the installation; -1 where none is held.
-  Outcome Apply_Next_Version(int installation);
+  // The installation's lock that the launcher holds is passed to the new version's first run, so
+  // that it may update the installation.
+  Outcome Apply_Next_Version();
   // False when the launcher is to end. Files that differ are the user's to judge, and while the
-  // question waits for an answer `installation` is let go, as nobody is to wait for a user; a start
-  // that the user allows takes it again, and puts back a move that another start left cut short.
-  bool Verify_Program_Files(LauncherLock& installation) const;
+  // question waits for an answer the installation is let go, as nobody is to wait for a user; a
+  // start that the user allows takes it again, and puts back a move that another start left cut
+  // short.
+  bool Verify_Program_Files() const;
 
  private:
   // Failed: the earlier version is whole again. NotPutBack: it is not, and the next start puts
@@ -44,6 +47,7 @@ class Updater {
   bool UserAccepts(const std::vector<std::string>& differentFiles) const;
 
   const CRunKiv& run_;
+  LauncherLock& installation_;
   MoveJournal journal_;
   std::string failedFile_;
   bool backstepsRotated_ = false;

@@ -348,6 +348,54 @@ TEST(TwoLaunchers, AStartThatTheUserAllowsPutsBackAMoveCutShortWhileItAsked) {
   EXPECT_EQ(Differences(earlier, installation.objetos), "");
 }
 
+// A start whose move fails tells its user so in a box, and the user is away. The box waits
+// without the installation, on the path that starts the earlier version and on the one that ends
+// with the move not all put back: another start meanwhile takes the installation at once, puts
+// back what is left, and starts the earlier version, which is what the update leaves whole.
+TEST(TwoLaunchers, ABoxLeftUnansweredHoldsNoOtherUp) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> disk;  // what the first start's disk does
+    const char* firstRuns;
+  };
+  const test::XDesktop desktop;
+  for (const Case& trial : {Case{"kept", {}, "v1 mesa\n"},
+                            Case{"not put back", test::Unrenamable_Files("versions/undo/"), ""}}) {
+    SCOPED_TRACE(trial.name);
+    const Round installation(trial.name, Kind::Pending);
+    // A folder where the update brings a file stops the move.
+    for (const fs::path& update : {installation.update, installation.Folder() / "staged"})
+      Write_File(update / "objetos/zz.fed", "new zz");
+    for (const fs::path& tree : {installation.objetos, installation.Folder() / "old"})
+      fs::create_directories(tree / "zz.fed/inside");
+    Command start = installation.Launcher(Apart::Folders, 'a');
+    start.environment = test::Joined(trial.disk, {desktop.Setting()});
+    test::Child away(start);
+    // A pattern, as the title is not ASCII.
+    const std::string box = desktop.AwaitWindow("Atenci.+n");
+
+    const test::Outcome other = test::Run_Command(installation.Launcher(Apart::Folders, 'b'), 100s);
+    EXPECT_EQ(other.exitCode, 1) << other.errors;
+    EXPECT_THAT(other.errors, HasSubstr("was kept"));
+    EXPECT_THAT(other.errors, testing::Not(HasSubstr("still updating")));
+    const auto log = [&] { return Read_File(installation.base / "maestros/hoy/qz.log"); };
+    EXPECT_THAT(log(), testing::Not(HasSubstr("Esperando a otro RunKiv")));
+    EXPECT_TRUE(test::Wait_Until([&] {
+      return Read_File(installation.Folder() / "in-b/runs") == "v1 mesa\n";
+    })) << Read_File(installation.Folder() / "in-b/runs");
+
+    desktop.Run("xdotool", {"windowactivate", "--sync", box, "key", "alt+a"});
+    const test::Outcome answered = away.Finish(100s);
+    EXPECT_EQ(answered.exitCode, 1) << answered.errors;
+    EXPECT_TRUE(test::Wait_Until([&] {
+      return Read_File(installation.Folder() / "in-a/runs") == trial.firstRuns;
+    })) << Read_File(installation.Folder() / "in-a/runs");
+    EXPECT_EQ(Differences(installation.Folder() / "old", installation.objetos), "");
+    EXPECT_EQ(Differences(installation.Folder() / "staged", installation.update), "");
+    EXPECT_FALSE(fs::exists(installation.base / "versions/undo"));
+  }
+}
+
 // Every user may pass through the folders that lead to the trial's own.
 void Open_The_Way_To(const fs::path& trial) {
   for (fs::path folder = trial; folder.has_relative_path(); folder = folder.parent_path())
