@@ -35,12 +35,6 @@ bool Mta_Check_File_Time(const std::string& path, const HttpHead& remote) {
          static_cast<uint32_t>(File_Size(path)) == *remote.length;
 }
 
-void Write_Marker(const std::string& path, std::string_view text) {
-  const fs::path file = Native_Path(path);
-  Create_Parent_Directories(file);
-  Replace_File(file, fmt::format("{}\r\n", text));
-}
-
 void Journal_Log(const std::string& line) { Mta_Log("{}", line); }
 
 // The windows of a module that has been replaced must not go on with its old code.
@@ -115,7 +109,11 @@ std::vector<MtaTransfer> UpdateCheck::Mta_Update_Check(std::stop_token stop) {
     Install(stop);
   } else {
     // What was already there may have been seen by the launcher, whose markers stay as they are.
-    if (set.foundInPlace > 0) WriteMarkers(/*keepsExisting=*/true);
+    // Those that a failed or killed install left unwritten are written now. A pending version is
+    // compared with the versions folder itself: with nothing to fetch, it lies there whole.
+    if ((set.foundInPlace > 0 || mode_.pending) &&
+        !(WriteBackstepMarkers(/*keepsType=*/true) && WriteMarkers(/*keepsExisting=*/true)))
+      return {};
     Mta_Post_Record(MtaCode::UpdateCompleted, Record());
   }
   return {};
@@ -281,6 +279,8 @@ bool UpdateCheck::PutBackInterruptedMove() const {
   return false;
 }
 
+// The markers that tell the launcher a set is whole come last, so that it never moves one whose
+// backstep a rollback could not undo.
 void UpdateCheck::Install(std::stop_token stop) {
   InstallationLock installation;
   if (!TakeInstallation(installation, stop) || !PutBackInterruptedMove()) return;
@@ -288,11 +288,10 @@ void UpdateCheck::Install(std::stop_token stop) {
     if (!InstallAtOnce()) return;
   } else {
     if (!std::exchange(backstepsRotated_, true)) Rotate_Backsteps(base_);
-    WriteBackstepType();
+    if (!WriteBackstepMarkers(/*keepsType=*/false)) return;
   }
   Delete_Files(Temporary(), /*clear=*/true, /*recursive=*/true);
-  WriteMarkers(/*keepsExisting=*/false);
-  Write_Marker(base_ + R"(\objetos\backstep)", "STEP");
+  if (!WriteMarkers(/*keepsExisting=*/false)) return;
   Mta_Post_Record(MtaCode::UpdateCompleted, Record());
 }
 
@@ -314,8 +313,8 @@ bool UpdateCheck::InstallAtOnce() {
     Mta_Log("Error: {} al renumerar los directorios backstep. [Error = {}] [Dir = {}]",
             Number_Of(MtaCode::NotPlaced), Number_Of(error), Backstep_Root(base_));
     Fail(MtaCode::NotPlaced, Backstep_Root(base_));
-  } else if (MoveOrFail(Destination(), base_, &journal)) {
-    WriteBackstepType();
+  } else if (MoveOrFail(Destination(), base_, &journal) &&
+             WriteBackstepMarkers(/*keepsType=*/false)) {
     journal.Commit();
     backstepsRotated_ = true;
     return true;
@@ -329,8 +328,27 @@ bool UpdateCheck::InstallAtOnce() {
   return false;
 }
 
-void UpdateCheck::WriteBackstepType() const {
-  Write_Marker(fmt::format(R"({}\{})", Backstep_Path(base_, 1), kBackstepType), directory_);
+// A marker that cannot be written fails the update as a file that cannot be moved does, and the
+// next check tries again.
+bool UpdateCheck::WriteMarker(const std::string& path, std::string_view text,
+                              bool keepsExisting) const {
+  if (keepsExisting && Path_Exists(path)) return true;
+  const fs::path file = Native_Path(path);
+  Create_Parent_Directories(file);
+  const WinError error = Replace_File(file, fmt::format("{}\r\n", text));
+  if (!Failed(error)) return true;
+  Mta_Log("Error: {} al escribir la marca {}. [Error = {}]", Number_Of(MtaCode::NotPlaced), path,
+          Number_Of(error));
+  Fail(MtaCode::NotPlaced, path);
+  return false;
+}
+
+// What a rollback reads of this update: its name in the newest generation, and the step mark,
+// whose text never changes and which is written again whatever stands there.
+bool UpdateCheck::WriteBackstepMarkers(bool keepsType) const {
+  return WriteMarker(fmt::format(R"({}\{})", Backstep_Path(base_, 1), kBackstepType), directory_,
+                     keepsType) &&
+         WriteMarker(base_ + R"(\objetos\backstep)", "STEP", /*keepsExisting=*/false);
 }
 
 // A destination whose markers say that an earlier set is whole is whole no more once files of this
@@ -354,12 +372,10 @@ bool UpdateCheck::WithdrawMarkers(std::stop_token stop) const {
 }
 
 // They tell the launcher that the destination is whole.
-void UpdateCheck::WriteMarkers(bool keepsExisting) const {
-  const auto write = [keepsExisting](const std::string& path, std::string_view text) {
-    if (!keepsExisting || !Path_Exists(path)) Write_Marker(path, text);
-  };
-  if (mode_.pending) write(Destination() + R"(\end.ver)", "PENDIENTE");
-  if (mode_.refresh) write(Destination() + R"(\do.copy)", "ACTUALIZA");
+bool UpdateCheck::WriteMarkers(bool keepsExisting) const {
+  return (!mode_.pending ||
+          WriteMarker(Destination() + R"(\end.ver)", "PENDIENTE", keepsExisting)) &&
+         (!mode_.refresh || WriteMarker(Destination() + R"(\do.copy)", "ACTUALIZA", keepsExisting));
 }
 
 }  // namespace kiv

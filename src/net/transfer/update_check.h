@@ -40,8 +40,9 @@ class UpdateCheck {
   bool InstallAtOnce();
   bool TakeInstallation(InstallationLock& installation, std::stop_token stop) const;
   bool PutBackInterruptedMove() const;
-  void WriteBackstepType() const;
-  void WriteMarkers(bool keepsExisting) const;
+  bool WriteMarker(const std::string& path, std::string_view text, bool keepsExisting) const;
+  bool WriteBackstepMarkers(bool keepsType) const;
+  bool WriteMarkers(bool keepsExisting) const;
   void Fail(MtaCode reason, std::string file) const;
 
   std::string Destination() const;

@@ -1,6 +1,7 @@
 // The main program's updater killed in the middle of moving a version over the installation at
 // once: no launcher starts a mix of the two versions, the next check installs the version whole,
-// and its backstep is one generation that a rollback of one step undoes whole.
+// and its backstep is one generation that a rollback of one step undoes whole. The markers that end
+// an update, which a rollback and the launcher read, are written or the update fails.
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -31,9 +32,8 @@ std::string Entry(std::string_view name, std::string_view content) {
   return fmt::format("O`O`a`{}`20231114`120000`0`{}`{}``\r\n", name, crc, content.size());
 }
 
-// Both stand-ins at once: the kill, and a disk with room for the update.
-std::vector<std::string> Killed_In_Write_With_Room(std::string_view text) {
-  std::vector<std::string> settings = test::Killed_In_Write(text);
+// Both stand-ins at once: the failing files, and a disk with room for the update.
+std::vector<std::string> With_Room(std::vector<std::string> settings) {
   const std::vector<std::string> disk = test::Roomy_Disk();
   constexpr std::string_view kPreload = "LD_PRELOAD=";
   for (std::string& setting : settings) {
@@ -45,15 +45,19 @@ std::vector<std::string> Killed_In_Write_With_Room(std::string_view text) {
   return test::Joined(settings, disk);
 }
 
+std::vector<std::string> Killed_In_Write_With_Room(std::string_view text) {
+  return With_Room(test::Killed_In_Write(text));
+}
+
 // The update replaces the program and the modules of every folder, in the order of their names,
 // and adds modules to a folder of their own.
 class DirectUpdate : public AgentFixture {
  protected:
-  DirectUpdate() {
+  explicit DirectUpdate(std::string_view header = "$DIRECTO") {
     test::Set_Variable("QZ_BACKSTEP_KEY", "support");
     Write_File(base / "objetos/cur.ver", "v1\r\n");
     Write_File(base / "versions/backstep/backstep1/older", "");
-    std::string list = "$DIRECTO\r\n";
+    std::string list = fmt::format("{}\r\n", header);
     const auto offer = [&](const std::string& name, std::string_view earlier,
                            std::string_view later) {
       if (!earlier.empty()) Write_File(base / Linux_Path(name), earlier);
@@ -155,10 +159,26 @@ class DirectUpdate : public AgentFixture {
     EXPECT_TRUE(fs::exists(backsteps / "backstep1/older"));
   }
 
+  // The step mark is written through a link to a folder of its own, where no other file is
+  // replaced, so that the stand-ins can fail or kill its writing alone. The mark that the link
+  // finds is an empty one, which the update must write.
+  void Link_Step_Mark() const {
+    Write_File(base / "marks/backstep", "");
+    fs::create_symlink(base / "marks/backstep", step);
+  }
+
+  // The text that the replacements of the files in the folder hold, and no other file's path.
+  std::string Replacements_In(std::string_view folder) const {
+    return (fs::canonical(base) / folder / ".kiv-").native();
+  }
+
   const test::Nginx server;
   const fs::path remote = server / "mta/v1/mesa";
   const fs::path backsteps = base / "versions/backstep";
+  const fs::path step = base / "objetos/backstep";
 };
+
+constexpr int kFilesInUpdate = 1 + kFolders * kFilesInFolder + kNewFiles;
 
 // The kill comes at the moment that the parameter names.
 class KilledDirectUpdate : public DirectUpdate, public testing::WithParamInterface<const char*> {
@@ -287,6 +307,71 @@ TEST_F(DirectUpdate, ThatFailsLeavesTheEarlierVersionWhole) {
   EXPECT_THAT(Finish(*StartCheck(1)), ElementsAre("51")) << last.log;
   EXPECT_EQ(Installed(), "new");
 }
+
+// A kill as the step mark is written: the notes of the move still stand, so the next check puts the
+// move back and installs the update again, mark and all.
+TEST_F(DirectUpdate, KilledAsItMarksTheStepIsInstalledAgainWithTheMark) {
+  Link_Step_Mark();
+  const test::RunResult killed =
+      StartCheck(kFilesInUpdate + 1, Killed_In_Write_With_Room(Replacements_In("marks")))->Finish();
+  ASSERT_NE(killed.exitCode, 0) << "not killed at the mark: " << killed.log;
+
+  EXPECT_THAT(Finish(*StartCheck(1)), ElementsAre("51")) << last.log;
+  EXPECT_EQ(Installed(), "new");
+  EXPECT_EQ(Read_File(step), "STEP\r\n");
+  EXPECT_EQ(Read_File(backsteps / "backstep1/bstype"), "mesa\r\n");
+  Expect_One_Generation();
+}
+
+struct MarkerCase {
+  std::string_view header;
+  std::string_view folder;
+  std::string_view marker;
+  std::string_view text;
+};
+
+class UnwritableMarker : public testing::WithParamInterface<MarkerCase>, public DirectUpdate {
+ protected:
+  UnwritableMarker() : DirectUpdate(GetParam().header) { Link_Step_Mark(); }
+};
+
+// A marker that cannot be written fails the update, told as a failed move is, and the next check
+// writes it; one that installs at once puts the earlier version back.
+TEST_P(UnwritableMarker, FailsTheUpdateUntilTheNextCheckWritesIt) {
+  const MarkerCase& marker = GetParam();
+  const bool atOnce = marker.header == "$DIRECTO";
+  const std::vector<std::string> events = Finish(*StartCheck(
+      kFilesInUpdate + 1, With_Room(test::Uncreatable_Files(Replacements_In(marker.folder)))));
+  ASSERT_FALSE(events.empty()) << last.log;
+  EXPECT_EQ(events.back(), "107") << last.log;
+  EXPECT_THAT(last.log, HasSubstr("al escribir la marca"));
+  EXPECT_NE(Read_File(base / marker.marker), fmt::format("{}\r\n", marker.text));
+  if (atOnce) {
+    EXPECT_EQ(Installed(), "old");
+  }
+
+  EXPECT_THAT(Finish(*StartCheck(1)), ElementsAre("51")) << last.log;
+  EXPECT_EQ(Read_File(base / marker.marker), fmt::format("{}\r\n", marker.text));
+  EXPECT_EQ(Read_File(backsteps / "backstep1/bstype"), "mesa\r\n");
+  EXPECT_EQ(Read_File(step), "STEP\r\n");
+  if (atOnce) {
+    EXPECT_EQ(Installed(), "new");
+    Expect_One_Generation();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, UnwritableMarker,
+    testing::Values(
+        MarkerCase{"$PENDIENTE", "versions/v1/mesa", "versions/v1/mesa/end.ver", "PENDIENTE"},
+        MarkerCase{"$ACTUALIZA", "versions/v1/mesa", "versions/v1/mesa/do.copy", "ACTUALIZA"},
+        MarkerCase{"$PENDIENTE", "versions/backstep/backstep1",
+                   "versions/backstep/backstep1/bstype", "mesa"},
+        MarkerCase{"$PENDIENTE", "marks", "objetos/backstep", "STEP"},
+        MarkerCase{"$DIRECTO", "versions/backstep/backstep1", "versions/backstep/backstep1/bstype",
+                   "mesa"},
+        MarkerCase{"$DIRECTO", "marks", "objetos/backstep", "STEP"}),
+    [](const auto& marker) { return std::to_string(marker.index); });
 
 }  // namespace
 }  // namespace kiv::builder
