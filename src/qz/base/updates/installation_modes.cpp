@@ -1,5 +1,6 @@
 #include "qz/base/updates/installation_modes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,11 +18,15 @@ mode_t Installation_Write_Bits(std::string_view baseDirectory) {
 }
 
 void Share_With_Installation(const fs::path& made, mode_t bits) {
+  if (bits == 0) return;
+  // Through a descriptor of the entry itself: between a look at the path and a change by the path,
+  // another user who may write the installation could put a link there to a file of this user's.
+  const Descriptor entry(open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat own {};
-  if (bits == 0 || lstat(made.c_str(), &own) != 0 || S_ISLNK(own.st_mode) ||
-      own.st_uid != geteuid() || (own.st_mode & bits) == bits)
+  if (!entry.IsOpen() || fstat(entry.Get(), &own) != 0 || own.st_uid != geteuid() ||
+      (own.st_mode & bits) == bits)
     return;
-  chmod(made.c_str(), (own.st_mode & ALLPERMS) | bits);
+  fchmod(entry.Get(), (own.st_mode & ALLPERMS) | bits);
 }
 
 WinError Create_Shared_Directory_Path(std::string_view path, mode_t bits) {
