@@ -228,6 +228,26 @@ class SequentialKills : public KillHarness {
     return Damaged(fmt::format("{} lines, as after no step of the writer", lines.size()));
   }
 
+  // Fills the file with `count` numbered lines, writes the writer beside it, and takes the lines
+  // for the state before the first kill.
+  void Fill_And_Write_Writer(uint32_t count) {
+    ProgramBuilder filler;
+    const FileHandle filled = Declare(filler);
+    const Expr number = filler.Variable(Int32("numero"));
+    filler.Start([&](Code& code) {
+      code.Open(filled);
+      code.For(number, 1, count, [&] { code.Write(filled, {number, Copy_Of(number)}); });
+    });
+    ASSERT_EQ(installation.Run(filler).exitCode, 0);
+    writer.WriteTo(installation.Directory());
+
+    auto lines = Lines();
+    ASSERT_TRUE(std::holds_alternative<std::vector<uint64_t>>(lines))
+        << std::get<std::string>(lines);
+    ASSERT_EQ(std::get<std::vector<uint64_t>>(lines).size(), count);
+    before.emplace(std::get<std::vector<uint64_t>>(lines));
+  }
+
   std::optional<SequentialModel> before;
   uint32_t lineLength = kLineLength;
 };
@@ -261,20 +281,7 @@ TEST_F(SequentialKills, InsertsAndDeletesInTheMiddleLeaveTheWholeFileBeforeOrAft
     });
   });
 
-  ProgramBuilder filler;
-  const FileHandle filled = Declare(filler);
-  const Expr number = filler.Variable(Int32("numero"));
-  filler.Start([&](Code& code) {
-    code.Open(filled);
-    code.For(number, 1, kLines, [&] { code.Write(filled, {number, Copy_Of(number)}); });
-  });
-  ASSERT_EQ(installation.Run(filler).exitCode, 0);
-  writer.WriteTo(installation.Directory());
-
-  auto lines = Lines();
-  ASSERT_TRUE(std::holds_alternative<std::vector<uint64_t>>(lines)) << std::get<std::string>(lines);
-  ASSERT_EQ(std::get<std::vector<uint64_t>>(lines).size(), kLines);
-  before.emplace(std::get<std::vector<uint64_t>>(lines));
+  ASSERT_NO_FATAL_FAILURE(Fill_And_Write_Writer(kLines));
   Soak("sequential", [&](uint64_t reported) { return Check(reported); });
 }
 
@@ -332,19 +339,7 @@ TEST_F(SequentialGroupKills, AGroupsNewOrderLeavesTheWholeFileBeforeOrAfter) {
     });
   });
 
-  ProgramBuilder filler;
-  const FileHandle filled = Declare(filler);
-  const Expr number = filler.Variable(Int32("numero"));
-  filler.Start([&](Code& code) {
-    code.Open(filled);
-    code.For(number, 1, kOrderedLines, [&] { code.Write(filled, {number, Copy_Of(number)}); });
-  });
-  ASSERT_EQ(installation.Run(filler).exitCode, 0);
-  writer.WriteTo(installation.Directory());
-
-  auto lines = Lines();
-  ASSERT_TRUE(std::holds_alternative<std::vector<uint64_t>>(lines)) << std::get<std::string>(lines);
-  before.emplace(std::get<std::vector<uint64_t>>(lines));
+  ASSERT_NO_FATAL_FAILURE(Fill_And_Write_Writer(kOrderedLines));
   Soak("sequential order", [&](uint64_t reported) { return CheckOrder(reported); });
 }
 

@@ -46,6 +46,17 @@ class ShareWithoutLocks : public testing::Test {
     return test::Locks_Seen_Only_By(installation / fmt::format("locks-{}", number));
   }
 
+  // Starts the program on the machine, stopped once `synced` has reached the disk; none when it
+  // did not stop there.
+  std::unique_ptr<test::RunningProgram> Start_Stopped(const ProgramBuilder& program, int machine,
+                                                      const std::string& synced) {
+    auto running = installation.Start(
+        program, {.environment = test::Joined(Machine(machine), test::Stopped_After_Sync(synced))});
+    if (Stopped(*running)) return running;
+    ADD_FAILURE() << "not stopped after " << synced << ": " << running->Log();
+    return nullptr;
+  }
+
   test::Installation installation;
 };
 
@@ -72,10 +83,8 @@ TEST_F(ShareWithoutLocks, AKeyedFileHeldByAnotherMachineIsNotUsed) {
   // Stopped in its commit, once its journal is on the disk and before the data file is written.
   ProgramBuilder firstWriter("primero");
   Write_Accounts(firstWriter, "primero", kFirstBase);
-  const auto first = installation.Start(
-      firstWriter,
-      {.environment = test::Joined(Machine(1), test::Stopped_After_Sync("cuentas.dat-journal"))});
-  ASSERT_TRUE(Stopped(*first)) << first->Log();
+  const auto first = Start_Stopped(firstWriter, 1, "cuentas.dat-journal");
+  ASSERT_TRUE(first);
   ProgramBuilder secondWriter("segundo");
   Write_Accounts(secondWriter, "segundo", kSecondBase);
   const test::RunResult second = installation.Run(secondWriter, {.environment = Machine(2)});
@@ -140,9 +149,8 @@ TEST_F(ShareWithoutLocks, AHolderTakenForGoneWhileItSleptNoLongerUsesTheFile) {
     code.Print("escrito");
     code.Close(accounts);
   });
-  const auto first = installation.Start(
-      sleeper, {.environment = test::Joined(Machine(1), test::Stopped_After_Sync("senal"))});
-  ASSERT_TRUE(Stopped(*first)) << first->Log();
+  const auto first = Start_Stopped(sleeper, 1, "senal");
+  ASSERT_TRUE(first);
   // Its mark as the other machine sees it: of a machine that it cannot ask whether the process
   // lives, and not refreshed for two minutes.
   int aged = 0;
@@ -158,10 +166,8 @@ TEST_F(ShareWithoutLocks, AHolderTakenForGoneWhileItSleptNoLongerUsesTheFile) {
   // The other machine comes meanwhile, and stops in its commit.
   ProgramBuilder secondWriter("segundo");
   Write_Accounts(secondWriter, "segundo", kSecondBase);
-  const auto second = installation.Start(
-      secondWriter,
-      {.environment = test::Joined(Machine(2), test::Stopped_After_Sync("cuentas.dat-journal"))});
-  ASSERT_TRUE(Stopped(*second)) << second->Log();
+  const auto second = Start_Stopped(secondWriter, 2, "cuentas.dat-journal");
+  ASSERT_TRUE(second);
   kill(first->Handle().Id(), SIGCONT);
   const test::RunResult firstResult = first->Finish();
   kill(second->Handle().Id(), SIGCONT);
@@ -235,10 +241,8 @@ TEST_F(ShareWithoutLocks, ASequentialChangeOfAnotherMachineIsNeitherFinishedNorT
   // Stopped once its journal is on the disk, before the file is touched.
   ProgramBuilder firstInserter("primero");
   Insert_Line(firstInserter, 1'000, kFirstInserted);
-  const auto first = installation.Start(
-      firstInserter,
-      {.environment = test::Joined(Machine(1), test::Stopped_After_Sync("lista-journal"))});
-  ASSERT_TRUE(Stopped(*first)) << first->Log();
+  const auto first = Start_Stopped(firstInserter, 1, "lista-journal");
+  ASSERT_TRUE(first);
   ProgramBuilder secondInserter("segundo");
   Insert_Line(secondInserter, 10, kSecondInserted);
   const test::RunResult second = installation.Run(secondInserter, {.environment = Machine(2)});
@@ -299,10 +303,8 @@ TEST_F(ShareWithoutLocks, ASequentialHolderTakenForGoneWhileItSleptChangesNothin
     code.Print("insertado");
     code.Close(list);
   });
-  const auto first = installation.Start(
-      sleeper,
-      {.environment = test::Joined(Machine(1), test::Stopped_After_Sync("senal-journal"))});
-  ASSERT_TRUE(Stopped(*first)) << first->Log();
+  const auto first = Start_Stopped(sleeper, 1, "senal-journal");
+  ASSERT_TRUE(first);
   int aged = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
     if (!entry.path().filename().string().starts_with("lista.held-")) continue;
@@ -441,10 +443,8 @@ TEST_F(ShareWithoutLocks, ARefusalForAHolderOfAnotherMachineNamesItsCause) {
 TEST_F(ShareWithoutLocks, APairThatAnotherMachineIsMakingIsNotMadeTwice) {
   ProgramBuilder firstMaker("primero");
   Write_Accounts(firstMaker, "primero", kFirstBase);
-  const auto first = installation.Start(
-      firstMaker,
-      {.environment = test::Joined(Machine(1), test::Stopped_After_Sync("cuentas.dat-new"))});
-  ASSERT_TRUE(Stopped(*first)) << first->Log();
+  const auto first = Start_Stopped(firstMaker, 1, "cuentas.dat-new");
+  ASSERT_TRUE(first);
 
   ProgramBuilder secondMaker("segundo");
   const FileHandle file = Declare_Accounts(secondMaker);
