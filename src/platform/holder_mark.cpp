@@ -130,6 +130,13 @@ std::optional<std::chrono::system_clock::time_point> Modified_At(const File& fil
                                                std::chrono::nanoseconds(status.st_mtim.tv_nsec));
 }
 
+// One path of a file however it was given, to tell whether two name the same mark.
+fs::path Spelled_Alike(const fs::path& path) {
+  std::error_code unknown;
+  const fs::path whole = fs::absolute(path, unknown);
+  return (unknown ? path : whole).lexically_normal();
+}
+
 // Keeps the marks of this process fresh. The thread lives while there are marks.
 class Refresher {
  public:
@@ -139,16 +146,24 @@ class Refresher {
     return instance;
   }
 
-  void Add(int descriptor) {
+  void Add(int descriptor, const fs::path& path) {
     const std::scoped_lock lock(mutex_);
-    held_.push_back(descriptor);
+    held_.push_back({descriptor, Spelled_Alike(path)});
     if (!std::exchange(running_, true)) std::thread([this] { Run(); }).detach();
   }
 
   void Remove(int descriptor) {
     const std::scoped_lock lock(mutex_);
-    std::erase(held_, descriptor);
+    std::erase_if(held_, [&](const Held& mark) { return mark.descriptor == descriptor; });
     if (held_.empty()) woken_.notify_all();
+  }
+
+  // Whether the mark is one of this process's, which it must not open: where a share keeps the
+  // locks of a process, the close of that open would let its lock go.
+  bool Holds(const fs::path& path) {
+    const std::scoped_lock lock(mutex_);
+    const fs::path spelled = Spelled_Alike(path);
+    return std::ranges::any_of(held_, [&](const Held& mark) { return mark.path == spelled; });
   }
 
  private:
@@ -156,14 +171,18 @@ class Refresher {
     std::unique_lock lock(mutex_);
     while (!held_.empty()) {
       woken_.wait_for(lock, kRefreshPeriod, [&] { return held_.empty(); });
-      for (const int descriptor : held_) futimens(descriptor, nullptr);
+      for (const Held& mark : held_) futimens(mark.descriptor, nullptr);
     }
     running_ = false;
   }
 
   std::mutex mutex_;
   std::condition_variable woken_;
-  std::vector<int> held_;
+  struct Held {
+    int descriptor;
+    fs::path path;
+  };
+  std::vector<Held> held_;
   bool running_ = false;
 };
 
@@ -222,7 +241,7 @@ Holder This_Holder() {
 }
 
 HolderMark::HolderMark(fs::path path, File file) : path_(std::move(path)), file_(std::move(file)) {
-  Refresher::Get().Add(file_.Get());
+  Refresher::Get().Add(file_.Get(), path_);
 }
 
 HolderMark& HolderMark::operator=(HolderMark&& other) noexcept {
@@ -251,6 +270,13 @@ bool HolderMark::Kept() const {
   // An open file renamed away in its place, as a share keeps one that was removed, is not there.
   return fstat(file_.Get(), &held) != 0 ||
          (held.st_dev == there.st_dev && held.st_ino == there.st_ino);
+}
+
+std::optional<std::chrono::system_clock::time_point> HolderMark::Touch() const {
+  // Through the descriptor that holds the lock: where a share keeps the locks of a process rather
+  // than of an open file, closing another descriptor of the mark would let the lock go.
+  if (futimens(file_.Get(), nullptr) != 0) return std::nullopt;
+  return Modified_At(file_);
 }
 
 std::optional<HolderMark> HolderMark::Take(const fs::path& file) {
@@ -284,11 +310,7 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
   if (folder.empty()) folder = ".";
 
   std::optional<std::chrono::system_clock::time_point> now;
-  if (own != nullptr) {
-    File ownMark;
-    if (!Failed(ownMark.Open(own->Path(), O_RDONLY)) && futimens(ownMark.Get(), nullptr) == 0)
-      now = Modified_At(ownMark);
-  }
+  if (own != nullptr) now = own->Touch();
   if (!now) now = std::chrono::system_clock::now();
 
   std::error_code error;
@@ -296,6 +318,7 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
     const std::string name = entry.path().filename().string();
     if (!Is_Mark_Name(name, namePrefix)) continue;
     if (own != nullptr && name == own->Path().filename().string()) continue;
+    if (Refresher::Get().Holds(entry.path())) continue;  // another of this process's own
     File mark;
     if (Failed(mark.Open(entry.path(), O_RDONLY | O_NOFOLLOW))) continue;
     if (Lock_Is_Seen(mark)) continue;  // its holder lives, and we see each other's locks

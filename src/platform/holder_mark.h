@@ -59,6 +59,9 @@ class HolderMark {
   // other may then be in the middle of a change whose locks this one cannot see.
   bool Kept() const;
 
+  // Refreshes the mark now and gives its new time, as the share stamps it; none when it cannot.
+  std::optional<std::chrono::system_clock::time_point> Touch() const;
+
  private:
   HolderMark(fs::path path, File file);
   void Drop();

@@ -48,6 +48,12 @@
 // fails with an I/O error.
 //
 //   UNSYNCABLE_FILES=text
+//
+// And a share that keeps the locks of a process, not of an open file, as a lock-forwarding share
+// may: the locks on a file whose path holds a text belong to the process, and any close of any of
+// its descriptors of that file lets them all go.
+//
+//   PROCESS_LOCKS=text
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -459,12 +465,28 @@ int Stand_In_Of(int descriptor, const char* folder) {
   return standIn.descriptor;
 }
 
+// A lock of the open file becomes the process's where the process owns its locks.
+int Lock_Of_Process(int descriptor, int command) {
+  char path[PATH_MAX];
+  if (std::getenv("PROCESS_LOCKS") == nullptr || !Is_Lock_Command(command) ||
+      !Path_Of(descriptor, path) || !Holds_Setting(path, "PROCESS_LOCKS")) {
+    return command;
+  }
+  switch (command) {
+    case F_OFD_GETLK: return F_GETLK;
+    case F_OFD_SETLK: return F_SETLK;
+    case F_OFD_SETLKW: return F_SETLKW;
+    default: return command;
+  }
+}
+
 int Control_Through(Control real, int descriptor, int command, void* argument) {
   if (realClose == nullptr) realClose = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
   if (real == nullptr || realClose == nullptr) {
     errno = ENOSYS;
     return -1;
   }
+  command = Lock_Of_Process(descriptor, command);
   const char* folder = std::getenv("PRIVATE_LOCKS");
   if (folder == nullptr || !Is_Lock_Command(command)) return real(descriptor, command, argument);
   pthread_mutex_lock(&standInsLock);

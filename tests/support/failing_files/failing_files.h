@@ -63,6 +63,10 @@ std::vector<std::string> Unsyncable_Files(std::string_view text);
 // machine do on a share that does not carry locks between machines.
 std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine);
 
+// The locks on a file whose path holds the text belong to the process, and any close of one of
+// its descriptors of the file lets them go, as on a share that keeps the locks of a process.
+std::vector<std::string> Process_Locks(std::string_view text);
+
 // The settings of both, for one program.
 std::vector<std::string> Joined(std::vector<std::string> first,
                                 const std::vector<std::string>& second);

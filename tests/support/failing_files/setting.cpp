@@ -132,4 +132,8 @@ std::vector<std::string> Killed_In_Write(std::string_view text) {
   return Settings(fmt::format("KILLED_IN_WRITE={}", text));
 }
 
+std::vector<std::string> Process_Locks(std::string_view text) {
+  return Settings(fmt::format("PROCESS_LOCKS={}", text));
+}
+
 }  // namespace kiv::test
