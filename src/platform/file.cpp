@@ -96,6 +96,36 @@ WinError File::Open(const fs::path& path, int flags, mode_t mode) {
   return error;
 }
 
+WinError Open_Side_File(File& file, const fs::path& path, int flags, mode_t mode) {
+  file.Close();
+  const int descriptor = TEMP_FAILURE_RETRY(
+      open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+  if (descriptor < 0) {
+    // A link at the name, or a pipe without a reader that is opened for writing.
+    if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return WinError::CantAccessFile;
+    return Win_Error(errno, path);
+  }
+  file = File(descriptor);
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    const WinError error = Win_Error(errno);
+    file.Close();
+    return error;
+  }
+  if (!S_ISREG(status.st_mode) || status.st_nlink > 1) {
+    file.Close();
+    return WinError::CantAccessFile;
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  if ((flags & O_TRUNC) != 0 && status.st_size != 0) {
+    if (const WinError error = file.Truncate(0); Failed(error)) {
+      file.Close();
+      return error;
+    }
+  }
+  return WinError::None;
+}
+
 WinError File::LockShared() { return Outcome_Of(flock(Get(), LOCK_SH | LOCK_NB)); }
 
 WinError File::LockExclusive() { return Outcome_Of(flock(Get(), LOCK_EX | LOCK_NB)); }

@@ -56,6 +56,14 @@ class File : public Descriptor {
   WinError Sync() const;
 };
 
+// Opens a file that kiv keeps beside a data file (a journal, a mark, a draft, a kept copy) in a
+// folder that other users may write. It is opened where it stands, never through a link that
+// somebody may have put at its name, and without waiting, as a named pipe would make it wait: what
+// is not a regular file of one name, a link, a pipe, a device, a folder or a hard link to another
+// file, is refused with CantAccessFile. `flags` are those of open(2); a file that must be new takes
+// O_CREAT | O_EXCL, and O_TRUNC cuts only what was found to be such a file.
+WinError Open_Side_File(File& file, const fs::path& path, int flags, mode_t mode = 0666);
+
 // Makes the creation, renaming or removal of files in the folder of `path` reach the disk.
 WinError Sync_Folder_Of(const fs::path& path);
 

@@ -319,8 +319,10 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
     if (!Is_Mark_Name(name, namePrefix)) continue;
     if (own != nullptr && name == own->Path().filename().string()) continue;
     if (Refresher::Get().Holds(entry.path())) continue;  // another of this process's own
+    // Without waiting: a pipe of that name would stop every program of the file here, under its
+    // change lock. What is not a regular file is no mark.
     File mark;
-    if (Failed(mark.Open(entry.path(), O_RDONLY | O_NOFOLLOW))) continue;
+    if (Failed(Open_Side_File(mark, entry.path(), O_RDONLY))) continue;
     if (Lock_Is_Seen(mark)) continue;  // its holder lives, and we see each other's locks
     std::string text;
     mark.ReadAt(0, 4096, text);

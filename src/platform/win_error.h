@@ -41,6 +41,8 @@ enum class WinError : uint32_t {
   NotADirectory = 267,
   IoDevice = 1117,
   PrivilegeNotHeld = 1314,
+  // What stands at a name is not the file that was meant: a link, a pipe, a device or a folder.
+  CantAccessFile = 1920,
   Timeout = 1460,
 };
 

@@ -73,6 +73,10 @@ uint64_t New_Series() {
 }
 
 WinError Refuse(const fs::path& path, std::string_view what, WinError why) {
+  // Somebody else may have put it there, as a link to a file of this user's that the marks would
+  // be written over, or a pipe that would stop every program of the file.
+  if (why == WinError::CantAccessFile)
+    what = "is not a file of its own (a link, a pipe or the like)";
   Log_Force_Line(fmt::format("{} {} (system error {}), so no record of {} is moved: the programs "
                              "that share the file could not tell the move",
                              Marks_Of(path).string(), what, Number_Of(why), path.string()),
@@ -138,7 +142,7 @@ MoveMarks Read_Move_Marks(const File& file, const fs::path& path) {
   const std::optional<struct stat> named = Named_File(file, path);
   if (!named) return Unknown(WinError::FileNotFound);
   File side;
-  if (const WinError error = side.Open(Marks_Of(path), O_RDONLY); Failed(error)) {
+  if (const WinError error = Open_Side_File(side, Marks_Of(path), O_RDONLY); Failed(error)) {
     if (error == WinError::FileNotFound || error == WinError::PathNotFound)
       return Attribute_Marks(file);
     return Unknown(error);
@@ -180,10 +184,12 @@ WinError Add_Move_Mark(const File& file, const fs::path& path, MoveMarks& marks,
   if (added.from.size() > MoveMarks::kKept) added.from.resize(MoveMarks::kKept);
 
   File side;
-  if (const WinError error = side.Open(Marks_Of(path), O_RDWR | O_CREAT); Failed(error))
-    return Refuse(path, "cannot be written", error);
+  WinError opened = Open_Side_File(side, Marks_Of(path), O_RDWR | O_CREAT | O_EXCL);
+  if (opened == WinError::AlreadyExists) opened = Open_Side_File(side, Marks_Of(path), O_RDWR);
+  if (Failed(opened)) return Refuse(path, "cannot be written", opened);
   // Whoever may read or write the file may read or write its marks: they take its group too, as
-  // the user who makes them may be another member of the group that shares the file.
+  // the user who makes them may be another member of the group that shares the file. So does an
+  // empty one, which a program killed as it made it left.
   struct stat status {};
   if (fstat(side.Get(), &status) == 0 && status.st_size == 0) {
     if (status.st_gid != named->st_gid) fchown(side.Get(), static_cast<uid_t>(-1), named->st_gid);

@@ -129,6 +129,19 @@ WinError Remove_For_Good(const fs::path& journal) {
   return WinError::None;
 }
 
+// A journal that kiv did not make, as a link or a pipe that somebody else put at its name, is
+// neither finished nor written over, nor removed: the file is not changed while it is there.
+WinError Refuse_Journal(const fs::path& journal, WinError why) {
+  const std::string_view what = why == WinError::CantAccessFile
+                                    ? "is not a file of its own (a link, a pipe or the like)"
+                                : why == WinError::AlreadyExists ? "was made by somebody else"
+                                                                 : "cannot be opened";
+  Log_Force_Line(fmt::format("{} {} (system error {}): the file beside it is not changed",
+                             journal.string(), what, Number_Of(why)),
+                 "SEQ");
+  return why;
+}
+
 // The head of a journal of any layout; nothing for one that is not whole.
 std::optional<Change> Read_Head(const File& journal) {
   std::string bytes;
@@ -306,9 +319,10 @@ WinError Apply(const File& file, const File& journal, const Change& change) {
 WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks) {
   const fs::path journalPath = Journal_Of(path);
   File journal;
-  if (const WinError error = journal.Open(journalPath, O_RDONLY); Failed(error))
-    return error == WinError::FileNotFound || error == WinError::PathNotFound ? WinError::None
-                                                                              : error;
+  if (const WinError error = Open_Side_File(journal, journalPath, O_RDONLY); Failed(error)) {
+    if (error == WinError::FileNotFound || error == WinError::PathNotFound) return WinError::None;
+    return Refuse_Journal(journalPath, error);
+  }
   // Where locks do not reach another program that holds the file, the lock was granted while that
   // program may be in the middle of the change: its journal is its own to finish.
   if (const std::optional<Holder> other = Find_Holder_Beyond_Locks(path, nullptr)) {
@@ -483,10 +497,13 @@ WinError TailChange::ReplaceTail(uint64_t offset, uint64_t length, uint64_t kept
     return error;
   }
 
+  // Any journal was finished and removed under the lock: one that stands there now is not ours.
   File journal;
+  if (const WinError error = Open_Side_File(journal, journal_, O_RDWR | O_CREAT | O_EXCL);
+      Failed(error)) {
+    return Refuse_Journal(journal_, error);
+  }
   const auto writeJournal = [&]() -> WinError {
-    if (const WinError error = journal.Open(journal_, O_RDWR | O_CREAT | O_TRUNC); Failed(error))
-      return error;
     if (const WinError error = Write_Journal(file_, journal, change, content); Failed(error))
       return error;
     // The journal's name must reach the disk before the file changes.

@@ -1,0 +1,129 @@
+// Another user who may write the data folder leaves something at the name of a file that kiv keeps
+// beside a data file: a link to a file of this user's, or a named pipe. kiv writes through neither,
+// waits on neither, and says why it refuses.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "builder/builtins.h"
+#include "builder/file_statements.h"
+#include "db/support/record_files.h"
+#include "support/programs/run.h"
+
+namespace kiv::builder {
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr std::string_view kOwnBytes = "lo que el usuario guarda en su archivo\n";
+constexpr std::string_view kNotItsOwn = "is not a file of its own";
+
+// Opens "lista", says so, waits for the file "sigue" when asked to, then inserts a record before
+// the first and says so.
+void Insert_First(ProgramBuilder& program, bool waits) {
+  const FileHandle file = program.SequentialFile("lista", {Text("nombre", 4)});
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Print("abierto");
+    if (waits) {
+      code.While(Builtin(Fn::ExisteArchivo, {"sigue"}) == 0, [&] { code.Pause(Number("0.01")); });
+    }
+    code.Read(file, Numbered(1));
+    code.Set(file["nombre"], "NUEV");
+    code.Write(file);
+    code.Print("insertado");
+  });
+}
+
+void Write_Account(ProgramBuilder& program) {
+  const FileHandle file =
+      program.KeyedFile("cuentas", {Decimal("numero", 9), Text("nota", 40)}, Key("numero"));
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Write(file, {1, "uno"});
+    code.Print("escrito");
+    code.Close(file);
+  });
+}
+
+class SideFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::current_path(installation.Directory());
+    test::Write_File("lista", "ANA BEA CARO");
+  }
+
+  test::Installation installation;
+};
+
+TEST_F(SideFiles, ALinkAtTheNameOfASideFileIsNeitherWrittenThroughNorRemoved) {
+  for (const std::string side : {"lista-moves", "lista-journal"}) {
+    test::Write_File("lista", "ANA BEA CARO");
+    test::Write_File("mio.txt", kOwnBytes);
+    ProgramBuilder program;
+    Insert_First(program, true);
+    auto running = installation.Start(program);
+    ASSERT_TRUE(running->WaitForPrinted("abierto")) << running->Log();
+    // Put there once the file is open, as the program comes to change it.
+    fs::create_symlink("mio.txt", side);
+    test::Write_File("sigue", "");
+    const test::RunResult result = running->Finish();
+
+    EXPECT_EQ(test::Read_File("mio.txt"), kOwnBytes) << side;
+    EXPECT_EQ(test::Read_File("lista"), "ANA BEA CARO") << side;
+    EXPECT_TRUE(fs::is_symlink(side)) << side;
+    EXPECT_THAT(result.printed, Not(Contains("insertado"))) << side;
+    EXPECT_THAT(result.log, HasSubstr(side + " " + std::string(kNotItsOwn))) << side;
+    EXPECT_THAT(result.loggedErrors, Contains(HasSubstr("lista, 1920]"))) << result.log;
+    fs::remove(side);
+    fs::remove("sigue");
+  }
+}
+
+// Each would have stopped the program for good, under the file's change lock, and with it every
+// other program that came to the file.
+TEST_F(SideFiles, ANamedPipeBesideADataFileStopsNoProgram) {
+  const struct {
+    std::string pipe;
+    bool keyed;
+    bool refused;  // a side file of that name is refused; a pipe named like a mark is no mark
+  } cases[] = {
+      {"lista.held-0123456789abcdef", false, false},
+      {"cuentas.dat.held-0123456789abcdef", true, false},
+      {"lista-moves", false, true},
+      {"lista-journal", false, true},
+  };
+  for (const auto& state : cases) {
+    test::Write_File("lista", "ANA BEA CARO");
+    fs::remove("lista-moves");  // which an earlier insert made
+    ASSERT_EQ(mkfifo(state.pipe.c_str(), 0666), 0) << state.pipe;
+    ProgramBuilder program;
+    if (state.keyed) {
+      Write_Account(program);
+    } else {
+      Insert_First(program, false);
+    }
+    const test::RunResult result = installation.Start(program)->Finish();
+    ASSERT_NE(result.exitCode, SIGKILL + 128) << state.pipe << " stopped the program";
+    if (state.keyed) {
+      EXPECT_THAT(result.printed, Contains("escrito")) << result.log;
+    } else if (!state.refused) {
+      EXPECT_THAT(result.printed, Contains("insertado")) << result.log;
+      EXPECT_EQ(test::Read_File("lista"), "NUEVANA BEA CARO");
+    } else {
+      EXPECT_THAT(result.printed, Not(Contains("insertado"))) << state.pipe;
+      EXPECT_EQ(test::Read_File("lista"), "ANA BEA CARO") << state.pipe;
+      EXPECT_THAT(result.log, HasSubstr(state.pipe + " " + std::string(kNotItsOwn))) << result.log;
+    }
+    struct stat status {};
+    EXPECT_TRUE(lstat(state.pipe.c_str(), &status) == 0 && S_ISFIFO(status.st_mode))
+        << state.pipe << " was removed";
+    fs::remove(state.pipe);
+  }
+}
+
+}  // namespace
+}  // namespace kiv::builder
