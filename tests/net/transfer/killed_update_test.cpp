@@ -222,8 +222,11 @@ TEST_P(KilledDirectUpdate, ForOneUserIsPutBackByAnotherUsersLauncher) {
   for (fs::path folder = base; folder.has_relative_path(); folder = folder.parent_path())
     fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
   fs::permissions(base, fs::perms::all, fs::perm_options::add);
-  for (const auto& entry : fs::recursive_directory_iterator(base))
-    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  // The installation's links to the build's programs stay as they are: a change of their modes
+  // would be made to the build's own files, which `make run` then runs.
+  for (const auto& entry : fs::recursive_directory_iterator(base)) {
+    if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  }
   const mode_t umaskBefore = umask(022);
   Kill();
   umask(umaskBefore);

@@ -40,8 +40,9 @@ bool Works_Where_It_Lies(std::string_view program) {
 }
 
 // Programs are linked, but for those that work where they lie; data files are copied, because a
-// test may change them. A build of only some targets, such as the fuzzers', has made only some of
-// the programs, and the others are left out.
+// test may change them. A link is the build's own file: a test that changes a program, or its
+// modes, puts a file of its own in the link's place first. A build of only some targets, such as
+// the fuzzers', has made only some of the programs, and the others are left out.
 void Copy_System_Files(const fs::path& system, const fs::path& directory) {
   for (const std::string& name : System_Files()) {
     const fs::path source = system / name;
