@@ -30,6 +30,8 @@ constexpr std::string_view kNameInfix = ".held-";
 constexpr size_t kSuffixDigits = 16;  // the random part of a mark's name, in hexadecimal
 // A holder refreshes its marks this often; one that has not for much longer is gone.
 constexpr auto kRefreshPeriod = 5s;
+// Whoever may reach a mark may read it; only its holder writes it.
+constexpr mode_t kMarkMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
 
 std::string Trimmed_File(const char* path) {
   std::string text = Read_Whole_File(path).value_or("");
@@ -216,6 +218,17 @@ bool Is_Mark_Name(std::string_view name, std::string_view prefix) {
          });
 }
 
+// A file that this user may not open, named as a mark is, that has been modified lately enough
+// for a live holder's mark. Its lock, its content and its holder's process cannot be seen.
+bool Unread_Mark_Is_Fresh(const fs::path& path, std::chrono::system_clock::time_point now) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const std::chrono::system_clock::time_point modified(
+      std::chrono::seconds(status.st_mtim.tv_sec) +
+      std::chrono::nanoseconds(status.st_mtim.tv_nsec));
+  return now - modified < kHolderMarkStaleAfter;
+}
+
 // What a holder killed before its mark was whole, or one still writing it, can have left.
 bool Is_Part_Of_Mark(std::string_view text) {
   return text.starts_with(kFirstLine) || kFirstLine.starts_with(text);
@@ -224,6 +237,8 @@ bool Is_Part_Of_Mark(std::string_view text) {
 }  // namespace
 
 std::string Holder::Describe() const {
+  if (!unreadMark.empty())
+    return fmt::format("the holder whose mark {} this user may not read", unreadMark);
   return fmt::format("process {} on the machine {}", process, host.empty() ? machine : host);
 }
 
@@ -284,10 +299,14 @@ std::optional<HolderMark> HolderMark::Take(const fs::path& file) {
     fs::path path = Mark_Prefix(file);
     path += Random_Suffix();
     File mark;
-    if (const WinError error = mark.Open(path, O_RDWR | O_CREAT | O_EXCL, 0666); Failed(error)) {
+    if (const WinError error = mark.Open(path, O_RDWR | O_CREAT | O_EXCL, kMarkMode);
+        Failed(error)) {
       if (error == WinError::FileExists) continue;
       return std::nullopt;
     }
+    // A mark that a user's umask kept from the others would leave them blind to this holder. What
+    // it says is no secret from those who may reach the file: its host, machine and process.
+    fchmod(mark.Get(), kMarkMode);
     // Locked before it says anything, so that a mark whose lock cannot be seen was written where
     // locks do not reach. Where no lock can be taken at all, none reaches anybody.
     struct flock request {};
@@ -322,7 +341,11 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
     // Without waiting: a pipe of that name would stop every program of the file here, under its
     // change lock. What is not a regular file is no mark.
     File mark;
-    if (Failed(Open_Side_File(mark, entry.path(), O_RDONLY))) continue;
+    if (const WinError error = Open_Side_File(mark, entry.path(), O_RDONLY); Failed(error)) {
+      if (error == WinError::AccessDenied && Unread_Mark_Is_Fresh(entry.path(), *now))
+        return Holder{.unreadMark = entry.path().string()};
+      continue;
+    }
     if (Lock_Is_Seen(mark)) continue;  // its holder lives, and we see each other's locks
     std::string text;
     mark.ReadAt(0, 4096, text);

@@ -37,6 +37,8 @@ struct Holder {
   std::string machine;  // machine id and boot id
   pid_t process = 0;
   uint64_t started = 0;  // the process's start, in clock ticks since the boot
+  // A mark that this user may not read says none of the above: its path, then.
+  std::string unreadMark;
 
   // "process 123 on the machine pc-caja"
   std::string Describe() const;
@@ -45,7 +47,8 @@ struct Holder {
 class HolderMark {
  public:
   // Leaves this process's mark beside `file`. Nothing when the folder cannot take it, as a
-  // read-only one.
+  // read-only one. Whatever the umask, every user who may reach the folder may read the mark, so
+  // that the programs of every user who shares the file see it.
   static std::optional<HolderMark> Take(const fs::path& file);
 
   HolderMark(HolderMark&&) noexcept = default;
@@ -74,6 +77,10 @@ class HolderMark {
 // locks do not reach between the two, and the file must not be written. Marks whose holders have
 // gone are swept on the way. `own`, when given, is this process's mark beside the file, which is
 // passed over and gives the share's time; otherwise this machine's clock does.
+//
+// A mark that this user may not read may be a live holder's all the same, as one that a user of
+// an earlier version left under a private umask: while it is fresh it is taken for one, and named
+// by its path. Once stale it is passed over but never swept, since nothing says that it is a mark.
 std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const HolderMark* own);
 
 // This process as a mark names it.

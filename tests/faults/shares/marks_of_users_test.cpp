@@ -1,0 +1,184 @@
+// Several users share a data folder through a share that does not carry locks between machines.
+// The mark that a program leaves beside a file it holds must tell every other user's program that
+// it holds it, whatever the umask of its user, and a mark that a program may not read is no sign
+// that nobody holds the file.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "builder/builtins.h"
+#include "builder/file_statements.h"
+#include "support/failing_files/failing_files.h"
+#include "support/programs/run.h"
+
+namespace kiv::builder {
+namespace {
+
+using testing::AllOf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr uid_t kOtherUser = 65534;
+constexpr std::string_view kRefusal = "does not carry locks between them";
+constexpr std::string_view kOtherMachine =
+    "KIV HOLDER 1\nhost=otra-caja\nmachine=1234/5678\nprocess=77\nstarted=9\n";
+
+FileHandle Declare_List(ProgramBuilder& program) {
+  const FileHandle file =
+      program.SequentialFile("lista", {Decimal("numero", 9), Text("texto", 20), Text("fin", 2)});
+  file.Storage().terminator = '\n';
+  return file;
+}
+
+// Changes the fifth line, and says whether it could.
+void Change_Line(ProgramBuilder& program) {
+  const FileHandle file = Declare_List(program);
+  const Expr last = Builtin(Fn::TextoUltimoError, {});
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Read(file, Numbered(5));
+    code.Set(file["texto"], "cambiada");
+    code.Rewrite(file, {}, [&] { code.Print(Join({"no cambiada: ", last})); });
+    code.Print("hecho");
+    code.Close(file);
+  });
+}
+
+class MarksOfUsers : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::current_path(installation.Directory());
+    // Every user may reach the folder and write in it, and may write the file.
+    for (fs::path folder = installation.Directory(); folder.has_relative_path();
+         folder = folder.parent_path())
+      fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(installation.Directory(), fs::perms::all, fs::perm_options::add);
+    std::string lines;
+    for (int number = 1; number <= 10; ++number)
+      lines += fmt::format("{:10}{:20}\r\n", number, "linea");
+    test::Write_File("lista", lines);
+    fs::permissions("lista", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                 ~fs::perms::others_exec);
+  }
+
+  // A program of the machine, run by `user` (root by default).
+  std::unique_ptr<test::RunningProgram> Start(const ProgramBuilder& program, int machine,
+                                              uid_t user = 0) {
+    program.WriteTo(installation.Directory());
+    const std::string log = fmt::format("{}-{}.log", program.Name(), user);
+    const fs::path locks = installation / fmt::format("locks-{}", machine);
+    Command command{.program = test::System_Directory() / "kiv",
+                    .arguments = {program.Name()},
+                    .directory = installation.Directory(),
+                    .environment = test::Locks_Seen_Only_By(locks)};
+    fs::permissions(locks, fs::perms::all, fs::perm_options::add);
+    command.environment.insert(
+        command.environment.end(),
+        {"DDIR=" + installation.Directory().string(), "QZLOGFILE=" + log, "QT_QPA_PLATFORM"});
+    if (user != 0) {
+      // A home, run-time and temporary folder of its own.
+      const fs::path own = installation / fmt::format("user-{}", user);
+      for (const char* folder : {"", "home", "run", "tmp"}) {
+        fs::create_directories(own / folder);
+        chown((own / folder).c_str(), user, user);
+        fs::permissions(own / folder, fs::perms::owner_all);
+      }
+      command.environment.insert(
+          command.environment.end(),
+          {"HOME=" + (own / "home").string(), "XDG_RUNTIME_DIR=" + (own / "run").string(),
+           "TMPDIR=" + (own / "tmp").string()});
+      command.arguments.insert(command.arguments.begin(),
+                               {fmt::format("--reuid={}", user), fmt::format("--regid={}", user),
+                                "--clear-groups", command.program.native()});
+      command.program = "setpriv";
+    }
+    return std::make_unique<test::RunningProgram>(std::move(command), installation / log);
+  }
+
+  std::vector<fs::path> Marks() const {
+    std::vector<fs::path> marks;
+    for (const auto& entry : fs::directory_iterator(installation.Directory())) {
+      if (entry.path().filename().string().starts_with("lista.held-"))
+        marks.push_back(entry.path());
+    }
+    return marks;
+  }
+
+  test::Installation installation;
+};
+
+// One user's program holds the file under umask 077 on one machine; another user's program of
+// another machine is told who holds it, and changes nothing.
+TEST_F(MarksOfUsers, AMarkMadeUnderAPrivateUmaskTellsEveryUserOfTheFolder) {
+  ProgramBuilder holder("primero");
+  const FileHandle held = Declare_List(holder);
+  holder.Start([&](Code& code) {
+    code.Open(held);
+    code.Read(held, Numbered(3));
+    code.Rewrite(held);  // its first change leaves its mark
+    code.Print("abierto");
+    code.While(Builtin(Fn::ExisteArchivo, {"sigue"}) == 0, [&] { code.Pause(Number("0.01")); });
+    code.Close(held);
+  });
+  ProgramBuilder other("segundo");
+  Change_Line(other);
+  other.WriteTo(installation.Directory());
+
+  const mode_t umaskBefore = umask(077);
+  const auto first = Start(holder, 1);
+  umask(umaskBefore);
+  ASSERT_TRUE(first->WaitForPrinted("abierto")) << first->Log();
+  const std::vector<fs::path> marks = Marks();
+  ASSERT_EQ(marks.size(), 1u);
+  struct stat mark {};
+  ASSERT_EQ(stat(marks[0].c_str(), &mark), 0);
+
+  const test::RunResult second = Start(other, 2, kOtherUser)->Finish();
+  test::Write_File("sigue", "");
+  EXPECT_EQ(first->Finish().exitCode, 0);
+
+  EXPECT_EQ(mark.st_mode & (S_IRGRP | S_IROTH), S_IRGRP | S_IROTH) << std::oct << mark.st_mode;
+  EXPECT_THAT(second.printed, ElementsAre(HasSubstr("no cambiada: "), "hecho")) << second.log;
+  EXPECT_THAT(second.log, AllOf(HasSubstr(fmt::format("process {} on", first->Handle().Id())),
+                                HasSubstr(kRefusal)));
+  EXPECT_THAT(test::Read_File("lista"), Not(HasSubstr("cambiada")));
+}
+
+// A mark of another machine that this user may not read, as one left under umask 077 before marks
+// took their modes, is taken for a live holder while it is fresh, and the line names it; one that
+// nobody has refreshed for longer than a live holder lets pass is of a holder that has gone, but
+// as nobody can tell that it is a mark, it is left where it is.
+TEST_F(MarksOfUsers, AMarkThatAUserMayNotReadIsAHolderWhileItIsFresh) {
+  struct Case {
+    uid_t user;
+    std::chrono::minutes age;
+    std::string_view named;  // in the refusal; empty: no refusal
+  };
+  const fs::path mark = installation / "lista.held-0123456789abcdef";
+  for (const Case& trial : {Case{0, std::chrono::minutes(0), "process 77 on the machine otra-caja"},
+                            Case{kOtherUser, std::chrono::minutes(0), mark.native()},
+                            Case{kOtherUser, std::chrono::minutes(10), ""}}) {
+    SCOPED_TRACE(fmt::format("user {}, {} minutes old", trial.user, trial.age.count()));
+    test::Write_File(mark, kOtherMachine);
+    fs::permissions(mark, fs::perms::owner_read | fs::perms::owner_write);
+    fs::last_write_time(mark, fs::file_time_type::clock::now() - trial.age);
+
+    ProgramBuilder other(fmt::format("cambia{}", trial.age.count()));
+    Change_Line(other);
+    const test::RunResult changed = Start(other, 2, trial.user)->Finish();
+
+    if (trial.named.empty()) {
+      EXPECT_THAT(changed.printed, ElementsAre("hecho")) << changed.log;
+      EXPECT_THAT(test::Read_File("lista"), HasSubstr("cambiada"));
+      EXPECT_EQ(test::Read_File(mark), kOtherMachine);
+    } else {
+      EXPECT_THAT(changed.printed, ElementsAre(HasSubstr("no cambiada: "), "hecho")) << changed.log;
+      EXPECT_THAT(changed.log, AllOf(HasSubstr(std::string(trial.named)), HasSubstr(kRefusal)));
+      EXPECT_THAT(test::Read_File("lista"), Not(HasSubstr("cambiada")));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kiv::builder
