@@ -8,6 +8,7 @@
 #include "kiv/look/text_measure.h"
 #include "kiv/toolkit/focus.h"
 #include "kiv/toolkit/logical_font.h"
+#include "kiv/toolkit/message.h"
 #include "kiv/toolkit/qt_conversions.h"
 #include "kiv/toolkit/screen.h"
 #include "qz/base/text.h"
@@ -44,6 +45,21 @@ std::string_view Take_Through(std::string_view& text, std::string_view ends) {
   const std::string_view piece = text.substr(0, Copy_Until_In_Set(text, ends).size() + 1);
   text.remove_prefix(piece.size());
   return piece;
+}
+
+// The main window's status bar says what the newest tip on the screen says, and its idle message
+// when none shows.
+void Tell_Main_Window() {
+  const WindowHandle main = Main_Window_Handle();
+  if (!Is_Alive(main)) return;
+  const std::vector<const CTip*> shown = Shown_Tips();
+  Message message{.number = WM_SETMESSAGESTRING};
+  if (shown.empty()) {
+    message.wParam = kIdleMessage;
+  } else {
+    message.payload = shown.front()->StatusText();
+  }
+  Send_Message(main, message);
 }
 
 Rect Anchor_Rect(const MessageTarget* window) {
@@ -83,8 +99,12 @@ int CTip::Wrap(std::string_view text) {
 }
 
 void CTip::Show_At(const Rect& anchor, std::string_view text) {
-  Hide();
-  if (text.empty() || text == " ") return;
+  const bool wasShown = isVisible();
+  hide();
+  if (text.empty() || text == " ") {
+    if (wasShown) Tell_Main_Window();
+    return;
+  }
 
   const int lineHeight = fontMetrics().lineSpacing();
   const int width = Wrap(text) + 2 * kDialogFrameSize;
@@ -98,9 +118,17 @@ void CTip::Show_At(const Rect& anchor, std::string_view text) {
   // For the window manager and screen readers, which do not read what is painted.
   setWindowTitle(To_QString(text));
   show();
+  statusText_ = text;
+  std::ranges::replace(statusText_, '\n', ' ');
+  std::erase(statusText_, '\r');
+  Tell_Main_Window();
 }
 
-void CTip::Hide() { hide(); }
+void CTip::Hide() {
+  if (!isVisible()) return;
+  hide();
+  Tell_Main_Window();
+}
 
 void CTip::paintEvent(QPaintEvent*) {
   QPainter painter(this);

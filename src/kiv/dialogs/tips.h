@@ -15,9 +15,13 @@ class CTip : public QWidget, public MessageTarget {
  public:
   CTip();
 
-  // Below the anchor, which is on the screen, or in its middle when it is tall.
+  // Below the anchor, which is on the screen, or in its middle when it is tall. While a tip shows,
+  // the main window's status bar shows its text; once none shows, the bar's idle message.
   void Show_At(const Rect& anchor, std::string_view text);
   void Hide();
+
+  // The text on one line, as the status bar shows it.
+  const std::string& StatusText() const { return statusText_; }
 
   // As it is shown, after wrapping.
   const std::vector<std::string>& Lines() const { return lines_; }
@@ -31,6 +35,7 @@ class CTip : public QWidget, public MessageTarget {
   int Wrap(std::string_view text);
 
   std::vector<std::string> lines_;
+  std::string statusText_;
 };
 
 // Beside the window, or with None under the pointer. Nothing shows without a main window.

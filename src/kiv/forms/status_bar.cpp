@@ -73,6 +73,12 @@ bool Our_CStatusBar::IsOwnerDrawn(size_t part) const {
   return part < parts_.size() && parts_[part].ownerDrawn;
 }
 
+void Our_CStatusBar::SetMessage(std::string_view text) {
+  if (ClockPart() != 0) SetPartText(0, text, false);
+}
+
+QString Our_CStatusBar::Message() const { return ClockPart() != 0 ? PartText(0) : QString(); }
+
 size_t Our_CStatusBar::ClockPart() const { return isHidden() || owner_.IsAppBar() ? 0 : 1; }
 
 void Our_CStatusBar::SetClockText(std::string_view text) {

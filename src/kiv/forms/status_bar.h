@@ -35,6 +35,11 @@ class Our_CStatusBar : public QWidget {
   QString PartText(size_t part) const;
   bool IsOwnerDrawn(size_t part) const;
 
+  // The part for messages, which the clock has to itself while the bar is hidden or the window is
+  // an app bar: there, nothing shows.
+  void SetMessage(std::string_view text);
+  QString Message() const;
+
   // The clock's part, drawn by the bar while a skin is loaded.
   size_t ClockPart() const;
   void SetClockText(std::string_view text);

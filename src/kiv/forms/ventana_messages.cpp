@@ -4,6 +4,7 @@
 #include "kiv/forms/form_hooks.h"
 #include "kiv/forms/form_menu.h"
 #include "kiv/forms/live_controls.h"
+#include "kiv/forms/status_bar.h"
 #include "kiv/forms/timed_work.h"
 #include "kiv/forms/tool_tips.h"
 #include "kiv/forms/ventana.h"
@@ -156,6 +157,12 @@ std::optional<int64_t> Ventana::OnMessage(Message& message) {
       const ColourTable** table = message.Payload<const ColourTable*>();
       if (table) *table = &colours_.table;
       return table != nullptr;
+    }
+    case WM_SETMESSAGESTRING: {
+      if (!statusBar_) return 0;
+      const auto* text = message.Payload<std::string>();
+      statusBar_->SetMessage(wParam == kIdleMessage || !text ? std::string_view() : *text);
+      return 1;
     }
     case VWM_SHOW_CUSTOM_TIP: {
       const auto* request = message.Payload<CustomTipRequest>();

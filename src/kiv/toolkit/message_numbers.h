@@ -36,6 +36,8 @@ enum MessageNumber : uint32_t {
   WM_PASTE = 770,
   WM_CLEAR = 771,
   WM_UNDO = 772,
+  // To the main window: w a text's number, or 0 for the text of the payload [std::string].
+  WM_SETMESSAGESTRING = 866,
 
   // To a form window.
   VWM_FOCUS_CONTROL = 1524,  // w the control's handle; to a control: w its binding's context
@@ -107,6 +109,9 @@ enum MessageNumber : uint32_t {
   VWM_REPAINT = 1728,
   VWM_ANCHOR_MENU = 3347,  // w AnchorMenuStep, l 1 when the anchor was named by its label
 };
+
+// The text of WM_SETMESSAGESTRING that the main window's status bar shows when nothing else speaks.
+inline constexpr int kIdleMessage = 0xE001;
 
 // Command ids of WM_COMMAND.
 inline constexpr int kCommandOk = 1;
