@@ -151,3 +151,16 @@ void Reconcile_Activation() {
 }
 
 }  // namespace kiv
+
+namespace kiv {
+
+// Qt counts a whole blink, on and off.
+std::chrono::milliseconds Caret_Blink_Time() {
+  return std::chrono::milliseconds(QApplication::cursorFlashTime() / 2);
+}
+
+void Set_Caret_Blink_Time(std::chrono::milliseconds time) {
+  QApplication::setCursorFlashTime(static_cast<int>(2 * time.count()));
+}
+
+}  // namespace kiv

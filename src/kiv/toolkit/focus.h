@@ -2,6 +2,8 @@
 // because X11 confirms a change late or never. Qt's events only report what the user did.
 #pragma once
 
+#include <chrono>
+
 #include "kiv/toolkit/window_handle.h"
 
 namespace kiv {
@@ -19,5 +21,10 @@ WindowHandle Set_Focus(WindowHandle window);
 
 // Where the focus will go when the top-level window is next activated.
 void Preset_Focus(WindowHandle window);
+
+// How long the caret stays on, and then off. It is one setting for the whole process, which every
+// editor follows; it starts as the desktop's.
+std::chrono::milliseconds Caret_Blink_Time();
+void Set_Caret_Blink_Time(std::chrono::milliseconds time);
 
 }  // namespace kiv

@@ -112,7 +112,10 @@ Qt::Alignment Alignment_Of(const ObjectItem& item, const ItemDesc& data, ValueTy
 CVentanaControlCampo::CVentanaControlCampo(ControlSite site, FieldRole role)
     : CVentanaControl(std::move(site)), role_(role) {}
 
-CVentanaControlCampo::~CVentanaControlCampo() = default;
+// A form that closes takes its field's focus without a word.
+CVentanaControlCampo::~CVentanaControlCampo() {
+  if (entered_) Give_Back_Caret_Blink_Time();
+}
 
 // --- Creation
 

@@ -37,6 +37,9 @@ struct ExchangeResult {
   int Number() const { return error != RuntimeError::None ? static_cast<int>(error) : refused; }
 };
 
+// The caret's blink time as it was before the field that has the focus took it.
+void Give_Back_Caret_Blink_Time();
+
 class CVentanaControlCampo : public CVentanaControl, private EditHost {
  public:
   explicit CVentanaControlCampo(ControlSite site, FieldRole role = FieldRole::Form);
@@ -149,6 +152,7 @@ class CVentanaControlCampo : public CVentanaControl, private EditHost {
   void LeaveField(WindowHandle next);
   void EditChanged() override;
   void Beep() override;
+  void SetCaretBlinkTime(std::chrono::milliseconds time) override;
   std::optional<std::string> ReadClipboard() override;
   void WriteClipboard(std::string_view text) override;
   bool TracksChanges() override;

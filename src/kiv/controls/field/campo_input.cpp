@@ -7,6 +7,7 @@
 #include "kiv/controls/field/field_flags.h"
 #include "kiv/controls/field/field_window.h"
 #include "kiv/forms/ventana.h"
+#include "kiv/toolkit/focus.h"
 #include "kiv/toolkit/qt_conversions.h"
 #include "platform/code_page.h"
 #include "qz/base/message_box.h"
@@ -14,11 +15,22 @@
 #include "qz/interpreter/operands.h"
 
 namespace kiv {
+namespace {
+
+// The blink time that was in force when a field took the focus, given back as it leaves.
+std::optional<std::chrono::milliseconds> blinkTimeBeforeEntry;
+
+}  // namespace
+
+void Give_Back_Caret_Blink_Time() {
+  if (blinkTimeBeforeEntry) Set_Caret_Blink_Time(*std::exchange(blinkTimeBeforeEntry, {}));
+}
 
 using field::Has;
 
 void CVentanaControlCampo::EnterField(WindowHandle previous) {
   if (std::exchange(entered_, true)) return;
+  blinkTimeBeforeEntry = Caret_Blink_Time();
   Ventana& form = GetVentana();
   edit_->SetFocused(true);
   // The focus comes back to what was being typed.
@@ -44,6 +56,7 @@ void CVentanaControlCampo::EnterField(WindowHandle previous) {
 
 void CVentanaControlCampo::LeaveField(WindowHandle next) {
   if (!std::exchange(entered_, false)) return;
+  Give_Back_Caret_Blink_Time();
   Ventana& form = GetVentana();
   if (combo_) combo_->CloseDropDown();
   const bool vets =
@@ -68,6 +81,11 @@ void CVentanaControlCampo::EditChanged() {
 }
 
 void CVentanaControlCampo::Beep() { Warning_Beep(); }
+
+// Only the field that has the focus has a caret.
+void CVentanaControlCampo::SetCaretBlinkTime(std::chrono::milliseconds time) {
+  if (entered_ && window_ && window_->IsAlive()) Set_Caret_Blink_Time(time);
+}
 
 std::optional<std::string> CVentanaControlCampo::ReadClipboard() {
   QString pasted = QGuiApplication::clipboard()->text(pastesSelection_ ? QClipboard::Selection

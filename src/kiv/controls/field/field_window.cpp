@@ -8,6 +8,7 @@
 #include "kiv/controls/field/campo.h"
 #include "kiv/controls/field/combo.h"
 #include "kiv/controls/list/list_box.h"
+#include "kiv/toolkit/focus.h"
 #include "kiv/toolkit/qt_conversions.h"
 
 namespace kiv {
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int kThinCaret = 1;
 constexpr int kWideCaret = 3;
-constexpr int kInsertBlinkMilliseconds = 250;
-constexpr int kOverwriteBlinkMilliseconds = 500;
 
 }  // namespace
 
@@ -83,9 +82,8 @@ void FieldWindow::ShowEdit() {
   }
   caretLit_ = true;
   blink_.stop();
-  if (ShowsCaret()) {
-    blink_.start(Edit().GetInsertMode() ? kInsertBlinkMilliseconds : kOverwriteBlinkMilliseconds,
-                 this);
+  if (const auto blinkTime = Caret_Blink_Time(); ShowsCaret() && blinkTime.count() > 0) {
+    blink_.start(static_cast<int>(blinkTime.count()), this);
   }
   update();
 }
@@ -96,7 +94,11 @@ void FieldWindow::timerEvent(QTimerEvent*) {
 }
 
 void FieldWindow::hideEvent(QHideEvent*) {
-  if (!IsAlive()) blink_.stop();
+  if (!IsAlive()) {
+    blink_.stop();
+    // The form has closed around the field, which hears of no focus going.
+    if (field_.entered_) Give_Back_Caret_Blink_Time();
+  }
   if (Our_CCombo* combo = IsAlive() ? field_.GetCombo() : nullptr) combo->CloseDropDown();
 }
 

@@ -1,6 +1,7 @@
 // What a picture edit needs of the field that owns it and of the widget that shows it.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ class EditHost {
 
   // The text, the selection or the caret's shape changed.
   virtual void EditChanged() = 0;
+  // The caret's blink time for the whole process, which the edit's mode sets.
+  virtual void SetCaretBlinkTime(std::chrono::milliseconds time) = 0;
   virtual void Beep() = 0;
 
   // Windows-1252, with CR LF for line breaks.

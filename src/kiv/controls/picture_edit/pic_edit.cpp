@@ -118,6 +118,7 @@ void CPicEdit::SetText(std::string text) {
 void CPicEdit::SetInsertMode(bool insert) {
   insertMode_ = insert;
   modeChanged_ = true;
+  host_.SetCaretBlinkTime(insert ? kInsertBlinkTime : kOverwriteBlinkTime);
   host_.EditChanged();
 }
 

@@ -21,6 +21,10 @@ namespace kiv {
 // Masked entry goes position by position. The other two are ordinary text boxes of limited length.
 enum class TextEntry { Masked, Free, MultiLine };
 
+// The caret blinks faster while typing goes in between.
+inline constexpr std::chrono::milliseconds kInsertBlinkTime{250};
+inline constexpr std::chrono::milliseconds kOverwriteBlinkTime{500};
+
 enum class ListMode {
   None = 0,
   Completing = 1,

@@ -47,6 +47,7 @@ class Typist : public EditHost {
   }
 
   void EditChanged() override {}
+  void SetCaretBlinkTime(std::chrono::milliseconds time) override { blinkTime = time; }
   void Beep() override { events += "beep "; }
   std::optional<std::string> ReadClipboard() override { return clipboard; }
   void WriteClipboard(std::string_view text) override { clipboard = text; }
@@ -72,6 +73,7 @@ class Typist : public EditHost {
   }
 
   std::string events;
+  std::optional<std::chrono::milliseconds> blinkTime;
   std::optional<std::string> clipboard;
   std::string listEntry;
   std::unique_ptr<CPicEdit> edit;
