@@ -23,9 +23,7 @@ constexpr size_t kLongestLogLine = 1024;
 std::jthread lastJob;
 
 std::string_view Log_Tag(const PackingJob& job) {
-  const bool packs = job.mode == PackingMode::Pack;
-  if (job.isZip) return packs ? "ZZIP" : "UZIP";
-  return packs ? "EMPAQUETAR:" : "DESEMPAQUETAR:";
+  return job.mode == PackingMode::Pack ? "EMPAQUETAR:" : "DESEMPAQUETAR:";
 }
 
 void Pack_Log(std::string_view tag, std::string_view text) {
@@ -44,11 +42,13 @@ ArchiveContext Context_For(const PackingJob& job) {
               }};
 }
 
+// A switch, which begins with '-', takes the place of an earlier one, and the names start again
+// after it.
 uint16_t Run_Zip_Job(const PackingJob& job, const ArchiveContext& context) {
   std::vector<std::string> arguments = {"-", job.archive};
   for (const std::string& name : job.names) {
     if (name.starts_with('-')) {
-      arguments.front() = name;
+      arguments = {name, job.archive};
     } else {
       arguments.push_back(name);
     }

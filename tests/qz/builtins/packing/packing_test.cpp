@@ -86,7 +86,7 @@ TEST(Zip, PacksByItsOptions) {
   const auto members = [](const std::string& archive) { return Shell("unzip -Z1 in/" + archive); };
 
   EXPECT_EQ(Job("in", Pack, kZip, "x.tar", {"*.TXT", "missing"}), 0);
-  EXPECT_EQ(Job("in", Pack, kZip, "x.tar", {"b.dat", "-r", "sub"}), 0);
+  EXPECT_EQ(Job("in", Pack, kZip, "x.tar", {"-r", "b.dat", "sub"}), 0);
   EXPECT_EQ(members("x.tar.zip"), "a.txt\nb.dat\nsub/\nsub/a.txt\n");
   EXPECT_EQ(Job("in", Pack, kZip, "y.ZIP", {"-j9", "sub\\*.*"}), 0);
   EXPECT_EQ(members("y.ZIP"), "a.txt\n");
