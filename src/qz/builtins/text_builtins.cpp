@@ -57,17 +57,16 @@ StatementResult Builtin_LONGITUD(Statement& call) {
   return call.ReturnShort(static_cast<int>(Read_Traced(call).Text().size()));
 }
 
-bool Has_Text_Form(ValueType type) {
-  return Is_Numeric_Type(type) || Is_Text_Type(type) || Is_Date_Or_Time(type);
-}
-
+// A value without a text form gives an empty text. An integer that holds no number stores nothing
+// and raises nothing: the program hears of it only by the status.
 StatementResult Builtin_CADENA_DE_NUMERO(Statement& call) {
   const Value number = call.Item();
   const bool showsZero = call.ShortOr(0) != 0;
-  if (!Has_Text_Form(number.desc.type)) return Raise_Runtime_Error(RuntimeError::NotANumber);
-
-  std::string text = Value_To_Text(number.bytes, number.desc);
-  Trace_Details({LogItem::Bracketed(text)});
+  Trace_Details({LogItem::Bracketed(Display_Text(number.View()))});
+  std::string text;
+  if (const RuntimeError error = Value_To_Text(number.bytes, number.desc, text); Failed(error)) {
+    return static_cast<StatementResult>(error);
+  }
   if (!text.empty() && Is_Sign_Char(text.front())) {
     text.erase(1, Copy_While_In_Set(std::string_view(text).substr(1), kBlanksAndTabs).size());
   }

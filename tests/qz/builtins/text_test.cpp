@@ -48,7 +48,7 @@ TEST(TextBuiltins, ConvertAndTestNumbers) {
           {Builtin(Fn::CadenaDeNumero, {"- 12"}), "-12"},
           {Builtin(Fn::CadenaDeNumero, {-40}), "-40"},
           {{Builtin(Fn::CadenaDeNumero, {0}), Builtin(Fn::CadenaDeNumero, {0, 1})}, "|0"},
-          {Builtin(Fn::CadenaDeNumero, {position}), Raises(1001)},
+          {Builtin(Fn::CadenaDeNumero, {position}), ""},
           {Builtin(Fn::NumeroDeCadena, {" 12.5"}).As(Decimal("", 4, 2)), "12.5"},
           {Builtin(Fn::NumeroDeCadena, {"doce"}), Raises(1001)},
           {{Builtin(Fn::EsNumerico, {" -1.5 "}), Builtin(Fn::EsNumerico, {"1,5"})}, "1|0"},
