@@ -179,7 +179,7 @@ FileReplacement::FileReplacement(const fs::path& target, Holding holding)
   static std::atomic<unsigned> serial;
   do {
     temporary_ = target_.parent_path() / fmt::format(".kiv-{}-{}.tmp", getpid(), ++serial);
-    error_ = file_.Open(temporary_, O_WRONLY | O_CREAT | O_EXCL);
+    error_ = Open_Side_File(file_, temporary_, O_WRONLY | O_CREAT | O_EXCL);
   } while (error_ == WinError::AlreadyExists);
   if (file_.IsOpen() && holding == Holding::Locked) file_.LockExclusive();
   struct stat status;
@@ -223,7 +223,7 @@ void Sweep_Abandoned_Replacements(const fs::path& folder) {
     if (!Left_By_Ended_Writer(entry.path(), std::stoi(parts[1]))) continue;
     // The number may stand for a process of another machine or container that is still writing.
     File file;
-    if (!Failed(file.Open(entry.path(), O_RDONLY | O_NOFOLLOW)) && !Failed(file.LockExclusive()))
+    if (!Failed(Open_Side_File(file, entry.path(), O_RDONLY)) && !Failed(file.LockExclusive()))
       unlink(entry.path().c_str());
   }
 }

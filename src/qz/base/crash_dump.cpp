@@ -91,9 +91,10 @@ void Limit_File_Size(uint64_t room) {
   _exit(ENOENT);
 }
 
-// Gcore writes "<prefix>.<process>", `written`. Gives 0 or an errno value: EFBIG, with the file
-// removed, when the dump would take more than `room`.
-int Dump_Process(const PathText& prefix, const PathText& written, uint64_t room) {
+// Gcore writes "<prefix>.<process>", `written`, which is `made`. Gives 0 or an errno value: EFBIG,
+// with the file emptied, when the dump would take more than `room`. gcore writes over an empty
+// file where it stands, and puts a new one in the place of any other.
+int Dump_Process(const PathText& prefix, const PathText& written, int made, uint64_t room) {
   FixedText<16> process;
   process.Append("{}", getpid());
   const pid_t child = _Fork();  // unlike fork, it takes none of the allocator's locks
@@ -104,9 +105,9 @@ int Dump_Process(const PathText& prefix, const PathText& written, uint64_t room)
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   struct stat file {};
-  if (room != kNoLimit && stat(written.CString(), &file) == 0 &&
+  if (room != kNoLimit && lstat(written.CString(), &file) == 0 &&
       static_cast<uint64_t>(file.st_size) >= room) {
-    unlink(written.CString());
+    ftruncate(made, 0);
     return EFBIG;
   }
   if (status == 0) return 0;
@@ -207,17 +208,17 @@ DumpResult WriteMiniDump(std::string_view name, bool full) {
   prefix.Append("{}", name.empty() ? First_Dump_Name(now) : name);
   PathText written;
   written.Append("{}.{}", prefix.View(), getpid());
-  if (const int made =
-          open(written.CString(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateMode);
-      made < 0) {
-    return {.diagnostics = Say_Folder_Is_Unwritable(diagnostics, errno).View()};
-  } else {
-    close(made);
-  }
+  // Made new where it stands. The name carries this process's number and this second, and what
+  // another user of the folder left there, as a link to a file of this user's that the dump would
+  // be written over, goes first; a name that stays taken writes no dump.
+  unlink(written.CString());
+  const Descriptor made(
+      open(written.CString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateMode));
+  if (!made.IsOpen()) return {.diagnostics = Say_Folder_Is_Unwritable(diagnostics, errno).View()};
 
   const auto attempt = [&](std::string_view mappings) {
     Choose_Mappings(mappings);
-    const int error = Dump_Process(prefix, written, room);
+    const int error = Dump_Process(prefix, written, made.Get(), room);
     if (error != 0)
       diagnostics.Append("MiniDumpWriteDump -FAILED (LastError:{:x})\n",
                          Number_Of(Win_Error(error)));
@@ -228,21 +229,30 @@ DumpResult WriteMiniDump(std::string_view name, bool full) {
   prctl(PR_SET_PTRACER, getpid());
   int error = attempt(full ? kAllMappings : kDataMappings);
   const bool isReduced = error != 0 && full;
-  if (isReduced) error = attempt(kDataMappings);
+  if (isReduced) {
+    ftruncate(made.Get(), 0);
+    error = attempt(kDataMappings);
+  }
   prctl(PR_SET_PTRACER, 0);
   Choose_Mappings(kDataMappings);
 
   if (error == EFBIG) {
+    unlink(written.CString());
     return {.diagnostics = diagnostics.Append("{}", Too_Large_Text()).View()};
   }
+  // gcore writes the dump by its name: one that another file took meanwhile is not this dump.
   struct stat file {};
-  if (stat(written.CString(), &file) != 0 || file.st_size == 0) {
+  struct stat named {};
+  if (fstat(made.Get(), &file) != 0 || lstat(written.CString(), &named) != 0 ||
+      file.st_dev != named.st_dev || file.st_ino != named.st_ino) {
+    return {.diagnostics = Say_Folder_Is_Unwritable(diagnostics, EEXIST).View()};
+  }
+  if (file.st_size == 0) {
     unlink(written.CString());
     return {.diagnostics = diagnostics.Append("{}", strerrordesc_np(error)).View()};
   }
   if (!dumpOwner.View().empty()) {
-    setxattr(written.CString(), kDumpOwnerAttribute, dumpOwner.CString(), dumpOwner.View().size(),
-             0);
+    fsetxattr(made.Get(), kDumpOwnerAttribute, dumpOwner.CString(), dumpOwner.View().size(), 0);
   }
   // Named for the second at which it is done: a dump that took long must not take a name of the
   // second it began in, which later crashes' pruning may have freed while an earlier crash's report

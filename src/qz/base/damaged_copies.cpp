@@ -35,8 +35,10 @@ fs::path Folder_Of(const fs::path& path) {
 
 // Whether the file holds the source's bytes. A failure to read either counts as a difference.
 bool Holds(const fs::path& path, const Source& source) {
+  // Without waiting, and where it stands: what another user left under a copy's name, as a pipe,
+  // is no copy.
   File file;
-  if (Failed(file.Open(path, O_RDONLY)) || file.Size() != source.size) return false;
+  if (Failed(Open_Side_File(file, path, O_RDONLY)) || file.Size() != source.size) return false;
   std::string kept;
   std::string wanted;
   for (uint64_t offset = 0; offset < source.size; offset += kPieceSize) {
@@ -130,7 +132,7 @@ KeptCopy Keep(const fs::path& original, const Source& source) {
   File file;
   do {
     draft = original.parent_path() / fmt::format(".kiv-{}-{}.damaged-copy.tmp", getpid(), ++serial);
-    copy.error = file.Open(draft, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    copy.error = Open_Side_File(file, draft, O_WRONLY | O_CREAT | O_EXCL, 0600);
   } while (copy.error == WinError::AlreadyExists);
   if (Failed(copy.error)) return copy;
   // So that a sweep by a program of another machine, to which this number means nothing, leaves it.

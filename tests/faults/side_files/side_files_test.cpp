@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <ctime>
 
 #include "builder/builtins.h"
 #include "builder/file_statements.h"
 #include "db/support/record_files.h"
+#include "faults/walks/damage.h"
+#include "support/low_disk/low_disk.h"
 #include "support/programs/run.h"
 
 namespace kiv::builder {
@@ -123,6 +126,76 @@ TEST_F(SideFiles, ANamedPipeBesideADataFileStopsNoProgram) {
         << state.pipe << " was removed";
     fs::remove(state.pipe);
   }
+}
+
+// A copy of a damaged file is kept beside it unless one that holds the same bytes is there: what
+// bears a copy's name is read to tell.
+TEST_F(SideFiles, APipeNamedLikeAKeptCopyStopsNoProgram) {
+  constexpr int kRecords = 3'000;
+  ProgramBuilder filler("llenar");
+  const FileHandle filled =
+      filler.KeyedFile("cuentas", {Int32("numero"), Text("nota", 400)}, Key("numero"));
+  const Expr number = filler.Variable(Int32("numero"));
+  filler.Start([&](Code& code) {
+    code.Open(filled);
+    code.For(number, 1, kRecords, [&] { code.Write(filled, {number, "nota"}); });
+    code.Print("lleno");
+  });
+  ASSERT_THAT(installation.Run(filler).printed, Contains("lleno"));
+  ASSERT_NO_FATAL_FAILURE(Damage_Records(installation / "cuentas.dat"));
+  const std::string pipe = "cuentas.dat.damaged-20200101-000000";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+
+  ProgramBuilder reader("leer");
+  const FileHandle file =
+      reader.KeyedFile("cuentas", {Int32("numero"), Text("nota", 400)}, Key("numero"));
+  const Expr count = reader.Variable(Int32("cuenta"));
+  reader.Start([&](Code& code) {
+    code.Open(file);
+    code.ForEachRecord(file, [&] { code.Increment(count); });
+    code.Print(count);
+  });
+  const test::RunResult result = installation.Start(reader)->Finish();
+  ASSERT_NE(result.exitCode, SIGKILL + 128) << "the pipe stopped the program";
+  EXPECT_THAT(result.log, HasSubstr("it is kept as cuentas.dat.damaged-")) << result.log;
+  struct stat status {};
+  EXPECT_TRUE(lstat(pipe.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+}
+
+// A dump's name carries the crashing program's number and the second, which another user can
+// guess: a link put there beforehand leads nowhere.
+TEST_F(SideFiles, ACrashDumpIsNeverWrittenThroughALinkAtItsName) {
+  test::Write_File("mio.txt", kOwnBytes);
+  // Stands for gcore, which writes the dump "PREFIX.PROCESS" by its name.
+  const test::TempDirectory tools;
+  test::Write_File(tools / "gcore", "#!/bin/sh\nprintf volcado > \"$2.$3\"\n");
+  fs::permissions(tools / "gcore", fs::perms::owner_all);
+  const char* const path = std::getenv("PATH");
+  ProgramBuilder program;
+  const uint16_t never = program.Event();
+  program.Start([&](Code& code) {
+    code.AllowDispatch();
+    code.Print("listo");
+    code.WaitFor(never);
+  });
+  auto running = installation.Start(
+      program, {.environment = test::With_Roomy_Disk({fmt::format(
+                    "PATH={}:{}", tools.Path().string(), path != nullptr ? path : "")})});
+  ASSERT_TRUE(running->WaitForPrinted("listo")) << running->Log();
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t second = now - 1; second <= now + 10; ++second) {
+    std::tm parts{};
+    localtime_r(&second, &parts);
+    fs::create_symlink(
+        "mio.txt", fmt::format("qz.{:04}{:02}{:02}_{:02}{:02}{:02}.dmp.{}", parts.tm_year + 1900,
+                               parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+                               parts.tm_sec, running->Handle().Id()));
+  }
+  running->Handle().Signal(SIGSEGV);
+  const test::RunResult result = running->Finish();
+
+  EXPECT_EQ(test::Read_File("mio.txt"), kOwnBytes);
+  EXPECT_THAT(result.errors, HasSubstr("in a dump file qz.")) << result.errors;
 }
 
 }  // namespace
