@@ -18,6 +18,38 @@ void LauncherLock::Tell(std::string_view caption, std::string text, BoxIcon icon
   heldBack_.push_back({std::string(caption), std::move(text), icon});
 }
 
+// This user may change the installation but not take its lock for writing: it would change it
+// beside another who does the same, or who holds it.
+bool LauncherLock::Refuse() {
+  const std::string path = InstallationLock::Path_Of(run_.BaseDirectory());
+  run_.Launcher_Log(
+      "Error. No se puede bloquear la instalacion para cambiarla: este usuario puede escribir la "
+      "instalacion pero no su archivo de bloqueo. No se ejecuta la aplicacion. [Error = {}] "
+      "[Archivo = {}].",
+      lock_.Error(), path);
+  notices::Tell(
+      "Atención"_ansi,
+      fmt::format(
+          fmt::runtime(
+              "Esta instalación no se puede bloquear para actualizarla: este usuario no puede "
+              "escribir "
+              "{0}. La aplicación no se inicia; quien creó ese archivo puede iniciarla una vez, o "
+              "darle "
+              "permiso de escritura.\n\n"
+              "This installation cannot be locked to update it: this user may not write {0}. The "
+              "application does not start; whoever made that file may start it once, or give it "
+              "write "
+              "permission.\n\n"
+              "Esta instalação não pode ser bloqueada para atualizá-la: este usuário não pode "
+              "escrever "
+              "{0}. A aplicação não é iniciada; quem criou esse arquivo pode iniciá-la uma vez, ou "
+              "dar "
+              "permissão de escrita a ele."_ansi),
+          path),
+      BoxIcon::Warning, "&Aceptar");
+  return false;
+}
+
 bool LauncherLock::Acquire(std::chrono::milliseconds limit) {
   const std::string& base = run_.BaseDirectory();
   std::unique_ptr<Progress> progress;
@@ -50,6 +82,7 @@ bool LauncherLock::Acquire(std::chrono::milliseconds limit) {
                         lock_.Error(), InstallationLock::Path_Of(base));
       return true;
     case InstallationLock::Outcome::Ended: return false;
+    case InstallationLock::Outcome::Refused: return Refuse();
     case InstallationLock::Outcome::Busy: break;
   }
   progress.reset();

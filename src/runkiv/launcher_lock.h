@@ -21,7 +21,8 @@ class LauncherLock {
   ~LauncherLock() { Release(); }
 
   // False when the time was up or a signal came meanwhile; the user has then been told why
-  // nothing starts. An installation that gives no lock guards nothing: the log says so, and the
+  // nothing starts, also when this user may change the installation but not take its lock for
+  // writing. An installation that gives no lock guards nothing: the log says so, and the
   // launcher goes on as one alone would.
   bool Acquire(std::chrono::milliseconds limit = kInstallationWait);
   // Lets the installation go, and then shows the boxes that Tell held back, in their order.
@@ -38,6 +39,8 @@ class LauncherLock {
     std::string text;
     BoxIcon icon;
   };
+
+  bool Refuse();
 
   const CRunKiv& run_;
   InstallationLock lock_;

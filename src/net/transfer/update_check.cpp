@@ -255,6 +255,14 @@ bool UpdateCheck::TakeInstallation(InstallationLock& installation, std::stop_tok
               installation.Error(), path);
       return true;
     case InstallationLock::Outcome::Ended: return false;
+    case InstallationLock::Outcome::Refused:
+      Mta_Log(
+          "Error: {} no se puede bloquear la instalacion para cambiarla: este usuario puede "
+          "escribir la instalacion pero no su archivo de bloqueo. [Error = {}] [Archivo = {}]. "
+          "Se intentara de nuevo en la proxima revision.",
+          Number_Of(MtaCode::NotPlaced), installation.Error(), path);
+      Fail(MtaCode::NotPlaced, Destination());
+      return false;
     case InstallationLock::Outcome::Busy: break;
   }
   Mta_Log(

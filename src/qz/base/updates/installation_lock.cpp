@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/paths.h"
 #include "qz/base/directories.h"
+#include "qz/base/updates/installation_modes.h"
 
 namespace kiv {
 namespace {
@@ -28,22 +30,32 @@ struct {
   bool held = false;
 } passed;
 
-// A lock file made under its first user's umask would let the other users, who may change the
-// installation as much, take only locks for reading, and those do not keep them from one another.
-// So its owner gives it the write permission that its folder gives, with the folder's group.
-void Share_As_Its_Folder(const File& file, const fs::path& path) {
+// A lock file made under its first user's umask, or in a versions folder made so, would let the
+// other users, who may change the installation as much, open it only for reading, and so never
+// hold it. So its owner gives it the write permission that the installation's folder, or its
+// versions folder, gives, with the group of the folder that gives it.
+void Share_As_The_Installation(const File& file, const fs::path& base, const fs::path& versions) {
   struct stat own {};
-  struct stat folder {};
-  if (fstat(file.Get(), &own) != 0 || own.st_uid != geteuid() ||
-      stat(path.parent_path().c_str(), &folder) != 0)
-    return;
+  if (fstat(file.Get(), &own) != 0 || own.st_uid != geteuid()) return;
   mode_t wanted = own.st_mode & ALLPERMS;
-  if (folder.st_mode & S_IWGRP) {
-    wanted |= S_IRGRP | S_IWGRP;
-    if (own.st_gid != folder.st_gid) fchown(file.Get(), static_cast<uid_t>(-1), folder.st_gid);
+  std::optional<gid_t> group;
+  for (const fs::path& folder : {base, versions}) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) continue;
+    if (status.st_mode & S_IWGRP) {
+      wanted |= S_IRGRP | S_IWGRP;
+      if (!group) group = status.st_gid;
+    }
+    if (status.st_mode & S_IWOTH) wanted |= S_IROTH | S_IWOTH;
   }
-  if (folder.st_mode & S_IWOTH) wanted |= S_IROTH | S_IWOTH;
+  if (group && own.st_gid != *group) fchown(file.Get(), static_cast<uid_t>(-1), *group);
   if (wanted != (own.st_mode & ALLPERMS)) fchmod(file.Get(), wanted);
+}
+
+// A user who may write the installation's folder, or its versions folder, may change the
+// installation: such a one must hold its lock for writing, or not at all.
+bool May_Change(const fs::path& base, const fs::path& versions) {
+  return access(base.c_str(), W_OK) == 0 || access(versions.c_str(), W_OK) == 0;
 }
 
 }  // namespace
@@ -54,9 +66,10 @@ std::string InstallationLock::Path_Of(std::string_view base) {
   return path + R"(versions\lock)";
 }
 
-// One that cannot write the file may still wait for those that can, with a lock for reading. A
-// lock granted while another holder's live mark says that it holds the installation only means
-// that the share does not carry locks between the two: it is let go again.
+// One that may only read the installation, and so not write the file, may still wait for those
+// that change it, with a lock for reading, and keep them out while it checks and starts what is
+// there; it changes nothing. A lock granted while another holder's live mark says that it holds the
+// installation only means that the share does not carry locks between the two: it is let go again.
 InstallationLock::Attempt InstallationLock::Try(const fs::path& path) {
   struct flock lock {
     .l_type = F_WRLCK
@@ -116,16 +129,29 @@ void InstallationLock::Release() {
 InstallationLock::Outcome InstallationLock::Acquire(std::string_view base, const Waiting& waiting,
                                                     std::chrono::milliseconds limit) {
   const std::string path = Path_Of(base);
-  Create_Directory_Path(path, false);
   const fs::path native = Native_Path(path);
+  const fs::path versions = native.parent_path();
+  // Whoever may change the installation may have to take its lock, and so write what it makes.
+  const mode_t bits = Installation_Write_Bits(base);
+  Create_Shared_Directory_Path(path.substr(0, path.rfind('\\')), bits);
+  Share_With_Installation(versions, bits);
   const bool isPassed = Take_Passed(native);
   if (!isPassed) {
     if (!Failed(file_.Open(native, O_RDWR | O_CREAT | O_NOFOLLOW))) {
-      Share_As_Its_Folder(file_, native);
-    } else if (Failed(file_.Open(native, O_RDONLY | O_NOFOLLOW))) {
+      Share_As_The_Installation(file_, Native_Path(base), versions);
+    } else {
       error_ = errno;
-      Release();
-      return Outcome::Unguarded;
+      // A lock for reading would be shared with any other such user: both would change the
+      // installation at once.
+      if ((error_ == EACCES || error_ == EPERM) && May_Change(Native_Path(base), versions)) {
+        Release();
+        return Outcome::Refused;
+      }
+      if (Failed(file_.Open(native, O_RDONLY | O_NOFOLLOW))) {
+        error_ = errno;
+        Release();
+        return Outcome::Unguarded;
+      }
     }
   }
   beyondLocks_.clear();

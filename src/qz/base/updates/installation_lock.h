@@ -45,6 +45,10 @@ class InstallationLock {
     Unguarded,
     Busy,   // another still holds it at the end of the wait
     Ended,  // the waiter's pause said to give up
+    // This user may change the installation but not write its lock file, as one that another
+    // user's earlier start left for reading only: it cannot hold the installation, and must not
+    // change it.
+    Refused,
   };
 
   // What a waiter does while another holds the installation.

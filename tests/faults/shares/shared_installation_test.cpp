@@ -1,0 +1,166 @@
+// An installation that several users may change: whoever may change it holds its lock alone, and
+// two users never both hold it, whatever an earlier start left for the lock's folder and file.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "platform/file.h"
+#include "support/children.h"
+#include "support/locations.h"
+#include "support/scratch.h"
+
+namespace kiv {
+namespace {
+
+using test::Read_File;
+using test::Write_File;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr uid_t kUser = 41001;
+constexpr std::string_view kTold = "No se puede bloquear la instalacion para cambiarla";
+
+mode_t Mode_Of(const fs::path& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & ALLPERMS : 0;
+}
+
+// As a start holds it whose user may only read the installation.
+void Hold_For_Reading(const fs::path& lock, File& held) {
+  ASSERT_FALSE(Failed(held.Open(lock, O_RDONLY)));
+  struct flock whole {
+    .l_type = F_RDLCK
+  };
+  ASSERT_EQ(fcntl(held.Get(), F_OFD_SETLK, &whole), 0);
+}
+
+class SharedInstallation : public testing::Test {
+ protected:
+  SharedInstallation() {
+    Write_File(objetos / "kiv", "#!/bin/sh\necho v1 \"$1\" >> runs\n");
+    fs::permissions(objetos / "kiv", fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+    Write_File(objetos / "cur.ver", "one\r\n");
+    for (fs::path folder = base; folder.has_relative_path(); folder = folder.parent_path())
+      fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+  }
+
+  // The start of `user` (root by default), from a working folder of its own that it may write.
+  test::Child Start(uid_t user = 0) const {
+    const fs::path place = base / fmt::format("in-{}", user);
+    fs::create_directories(place);
+    fs::permissions(place, fs::perms::all, fs::perm_options::add);
+    Command command{.program = test::System_Directory() / "runkiv",
+                    .arguments = {"Mesa", "DDIR=" + objetos.native()},
+                    .directory = place};
+    if (user != 0) {
+      command.arguments.insert(command.arguments.begin(),
+                               {fmt::format("--reuid={}", user), fmt::format("--regid={}", user),
+                                "--clear-groups", command.program.native()});
+      command.program = "setpriv";
+    }
+    return test::Child(std::move(command));
+  }
+
+  // What the start of `user` started, once it has ended.
+  std::string Started(test::Child& start, uid_t user = 0) const {
+    start.Finish();
+    const fs::path runs = base / fmt::format("in-{}/runs", user);
+    // The launcher does not wait for what it starts.
+    test::Wait_Until([&] { return Read_File(runs).ends_with('\n'); });
+    return Read_File(runs);
+  }
+
+  std::string Log() const { return Read_File(base / "maestros/hoy/qz.log"); }
+
+  const fs::path base = fs::absolute("base");
+  const fs::path objetos = base / "objetos";
+  const fs::path lock = base / "versions/lock";
+};
+
+// An earlier start left `versions` with the modes of its user's umask. The lock file that the next
+// start makes may be written by every user who may change the installation, and a user who comes
+// while a start that may only read the installation holds it waits for that start, rather than
+// holding it beside it.
+TEST_F(SharedInstallation, TheLockFileTakesTheInstallationsWriteBits) {
+  fs::permissions(base, fs::perms::all, fs::perm_options::add);
+  fs::create_directories(base / "versions");
+  fs::permissions(base / "versions", fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+  const mode_t umaskBefore = umask(022);
+  test::Child first = Start();
+  EXPECT_EQ(Started(first), "v1 mesa\n");
+  umask(umaskBefore);
+  EXPECT_EQ(Mode_Of(lock) & (S_IWGRP | S_IWOTH), S_IWGRP | S_IWOTH) << std::oct << Mode_Of(lock);
+  EXPECT_EQ(Mode_Of(base / "versions") & (S_IWGRP | S_IWOTH), S_IWGRP | S_IWOTH)
+      << std::oct << Mode_Of(base / "versions");
+
+  File reader;
+  ASSERT_NO_FATAL_FAILURE(Hold_For_Reading(lock, reader));
+  test::Child second = Start(kUser);
+  ASSERT_TRUE(test::Wait_Until([&] {
+    return Log().find("Esperando a otro RunKiv") != std::string::npos ||
+           !second.Handle().IsRunning();
+  }));
+  EXPECT_THAT(Log(), HasSubstr("Esperando a otro RunKiv"));
+  EXPECT_THAT(Read_File(base / fmt::format("in-{}/runs", kUser)), Not(HasSubstr("v1")))
+      << "started while another start held the installation";
+  reader.Close();
+  EXPECT_EQ(Started(second, kUser), "v1 mesa\n");
+}
+
+// The lock file was left by an earlier start of another user, for reading only. A user who may
+// change the installation but not write its lock file cannot hold it: the start says so and starts
+// nothing, until the file's owner starts and gives it the installation's write bits. One who may
+// only read the installation waits with a lock for reading, which keeps out those who change it,
+// and starts the application.
+TEST_F(SharedInstallation, AUserWhoMayChangeTheInstallationButNotWriteItsLockIsTold) {
+  const mode_t readOnly = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+  for (const bool mayChange : {true, false}) {
+    SCOPED_TRACE(mayChange ? "may change the installation" : "may only read it");
+    fs::permissions(base, mayChange ? fs::perms::all
+                                    : fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+    fs::create_directories(base / "versions");
+    fs::permissions(base / "versions", fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+    Write_File(lock, "");
+    chmod(lock.c_str(), readOnly);
+    // The log is no part of the trial.
+    fs::create_directories(base / "maestros/hoy");
+    for (const char* folder : {"maestros", "maestros/hoy"})
+      fs::permissions(base / folder, fs::perms::all, fs::perm_options::add);
+    fs::remove_all(base / fmt::format("in-{}", kUser));
+    fs::remove(base / "maestros/hoy/qz.log");
+
+    File reader;
+    ASSERT_NO_FATAL_FAILURE(Hold_For_Reading(lock, reader));
+    test::Child start = Start(kUser);
+    if (!mayChange) {
+      EXPECT_EQ(Started(start, kUser), "v1 mesa\n");
+      EXPECT_THAT(Log(), Not(HasSubstr(kTold)));
+      continue;
+    }
+    const test::Outcome told = start.Finish();
+    EXPECT_EQ(told.exitCode, 1) << told.errors;
+    EXPECT_FALSE(fs::exists(base / fmt::format("in-{}/runs", kUser))) << "started";
+    EXPECT_THAT(Log(), HasSubstr(kTold));
+    reader.Close();
+
+    test::Child owner = Start();
+    EXPECT_EQ(Started(owner), "v1 mesa\n");
+    EXPECT_EQ(Mode_Of(lock) & (S_IWGRP | S_IWOTH), S_IWGRP | S_IWOTH) << std::oct << Mode_Of(lock);
+    test::Child again = Start(kUser);
+    EXPECT_EQ(Started(again, kUser), "v1 mesa\n");
+    fs::remove_all(base / "versions");
+  }
+}
+
+}  // namespace
+}  // namespace kiv
