@@ -20,6 +20,7 @@ enum class Code : int16_t {
   WritesLost = 903,  // earlier writes, reported as done, could not be committed
   UnknownIndex = 904,
   LocksDoNotCross = 905,  // another machine holds the pair through a share that keeps locks apart
+  Unconfirmed = 906,  // earlier writes reached the file, but the disk did not confirm keeping them
 };
 
 constexpr bool Failed(Code code) { return code != Code::Ok; }

@@ -14,8 +14,13 @@ namespace kiv {
 // with nothing pending it costs one atomic load. False when a commit failed.
 bool Commit_Keyed_Files();
 
-// The data file of a keyed file whose commit failed when no write, flush or close has told the
-// program yet, once; none when there is no such file. The path is the one the file was opened by.
-std::optional<std::filesystem::path> Take_Commit_Failure();
+struct CommitFailure {
+  std::filesystem::path dataFile;  // the path that the file was opened by
+  int engineCode;                  // 903: writes were lost; 906: they are there, unconfirmed
+};
+
+// A keyed file whose commit failed when no write, flush or close has told the program yet, once;
+// none when there is no such file.
+std::optional<CommitFailure> Take_Commit_Failure();
 
 }  // namespace kiv

@@ -145,21 +145,26 @@ Code Connection::Flush() {
   const std::scoped_lock lock(Mutex());
   Commit();
   OpenTransactions::Get().unreportedLosses.erase(this);
-  return std::exchange(lostSinceFlush_, false) ? Code::WritesLost : Code::Ok;
+  return std::exchange(failedSinceFlush_, Code::Ok);
 }
 
-void Connection::TakeOverLoss() {
+void Connection::TakeOverLoss(Code cause) {
   const std::scoped_lock lock(Mutex());
-  lostSinceFlush_ = true;
+  Tell(cause);
   OpenTransactions::Get().unreportedLosses.insert(this);
+}
+
+// Writes lost outweigh writes that are there without the disk's word.
+void Connection::Tell(Code untold) {
+  if (failedSinceFlush_ != Code::WritesLost) failedSinceFlush_ = untold;
 }
 
 std::recursive_mutex& Connection::Mutex() { return OpenTransactions::Get().mutex; }
 
 Code Connection::Enter(Access access) {
-  if (access == Access::Write && lostSinceFlush_ &&
+  if (access == Access::Write && Failed(failedSinceFlush_) &&
       OpenTransactions::Get().unreportedLosses.erase(this) != 0) {
-    return Code::WritesLost;
+    return failedSinceFlush_;
   }
   if (access_ >= access) return Code::Ok;
   Commit();  // two readers that both waited to become writers would wait for ever
@@ -184,6 +189,7 @@ Code Connection::TryBegin(Access access) {
     if (!configured_) Configure();
     database_.Change(access == Access::Write ? "BEGIN EXCLUSIVE" : "BEGIN");
     counters_ = storedCounters_ = Load_Counters(database_);  // this takes a reader's lock
+    if (access == Access::Write) changesAtBegin_ = database_.ChangeCounter();
   } catch (const Failure& failure) {
     database_.RollBack();
     return failure.code;
@@ -230,13 +236,68 @@ bool Connection::Commit() {
     if (counters_ != storedCounters_) Save_Counters(database_, counters_);
     database_.Change("COMMIT");
   } catch (const Failure& failure) {
-    const bool lost = writes_ != 0;
-    Abandon(failure.code);
-    if (lost) OpenTransactions::Get().unreportedLosses.insert(this);
-    return !lost;
+    if (writes_ == 0) {
+      Abandon(failure.code);
+      return true;
+    }
+    // A COMMIT that fails has ended the transaction only where SQLite has either finished it or
+    // put the file back from the journal, which a failed sync of either file can leave.
+    const bool ended = !database_.IsInTransaction();
+    database_.RollBack();
+    const Outcome outcome = ended ? SettleFailedCommit() : Outcome::RolledBack;
+    NoteFailedCommit(outcome, failure.code);
+    OpenTransactions::Get().unreportedLosses.insert(this);
+    Ended();
+    return false;
   }
   Ended();
   return true;
+}
+
+// Whether what the failed commit wrote is in the file, as any program that opens it now reads it:
+// a read settles a journal left to be played back first, as another program's read would. The
+// commit is there when the file's change counter has moved by one since the transaction began and
+// the counters are the ones it saved; not there when the counter has not moved. When another
+// program has committed meanwhile, nobody can tell.
+Connection::Outcome Connection::SettleFailedCommit() {
+  Outcome outcome = Outcome::Unknown;
+  try {
+    database_.Change("BEGIN");
+    const Counters stored = Load_Counters(database_);
+    const uint32_t changes = database_.ChangeCounter();
+    if (changes == changesAtBegin_) {
+      outcome = Outcome::RolledBack;
+    } else if (changes == changesAtBegin_ + 1) {
+      // One commit since: this one, or another program's after this one was put back.
+      outcome = stored == counters_ ? Outcome::Reached : Outcome::RolledBack;
+    }
+  } catch (const Failure&) {  // unknown
+  }
+  database_.RollBack();
+  return outcome;
+}
+
+// Always in the log, whatever the trace letters.
+void Connection::NoteFailedCommit(Outcome outcome, Code cause) {
+  switch (outcome) {
+    case Outcome::RolledBack: NoteLoss(cause); return;
+    case Outcome::Reached:
+      Tell(Code::Unconfirmed);
+      Log_Force_Line(fmt::format(
+          "Keyed file {}: the last {} writes reached the file, but the disk did not confirm that "
+          "it keeps them: their commit ended in engine code {}, and a power cut may yet take "
+          "them back",
+          Program_Path(dataPath_), writes_, static_cast<int>(cause)));
+      return;
+    case Outcome::Unknown:
+      Tell(Code::WritesLost);
+      Log_Force_Line(fmt::format(
+          "Keyed file {}: the last {} writes, told done, may or may not be in the file: their "
+          "commit ended in engine code {}, and the file cannot tell whether it was put back, "
+          "since another program has changed it since",
+          Program_Path(dataPath_), writes_, static_cast<int>(cause)));
+      return;
+  }
 }
 
 void Connection::Abandon(Code cause) {
@@ -258,7 +319,7 @@ void Connection::Dropped(Code cause) {
 // Always in the log, whatever the trace letters: the program may go on after the error it gets.
 void Connection::NoteLoss(Code cause) {
   if (writes_ == 0) return;
-  lostSinceFlush_ = true;
+  Tell(Code::WritesLost);
   Log_Force_Line(fmt::format(
       "Keyed file {}: the last {} writes, told done, are lost with their transaction, which "
       "ended in engine code {}",
@@ -277,12 +338,17 @@ namespace kiv {
 
 bool Commit_Keyed_Files() { return isam::OpenTransactions::Get().CommitAll(); }
 
-std::optional<std::filesystem::path> Take_Commit_Failure() {
+std::optional<CommitFailure> Take_Commit_Failure() {
   isam::OpenTransactions& transactions = isam::OpenTransactions::Get();
   const std::scoped_lock lock(transactions.mutex);
   const std::set<const isam::Connection*> losses = std::exchange(transactions.unreportedLosses, {});
   if (losses.empty()) return std::nullopt;
-  return isam::OpenTransactions::DataFileOf(**losses.begin());
+  // Writes lost first: they are what the program must write again.
+  const isam::Connection* told = *losses.begin();
+  for (const isam::Connection* connection : losses) {
+    if (connection->Untold() == isam::Code::WritesLost) told = connection;
+  }
+  return CommitFailure{isam::OpenTransactions::DataFileOf(*told), static_cast<int>(told->Untold())};
 }
 
 }  // namespace kiv

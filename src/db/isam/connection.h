@@ -57,12 +57,17 @@ class Connection {
     return Enter(access);
   }
 
-  // Commits. WritesLost when anything written since the last flush did not reach the disk.
+  // Commits. WritesLost when anything written since the last flush did not reach the file;
+  // Unconfirmed when it did, but the disk did not confirm that it keeps it.
   Code Flush();
 
-  // Takes over writes that another handle on the pair lost without the program knowing: the next
-  // write, the next flush and the program's next idle moment tell of them, as of this handle's own.
-  void TakeOverLoss();
+  // Takes over writes that another handle on the pair lost, or could not confirm, without the
+  // program knowing (`cause`, as its flush answered): the next write, the next flush and the
+  // program's next idle moment tell of them, as of this handle's own.
+  void TakeOverLoss(Code cause);
+
+  // What the flushes since the last one have to tell; Ok when nothing.
+  Code Untold() const { return failedSinceFlush_; }
 
   // For `work` only.
   Database& Data() { return database_; }
@@ -88,7 +93,11 @@ class Connection {
   bool Commit();
   void Abandon(Code cause);
   void Dropped(Code cause);
+  enum class Outcome { RolledBack, Reached, Unknown };
+  Outcome SettleFailedCommit();
   void NoteLoss(Code cause);
+  void NoteFailedCommit(Outcome outcome, Code cause);
+  void Tell(Code untold);
   void Ended();
 
   const Sharing sharing_;
@@ -106,8 +115,9 @@ class Connection {
   Clock::time_point begunAt_;
   Counters counters_;
   Counters storedCounters_;
-  uint32_t writes_ = 0;  // in this transaction, each told done
-  bool lostSinceFlush_ = false;
+  uint32_t changesAtBegin_ = 0;  // the data file's change counter when a writer's transaction began
+  uint32_t writes_ = 0;          // in this transaction, each told done
+  Code failedSinceFlush_ = Code::Ok;  // WritesLost, or Unconfirmed
 };
 
 }  // namespace kiv::isam

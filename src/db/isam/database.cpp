@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+
 #include "db/isam/page_sums.h"
 
 namespace kiv::isam {
@@ -114,6 +116,18 @@ bool Database::HasMoved() {
   return sqlite3_file_control(database_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) ==
              SQLITE_OK &&
          moved != 0;
+}
+
+uint32_t Database::ChangeCounter() {
+  constexpr int kCounterOffset = 24;  // a 4-byte big-endian number in SQLite's header
+  sqlite3_file* file = nullptr;
+  Control(SQLITE_FCNTL_FILE_POINTER, &file);
+  std::array<unsigned char, 4> bytes{};
+  if (file == nullptr || file->pMethods == nullptr ||
+      file->pMethods->xRead(file, bytes.data(), bytes.size(), kCounterOffset) != SQLITE_OK) {
+    throw Failure{Code::IoFailed};
+  }
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
 bool Database::ChangedRows() const { return sqlite3_changes(database_.get()) > 0; }

@@ -88,6 +88,9 @@ class Database {
   // fresh data file in place of this one: whatever is written through it is read by nobody.
   bool HasMoved();
 
+  // The data file's own count of the transactions committed to it, as its header holds it.
+  uint32_t ChangeCounter();
+
  private:
   struct Release {
     void operator()(sqlite3* database) const;

@@ -96,8 +96,8 @@ Code FileSet::Close() {
 
 Code FileSet::Flush() { return connection_ ? connection_->Flush() : Code::Ok; }
 
-void FileSet::TakeOverLoss() {
-  if (connection_) connection_->TakeOverLoss();
+void FileSet::TakeOverLoss(Code cause) {
+  if (connection_) connection_->TakeOverLoss(cause);
 }
 
 Code FileSet::Lock() { return connection_ ? connection_->Claim(Access::Write) : Code::Missing; }

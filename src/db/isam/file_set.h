@@ -33,7 +33,7 @@ class FileSet {
   Code Flush();
   // After a reopen: writes that the handle before lost, and that the program has not heard of,
   // are this one's to tell (see Connection::TakeOverLoss).
-  void TakeOverLoss();
+  void TakeOverLoss(Code cause);
   // Takes the file's turn to write, which the writes then find taken. It is held until the
   // transaction ends: at a commit, which another process's waiting brings about too.
   Code Lock();

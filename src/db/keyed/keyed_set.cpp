@@ -254,7 +254,8 @@ Code KeyedSet::RebuildPair() {
   const bool wasOpen = engine_.IsOpen();
   isam::FileSet::Place place = engine_.Here();
   const isam::Pair pair = Pair_Named(file_.Name());
-  const bool lostWrites = engine_.Close() == Code::WritesLost;
+  const Code closed = engine_.Close();
+  const bool lostWrites = closed == Code::WritesLost || closed == Code::Unconfirmed;
   Vouch_For_Earlier_Writes(file_.Name(), "rebuild", pair);
   std::optional<isam::Damage> damage;
   const Code code = isam::Rebuild_Pair(pair, Build_Definition(file_.Def()), &damage);
@@ -264,9 +265,9 @@ Code KeyedSet::RebuildPair() {
   if (!wasOpen) return code;
   if (const Code reopened = OpenEngine(); Failed(reopened)) {
     if (Failed(code)) return code;
-    return lostWrites ? Code::WritesLost : reopened;
+    return lostWrites ? closed : reopened;
   }
-  if (lostWrites) engine_.TakeOverLoss();
+  if (lostWrites) engine_.TakeOverLoss(closed);
   engine_.ReturnTo(std::move(place));
   return code;
 }

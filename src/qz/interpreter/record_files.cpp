@@ -50,14 +50,14 @@ void Install_Record_Files() {
 // The error names the file whose writes were lost, and why, whichever file was used last.
 void Commit_Before_Waiting() {
   Commit_Keyed_Files();
-  const std::optional<std::filesystem::path> lost = Take_Commit_Failure();
+  const std::optional<CommitFailure> lost = Take_Commit_Failure();
   if (!lost) return;
   for (const std::unique_ptr<RecordFile>& file : Declared_Files()) {
     if (file->Kind() != StorageKind::Keyed || !file->IsOpen() || file->GetStorage() == nullptr ||
-        Pair_Named(file->Name()).data != *lost)
+        Pair_Named(file->Name()).data != lost->dataFile)
       continue;
     Get_File(file->Number());
-    file->GetStorage()->NoteLastError(static_cast<int>(isam::Code::WritesLost));
+    file->GetStorage()->NoteLastError(lost->engineCode);
     break;
   }
   Raise_Runtime_Error(RuntimeError::ReadWriteFailed);

@@ -54,6 +54,13 @@
 // its descriptors of that file lets them all go.
 //
 //   PROCESS_LOCKS=text
+//
+// And a disk that fails one sync: the first sync of a file whose path ends with a text, or the
+// first sync of any file after a sync of such a file has reached the disk, fails with an I/O error,
+// once.
+//
+//   FAILED_SYNC_OF=text
+//   FAILED_SYNC_AFTER=text
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -64,6 +71,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -394,9 +402,36 @@ void Forget_Unsynced_Data_Of(int descriptor) {
   realRename(after, list);
 }
 
+bool Ends_With_Setting(const char* path, const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return false;
+  const size_t length = std::strlen(path);
+  const size_t ending = std::strlen(text);
+  return length >= ending && std::strcmp(path + length - ending, text) == 0;
+}
+
+// What FAILED_SYNC_OF and FAILED_SYNC_AFTER have done: the one failure has been made; a sync of
+// the file that FAILED_SYNC_AFTER names has reached the disk.
+std::atomic<bool> syncFailed = false;
+std::atomic<bool> nextSyncFails = false;
+
+bool Fails_Once(const char* path) {
+  if (syncFailed || !(nextSyncFails || Ends_With_Setting(path, "FAILED_SYNC_OF"))) return false;
+  return !syncFailed.exchange(true);
+}
+
+void Note_Sync_Of(int descriptor) {
+  char path[PATH_MAX];
+  if (!syncFailed && std::getenv("FAILED_SYNC_AFTER") != nullptr && Path_Of(descriptor, path) &&
+      Ends_With_Setting(path, "FAILED_SYNC_AFTER")) {
+    nextSyncFails = true;
+  }
+}
+
 bool Refused_Sync(int descriptor) {
   char path[PATH_MAX];
-  if (!Path_Of(descriptor, path) || !Holds_Setting(path, "UNSYNCABLE_FILES")) return false;
+  if (!Path_Of(descriptor, path)) return false;
+  if (!Holds_Setting(path, "UNSYNCABLE_FILES") && !Fails_Once(path)) return false;
   errno = EIO;
   return true;
 }
@@ -566,6 +601,7 @@ int fsync(int descriptor) {
     }
   }
   if (outcome == 0) Forget_Unsynced_Data_Of(descriptor);
+  if (outcome == 0) Note_Sync_Of(descriptor);
   if (outcome == 0) Kill_After_Sync_Of(descriptor);
   if (outcome == 0) Stop_After_Sync_Of(descriptor);
   return outcome;
@@ -578,6 +614,7 @@ int fdatasync(int descriptor) {
   }
   if (Refused_Sync(descriptor)) return -1;
   const int outcome = realDataSync(descriptor);
+  if (outcome == 0) Note_Sync_Of(descriptor);
   if (outcome == 0) Stop_After_Sync_Of(descriptor);
   return outcome;
 }

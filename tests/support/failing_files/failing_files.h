@@ -67,6 +67,12 @@ std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine);
 // its descriptors of the file lets them go, as on a share that keeps the locks of a process.
 std::vector<std::string> Process_Locks(std::string_view text);
 
+// The first sync of a file whose path ends with the text fails with an I/O error, once.
+std::vector<std::string> Sync_Failing_Once(std::string_view ending);
+// The first sync of any file after a sync of a file whose path ends with the text has reached the
+// disk fails with an I/O error, once.
+std::vector<std::string> Sync_Failing_Once_After(std::string_view ending);
+
 // The settings of both, for one program.
 std::vector<std::string> Joined(std::vector<std::string> first,
                                 const std::vector<std::string>& second);

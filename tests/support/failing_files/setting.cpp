@@ -136,4 +136,12 @@ std::vector<std::string> Process_Locks(std::string_view text) {
   return Settings(fmt::format("PROCESS_LOCKS={}", text));
 }
 
+std::vector<std::string> Sync_Failing_Once(std::string_view ending) {
+  return Settings(fmt::format("FAILED_SYNC_OF={}", ending));
+}
+
+std::vector<std::string> Sync_Failing_Once_After(std::string_view ending) {
+  return Settings(fmt::format("FAILED_SYNC_AFTER={}", ending));
+}
+
 }  // namespace kiv::test
