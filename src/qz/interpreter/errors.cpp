@@ -61,6 +61,8 @@ std::atomic<bool> backgroundWorkFailed = false;
 struct {
   std::mutex mutex;
   std::deque<std::string> lines;  // oldest first
+  // The failure that the latest branch took, which is its text whatever older lines are held.
+  std::optional<std::string> branch;
 } ring;
 
 size_t Message_Length() { return Start_Configuration().messageTextLength; }
@@ -222,6 +224,23 @@ std::string Get_Error_Text(RuntimeError error) {
   return Failed(error) ? Fill_Text(error).text : std::string();
 }
 
+namespace {
+
+std::string Message_Line(std::string_view text, uint16_t code) {
+  std::string line = Error_Field_Time() + ' ';
+  if (code > kHighestUnnumberedCode) line += fmt::format("({}) ", code);
+  Append_Bounded(line, text, kLanguageCount * Message_Length());
+  return line;
+}
+
+// Under the ring's lock.
+void Keep_Line(std::string line) {
+  if (ring.lines.size() == kRingLines) ring.lines.pop_front();
+  ring.lines.push_back(std::move(line));
+}
+
+}  // namespace
+
 // Only storage failures have a cause to name; a record that is not there, or the end of a file, is
 // what a branch is for, and would fill the ring with nothing worth reading. So is a duplicate of a
 // memory file, or a position that is not there, which the storage gives no code: that number only
@@ -233,7 +252,11 @@ void Keep_Failure_Text(RuntimeError error) {
     return;
   TextArguments arguments{.storageCode = Error_Field_Storage_Code()};
   if (error == RuntimeError::DuplicateKeyOrBadPosition && arguments.storageCode == "0") return;
-  Add_Message_Line(Fill_Text(error, &arguments).text, Error_Number(error));
+  std::string line = Message_Line(Fill_Text(error, &arguments).text, Error_Number(error));
+  const std::lock_guard lock(ring.mutex);
+  // One that no branch read is held with the others, in the order in which they came.
+  if (ring.branch) Keep_Line(std::move(*ring.branch));
+  ring.branch = std::move(line);
 }
 
 void Show_Error_Text(RuntimeError error, std::string text) {
@@ -254,22 +277,20 @@ void Add_Range_Override(const RangeOverride& entry) { Add_Once(state.rangeOverri
 void Add_Action_Override(const ActionOverride& entry) { Add_Once(state.actionOverrides, entry); }
 
 void Add_Message_Line(std::string_view text, uint16_t code) {
-  std::string line = Error_Field_Time() + ' ';
-  if (code > kHighestUnnumberedCode) line += fmt::format("({}) ", code);
-  Append_Bounded(line, text, kLanguageCount * Message_Length());
-
+  std::string line = Message_Line(text, code);
   const std::lock_guard lock(ring.mutex);
-  if (ring.lines.size() == kRingLines) ring.lines.pop_front();
-  ring.lines.push_back(std::move(line));
+  Keep_Line(std::move(line));
 }
 
 std::string Last_Message_Line() {
   const std::lock_guard lock(ring.mutex);
+  if (ring.branch) return *ring.branch;
   return ring.lines.empty() ? std::string() : ring.lines.front();
 }
 
 std::string Take_Message_Line() {
   const std::lock_guard lock(ring.mutex);
+  if (ring.branch) return *std::exchange(ring.branch, std::nullopt);
   if (ring.lines.empty()) return {};
   std::string line = std::move(ring.lines.front());
   ring.lines.pop_front();
@@ -294,6 +315,7 @@ void Close_Error_File() {
   state = {};
   const std::lock_guard lock(ring.mutex);
   ring.lines.clear();
+  ring.branch.reset();
 }
 
 }  // namespace kiv

@@ -49,7 +49,7 @@ std::string Get_Error_Text(RuntimeError error);
 
 // For a failure that a statement's branch takes in place of raising it. When the error's text shows
 // the storage's own code for the failure, that text goes to the recent messages, where
-// TEXTO_ULTIMO_ERROR finds it, and not to the log.
+// TEXTO_ULTIMO_ERROR finds it before any older line, and not to the log.
 void Keep_Failure_Text(RuntimeError error);
 
 // Writes `text`, followed by the error's own, as an error line whatever the error's action is.
@@ -88,7 +88,9 @@ void Add_Action_Override(const ActionOverride& entry);
 
 // The ring of the 32 most recent message lines. Any thread may use it.
 void Add_Message_Line(std::string_view text, uint16_t code);
-std::string Last_Message_Line();  // the oldest that is still held; empty when there is none
+// The failure that the latest branch took and nobody has read, else the oldest that is still held;
+// empty when there is none.
+std::string Last_Message_Line();
 std::string Take_Message_Line();  // the same, which is then forgotten
 
 // Reads "werrors.drv" from the system directory, or ends the process.
