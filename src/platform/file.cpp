@@ -152,8 +152,15 @@ WinError File::WriteAt(uint64_t offset, std::string_view bytes) const {
 }
 
 uint64_t File::Size() const {
+  uint64_t size = 0;
+  return Failed(Size(size)) ? 0 : size;
+}
+
+WinError File::Size(uint64_t& size) const {
   struct stat status;
-  return fstat(Get(), &status) == 0 ? status.st_size : 0;
+  if (fstat(Get(), &status) != 0) return Win_Error(errno);
+  size = status.st_size;
+  return WinError::None;
 }
 
 WinError File::Truncate(uint64_t size) const {

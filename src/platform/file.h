@@ -51,7 +51,10 @@ class File : public Descriptor {
   WinError Write(std::string_view bytes) const;
   WinError WriteAt(uint64_t offset, std::string_view bytes) const;
 
+  // 0 when the size cannot be read, as where the file's state is kept by name on a share and the
+  // file has been renamed: where 0 would be taken for the file's size, use the other.
   uint64_t Size() const;
+  WinError Size(uint64_t& size) const;
   WinError Truncate(uint64_t size) const;
   WinError Sync() const;
 };

@@ -36,6 +36,10 @@ bool File_Is_There(const fs::path& path) { return access(path.c_str(), F_OK) == 
 // What a refused change by a record number tells the program: the file was changed from outside
 // since the number was taken, so the number no longer leads to the record.
 constexpr WinError kChangedSinceTaken{1006};
+// What every use of a file tells the program once an insert or a delete could be neither made nor
+// put back, until the file is opened again: the system's number for a file that cannot be
+// recovered while it is held open.
+constexpr WinError kSettledAtNextOpen{6818};
 
 // The highest record number that a read may take.
 constexpr uint32_t kLastNumber = std::numeric_limits<uint32_t>::max() - 1;
@@ -55,16 +59,18 @@ struct Stamp {
   bool operator==(const Stamp&) const = default;
 };
 
-Stamp Stamp_Of(const kiv::File& file) {
+// Nothing where it cannot be read, which tells no file from another.
+std::optional<Stamp> Stamp_Of(const kiv::File& file) {
   struct stat status {};
-  if (fstat(file.Get(), &status) != 0) return {};
-  return {static_cast<uint64_t>(status.st_size), status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+  if (fstat(file.Get(), &status) != 0) return std::nullopt;
+  return Stamp{static_cast<uint64_t>(status.st_size), status.st_mtim.tv_sec,
+               status.st_mtim.tv_nsec};
 }
 
 // What a program knows of the file when it takes a record number.
 struct Note {
   uint64_t generation = 0;  // the moves that it had then
-  Stamp stamp{};
+  std::optional<Stamp> stamp{};
   uint64_t series = 0;  // and the series that counted them
 };
 
@@ -100,16 +106,17 @@ class SequentialStorage final : public Storage {
     if (unknown) path_ = Path();
     journal_ = Journal_Of(path_);
     changed_ = false;
+    unsettled_ = false;
+    lostWrites_ = WinError::None;
     notes_.clear();
     held_.clear();
     holding_.reset();
     toldMarkLost_ = false;
     const TailRead read(stream_, path_, journal_);
-    if (!Succeeded(read.Ready())) {
+    if (!Succeeded(read.Ready()) || !Measured()) {
       stream_.Close();
       return StorageUnavailable;
     }
-    size_ = stream_.Size();
     const MoveMarks marks = read.Marks();
     if (!marks.known) {
       Log_Force_Line(fmt::format("{}: the marks of other programs' inserts and deletes cannot be "
@@ -127,9 +134,17 @@ class SequentialStorage final : public Storage {
     return None;
   }
 
+  // The descriptor goes whatever the close answers; a file left failed fails its close too.
   RuntimeError Close() override {
     holding_.reset();
-    return SystemCallSucceeded(close(stream_.Release()) == 0) ? None : CloseFailed;
+    const bool closed = SystemCallSucceeded(close(stream_.Release()) == 0);
+    const WinError failure = std::exchange(unsettled_, false) ? kSettledAtNextOpen : lostWrites_;
+    lostWrites_ = WinError::None;
+    if (Failed(failure)) {
+      lastError_ = failure;
+      return CloseFailed;
+    }
+    return closed ? None : CloseFailed;
   }
 
   RuntimeError Create(OpenFlags flags) override {
@@ -216,8 +231,7 @@ class SequentialStorage final : public Storage {
   RuntimeError Reorder(RecordView& view, const FileGroup& group, const RecordOrder& order) {
     if (!MayChange()) return DeleteRecordFailed;
     TailChange change(stream_, path_);
-    if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
-      return DeleteRecordFailed;
+    if (!ReadyToChange(change)) return DeleteRecordFailed;
     if (const auto noted = groupNotes_.find(&group);
         noted != groupNotes_.end() &&
         Moved(noted->second, change.Marks(), std::numeric_limits<uint64_t>::max())) {
@@ -229,7 +243,7 @@ class SequentialStorage final : public Storage {
       lastError_ = kChangedSinceTaken;
       return DeleteRecordFailed;
     }
-    size_ = stream_.Size();
+    if (!Measured()) return DeleteRecordFailed;
     const uint32_t records = Records(view);
     SpilledOrder numbers;
     if (!Succeeded(numbers.Create(path_.parent_path(), records))) return DeleteRecordFailed;
@@ -267,11 +281,12 @@ class SequentialStorage final : public Storage {
     const uint64_t offset = uint64_t{first} * length;
     const bool done =
         Succeeded(change.ReplaceTail(offset, uint64_t{numbers.Count() - first} * length, inOrder));
-    size_ = stream_.Size();
+    if (!Settled(change, view, before)) return WriteRecordFailed;
     if (!done) {
       if (readFailed) return ReadWriteFailed;
-      return change.LeftJournal() ? WriteRecordFailed : DeleteRecordFailed;
+      return change.Touched() ? WriteRecordFailed : DeleteRecordFailed;
     }
+    size_ = uint64_t{numbers.Count()} * length;
     changed_ = true;
     Renote(view, before, NoteOf(change.Marks()));
     // The records that the new order leaves out are gone.
@@ -282,7 +297,18 @@ class SequentialStorage final : public Storage {
   RuntimeError Exists() override { return File_Is_There(Path()) ? None : FileNotFound; }
 
   RuntimeError Flush() override {
-    if (changed_ && !Succeeded(stream_.Sync())) return ReadWriteFailed;
+    if (Refused()) return ReadWriteFailed;
+    if (Failed(lostWrites_)) {
+      lastError_ = lostWrites_;
+      return ReadWriteFailed;
+    }
+    if (changed_) {
+      if (const WinError error = stream_.Sync(); Failed(error)) {
+        LoseUnsynced(error);
+        lastError_ = error;
+        return ReadWriteFailed;
+      }
+    }
     changed_ = false;
     return None;
   }
@@ -290,12 +316,12 @@ class SequentialStorage final : public Storage {
   int TakeLastError() override { return Number_Of(std::exchange(lastError_, WinError::None)); }
 
   RuntimeError Append(RecordView& view) override {
-    size_ = stream_.Size();
+    if (!Measured()) return ReadWriteFailed;
     return Insert(view, Records(view) + 1);
   }
 
   RuntimeError Write(RecordView& view, WriteFlags flags) override {
-    size_ = stream_.Size();
+    if (!Measured()) return ReadWriteFailed;
     const bool after = (flags & kWriteAfterCurrent) != 0;
     const uint32_t number = std::min(view.currentRecord + (after ? 1 : 0), Records(view) + 1);
     if (const RuntimeError error = Insert(view, number); Failed(error)) return error;
@@ -308,10 +334,9 @@ class SequentialStorage final : public Storage {
     if (!MayChange() || !StillHasAName()) return ReadWriteFailed;
     {
       const TailChange change(stream_, path_);
-      if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
-        return ReadWriteFailed;
+      if (!ReadyToChange(change)) return ReadWriteFailed;
       if (WasMoved(view, change.Marks())) return DuplicateKeyOrBadPosition;
-      const Stamp before = Stamp_Of(stream_);
+      const std::optional<Stamp> before = Stamp_Of(stream_);
       if (!Put(view, view.currentRecord)) return ReadWriteFailed;
       Restamp(before, Stamp_Of(stream_));
     }
@@ -329,11 +354,14 @@ class SequentialStorage final : public Storage {
       return DeleteRecordFailed;
     }
     TailChange change(stream_, path_);
-    if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_))) {
+    if (!ReadyToChange(change)) {
       Notify(RecordChangeOp::Added);
       return DeleteRecordFailed;
     }
-    size_ = stream_.Size();
+    if (!Measured()) {
+      Notify(RecordChangeOp::Added);
+      return DeleteRecordFailed;
+    }
     if (size_ == 0) return None;
     if (WasMoved(view, change.Marks()) || number > Records(view)) {
       Notify(RecordChangeOp::Added);
@@ -342,12 +370,13 @@ class SequentialStorage final : public Storage {
     const Note before = NoteOf(change.Marks());
     const uint64_t offset = Offset_Of(view, number);
     const uint64_t after = offset + Length_Of(view);
-    if (!Succeeded(after >= size_ ? change.Cut(offset) : change.ReplaceTail(offset, {}, after))) {
-      size_ = stream_.Size();
+    const bool done =
+        Succeeded(after >= size_ ? change.Cut(offset) : change.ReplaceTail(offset, {}, after));
+    if (!Settled(change, view, before) || !done) {
       Notify(RecordChangeOp::Added);
       return DeleteRecordFailed;
     }
-    size_ = stream_.Size();
+    size_ = after >= size_ ? offset : size_ - Length_Of(view);
     Renote(view, before, NoteOf(change.Marks()));
     File().RecordsRenumbered([number](uint32_t old) {
       return old == number ? 0 : old > number ? old - 1 : old;
@@ -377,7 +406,7 @@ class SequentialStorage final : public Storage {
         const RuntimeError error = Fetch(view, view.currentRecord);
         if (!Failed(error) || !wasPastEnd_) return error;
         view.currentRecord = current;
-        size_ = stream_.Size();
+        if (!Measured()) return ReadWriteFailed;
         return AtEnd(EndOfFile);
       });
     }
@@ -440,9 +469,13 @@ class SequentialStorage final : public Storage {
     return a < b ? -1 : a > b ? 1 : 0;
   }
 
-  std::optional<uint32_t> Count(RecordView& view) override { return Records(view); }
+  std::optional<uint32_t> Count(RecordView& view) override {
+    if (Refused()) return std::nullopt;
+    return Records(view);
+  }
 
   std::optional<uint32_t> Ordinal(RecordView& view, const KeyDef*) override {
+    if (Refused()) return std::nullopt;
     return view.currentRecord;
   }
 
@@ -461,9 +494,10 @@ class SequentialStorage final : public Storage {
   template <class Read>
   RuntimeError WhileUnchanged(RecordView& view, Taking taking, Counting counting,
                               const Read& read) {
+    if (Refused()) return ReadWriteFailed;
     const TailRead unchanged(stream_, path_, journal_);
     if (!Succeeded(unchanged.Ready())) return ReadWriteFailed;
-    if (counting == Counting::Now) size_ = stream_.Size();
+    if (counting == Counting::Now && !Measured()) return ReadWriteFailed;
     if (taking == Taking::New || !notes_.contains(view.Number()))
       notes_[view.Number()] = NoteOf(unchanged.Marks());
     return read();
@@ -525,8 +559,9 @@ class SequentialStorage final : public Storage {
   // Where the marks are known, whether a move since the note may have changed a byte before `end`;
   // where they are not, whether another program has changed the file at all since.
   bool Moved(const Note& note, const MoveMarks& marks, uint64_t end) const {
-    return marks.known ? marks.MovedBefore(end, note.series, note.generation)
-                       : note.stamp != Stamp_Of(stream_);
+    if (marks.known) return marks.MovedBefore(end, note.series, note.generation);
+    const std::optional<Stamp> now = Stamp_Of(stream_);
+    return !note.stamp || !now || *note.stamp != *now;
   }
 
   Note NoteOf(const MoveMarks& marks) const {
@@ -550,7 +585,8 @@ class SequentialStorage final : public Storage {
   }
 
   // After this program's own write: it changed the file, and others did not.
-  void Restamp(const Stamp& before, const Stamp& after) {
+  void Restamp(const std::optional<Stamp>& before, const std::optional<Stamp>& after) {
+    if (!before) return;
     for (auto& [view, note] : notes_) {
       if (note.stamp == before) note.stamp = after;
     }
@@ -585,6 +621,7 @@ class SequentialStorage final : public Storage {
   // A mark that somebody has removed since, as a program of another machine does that took this
   // one for gone, says that the other may be changing the file unseen: nothing is changed again.
   bool MayChange() {
+    if (Refused()) return false;
     if (holding_ && holding_->Kept()) return true;
     if (holding_) {
       if (!std::exchange(toldMarkLost_, true)) {
@@ -635,7 +672,8 @@ class SequentialStorage final : public Storage {
   // nothing written to it could be read again, and the program would be told it was kept.
   bool StillHasAName() {
     struct stat status {};
-    if (fstat(stream_.Get(), &status) != 0 || status.st_nlink > 0) return true;
+    if (fstat(stream_.Get(), &status) != 0) return Unreadable(Win_Error(errno));
+    if (status.st_nlink > 0) return true;
     // Some shares count no links: the name that the file was opened by may still lead to it.
     struct stat named {};
     if (stat(path_.c_str(), &named) == 0 && named.st_dev == status.st_dev &&
@@ -736,11 +774,10 @@ class SequentialStorage final : public Storage {
       // would a journal that a kill left, when it is finished.
       const TailChange change(stream_, path_);
       // Where the lock cannot be taken, an append goes on as it did before there was one.
-      if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_)))
-        return ReadWriteFailed;
-      if (!StillHasAName()) return ReadWriteFailed;
-      const uint64_t sizeBefore = size_ = stream_.Size();
-      const Stamp before = Stamp_Of(stream_);
+      if (!ReadyToChange(change)) return ReadWriteFailed;
+      if (!StillHasAName() || !Measured()) return ReadWriteFailed;
+      const uint64_t sizeBefore = size_;
+      const std::optional<Stamp> before = Stamp_Of(stream_);
       number = Records(view) + 1;
       if (!Put(view, number)) {
         stream_.Truncate(sizeBefore);
@@ -752,12 +789,14 @@ class SequentialStorage final : public Storage {
       TailChange change(stream_, path_);
       const Note before = NoteOf(change.Marks());
       // What a killed process left half done may have been finished meanwhile.
-      const uint64_t offset = std::min(Offset_Of(view, number), stream_.Size());
+      if (!Measured()) return ReadWriteFailed;
+      const uint64_t offset = std::min(Offset_Of(view, number), size_);
       const bool done =
           Succeeded(change.ReplaceTail(offset, view.Bytes().substr(0, Length_Of(view)), offset));
-      size_ = stream_.Size();
+      if (!Settled(change, view, before)) return WriteRecordFailed;
       // A full disk is met before the records move.
-      if (!done) return change.LeftJournal() ? WriteRecordFailed : ReadWriteFailed;
+      if (!done) return change.Touched() ? WriteRecordFailed : ReadWriteFailed;
+      size_ += Length_Of(view);
       Renote(view, before, NoteOf(change.Marks()));
       File().RecordsRenumbered([number](uint32_t old) { return old >= number ? old + 1 : old; });
     }
@@ -768,11 +807,76 @@ class SequentialStorage final : public Storage {
     return None;
   }
 
+  // The file's size, into size_; where it cannot be read, as on a share that answers fstat by name
+  // once the file has been renamed through another mount, the statement fails and the log says
+  // why: a size of 0 would put the next record over the first, or end a walk at the start.
+  bool Measured() {
+    uint64_t size = 0;
+    if (const WinError error = stream_.Size(size); Failed(error)) return Unreadable(error);
+    size_ = size;
+    return true;
+  }
+
+  bool Unreadable(WinError error) {
+    Log_Force_Line(fmt::format("{}: the state of the open file cannot be read (system error {}), "
+                               "so it is taken as renamed or removed: nothing is read from it or "
+                               "written to it",
+                               path_.string(), Number_Of(error)),
+                   "SEQ");
+    lastError_ = error;
+    return false;
+  }
+
+  // Once an insert or a delete could be neither made nor put back, nothing is done with the file
+  // until it is opened again, which settles it.
+  bool Refused() {
+    if (unsettled_) lastError_ = kSettledAtNextOpen;
+    return unsettled_;
+  }
+
+  // The change lock is held, and a change that a killed process left has been finished, through
+  // this program's own descriptor where the lock could be taken.
+  bool ReadyToChange(const TailChange& change) {
+    const bool ready =
+        Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_));
+    if (Failed(change.SyncFailure()) && changed_) LoseUnsynced(change.SyncFailure());
+    return ready;
+  }
+
+  // After a change that moves records, made or failed: false when it left the file unsettled. A
+  // failed sync costs what had not reached the disk before the change. A change put back leaves
+  // every number where it was.
+  bool Settled(const TailChange& change, const RecordView& view, const Note& before) {
+    if (Failed(change.SyncFailure()) && changed_) LoseUnsynced(change.SyncFailure());
+    if (change.Unsettled()) {
+      unsettled_ = true;
+      lastError_ = kSettledAtNextOpen;
+      return false;
+    }
+    if (change.Touched()) Renote(view, before, NoteOf(change.Marks()));
+    return true;
+  }
+
+  // A sync that fails may have let the pages whose write-back failed be dropped, and marked clean:
+  // a later sync that succeeds proves nothing of them. The writes since the last flush are not
+  // kept here to be written again, so every later flush and the close say so.
+  void LoseUnsynced(WinError error) {
+    if (Failed(lostWrites_)) return;
+    lostWrites_ = error;
+    Log_Force_Line(fmt::format("{}: a sync of the file failed (system error {}): what was written "
+                               "to it since the last flush may not be on the disk, and every "
+                               "later flush and its close fail, until it is opened again",
+                               path_.string(), Number_Of(error)),
+                   "SEQ");
+  }
+
   kiv::File stream_;
-  fs::path path_;      // as it was found at the open, from the root
-  fs::path journal_;   // beside it
-  uint64_t size_ = 0;  // as it was at the open or at our last change
-  bool changed_ = false;
+  fs::path path_;         // as it was found at the open, from the root
+  fs::path journal_;      // beside it
+  uint64_t size_ = 0;     // as it was at the open or at our last change
+  bool changed_ = false;  // written since the last sync
+  bool unsettled_ = false;
+  WinError lostWrites_ = WinError::None;  // the sync that failed, until the close
   uint32_t lastAdded_ = 0;
   WinError lastError_ = WinError::None;
   std::optional<HolderMark> holding_;  // from the first change on, while the file is open

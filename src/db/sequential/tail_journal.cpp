@@ -33,6 +33,10 @@ namespace {
 // by the CRC-32 of their blocks, which followed their count, before what the file is to hold; the
 // second only the bytes before the offset; the first none.
 constexpr std::string_view kMark = "KIVTAIL4";
+// A journal of this layout whose change failed, and is put back rather than finished: its mark is
+// written over the first, in one write of one block, and its CRC-32 stays that of the journal as it
+// was written.
+constexpr std::string_view kPutBackMark = "KIVBACK4";
 constexpr std::string_view kWindowMark = "KIVTAIL3";
 constexpr std::string_view kGuardedBeforeMark = "KIVTAIL2";
 constexpr std::string_view kUnguardedMark = "KIVTAIL1";
@@ -63,6 +67,7 @@ struct Change {
   // This layout: from where the bytes are kept, and where the bytes before that lie as they were.
   uint64_t keptFrom = 0;
   uint64_t removedAt = 0;
+  bool putBack = false;
 
   uint64_t SizeAfter() const { return offset + length; }
   // Where the kept bytes begin in what the file is to hold.
@@ -149,7 +154,8 @@ std::optional<Change> Read_Head(const File& journal) {
   ByteReader head(bytes);
   const std::string_view mark = head.Bytes(kMark.size());
   Change change{.offset = head.U64(), .length = head.U64(), .sizeBefore = head.U64()};
-  if (mark == kMark || mark == kWindowMark || mark == kGuardedBeforeMark) {
+  const bool isLatest = mark == kMark || mark == kPutBackMark;
+  if (isLatest || mark == kWindowMark || mark == kGuardedBeforeMark) {
     change.guarded = head.U64();
     change.guardCrc = head.U32();
   } else if (mark == kUnguardedMark) {
@@ -157,12 +163,13 @@ std::optional<Change> Read_Head(const File& journal) {
   } else {
     return {};
   }
-  const uint64_t last = mark == kMark || mark == kWindowMark ? head.U64() : 0;
+  const uint64_t last = isLatest || mark == kWindowMark ? head.U64() : 0;
   if (!head.Ok() || change.offset > change.sizeBefore || change.guarded > change.offset ||
       change.length > std::numeric_limits<uint64_t>::max() / 4) {
     return {};
   }
-  if (mark == kMark) {
+  if (isLatest) {
+    change.putBack = mark == kPutBackMark;
     change.keptFrom = last;
     if (change.keptFrom < change.offset || change.keptFrom > change.sizeBefore ||
         change.sizeBefore - change.keptFrom > change.length) {
@@ -180,22 +187,32 @@ std::optional<Change> Read_Head(const File& journal) {
   return change;
 }
 
-// The change that a whole journal describes; nothing for one cut while it was written.
-std::optional<Change> Read_Journal(const File& journal) {
+// The change that a whole journal describes; nothing for one cut while it was written. A journal
+// that cannot be read is no journal cut short: it may be all that can put the file right.
+WinError Read_Journal(const File& journal, std::optional<Change>& whole) {
+  whole.reset();
   const std::optional<Change> change = Read_Head(journal);
-  if (!change) return {};
+  if (!change) return WinError::None;
   const uint64_t size = change->contentAt + change->length;
-  if (journal.Size() != size + kCrcSize) return {};
+  uint64_t journalSize = 0;
+  if (const WinError error = journal.Size(journalSize); Failed(error)) return error;
+  if (journalSize != size + kCrcSize) return WinError::None;
   std::string bytes;
   uint32_t crc = 0;
   for (uint64_t done = 0; done < size; done += bytes.size()) {
-    if (Failed(journal.ReadAt(done, std::min(size - done, kChunkSize), bytes)) || bytes.empty())
-      return {};
+    if (const WinError error = journal.ReadAt(done, std::min(size - done, kChunkSize), bytes);
+        Failed(error)) {
+      return error;
+    }
+    if (bytes.empty()) return WinError::None;
+    // As it was written, before it was marked to be put back.
+    if (done == 0 && change->putBack) bytes.replace(0, kMark.size(), kMark);
     crc = Crc_Update(crc, bytes);
   }
-  if (Failed(Read_Exactly(journal, size, kCrcSize, bytes)) || Load<uint32_t>(bytes.data()) != crc)
-    return {};
-  return change;
+  if (const WinError error = Read_Exactly(journal, size, kCrcSize, bytes); Failed(error))
+    return error == WinError::EndOfFile ? WinError::None : error;
+  if (Load<uint32_t>(bytes.data()) == crc) whole = change;
+  return WinError::None;
 }
 
 // What the file held from `from` to `to`, as a journal of this layout has it.
@@ -236,25 +253,34 @@ bool Block_Is_New(const Change& change, std::string_view bytes, uint64_t start, 
   return bytes.substr(0, newEnd - start) == journaled.substr(start - from, newEnd - start);
 }
 
-// Whether every guarded block from `from` to `to`, a piece of the file, belongs to the change.
-bool Piece_Belongs(const Change& change, const File& file, const File& journal, uint64_t from,
-                   uint64_t to) {
+// Whether every guarded block from `from` to `to`, a piece of the file, belongs to the change. A
+// read that fails tells nothing, and is the answer: the journal may be all that can put the file
+// right.
+WinError Piece_Belongs(const Change& change, const File& file, const File& journal, uint64_t from,
+                       uint64_t to, bool& belongs) {
+  belongs = false;
   std::string bytes;
   std::string before;  // what the piece held, or the CRC-32 of its blocks
-  if (Failed(file.ReadAt(from, to - from, bytes))) return false;
+  if (const WinError error = file.ReadAt(from, to - from, bytes); Failed(error)) return error;
+  const auto fromJournal = [](WinError error) {
+    return error == WinError::EndOfFile ? WinError::None : error;
+  };
   if (change.crcsAt) {
     const uint64_t firstBlock = from / kBlockSize - change.offset / kBlockSize;
-    if (Failed(Read_Exactly(journal, *change.crcsAt + firstBlock * kCrcSize,
-                            Block_Count(from, to - from) * kCrcSize, before))) {
-      return false;
+    if (const WinError error = Read_Exactly(journal, *change.crcsAt + firstBlock * kCrcSize,
+                                            Block_Count(from, to - from) * kCrcSize, before);
+        Failed(error)) {
+      return fromJournal(error);
     }
-  } else if (Failed(Bytes_Before(change, journal, from, to, before))) {
-    return false;
+  } else if (const WinError error = Bytes_Before(change, journal, from, to, before);
+             Failed(error)) {
+    return fromJournal(error);
   }
   // What the journal has for the piece is read only once a block does not hold what it held.
   std::optional<std::string> journaled;
   size_t block = 0;
-  bool belongs = true;
+  WinError failure = WinError::None;
+  belongs = true;
   For_Each_Block(from, to - from, [&](uint64_t start, uint64_t end) {
     const std::string_view held = start - from < bytes.size()
                                       ? std::string_view(bytes).substr(start - from, end - start)
@@ -268,39 +294,63 @@ bool Piece_Belongs(const Change& change, const File& file, const File& journal, 
     if (!journaled) {
       journaled.emplace();
       const uint64_t newEnd = std::clamp(change.SizeAfter(), from, to);
-      if (Failed(Read_Exactly(journal, change.contentAt + (from - change.offset), newEnd - from,
-                              *journaled))) {
+      if (const WinError error = Read_Exactly(journal, change.contentAt + (from - change.offset),
+                                              newEnd - from, *journaled);
+          Failed(error)) {
+        failure = fromJournal(error);
         belongs = false;
         return;
       }
     }
     belongs = Block_Is_New(change, held, start, end, from, *journaled);
   });
-  return belongs;
+  return failure;
 }
 
 // The file is in one of the states that the change passes through: its size lies between the
 // sizes before and after, the bytes that the change never touches are as they were, and those
 // that it writes are as they were or as it writes them.
-bool Belongs_To(const Change& change, const File& file, const File& journal) {
-  const uint64_t size = file.Size();
-  uint32_t crc = 0;
+WinError Belongs_To(const Change& change, const File& file, const File& journal, bool& belongs) {
+  belongs = false;
+  uint64_t size = 0;
+  if (const WinError error = file.Size(size); Failed(error)) return error;
   if (size < std::min(change.sizeBefore, change.SizeAfter()) ||
-      size > std::max(change.sizeBefore, change.SizeAfter()) ||
-      (change.guarded != 0 &&
-       (Failed(Guard_Crc(file, change.offset, change.guarded, crc)) || crc != change.guardCrc))) {
-    return false;
+      size > std::max(change.sizeBefore, change.SizeAfter())) {
+    return WinError::None;
+  }
+  if (change.guarded != 0) {
+    uint32_t crc = 0;
+    if (const WinError error = Guard_Crc(file, change.offset, change.guarded, crc); Failed(error))
+      return error == WinError::EndOfFile ? WinError::None : error;
+    if (crc != change.guardCrc) return WinError::None;
   }
   const uint64_t guardEnd = change.offset + change.guardedAfter;
+  belongs = true;
   for (uint64_t from = change.offset, to = 0; from < guardEnd; from = to) {
     to = std::min(Chunk_End(from), guardEnd);
-    if (!Piece_Belongs(change, file, journal, from, to)) return false;
+    if (const WinError error = Piece_Belongs(change, file, journal, from, to, belongs);
+        Failed(error) || !belongs) {
+      return error;
+    }
   }
-  return true;
+  return WinError::None;
+}
+
+// The file ends at `size`, and what was written to it is on the disk. A sync that fails is noted:
+// the pages whose write-back failed may have been dropped, so no later sync proves them written.
+WinError End_And_Sync(const File& file, uint64_t size, WinError& syncFailure) {
+  uint64_t now = 0;
+  if (const WinError error = file.Size(now); Failed(error)) return error;
+  if (now != size) {
+    if (const WinError error = file.Truncate(size); Failed(error)) return error;
+  }
+  const WinError synced = file.Sync();
+  if (!Failed(syncFailure)) syncFailure = synced;
+  return synced;
 }
 
 // Idempotent, so a kill in the middle of it does no harm either.
-WinError Apply(const File& file, const File& journal, const Change& change) {
+WinError Apply(const File& file, const File& journal, const Change& change, WinError& syncFailure) {
   std::string chunk;
   for (uint64_t from = change.offset, to = 0; from < change.SizeAfter(); from = to) {
     to = std::min(Chunk_End(from), change.SizeAfter());
@@ -311,12 +361,25 @@ WinError Apply(const File& file, const File& journal, const Change& change) {
     }
     if (const WinError error = file.WriteAt(from, chunk); Failed(error)) return error;
   }
-  if (const WinError error = file.Truncate(change.SizeAfter()); Failed(error)) return error;
-  return file.Sync();
+  return End_And_Sync(file, change.SizeAfter(), syncFailure);
 }
 
-// Under the lock. Records that a finished change moves are marked as moved.
-WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks) {
+// Puts the file back as it was before the change, from what the journal holds of it: the same
+// blocks as the change, so idempotent too. Only this layout holds all that it needs.
+WinError Undo(const File& file, const File& journal, const Change& change, WinError& syncFailure) {
+  std::string chunk;
+  for (uint64_t from = change.offset, to = 0; from < change.sizeBefore; from = to) {
+    to = std::min(Chunk_End(from), change.sizeBefore);
+    if (const WinError error = Bytes_Before(change, journal, from, to, chunk); Failed(error))
+      return error;
+    if (const WinError error = file.WriteAt(from, chunk); Failed(error)) return error;
+  }
+  return End_And_Sync(file, change.sizeBefore, syncFailure);
+}
+
+// Under the lock. Records that a finished change moves, or one put back, are marked as moved.
+WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks,
+                       WinError& syncFailure) {
   const fs::path journalPath = Journal_Of(path);
   File journal;
   if (const WinError error = Open_Side_File(journal, journalPath, O_RDONLY); Failed(error)) {
@@ -334,14 +397,29 @@ WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks)
     return WinError::SharingViolation;
   }
   // One that was cut while it was written is dropped without a word: the file was not touched.
-  const std::optional<Change> change = Read_Journal(journal);
-  if (change && Belongs_To(*change, file, journal)) {
+  std::optional<Change> change;
+  if (const WinError error = Read_Journal(journal, change); Failed(error)) return error;
+  bool belongs = false;
+  if (change) {
+    if (const WinError error = Belongs_To(*change, file, journal, belongs); Failed(error))
+      return error;
+  }
+  if (change && belongs) {
     if (const WinError error = Add_Move_Mark(file, path, marks, change->offset); Failed(error))
       return error;
-    if (const WinError error = Apply(file, journal, *change); Failed(error)) return error;
-    Log_Force_Line(
-        fmt::format("{}: an insert or delete that was cut short has been finished", path.string()),
-        "SEQ");
+    if (change->putBack) {
+      if (const WinError error = Undo(file, journal, *change, syncFailure); Failed(error))
+        return error;
+      Log_Force_Line(
+          fmt::format("{}: an insert or delete that failed has been put back", path.string()),
+          "SEQ");
+    } else {
+      if (const WinError error = Apply(file, journal, *change, syncFailure); Failed(error))
+        return error;
+      Log_Force_Line(fmt::format("{}: an insert or delete that was cut short has been finished",
+                                 path.string()),
+                     "SEQ");
+    }
   } else if (change) {
     Log_Force_Line(fmt::format("{} belongs to another file: it is dropped, and the file is left "
                                "as it is",
@@ -415,12 +493,58 @@ bool Journal_Is_There(const fs::path& journal) { return access(journal.c_str(), 
 
 // Whether the path still leads to the open file: another program, or an operator, may have
 // renamed or removed it since it was opened, and a journal beside the old name would then finish
-// nothing, or be taken for another file's.
-bool Still_Named(const File& file, const fs::path& path) {
-  struct stat named {};
+// nothing, or be taken for another file's. Where the open file's state cannot be read, as on a
+// share that answers fstat by name once the file has been renamed through another mount, nothing
+// can be told, and the file is taken as renamed: the error of fstat says why.
+WinError Still_Named(const File& file, const fs::path& path, bool& named) {
+  named = false;
   struct stat opened {};
-  return stat(path.c_str(), &named) == 0 && fstat(file.Get(), &opened) == 0 &&
-         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  if (fstat(file.Get(), &opened) != 0) return Win_Error(errno);
+  struct stat found {};
+  named = stat(path.c_str(), &found) == 0 && found.st_dev == opened.st_dev &&
+          found.st_ino == opened.st_ino;
+  return WinError::None;
+}
+
+// Writes the mark of a journal whose change is put back over the first, in one block.
+WinError Mark_Put_Back(const File& journal) {
+  if (const WinError error = journal.WriteAt(0, kPutBackMark); Failed(error)) return error;
+  return journal.Sync();
+}
+
+// Whether the file is as it was before the change that failed with `cause`. The journal is marked
+// first, so that whatever happens from then on, a kill included, the next change, read or open
+// puts the file back rather than finishing the change that the program is told has failed.
+bool Put_Back(const File& file, const fs::path& path, const File& journal, const Change& change,
+              WinError cause, WinError& syncFailure) {
+  const WinError marked = Mark_Put_Back(journal);
+  const WinError undone = Undo(file, journal, change, syncFailure);
+  const WinError removed = Failed(undone) ? undone : Remove_For_Good(Journal_Of(path));
+  if (!Failed(undone) && (!Failed(marked) || !Failed(removed))) {
+    Log_Force_Line(fmt::format("{}: an insert or delete failed (system error {}), and the file has "
+                               "been put back as it was",
+                               path.string(), Number_Of(cause)),
+                   "SEQ");
+    return true;
+  }
+  const std::string why =
+      Failed(undone) ? fmt::format("the file could not be put back either (system error {})",
+                                   Number_Of(undone))
+                     : fmt::format(
+                           "the file has been put back, but its journal could not be "
+                           "removed (system error {})",
+                           Number_Of(removed));
+  Log_Force_Line(
+      fmt::format(
+          "{}: an insert or delete failed (system error {}), and {}: it is refused until it "
+          "is opened again, which {}",
+          path.string(), Number_Of(cause), why,
+          Failed(marked) ? fmt::format("finishes the change, as its journal could not be "
+                                       "marked to be put back (system error {})",
+                                       Number_Of(marked))
+                         : "puts it back"),
+      "SEQ");
+  return false;
 }
 
 }  // namespace
@@ -438,13 +562,15 @@ TailChange::TailChange(const File& file, const fs::path& path)
   // Where no lock can be taken, the marks are still read, so that a cut adds to them.
   marks_ = Read_Move_Marks(file_, path_);
   if (!locked_) return;
-  ready_ = Finish_Locked(file_, path, marks_);
+  ready_ = Finish_Locked(file_, path, marks_, syncFailure_);
 }
 
 WinError TailChange::Cut(uint64_t size) {
   // Where no lock can be taken, a file is cut as it was before there was one.
   if (locked_ && Failed(ready_)) return ready_;
-  if (!Still_Named(file_, path_)) return RefuseUnnamed();
+  bool named = false;
+  if (const WinError error = Still_Named(file_, path_, named); Failed(error) || !named)
+    return RefuseUnnamed(error);
   if (const WinError error = Add_Move_Mark(file_, path_, marks_, size); Failed(error)) return error;
   return file_.Truncate(size);
 }
@@ -454,7 +580,8 @@ TailChange::~TailChange() {
 }
 
 WinError TailChange::ReplaceTail(uint64_t offset, std::string_view inserted, uint64_t keptFrom) {
-  const uint64_t sizeBefore = file_.Size();
+  uint64_t sizeBefore = 0;
+  if (const WinError error = file_.Size(sizeBefore); Failed(error)) return RefuseUnnamed(error);
   keptFrom = std::min(keptFrom, sizeBefore);
   return ReplaceTail(offset, inserted.size() + (sizeBefore - keptFrom), keptFrom,
                      [&](const TailPut& put) -> WinError {
@@ -479,8 +606,11 @@ WinError TailChange::ReplaceTail(uint64_t offset, uint64_t length, const TailCon
 WinError TailChange::ReplaceTail(uint64_t offset, uint64_t length, uint64_t keptFrom,
                                  const TailContent& content) {
   if (Failed(ready_)) return ready_;
-  if (!Still_Named(file_, path_)) return RefuseUnnamed();
-  const uint64_t sizeBefore = file_.Size();
+  bool named = false;
+  if (const WinError error = Still_Named(file_, path_, named); Failed(error) || !named)
+    return RefuseUnnamed(error);
+  uint64_t sizeBefore = 0;
+  if (const WinError error = file_.Size(sizeBefore); Failed(error)) return RefuseUnnamed(error);
   offset = std::min(offset, sizeBefore);
   keptFrom = std::clamp(keptFrom, offset, sizeBefore);
   if (sizeBefore - keptFrom > length) return WinError::InvalidData;
@@ -509,40 +639,58 @@ WinError TailChange::ReplaceTail(uint64_t offset, uint64_t length, uint64_t kept
     // The journal's name must reach the disk before the file changes.
     return Sync_Folder_Of(journal_);
   };
-  if (const WinError error = writeJournal(); Failed(error)) {
+  // The file is not touched yet. A journal that was written whole, and whose removal does not
+  // reach the disk, is marked first, so that it is never finished after a power cut.
+  const auto untouched = [&](WinError cause) {
+    Mark_Put_Back(journal);
     Remove_For_Good(journal_);
-    return error;
-  }
+    return cause;
+  };
+  if (const WinError error = writeJournal(); Failed(error)) return untouched(error);
+  if (const WinError error = Add_Move_Mark(file_, path_, marks_, offset); Failed(error))
+    return untouched(error);
 
-  if (const WinError error = Add_Move_Mark(file_, path_, marks_, offset); Failed(error)) {
-    Remove_For_Good(journal_);
-    return error;
-  }
+  const auto putBack = [&](WinError cause) {
+    touched_ = true;
+    unsettled_ = !Put_Back(file_, path_, journal, change, cause, syncFailure_);
+    return cause;
+  };
   // A full disk is met while every record is still in its place.
   if (change.SizeAfter() > sizeBefore) {
     const std::string room(std::min(change.SizeAfter() - sizeBefore, kChunkSize), '\0');
     for (uint64_t from = sizeBefore; from < change.SizeAfter(); from += room.size()) {
       const std::string_view piece =
           std::string_view(room).substr(0, std::min(change.SizeAfter() - from, kChunkSize));
-      if (const WinError error = file_.WriteAt(from, piece); Failed(error)) {
-        leftJournal_ = Failed(file_.Truncate(sizeBefore)) || Failed(Remove_For_Good(journal_));
-        return error;
-      }
+      if (const WinError error = file_.WriteAt(from, piece); Failed(error)) return putBack(error);
     }
   }
-  leftJournal_ = true;
-  if (const WinError error = Apply(file_, journal, change); Failed(error)) return error;
-  if (const WinError error = Remove_For_Good(journal_); Failed(error)) return error;
-  leftJournal_ = false;
+  if (const WinError error = Apply(file_, journal, change, syncFailure_); Failed(error))
+    return putBack(error);
+  // The change is whole on the disk, and told so. A journal that stays, or comes back after a power
+  // cut, is finished again over the file as it is, which changes nothing, or found to belong to
+  // the file no more once it has been written since.
+  if (const WinError error = Remove_For_Good(journal_); Failed(error)) {
+    Log_Force_Line(fmt::format("{}: its records have been moved, but the journal could not be "
+                               "removed for good (system error {})",
+                               path_.string(), Number_Of(error)),
+                   "SEQ");
+  }
   return WinError::None;
 }
 
-WinError TailChange::RefuseUnnamed() const {
-  Log_Force_Line(fmt::format("{} has been renamed or removed since it was opened: its records "
-                             "are not moved",
-                             path_.string()),
-                 "SEQ");
-  return WinError::FileNotFound;
+WinError TailChange::RefuseUnnamed(WinError unreadable) const {
+  if (!Failed(unreadable)) {
+    Log_Force_Line(fmt::format("{} has been renamed or removed since it was opened: its records "
+                               "are not moved",
+                               path_.string()),
+                   "SEQ");
+  } else {
+    Log_Force_Line(fmt::format("{}: the state of the open file cannot be read (system error {}), "
+                               "so it is taken as renamed or removed: its records are not moved",
+                               path_.string(), Number_Of(unreadable)),
+                   "SEQ");
+  }
+  return Failed(unreadable) ? unreadable : WinError::FileNotFound;
 }
 
 WinError Finish_Interrupted_Change(const fs::path& path) {
@@ -557,7 +705,8 @@ WinError Finish_Interrupted_Change(const fs::path& path) {
   }
   if (const WinError error = Lock(file, F_WRLCK); Failed(error)) return error;
   MoveMarks marks = Read_Move_Marks(file, path);
-  return Finish_Locked(file, path, marks);
+  WinError syncFailure = WinError::None;  // only this descriptor's
+  return Finish_Locked(file, path, marks, syncFailure);
 }
 
 TailRead::TailRead(const File& file, const fs::path& path, const fs::path& journal)

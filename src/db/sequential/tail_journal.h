@@ -47,14 +47,23 @@ class TailChange {
   bool Locked() const { return locked_; }
 
   // Makes the file hold `inserted` at `offset`, then what lay from `keptFrom` to its end, and end
-  // there. On failure the file is as it was, or the journal stays for the next open to finish.
-  // A file that no longer has the name that it was opened by is not changed.
+  // there. On failure the file is as it was: a change that fails once the file has been touched is
+  // put back from the journal. Where it can be put back no more, the journal, marked to be put
+  // back where the disk lets it be, stays for the next change, read or open to put it back, and
+  // the change is Unsettled(). A file that no longer has the name that it was opened by, or whose
+  // state cannot be read, is not changed.
   WinError ReplaceTail(uint64_t offset, std::string_view inserted, uint64_t keptFrom);
   // Makes the file hold, from `offset` on, the `length` bytes that `content` gives, and end there.
   // They pass through the journal a piece at a time, so a change of any size takes little memory.
   WinError ReplaceTail(uint64_t offset, uint64_t length, const TailContent& content);
-  // After a failure: the file was touched, and its journal stays.
-  bool LeftJournal() const { return leftJournal_; }
+  // After a failure: the file was touched before it was put back, or left unsettled.
+  bool Touched() const { return touched_; }
+  // After a failure: the file could not be put back, and must not be used until an open has
+  // settled it. The log says why, and what the open will do.
+  bool Unsettled() const { return unsettled_; }
+  // The error of a sync of the file that failed, here or in finishing a journal: what had not
+  // reached the disk before may have been dropped, whatever a later sync answers.
+  WinError SyncFailure() const { return syncFailure_; }
   // Cuts the file to `size`, which needs no journal: a file is truncated whole or not at all. A
   // file that no longer has the name that it was opened by is not cut, as its marks lie beside it.
   WinError Cut(uint64_t size);
@@ -64,8 +73,9 @@ class TailChange {
   // its end, which the journal then holds only once.
   WinError ReplaceTail(uint64_t offset, uint64_t length, uint64_t keptFrom,
                        const TailContent& content);
-  // Logs why, and answers the system's number for a file that is not there.
-  WinError RefuseUnnamed() const;
+  // Logs why, and answers the system's number for a file that is not there, or, for a file whose
+  // state cannot be read, the error that says why.
+  WinError RefuseUnnamed(WinError unreadable = WinError::None) const;
 
   const File& file_;
   fs::path path_;
@@ -73,7 +83,9 @@ class TailChange {
   MoveMarks marks_;
   WinError ready_ = WinError::None;
   bool locked_ = false;
-  bool leftJournal_ = false;
+  bool touched_ = false;
+  bool unsettled_ = false;
+  WinError syncFailure_ = WinError::None;
 };
 
 // Held around a read: waits for another process's change to end, and has a change that a killed

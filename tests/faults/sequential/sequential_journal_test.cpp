@@ -68,6 +68,14 @@ std::string Whole_Journal(uint64_t offset, std::string_view tail, std::string_vi
   return journal.U32(Crc_Of(journal.View())).Take();
 }
 
+// The same, marked to be put back, as a change that failed leaves it: its CRC-32 stays that of the
+// journal as it was written.
+std::string Put_Back_Journal(uint64_t offset, std::string_view tail, std::string_view before,
+                             uint64_t keptFrom) {
+  std::string journal = Whole_Journal(offset, tail, before, keptFrom);
+  return journal.replace(0, 8, "KIVBACK4");
+}
+
 TEST(SequentialJournal, AJournalOfAChangeAtTheStartIsToldFromAnotherFileOfItsSize) {
   // The delete of the first record of 256, whose first block of 512 bytes a kill may leave
   // shifted while the second is not yet.
@@ -98,6 +106,37 @@ TEST(SequentialJournal, AJournalOfAChangeAtTheStartIsToldFromAnotherFileOfItsSiz
       EXPECT_EQ(test::Read_File("lista"), state.after) << state.why << journal.substr(0, 8);
       EXPECT_FALSE(fs::exists("lista-journal")) << state.why;
     }
+  }
+}
+
+// A change that failed, and was being put back when its program was killed, or could not be: the
+// next open puts the file back from any state that the change or its putting back passes through.
+TEST(SequentialJournal, TheNextOpenPutsBackAChangeThatFailed) {
+  // The insert of NNNN before CCCC in AAAABBBBCCCCDDDD.
+  const std::string before = "AAAABBBBCCCCDDDD";
+  const std::string journal = Put_Back_Journal(8, "NNNNCCCCDDDD", before, 8);
+  std::string altered = journal;
+  altered[60] = 'X';
+  const struct {
+    std::string_view why;
+    std::string file;
+    std::string journal;
+    std::string after;
+  } cases[] = {
+      {"failed before the move", before, journal, before},
+      {"failed once it had made room", before + "\0\0\0\0", journal, before},
+      {"failed in the middle of the move", "AAAABBBBNNNNCCCC\0\0\0\0", journal, before},
+      {"failed after the move", "AAAABBBBNNNNCCCCDDDD", journal, before},
+      {"a journal whose check fails", "AAAABBBBNNNNCCCCDDDD", altered, "AAAABBBBNNNNCCCCDDDD"},
+      {"the journal of another file of that name", "XXXXBBBBCCCCDDDD", journal, "XXXXBBBBCCCCDDDD"},
+  };
+  const ListFile lista;
+  for (const auto& state : cases) {
+    test::Write_File("lista", state.file);
+    test::Write_File("lista-journal", state.journal);
+    EXPECT_EQ(lista.RecordsOnOpening(), state.after.size() / 4) << state.why;
+    EXPECT_EQ(test::Read_File("lista"), state.after) << state.why;
+    EXPECT_FALSE(fs::exists("lista-journal")) << state.why;
   }
 }
 

@@ -31,6 +31,21 @@
 //   UNSYNCED_DATA=text, UNSYNCED_DATA_LIST=path
 //   NO_EXTENDED_ATTRIBUTES=1
 //
+// And calls that fail on one file, whose path ends in a text, while the files beside it, such as
+// "NAME-journal", go on: every ftruncate of it fails with an I/O error; and its first COUNT syncs
+// (fsync or fdatasync), or every one of them where no count is given, fail with one, as a disk
+// does whose write-back failed.
+//
+//   FAILING_TRUNCATES=text
+//   FAILING_SYNCS=text, FAILING_SYNCS_COUNT=count
+//
+// And a share that answers fstat by the name that the file had when it was opened, as FUSE
+// pass-through shares do: once no file has that name, as after a rename or a removal through
+// another mount, an fstat of a descriptor opened by a path that ends in the text fails with "no
+// such file", while reads and writes through it go on.
+//
+//   NAMELESS_FSTAT=text
+//
 // A pause, as a machine may stop for a while in the middle of its work: the process stops itself
 // (SIGSTOP) right after the first sync of a file whose path holds a text, fsync or fdatasync,
 // until it is told to go on (SIGCONT); or right before its first open of a file whose path holds a
@@ -89,6 +104,8 @@ using Unlink = int (*)(const char*);
 using MakeFolder = int (*)(const char*, mode_t);
 using Sync = int (*)(int);
 using WriteAt = ssize_t (*)(int, const void*, size_t, off_t);
+using Truncate = int (*)(int, off_t);
+using Status = int (*)(int, struct stat*);
 using Control = int (*)(int, int, ...);
 using Close = int (*)(int);
 using GetAttribute = ssize_t (*)(int, const char*, void*, size_t);
@@ -108,6 +125,10 @@ Sync realSync = nullptr;
 WriteAt realWriteAt = nullptr;
 WriteAt realWideWriteAt = nullptr;
 Sync realDataSync = nullptr;
+Truncate realTruncate = nullptr;
+Truncate realWideTruncate = nullptr;
+Status realStatus = nullptr;
+Status realWideStatus = nullptr;
 Control realControl = nullptr;
 Control realWideControl = nullptr;
 Close realClose = nullptr;
@@ -131,6 +152,8 @@ __attribute__((constructor)) void Find_Real_Opens() {
   realMakeFolder = reinterpret_cast<MakeFolder>(dlsym(RTLD_NEXT, "mkdir"));
   realSync = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
   realDataSync = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fdatasync"));
+  realTruncate = reinterpret_cast<Truncate>(dlsym(RTLD_NEXT, "ftruncate"));
+  realWideTruncate = reinterpret_cast<Truncate>(dlsym(RTLD_NEXT, "ftruncate64"));
   realControl = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "fcntl"));
   realWideControl = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "fcntl64"));
   realClose = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
@@ -178,6 +201,7 @@ mode_t Mode_Of(int flags, va_list arguments) {
 }
 
 void Note_Unsynced_Data(int descriptor, const char* path, int flags);
+void Note_Name_Of(int descriptor, const char* path);
 
 void Stop_At_Open_Of(const char* path) {
   static bool stopped = false;
@@ -195,6 +219,7 @@ int Open_Through(Open real, const char* path, int flags, mode_t mode) {
   }
   const int descriptor = real(path, flags, mode);
   Note_Unsynced_Data(descriptor, path, flags);
+  Note_Name_Of(descriptor, path);
   return descriptor;
 }
 
@@ -207,6 +232,7 @@ int Open_At_Through(OpenAt real, int directory, const char* path, int flags, mod
   }
   const int descriptor = real(directory, path, flags, mode);
   Note_Unsynced_Data(descriptor, path, flags);
+  if (directory == AT_FDCWD || path[0] == '/') Note_Name_Of(descriptor, path);
   return descriptor;
 }
 
@@ -436,6 +462,100 @@ bool Refused_Sync(int descriptor) {
   return true;
 }
 
+bool Ends_With_Setting(const char* path, const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return false;
+  const size_t length = std::strlen(path);
+  const size_t ending = std::strlen(text);
+  return length >= ending && std::strcmp(path + length - ending, text) == 0;
+}
+
+// For the calls that fail on one file: whether the descriptor leads to it.
+bool Leads_To_Setting(int descriptor, const char* name) {
+  char path[PATH_MAX];
+  return std::getenv(name) != nullptr && Path_Of(descriptor, path) && Ends_With_Setting(path, name);
+}
+
+bool Failed_Sync(int descriptor) {
+  static std::atomic<long> failed{0};
+  if (!Leads_To_Setting(descriptor, "FAILING_SYNCS")) return false;
+  const char* count = std::getenv("FAILING_SYNCS_COUNT");
+  if (count != nullptr && failed.fetch_add(1) >= std::atol(count)) return false;
+  errno = EIO;
+  return true;
+}
+
+bool Failed_Truncate(int descriptor) {
+  if (!Leads_To_Setting(descriptor, "FAILING_TRUNCATES")) return false;
+  errno = EIO;
+  return true;
+}
+
+// The names by which the descriptors whose fstat a share answers by name were opened.
+struct NamedOpen {
+  int descriptor = -1;
+  char path[PATH_MAX] = {};
+};
+constexpr int kMostNamedOpens = 64;
+NamedOpen namedOpens[kMostNamedOpens];
+pthread_mutex_t namedOpensLock = PTHREAD_MUTEX_INITIALIZER;
+
+void Note_Name_Of(int descriptor, const char* path) {
+  if (descriptor < 0 || !Ends_With_Setting(path, "NAMELESS_FSTAT")) return;
+  char real[PATH_MAX];
+  if (!Real_Path_Of(path, real)) return;
+  pthread_mutex_lock(&namedOpensLock);
+  for (NamedOpen& named : namedOpens) {
+    if (named.descriptor >= 0) continue;
+    named.descriptor = descriptor;
+    std::strcpy(named.path, real);
+    break;
+  }
+  pthread_mutex_unlock(&namedOpensLock);
+}
+
+void Forget_Name_Of(int descriptor) {
+  pthread_mutex_lock(&namedOpensLock);
+  for (NamedOpen& named : namedOpens) {
+    if (named.descriptor == descriptor) named.descriptor = -1;
+  }
+  pthread_mutex_unlock(&namedOpensLock);
+}
+
+// Whether the name by which the descriptor was opened no longer leads anywhere.
+bool Lost_Its_Name(int descriptor) {
+  char path[PATH_MAX] = {};
+  pthread_mutex_lock(&namedOpensLock);
+  for (const NamedOpen& named : namedOpens) {
+    if (named.descriptor == descriptor) std::strcpy(path, named.path);
+  }
+  pthread_mutex_unlock(&namedOpensLock);
+  struct stat status {};
+  return path[0] != '\0' && stat(path, &status) != 0;
+}
+
+int Status_Through(Status& real, const char* name, int descriptor, struct stat* status) {
+  if (real == nullptr) real = reinterpret_cast<Status>(dlsym(RTLD_NEXT, name));
+  if (real == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  if (std::getenv("NAMELESS_FSTAT") != nullptr && Lost_Its_Name(descriptor)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return real(descriptor, status);
+}
+
+int Truncate_Through(Truncate real, int descriptor, off_t size) {
+  if (real == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  if (Failed_Truncate(descriptor)) return -1;
+  return real(descriptor, size);
+}
+
 void Kill_After_Sync_Of(int descriptor) {
   char path[PATH_MAX];
   if (Path_Of(descriptor, path) && Holds_Setting(path, "KILLED_AFTER_SYNC")) raise(SIGKILL);
@@ -572,6 +692,23 @@ ssize_t pwrite64(int descriptor, const void* bytes, size_t count, off_t offset) 
   return Write_Through(realWideWriteAt, descriptor, bytes, count, offset);
 }
 
+int ftruncate(int descriptor, off_t size) {
+  return Truncate_Through(realTruncate, descriptor, size);
+}
+
+int ftruncate64(int descriptor, off_t size) {
+  return Truncate_Through(realWideTruncate, descriptor, size);
+}
+
+int fstat(int descriptor, struct stat* status) {
+  return Status_Through(realStatus, "fstat", descriptor, status);
+}
+
+int fstat64(int descriptor, struct stat64* status) {
+  return Status_Through(realWideStatus, "fstat64", descriptor,
+                        reinterpret_cast<struct stat*>(status));
+}
+
 int unlink(const char* path) {
   if (Holds_Setting(path, "UNSYNCED_REMOVALS")) Copy_Before_Removal(path);
   if (realUnlink == nullptr) {
@@ -586,7 +723,7 @@ int fsync(int descriptor) {
     errno = ENOSYS;
     return -1;
   }
-  if (Refused_Sync(descriptor)) return -1;
+  if (Refused_Sync(descriptor) || Failed_Sync(descriptor)) return -1;
   const int outcome = realSync(descriptor);
   if (outcome == 0) Forget_Removals_In(descriptor);
   if (outcome == 0 && std::getenv("UNSYNCED_RENAMES") != nullptr) {
@@ -612,7 +749,7 @@ int fdatasync(int descriptor) {
     errno = ENOSYS;
     return -1;
   }
-  if (Refused_Sync(descriptor)) return -1;
+  if (Refused_Sync(descriptor) || Failed_Sync(descriptor)) return -1;
   const int outcome = realDataSync(descriptor);
   if (outcome == 0) Note_Sync_Of(descriptor);
   if (outcome == 0) Stop_After_Sync_Of(descriptor);
@@ -654,6 +791,7 @@ int close(int descriptor) {
     }
     pthread_mutex_unlock(&standInsLock);
   }
+  if (std::getenv("NAMELESS_FSTAT") != nullptr) Forget_Name_Of(descriptor);
   return realClose(descriptor);
 }
 

@@ -2,6 +2,7 @@
 // "NAME=value" settings for test::RunOptions::environment.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,17 @@ std::vector<std::string> Stopped_At_Open(std::string_view text);
 
 // Every sync of a file whose path holds the text fails with an I/O error.
 std::vector<std::string> Unsyncable_Files(std::string_view text);
+
+// Fail on the one file whose path ends in the text, and not on those beside it, such as its
+// journal: every ftruncate of it with an I/O error; its first `count` syncs with one, or every
+// sync where no count is given.
+std::vector<std::string> Failing_Truncates(std::string_view text);
+std::vector<std::string> Failing_Syncs(std::string_view text, std::optional<int> count = {});
+
+// A share that answers fstat by the name that the file had when it was opened, as FUSE
+// pass-through shares do: once that name leads nowhere, fstat of a descriptor opened by a path
+// that ends in the text fails with "no such file", while reads and writes through it go on.
+std::vector<std::string> Nameless_Fstat(std::string_view text);
 
 // The program sees only the locks of the programs given the same folder, as the programs of one
 // machine do on a share that does not carry locks between machines.

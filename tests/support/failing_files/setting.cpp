@@ -106,6 +106,20 @@ std::vector<std::string> Unsyncable_Files(std::string_view text) {
   return Settings(fmt::format("UNSYNCABLE_FILES={}", text));
 }
 
+std::vector<std::string> Failing_Truncates(std::string_view text) {
+  return Settings(fmt::format("FAILING_TRUNCATES={}", text));
+}
+
+std::vector<std::string> Failing_Syncs(std::string_view text, std::optional<int> count) {
+  std::vector<std::string> settings = Settings(fmt::format("FAILING_SYNCS={}", text));
+  if (count) settings.push_back(fmt::format("FAILING_SYNCS_COUNT={}", *count));
+  return settings;
+}
+
+std::vector<std::string> Nameless_Fstat(std::string_view text) {
+  return Settings(fmt::format("NAMELESS_FSTAT={}", text));
+}
+
 std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine) {
   fs::create_directories(machine);
   return Settings(fmt::format("PRIVATE_LOCKS={}", fs::absolute(machine).string()));
