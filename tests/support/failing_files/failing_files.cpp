@@ -462,14 +462,6 @@ bool Refused_Sync(int descriptor) {
   return true;
 }
 
-bool Ends_With_Setting(const char* path, const char* name) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') return false;
-  const size_t length = std::strlen(path);
-  const size_t ending = std::strlen(text);
-  return length >= ending && std::strcmp(path + length - ending, text) == 0;
-}
-
 // For the calls that fail on one file: whether the descriptor leads to it.
 bool Leads_To_Setting(int descriptor, const char* name) {
   char path[PATH_MAX];
