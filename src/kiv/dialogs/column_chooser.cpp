@@ -30,7 +30,6 @@ constexpr int kListGap = 35;  // what the labels, the check box and the buttons 
 constexpr QSize kFirstSize{508, 341};
 constexpr QSize kSmallestSize{400, 280};
 constexpr QSize kLargestSize{930, 710};
-constexpr int kButtonHeight = 22;
 constexpr int kLeastButtonWidth = 75;
 // Room beside a button's caption.
 constexpr int kButtonTextPadding = 16;
@@ -323,7 +322,7 @@ void CSelectDlg::LayOut() {
   int bw = kLeastButtonWidth;
   for (const OurCButton* button : buttons_)
     bw = std::max(bw, button->fontMetrics().horizontalAdvance(button->text()) + kButtonTextPadding);
-  const int bh = kButtonHeight;
+  const int bh = DialogButton::kHeight;
   const QSize label = selectedLabel_->sizeHint().expandedTo(availableLabel_->sizeHint());
   const QSize check = resetWidths_->sizeHint();
   const int listHeight = std::max(ch - label.height() - bh - check.height() - kListGap, 0);

@@ -9,6 +9,11 @@
 #include "qz/interpreter/settings.h"
 
 namespace kiv {
+namespace {
+
+constexpr int kFaceInset = 2;
+
+}  // namespace
 
 DialogButton::DialogButton(QWidget* parent, int id, std::string_view caption)
     : QPushButton(To_QString(caption), parent), MessageTarget(this, id) {
@@ -43,12 +48,15 @@ void DialogButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   painter.drawRoundedRect(outline, face.cornerSize / 2.0, face.cornerSize / 2.0);
+  // However round the corners, the face is whole two pixels in.
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(rect().adjusted(kFaceInset, kFaceInset, -kFaceInset, -kFaceInset),
+                   To_QColor(face.colours.back));
 
   painter.setPen(To_QColor(face.colours.text));
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
 
   if (Focus_Window() != Handle()) return;
-  painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(QPen(To_QColor(face.colours.text), 1, Qt::DotLine));
   painter.setBrush(Qt::NoBrush);
   const int inset = face.focusInset;
