@@ -58,8 +58,11 @@ bool C_DATA_MEM::Start() {
   noPublish_ = network_.IsServer() && FileForbidsPublishing();
   if (noPublish_) return false;
   if (localOnly_) {
-    for (const auto& [interest, holders] : shared_)
-      SendRequest(TableEventKind::Subscribe, interest);
+    // Only a server shares its nodes' subscriptions upward.
+    if (network_.IsServer()) {
+      for (const auto& [interest, holders] : shared_)
+        SendRequest(TableEventKind::Subscribe, interest);
+    }
     return false;
   }
   RequestTable();
