@@ -14,9 +14,12 @@ namespace {
 constexpr int kSmallestArrow = 2;
 constexpr int kLargestArrow = 4;
 
+// Under a skin, or without colours of its own, the platform's style paints the button.
+bool Paints_Itself(const ArrowButton& button) { return button.face && !Skin_Is_Loaded(); }
+
 void Paint_Face(QPainter& painter, const QWidget& widget, const QRect& area,
                 const ArrowButton& button) {
-  if (button.face && !Skin_Is_Loaded()) {
+  if (Paints_Itself(button)) {
     const QBrush face(To_QColor(*button.face));
     return qDrawWinButton(&painter, area, widget.palette(), button.pressed, &face);
   }
@@ -44,14 +47,31 @@ void Paint_Arrow(QPainter& painter, const QRect& area, Qt::ArrowType arrow, cons
   }
 }
 
+QStyle::PrimitiveElement Arrow_Element(Qt::ArrowType arrow) {
+  switch (arrow) {
+    case Qt::UpArrow: return QStyle::PE_IndicatorArrowUp;
+    case Qt::LeftArrow: return QStyle::PE_IndicatorArrowLeft;
+    case Qt::RightArrow: return QStyle::PE_IndicatorArrowRight;
+    default: return QStyle::PE_IndicatorArrowDown;
+  }
+}
+
 }  // namespace
 
 void Paint_Arrow_Button(QPainter& painter, const QWidget& widget, const QRect& area,
                         const ArrowButton& button) {
   Paint_Face(painter, widget, area, button);
+  const QRect arrowArea = button.pressed ? area.translated(1, 1) : area;
+  if (!Paints_Itself(button)) {
+    QStyleOption option;
+    option.initFrom(&widget);
+    option.rect = arrowArea;
+    option.state.setFlag(QStyle::State_Enabled, button.enabled);
+    option.state.setFlag(QStyle::State_Sunken, button.pressed);
+    return widget.style()->drawPrimitive(Arrow_Element(button.arrow), &option, &painter, &widget);
+  }
   const SystemColour colour = button.enabled ? SystemColour::ButtonText : SystemColour::GrayText;
-  Paint_Arrow(painter, button.pressed ? area.translated(1, 1) : area, button.arrow,
-              To_QColor(System_Colour(colour)));
+  Paint_Arrow(painter, arrowArea, button.arrow, To_QColor(System_Colour(colour)));
 }
 
 }  // namespace kiv

@@ -1,5 +1,6 @@
 #include "kiv/controls/field/field_colours.h"
 
+#include <algorithm>
 #include <array>
 
 #include "kiv/look/colour_tints.h"
@@ -9,17 +10,24 @@ namespace {
 
 bool Is_Given(int32_t status) { return (status & ColorRequest::kUsedFallback) == 0; }
 
+// The arrow's colour, the button's and the background's are asked for; any of them that is given
+// makes the button paint itself in the button's colour. The arrow keeps the system's.
 std::optional<Colour> Button_Face(const CodeRef& style, const ColourTable* container,
                                   bool editable) {
   const int element = editable ? scheme::kButton : scheme::kButtonDisabled;
   ColourPair button;
-  int32_t status = 0;
+  Colour background = kColourUndefined;
+  std::array<int32_t, 3> statuses{};
   ColorRequestList requests;
   Request_Pair(requests, button, element, SystemColour::ButtonText, SystemColour::ButtonFace);
-  requests.back().status = &status;
+  requests.push_back({editable ? SystemColour::Window : SystemColour::ButtonFace,
+                      editable ? scheme::kField : scheme::kFieldDisabled, ColourVariant::Second,
+                      &background});
+  for (size_t i = 0; i < requests.size(); ++i) requests[i].status = &statuses[i];
   Resolve_Style(style, requests, container);
-  const bool given = Is_Given(status) && button.back != kColourTransparent;
-  return given ? std::optional(button.back) : std::nullopt;
+  if (std::ranges::none_of(statuses, Is_Given)) return std::nullopt;
+  const bool faceGiven = Is_Given(statuses[1]) && button.back != kColourTransparent;
+  return faceGiven ? button.back : System_Colour(SystemColour::ButtonFace);
 }
 
 // A focus colour that is only the system's own gives way to that of the entry state.

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "kiv/controls/field/arrow_button.h"
+#include "kiv/look/skin.h"
 
 namespace kiv {
 namespace {
@@ -29,6 +30,8 @@ void Our_CSpin::SetFace(std::optional<Colour> face) {
   face_ = face;
   update();
 }
+
+bool Our_CSpin::PaintsItself() const { return face_ && !Skin_Is_Loaded(); }
 
 QRect Our_CSpin::Half(int direction) const {
   if (orientation_ == Qt::Vertical) {

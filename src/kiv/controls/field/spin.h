@@ -19,7 +19,10 @@ class Our_CSpin : public QWidget, public MessageTarget {
   Our_CSpin(QWidget* parent, Qt::Orientation orientation, Stepper step);
 
   int NaturalWidth() const;
+  // With a face the spin paints itself in it; without one, or under a skin, the platform's style
+  // paints it.
   void SetFace(std::optional<Colour> face);
+  bool PaintsItself() const;
 
   void OnTimer(int id) override;
 
