@@ -56,9 +56,9 @@ TEST_F(FailingDisk, AFailedInsertOrDeleteIsNotMade) {
   } faults[] = {
       // An insert needs no truncate: it writes the file to its new end.
       {"every truncate of the file", test::Failing_Truncates("lista"), true, false},
-      {"the file's first sync", test::Failing_Syncs("lista", 1), true, true},
+      {"the file's first sync", test::Sync_Failing_Once("lista"), true, true},
       {"every sync of the file", test::Failing_Syncs("lista"), false, false},
-      {"the journal's sync", test::Failing_Syncs("lista-journal", 1), true, true},
+      {"the journal's sync", test::Sync_Failing_Once("lista-journal"), true, true},
   };
   const Expr last = Builtin(Fn::TextoUltimoError, {});
   for (const bool inserts : {true, false}) {
@@ -127,7 +127,7 @@ TEST_F(FailingDisk, AChangeWhoseSyncFailedIsPutBackAndSaysSo) {
     code.Close(file);
   });
   const test::RunResult result =
-      installation.Run(program, {.environment = test::Failing_Syncs("lista", 1)});
+      installation.Run(program, {.environment = test::Sync_Failing_Once("lista")});
   ASSERT_EQ(result.exitCode, 0) << result.log;
   EXPECT_THAT(result.printed, ElementsAre(AllOf(StartsWith("fallo: "), HasSubstr("(537)"),
                                                 HasSubstr("[lista, 1117]")),
@@ -204,7 +204,7 @@ TEST_F(FailingDisk, AFailedSyncFailsEveryLaterFlushAndTheClose) {
     code.Print("fin");
   });
   const test::RunResult result =
-      installation.Run(program, {.environment = test::Failing_Syncs("lista", 1)});
+      installation.Run(program, {.environment = test::Sync_Failing_Once("lista")});
   ASSERT_EQ(result.exitCode, 0) << result.log;
   EXPECT_THAT(
       result.printed,

@@ -32,12 +32,11 @@
 //   NO_EXTENDED_ATTRIBUTES=1
 //
 // And calls that fail on one file, whose path ends in a text, while the files beside it, such as
-// "NAME-journal", go on: every ftruncate of it fails with an I/O error; and its first COUNT syncs
-// (fsync or fdatasync), or every one of them where no count is given, fail with one, as a disk
-// does whose write-back failed.
+// "NAME-journal", go on: every ftruncate of it fails with an I/O error; and every sync of it
+// (fsync or fdatasync) fails with one, as on a disk whose write-back fails.
 //
 //   FAILING_TRUNCATES=text
-//   FAILING_SYNCS=text, FAILING_SYNCS_COUNT=count
+//   FAILING_SYNCS=text
 //
 // And a share that answers fstat by the name that the file had when it was opened, as FUSE
 // pass-through shares do: once no file has that name, as after a rename or a removal through
@@ -469,10 +468,7 @@ bool Leads_To_Setting(int descriptor, const char* name) {
 }
 
 bool Failed_Sync(int descriptor) {
-  static std::atomic<long> failed{0};
   if (!Leads_To_Setting(descriptor, "FAILING_SYNCS")) return false;
-  const char* count = std::getenv("FAILING_SYNCS_COUNT");
-  if (count != nullptr && failed.fetch_add(1) >= std::atol(count)) return false;
   errno = EIO;
   return true;
 }

@@ -2,7 +2,6 @@
 // "NAME=value" settings for test::RunOptions::environment.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,10 +60,9 @@ std::vector<std::string> Stopped_At_Open(std::string_view text);
 std::vector<std::string> Unsyncable_Files(std::string_view text);
 
 // Fail on the one file whose path ends in the text, and not on those beside it, such as its
-// journal: every ftruncate of it with an I/O error; its first `count` syncs with one, or every
-// sync where no count is given.
+// journal: every ftruncate of it with an I/O error, and every sync of it with one.
 std::vector<std::string> Failing_Truncates(std::string_view text);
-std::vector<std::string> Failing_Syncs(std::string_view text, std::optional<int> count = {});
+std::vector<std::string> Failing_Syncs(std::string_view text);
 
 // A share that answers fstat by the name that the file had when it was opened, as FUSE
 // pass-through shares do: once that name leads nowhere, fstat of a descriptor opened by a path

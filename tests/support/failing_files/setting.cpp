@@ -110,10 +110,8 @@ std::vector<std::string> Failing_Truncates(std::string_view text) {
   return Settings(fmt::format("FAILING_TRUNCATES={}", text));
 }
 
-std::vector<std::string> Failing_Syncs(std::string_view text, std::optional<int> count) {
-  std::vector<std::string> settings = Settings(fmt::format("FAILING_SYNCS={}", text));
-  if (count) settings.push_back(fmt::format("FAILING_SYNCS_COUNT={}", *count));
-  return settings;
+std::vector<std::string> Failing_Syncs(std::string_view text) {
+  return Settings(fmt::format("FAILING_SYNCS={}", text));
 }
 
 std::vector<std::string> Nameless_Fstat(std::string_view text) {
