@@ -69,7 +69,10 @@ bool Left_By_Ended_Writer(const fs::path& path, pid_t writer) {
 WinError Sync_Folder_Of(const fs::path& path) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const Descriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return Outcome_Of(directory.IsOpen() ? fsync(directory.Get()) : -1);
+  if (!directory.IsOpen()) return Win_Error(errno);
+  // Some file systems cannot sync a folder at all, and say so: they keep what they keep.
+  if (fsync(directory.Get()) != 0 && errno != EINVAL && errno != EBADF) return Win_Error(errno);
+  return WinError::None;
 }
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
@@ -209,8 +212,10 @@ WinError FileReplacement::Commit() {
   if (!Failed(error_)) error_ = Outcome_Of(rename(temporary_.c_str(), target_.c_str()));
   if (Failed(error_)) return error_;
   file_.Close();
-  Sync_Folder_Of(target_);
-  return WinError::None;
+  inPlace_ = true;
+  // Until its folder has reached the disk, a power cut may bring the earlier version back.
+  error_ = Sync_Folder_Of(target_);
+  return error_;
 }
 
 bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type) {

@@ -74,7 +74,8 @@ WinError Read_Whole_File(const fs::path& path, std::string& bytes);
 std::optional<std::string> Read_Whole_File(const fs::path& path);
 
 // Writes a new version of a file beside it. Commit() puts it in the file's place, with the file's
-// permissions; without a successful Commit() the file stays as it was.
+// permissions, and syncs the folder; without a successful Commit() the file stays as it was, or,
+// where only the sync of the folder failed, holds the new version that a power cut may take back.
 class FileReplacement {
  public:
   // A locked new version is known to have a live writer even where the number in its name means
@@ -90,6 +91,8 @@ class FileReplacement {
   // The first failure is remembered, and Commit() answers it too.
   WinError Write(std::string_view bytes);
   WinError Commit();
+  // The new version has taken the file's place, whatever Commit() answered.
+  bool InPlace() const { return inPlace_; }
 
   // For libraries that want to write the new version themselves.
   const fs::path& TemporaryPath() const { return temporary_; }
@@ -99,6 +102,7 @@ class FileReplacement {
   fs::path temporary_;
   File file_;
   WinError error_ = WinError::None;
+  bool inPlace_ = false;
 };
 
 WinError Replace_File(const fs::path& path, std::string_view bytes);

@@ -36,10 +36,11 @@ FileMem::FileMem(RecordFile& file)
   if (persistent_) Load();
 }
 
-void FileMem::Release() {
-  Save();
+WinError FileMem::Release() {
+  const WinError saved = Save();
   persistent_ = false;
   Clear();
+  return saved;
 }
 
 void FileMem::Notify(RecordChangeOp operation) const {

@@ -21,6 +21,7 @@
 #include "db/memory/record_slots.h"
 #include "db/record_change.h"
 #include "db/record_file.h"
+#include "platform/win_error.h"
 
 namespace kiv {
 
@@ -43,8 +44,9 @@ class FileMem {
   FileMem(const FileMem&) = delete;
   FileMem& operator=(const FileMem&) = delete;
 
-  // Writes the image and lets go of it, and of every record, without a notice.
-  void Release();
+  // Writes the image and lets go of it, and of every record, without a notice. The failure is the
+  // save's (see Save).
+  WinError Release();
 
   RecordFile& File() const { return file_; }
   bool FileIsOpen() const { return !file_.View(1)->record.empty(); }  // or being opened
@@ -123,8 +125,10 @@ class FileMem {
 
   // --- The image of a persistent file (persistent_image.cpp)
 
-  // Once for each open, until a record is added or it is armed again.
-  void Save();
+  // Once for each open, until a record is added or it is armed again. A failure leaves the earlier
+  // image whole or, where only the sync of its folder failed, the new one in place that a power cut
+  // may take back. Each failure is logged.
+  WinError Save();
   void ArmSave() { saved_ = false; }
 
   // Lists every record in the trace log, whether that is on or not.

@@ -56,20 +56,31 @@ RuntimeError MemoryStorage::OpenRemote(bool localOnly) {
   return openRequest ? openRequest(File(), nullptr) : SharedFileUnavailable;
 }
 
-void MemoryStorage::UndoOpen() {
+WinError MemoryStorage::UndoOpen() {
   // Taken first: stopping a published table sends a notice, whose listener may open the file again.
   const std::shared_ptr<FileMem> table = std::exchange(table_, nullptr);
   const std::shared_ptr<C_DATA> published = std::exchange(published_, nullptr);
   savedCopy_.reset();
   if (published) network_->RemoveTable(published->Number());
-  table->Release();
+  return table->Release();
 }
 
 RuntimeError MemoryStorage::Close() {
   if (File().IsRemote() && File().Def().fileCode != 0 && Record_Hooks().closeRemoteRequests)
     Record_Hooks().closeRemoteRequests(File(), nullptr);
-  UndoOpen();
+  const WinError saved = UndoOpen();
   Notify_Record_Change({.file = File().Number(), .operation = RecordChangeOp::Reopened});
+  // Closed all the same, as after any failed close; the log says where its records are, if any.
+  if (Failed(saved)) lastError_ = saved;
+  return Failed(saved) ? CloseFailed : None;
+}
+
+RuntimeError MemoryStorage::SaveBeforeEmptying() {
+  if (const WinError error = table_->Save(); Failed(error)) {
+    table_->ArmSave();
+    lastError_ = error;
+    return ReadWriteFailed;
+  }
   return None;
 }
 
@@ -82,6 +93,7 @@ RuntimeError MemoryStorage::Erase() {
     while (!Failed(published->DeletePublish(kWriteAfterCurrent))) {
     }
   } else {
+    if (const RuntimeError error = SaveBeforeEmptying(); Failed(error)) return error;
     table->DeleteAll();
   }
   File().RecordsRenumbered([&](uint32_t old) { return table->RecordByNumber(old) ? old : 0; });
@@ -90,6 +102,9 @@ RuntimeError MemoryStorage::Erase() {
 
 RuntimeError MemoryStorage::Reinit() {
   const std::shared_ptr<FileMem> table = table_;
+  if (table->RecordCount() > 0) {
+    if (const RuntimeError error = SaveBeforeEmptying(); Failed(error)) return error;
+  }
   table->DeleteAll();
   table->ArmSave();
   return None;
@@ -115,6 +130,7 @@ void MemoryStorage::BindToArray(std::span<char> array) {
 }
 
 void MemoryStorage::FillFrom(std::string_view array) {
+  // A file bound to an array is no longer persistent; a failed save has said so in the log.
   table_->Release();
   for (size_t length = table_->RecordLength(); array.size() >= length;
        array.remove_prefix(length)) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "db/memory/file_mem.h"
 #include "db/storage.h"
@@ -63,6 +64,9 @@ class MemoryStorage : public Storage {
   void BindToArray(std::span<char> array) override;
 
   RuntimeError SetSource(const std::shared_ptr<CompletionCall>& completion) override;
+
+  // Why the image of a persistent file could not be saved.
+  int TakeLastError() override { return Number_Of(std::exchange(lastError_, WinError::None)); }
   RuntimeError SubscribeByKey(const KeySubscription& subscription) override;
 
  protected:
@@ -70,8 +74,8 @@ class MemoryStorage : public Storage {
   virtual bool IsMirrored() const { return false; }
   virtual RuntimeError Mirror(const StoredChange&) { return RuntimeError::None; }
 
-  // Closes without a notice.
-  void UndoOpen();
+  // Closes without a notice. The failure is that of saving the image.
+  WinError UndoOpen();
 
  private:
   RuntimeError Publish(bool localOnly);
@@ -84,12 +88,16 @@ class MemoryStorage : public Storage {
   void AskForMore() const;
   RuntimeError Deliver(LockMode lock);
   RuntimeError StayPut(RuntimeError failure);
+  // Saves the image of a persistent file before it is emptied: the file stays as it is when that
+  // fails.
+  RuntimeError SaveBeforeEmptying();
 
   std::shared_ptr<FileMem> table_;
   std::shared_ptr<C_DATA> published_;
   TableNetwork* network_ = nullptr;  // where it is published
   std::optional<SavedCurrent> savedCopy_;
   std::optional<std::string> boundArray_;  // bound while the file was closed
+  WinError lastError_ = WinError::None;
 };
 
 }  // namespace kiv

@@ -205,15 +205,15 @@ void FileMem::Load() {
     imageKept_ = !Report_Damaged_Image(file_, path, image, fault, count_, announced);
 }
 
-void FileMem::Save() {
+WinError FileMem::Save() {
   constexpr size_t kWriteSize = 1 << 20;
-  if (!persistent_ || std::exchange(saved_, true)) return;
+  if (!persistent_ || std::exchange(saved_, true)) return WinError::None;
   if (imageKept_) {
     Log_Force_Line(
         fmt::format("Table {}, (save) the image is left as the open found it; the {} "
                     "records of this open are not saved",
                     file_.Name(), count_));
-    return;
+    return WinError::None;
   }
 
   FileReplacement image(Image_Path(file_), FileReplacement::Holding::Locked);
@@ -229,10 +229,17 @@ void FileMem::Save() {
     if (bytes.Size() >= kWriteSize) image.Write(bytes.Take());
   }
   image.Write(bytes.View());
-  if (const WinError error = image.Commit(); error != WinError::None) {
-    Log_Force_Line(fmt::format("Table {}, (save) failed with error {}, the earlier image stays",
-                               file_.Name(), static_cast<int>(error)));
+  if (const WinError error = image.Commit(); Failed(error)) {
+    Log_Force_Line(
+        image.InPlace()
+            ? fmt::format("Table {}, (save) failed with error {}: the image is in place, but not "
+                          "its folder on the disk, so a power cut may bring back the earlier one",
+                          file_.Name(), Number_Of(error))
+            : fmt::format("Table {}, (save) failed with error {}, the earlier image stays",
+                          file_.Name(), Number_Of(error)));
+    return error;
   }
+  return WinError::None;
 }
 
 }  // namespace kiv

@@ -439,8 +439,13 @@ bool Pack_Cabinet(std::string_view cabinet, std::span<const SourceFile> files,
     written.push_back(std::make_unique<FileReplacement>(context.Resolve(failed)));
     error = Write_Cabinet(parts[number - 1], links, *written.back(), context, failed);
   }
-  for (auto part = written.begin(); part != written.end() && !Failed(error); ++part) {
-    error = (*part)->Commit();
+  // A part whose folder alone could not be synced is in place: so must the others be, for the set
+  // to stay whole. Its failure is told all the same.
+  for (size_t part = 0;
+       part < written.size() && (part == 0 ? !Failed(error) : written[part - 1]->InPlace());
+       ++part) {
+    const WinError committed = written[part]->Commit();
+    if (!Failed(error)) error = committed;
   }
   if (Failed(error)) {
     context.reportFailure(fmt::format("Error flushing the cabinet {} (FCIerr={}, err={}).", failed,

@@ -59,9 +59,11 @@
 //   PRIVATE_LOCKS=folder
 //
 // And a disk that stops keeping what is written: every sync of a file whose path holds a text
-// fails with an I/O error.
+// fails with an I/O error; or every sync of a folder whose path holds a text, so that what is
+// made, renamed or removed in it may not stay.
 //
 //   UNSYNCABLE_FILES=text
+//   UNSYNCABLE_FOLDERS=text
 //
 // And a share that keeps the locks of a process, not of an open file, as a lock-forwarding share
 // may: the locks on a file whose path holds a text belong to the process, and any close of any of
@@ -456,7 +458,12 @@ void Note_Sync_Of(int descriptor) {
 bool Refused_Sync(int descriptor) {
   char path[PATH_MAX];
   if (!Path_Of(descriptor, path)) return false;
-  if (!Holds_Setting(path, "UNSYNCABLE_FILES") && !Fails_Once(path)) return false;
+  struct stat status {};
+  const bool folder = fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
+  if (!Holds_Setting(path, "UNSYNCABLE_FILES") &&
+      !(folder && Holds_Setting(path, "UNSYNCABLE_FOLDERS")) && !Fails_Once(path)) {
+    return false;
+  }
   errno = EIO;
   return true;
 }

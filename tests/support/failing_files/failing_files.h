@@ -58,6 +58,8 @@ std::vector<std::string> Stopped_At_Open(std::string_view text);
 
 // Every sync of a file whose path holds the text fails with an I/O error.
 std::vector<std::string> Unsyncable_Files(std::string_view text);
+// Every sync of a folder whose path holds the text fails with an I/O error.
+std::vector<std::string> Unsyncable_Folders(std::string_view text);
 
 // Fail on the one file whose path ends in the text, and not on those beside it, such as its
 // journal: every ftruncate of it with an I/O error, and every sync of it with one.

@@ -118,6 +118,10 @@ std::vector<std::string> Nameless_Fstat(std::string_view text) {
   return Settings(fmt::format("NAMELESS_FSTAT={}", text));
 }
 
+std::vector<std::string> Unsyncable_Folders(std::string_view text) {
+  return Settings(fmt::format("UNSYNCABLE_FOLDERS={}", text));
+}
+
 std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine) {
   fs::create_directories(machine);
   return Settings(fmt::format("PRIVATE_LOCKS={}", fs::absolute(machine).string()));
