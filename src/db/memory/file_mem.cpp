@@ -51,17 +51,28 @@ RuntimeError FileMem::Add(WriteFlags flags, uint32_t number) {
   duplicate_.reset();
   for (size_t key = 0; key < keyCount_; ++key) {
     GiveAutoNumber(key);
-    const MemIndex& index = indexes_[key];
-    if (index.Key()->AllowsDuplicates()) continue;
-    if (const MemRecord* holder = index.Equal(Key_Value_Of(*index.Key(), BufferBytes()))) {
-      duplicate_ = holder->number;
-      return DuplicateKeyOrBadPosition;
-    }
+    if (ClashesInKey(key)) return DuplicateKeyOrBadPosition;
   }
   if (number != 0 && numbers_.contains(number)) return DuplicateKeyOrBadPosition;
   Insert(flags, number != 0 ? number : NextRecordNumber());
   ArmSave();
   return None;
+}
+
+bool FileMem::ClashesInKey(size_t key) {
+  const MemIndex& index = indexes_[key];
+  if (index.Key()->AllowsDuplicates()) return false;
+  const MemRecord* holder = index.Equal(Key_Value_Of(*index.Key(), BufferBytes()));
+  if (holder != nullptr) duplicate_ = holder->number;
+  return holder != nullptr;
+}
+
+bool FileMem::ClashesWithUniqueKey() {
+  duplicate_.reset();
+  for (size_t key = 0; key < keyCount_; ++key) {
+    if (ClashesInKey(key)) return true;
+  }
+  return false;
 }
 
 bool FileMem::DuplicateAsCurrent() { return duplicate_ && SeekRecordNumber(*duplicate_); }

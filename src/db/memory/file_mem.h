@@ -37,6 +37,21 @@ struct StoredChange {
   std::optional<std::string> after;
 };
 
+// Tells one version of a file from another that has taken its place.
+struct ImageStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modified = 0;  // in nanoseconds
+  bool operator==(const ImageStamp&) const = default;
+};
+
+// A record of the image as an open read or wrote it.
+struct SeenRecord {
+  RecordId id = 0;
+  uint64_t digest = 0;  // of its bytes
+};
+
 class FileMem {
  public:
   // The file has a view, with its record buffer. A persistent file loads its image.
@@ -125,9 +140,11 @@ class FileMem {
 
   // --- The image of a persistent file (persistent_image.cpp)
 
-  // Once for each open, until a record is added or it is armed again. A failure leaves the earlier
-  // image whole or, where only the sync of its folder failed, the new one in place that a power cut
-  // may take back. Each failure is logged.
+  // Once for each open, until a record is added or it is armed again. What another program saved
+  // since this open loaded the image is merged into it first. A failure leaves the earlier image
+  // whole, or, where only the sync of its folder failed, the new one in place that a power cut may
+  // take back; SharingViolation when another program changed the records that this open changed
+  // too: its image stays, and this open's is kept aside. Each failure is logged.
   WinError Save();
   void ArmSave() { saved_ = false; }
 
@@ -136,6 +153,17 @@ class FileMem {
 
  private:
   void Load();
+  // What another program saved since this open loaded the image: its changes, where they touch no
+  // record that this open changed, go into the records. False, with the reason, where they do.
+  bool MergeSavedMeanwhile(std::string_view image, std::string& conflict);
+  // Of the image on the disk, as this open last read or wrote it.
+  void NoteImageRecords();
+  const SeenRecord* SeenInImage(RecordId id) const;
+  // The image's bytes, a piece at a time.
+  void WriteImage(const std::function<void(std::string)>& put) const;
+  // Whether the record buffer's value of a unique key is taken, by what number (duplicate_).
+  bool ClashesInKey(size_t key);
+  bool ClashesWithUniqueKey();
   void GiveAutoNumber(size_t key);
   uint32_t NextRecordNumber();
   MemRecord& Insert(WriteFlags flags, uint32_t number);
@@ -157,6 +185,10 @@ class FileMem {
   // The image on disk holds records that this open has not, and that are kept nowhere else: it
   // could not be read, or it was damaged and could not be kept aside. No save replaces it.
   bool imageKept_ = false;
+  // The image as this open last read or wrote it: where it lay on the disk (none when there was
+  // none), and its records by id.
+  std::optional<ImageStamp> imageStamp_;
+  std::vector<SeenRecord> imageRecords_;
 
   RecordSlots slots_;
   std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> freeSlots_;

@@ -1,5 +1,10 @@
 // FileMem: the image in which a persistent file outlives its program (docs/memory-files.md).
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <unordered_set>
 
 #include "db/memory/file_mem.h"
 #include "platform/file.h"
@@ -127,6 +132,65 @@ bool Drop_As_Damaged(const FileMem& table, const ImageEntry& entry, int& differe
   return true;
 }
 
+// Of a record's bytes, to tell whether they changed. Kept in memory only.
+uint64_t Digest_Of(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+
+ImageStamp Stamp_Of(const struct stat& status) {
+  return {status.st_dev, status.st_ino, static_cast<uint64_t>(status.st_size),
+          int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+// The entries of an image as a save writes them; none for anything else.
+std::optional<std::vector<ImageEntry>> Entries_Of(std::string_view image, size_t recordLength) {
+  ByteReader reader(image);
+  const uint32_t version = reader.U32();
+  const uint32_t announced = reader.U32();
+  const uint32_t length = reader.U32();
+  reader.U32();
+  reader.Skip(kHeaderReserve);
+  if (!reader.Ok() || version < kVersion || length != recordLength) return std::nullopt;
+  std::vector<ImageEntry> entries;
+  for (uint32_t read = 0; read < announced; ++read) {
+    ImageFault fault = ImageFault::None;
+    std::optional<ImageEntry> entry = Read_Entry(reader, recordLength, fault);
+    if (!entry) return std::nullopt;
+    entries.push_back(*entry);
+  }
+  if (!reader.AtEnd()) return std::nullopt;
+  return entries;
+}
+
+struct HeldImage {
+  kiv::File file;  // not open when there is no image, or when it cannot be opened
+  WinError error = WinError::None;
+};
+
+// Saves of one image take turns wherever the folder's locks reach: each holds the image that it
+// found in place until its own has taken that place. Open but not locked where the lock cannot be
+// had, as on a share that keeps no locks, or not in time.
+HeldImage Hold_Image(const fs::path& path) {
+  constexpr auto kPatience = std::chrono::seconds(5);
+  constexpr auto kPause = std::chrono::milliseconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    HeldImage held;
+    held.error = held.file.Open(path, O_RDONLY | O_NONBLOCK);
+    if (held.error == WinError::FileNotFound || held.error == WinError::PathNotFound) return {};
+    if (Failed(held.error)) return held;
+    const WinError locked = held.file.LockExclusive();
+    if (locked == WinError::SharingViolation && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(kPause);
+      continue;
+    }
+    struct stat open;
+    struct stat named;
+    if (Failed(locked) || fstat(held.file.Get(), &open) != 0) return held;
+    if (stat(path.c_str(), &named) != 0) return {};
+    // Another save put its image in place meanwhile: that is the one to hold.
+    if (open.st_dev == named.st_dev && open.st_ino == named.st_ino) return held;
+  }
+}
+
 }  // namespace
 
 void Sweep_Persistent_Folders() {
@@ -138,7 +202,12 @@ void FileMem::Load() {
   Create_Directory(Select_Persistent_Folder());
   const fs::path path = Image_Path(file_);
   std::string image;
-  if (const WinError error = Read_Whole_File(path, image); Failed(error)) {
+  kiv::File opened;
+  WinError error = opened.Open(path, O_RDONLY | O_NONBLOCK);
+  struct stat status;
+  if (!Failed(error) && fstat(opened.Get(), &status) != 0) error = Win_Error(errno);
+  if (!Failed(error)) error = opened.Read(SIZE_MAX, image);
+  if (Failed(error)) {
     if (error == WinError::FileNotFound || error == WinError::PathNotFound) return;
     // Starting empty keeps the open working; saving that would lose the image for good.
     imageKept_ = true;
@@ -148,6 +217,7 @@ void FileMem::Load() {
         file_.Name(), Program_Path(path), static_cast<int>(error)));
     return;
   }
+  imageStamp_ = Stamp_Of(status);
   if (image.empty()) return;
   ByteReader reader(image);
   const uint32_t version = reader.U32();
@@ -203,10 +273,130 @@ void FileMem::Load() {
   }
   if (fault != ImageFault::None)
     imageKept_ = !Report_Damaged_Image(file_, path, image, fault, count_, announced);
+  NoteImageRecords();
+}
+
+void FileMem::NoteImageRecords() {
+  imageRecords_.clear();
+  imageRecords_.reserve(count_);
+  for (const MemRecord& record : slots_) {
+    if (record.live) imageRecords_.push_back({record.id, Digest_Of(record.Bytes())});
+  }
+  std::ranges::sort(imageRecords_, {}, &SeenRecord::id);
+}
+
+// Null when the image held no record of that id.
+const SeenRecord* FileMem::SeenInImage(RecordId id) const {
+  const auto found = std::ranges::lower_bound(imageRecords_, id, {}, &SeenRecord::id);
+  return found != imageRecords_.end() && found->id == id ? &*found : nullptr;
+}
+
+bool FileMem::MergeSavedMeanwhile(std::string_view image, std::string& conflict) {
+  const std::optional<std::vector<ImageEntry>> entries = Entries_Of(image, RecordLength());
+  if (!entries) {
+    conflict = "it is not an image of this file";
+    return false;
+  }
+  const auto untouched = [&](const MemRecord* record, RecordId id) {
+    const SeenRecord* seen = SeenInImage(id);
+    return record != nullptr && seen != nullptr && Digest_Of(record->Bytes()) == seen->digest;
+  };
+
+  // What the other program changed and added, and removed of what both loaded. Each record that
+  // it removed or changed this open must have left as it was.
+  std::unordered_set<RecordId> theirs;
+  std::vector<std::pair<MemRecord*, const ImageEntry*>> changed;
+  std::vector<const ImageEntry*> added;
+  for (const ImageEntry& entry : *entries) {
+    theirs.insert(entry.id);
+    const SeenRecord* seen = SeenInImage(entry.id);
+    if (seen == nullptr) {
+      added.push_back(&entry);
+    } else if (Digest_Of(entry.data) != seen->digest) {
+      MemRecord* ours = RecordById(entry.id);
+      if (!untouched(ours, entry.id)) {
+        conflict = "both changed one record";
+        return false;
+      }
+      changed.emplace_back(ours, &entry);
+    }
+  }
+  std::unordered_set<const MemRecord*> leaving;  // removed, or taking the other's keys
+  std::vector<MemRecord*> removed;
+  for (const auto& [id, digest] : imageRecords_) {
+    if (theirs.contains(id)) continue;
+    MemRecord* ours = RecordById(id);
+    if (!untouched(ours, id)) {
+      conflict = "both removed or changed one record";
+      return false;
+    }
+    removed.push_back(ours);
+    leaving.insert(ours);
+  }
+  for (const auto& [ours, entry] : changed) leaving.insert(ours);
+
+  // The unique keys that the records added would take. A record that both added is kept once.
+  std::vector<const ImageEntry*> inserted;
+  std::vector<std::unordered_set<std::string>> taken(keyCount_);
+  for (size_t key = 0; key < keyCount_; ++key) {
+    const MemIndex& index = indexes_[key];
+    if (index.Key()->AllowsDuplicates()) continue;
+    for (const auto& [ours, entry] : changed) {
+      std::string value = Key_Value_Of(*index.Key(), entry->data);
+      const MemRecord* holder = index.Equal(value);
+      if ((holder != nullptr && !leaving.contains(holder)) || !taken[key].insert(value).second) {
+        conflict = fmt::format("both gave a record one key, number {} here", ours->number);
+        return false;
+      }
+    }
+  }
+  for (const ImageEntry* entry : added) {
+    bool same = false;
+    for (size_t key = 0; key < keyCount_ && conflict.empty() && !same; ++key) {
+      const MemIndex& index = indexes_[key];
+      if (index.Key()->AllowsDuplicates()) continue;
+      std::string value = Key_Value_Of(*index.Key(), entry->data);
+      const MemRecord* holder = index.Equal(value);
+      same = holder != nullptr && !leaving.contains(holder) && holder->Bytes() == entry->data;
+      if (same) break;
+      if ((holder != nullptr && !leaving.contains(holder)) || !taken[key].insert(value).second)
+        conflict = fmt::format("both gave a record one key, number {} here", entry->number);
+    }
+    if (!conflict.empty()) return false;
+    if (!same) inserted.push_back(entry);
+  }
+  // A program that changed nothing saves the records as it loaded them.
+  if (inserted.empty() && changed.empty() && removed.empty()) return true;
+
+  const std::string buffer(BufferBytes());
+  const uint32_t current = current_ != nullptr ? current_->number : 0;
+  for (MemRecord* record : removed) Remove(*record);
+  for (const auto& [ours, entry] : changed) {
+    current_ = ours;
+    std::ranges::copy(entry->data, buffer_.begin());
+    SetNextId(entry->id);
+    RewriteCurrent();
+  }
+  for (const ImageEntry* entry : inserted) {
+    std::ranges::copy(entry->data, buffer_.begin());
+    // Where this open added a record under the same id, both are kept, as in one program.
+    SetNextId(RecordById(entry->id) == nullptr ? entry->id : 0);
+    Insert(kWriteAfterCurrent,
+           numbers_.contains(entry->number) ? NextRecordNumber() : entry->number);
+  }
+  SetNextId(0);
+  std::ranges::copy(buffer, buffer_.begin());
+  current_ = RecordByNumber(current);
+
+  // The close that saves all of it succeeds: nothing is lost to tell the program of.
+  Log_Force_Line(fmt::format(
+      "Table {}, (save) another program saved the image after this open loaded it: its {} "
+      "records added, {} changed and {} removed are kept with this open's",
+      file_.Name(), inserted.size(), changed.size(), removed.size()));
+  return true;
 }
 
 WinError FileMem::Save() {
-  constexpr size_t kWriteSize = 1 << 20;
   if (!persistent_ || std::exchange(saved_, true)) return WinError::None;
   if (imageKept_) {
     Log_Force_Line(
@@ -216,19 +406,38 @@ WinError FileMem::Save() {
     return WinError::None;
   }
 
-  FileReplacement image(Image_Path(file_), FileReplacement::Holding::Locked);
-  ByteWriter bytes;
-  bytes.U32(kVersion).U32(count_).U32(RecordLength()).U32(Get_Node_Word()).Zeros(kHeaderReserve);
-  for (const MemRecord& record : slots_) {
-    if (!record.live) continue;
-    bytes.U32(kEntryMark)
-        .U32(record.number)
-        .U64(record.id)
-        .Zeros(kEntryReserve)
-        .Bytes(record.Bytes());
-    if (bytes.Size() >= kWriteSize) image.Write(bytes.Take());
+  const fs::path path = Image_Path(file_);
+  const HeldImage held = Hold_Image(path);
+  struct stat status;
+  if (Failed(held.error) || (held.file.IsOpen() && fstat(held.file.Get(), &status) == 0 &&
+                             Stamp_Of(status) != imageStamp_)) {
+    std::string theirs;
+    WinError unread = held.error;
+    if (!Failed(unread)) unread = held.file.ReadAt(0, SIZE_MAX, theirs);
+    // As it was, should the other's changes not go with it.
+    std::string ours;
+    WriteImage([&](std::string bytes) { ours += bytes; });
+    std::string conflict;
+    if (Failed(unread)) conflict = fmt::format("it cannot be read, error {}", Number_Of(unread));
+    if (!conflict.empty() || !MergeSavedMeanwhile(theirs, conflict)) {
+      const KeptCopy copy = Keep_Damaged_Copy(path, ours);
+      const std::string kept =
+          Failed(copy.error) ? fmt::format("they could not be kept aside, error {}, and are lost",
+                                           Number_Of(copy.error))
+                             : fmt::format("they are kept as {}", Program_Path(copy.path));
+      Log_Force_Line(fmt::format(
+          "Table {}, (save) another program saved the image after this open loaded it, and {}: "
+          "the image stays as that program left it, and the {} records of this open are not in "
+          "it; {}",
+          file_.Name(), conflict, count_, kept));
+      return WinError::SharingViolation;
+    }
   }
-  image.Write(bytes.View());
+
+  FileReplacement image(path, FileReplacement::Holding::Locked);
+  WriteImage([&](std::string bytes) { image.Write(bytes); });
+  struct stat written;
+  const bool stamped = stat(image.TemporaryPath().c_str(), &written) == 0;
   if (const WinError error = image.Commit(); Failed(error)) {
     Log_Force_Line(
         image.InPlace()
@@ -239,7 +448,25 @@ WinError FileMem::Save() {
                           file_.Name(), Number_Of(error)));
     return error;
   }
+  imageStamp_ = stamped ? std::optional(Stamp_Of(written)) : std::nullopt;
+  NoteImageRecords();
   return WinError::None;
+}
+
+void FileMem::WriteImage(const std::function<void(std::string)>& put) const {
+  constexpr size_t kWriteSize = 1 << 20;
+  ByteWriter bytes;
+  bytes.U32(kVersion).U32(count_).U32(RecordLength()).U32(Get_Node_Word()).Zeros(kHeaderReserve);
+  for (const MemRecord& record : slots_) {
+    if (!record.live) continue;
+    bytes.U32(kEntryMark)
+        .U32(record.number)
+        .U64(record.id)
+        .Zeros(kEntryReserve)
+        .Bytes(record.Bytes());
+    if (bytes.Size() >= kWriteSize) put(bytes.Take());
+  }
+  put(bytes.Take());
 }
 
 }  // namespace kiv

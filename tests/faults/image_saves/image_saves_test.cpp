@@ -1,8 +1,14 @@
-// The image of a persistent memory file on a failing disk: a close that did not save is told so.
+// The image of a persistent memory file on a failing disk, and beside other programs that save it:
+// a close that did not save is told so, and no close drops what another program saved.
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include "builder/builtins.h"
 #include "builder/file_statements.h"
+#include "platform/bytes.h"
+#include "support/damaged_files/damaged_files.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
@@ -13,6 +19,7 @@ using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Not;
 
 constexpr int kRecords = 300;
@@ -40,6 +47,13 @@ struct Balances {
     code.Print(account);
   }
 };
+
+// True once the program has stopped itself; false when it ended first.
+bool Stopped(test::RunningProgram& program) {
+  siginfo_t info{};
+  if (waitid(P_PID, program.Handle().Id(), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) return false;
+  return info.si_code == CLD_STOPPED;
+}
 
 class ImageSaves : public testing::Test {
  protected:
@@ -176,6 +190,190 @@ TEST_F(ImageSaves, AFolderThatCannotBeSyncedFailsTheClose) {
                                     "place, but not its folder on the disk"));
   EXPECT_THAT(Counted(), ElementsAre(std::to_string(kRecords + 5)));
 }
+
+// Two programs over one image, each of which loaded it before the other saved.
+class TwoPrograms : public ImageSaves {
+ protected:
+  // Opens the file, runs `change` and stops, until it is sent SIGCONT, before it closes.
+  std::unique_ptr<test::RunningProgram> StartStopped(Balances& balances,
+                                                     const std::function<void(Code&)>& change) {
+    const FileHandle pause = balances.program.SequentialFile("pausa", {Text("nada", 4)});
+    balances.program.Start([&](Code& code) {
+      code.Open(balances.file);
+      change(code);
+      code.Open(pause);
+      code.Close(balances.file, [&] { code.Print(Join({"CLOSE FAILED: ", balances.last})); });
+      code.Print("closed");
+    });
+    auto running =
+        installation.Start(balances.program, {.environment = test::Stopped_At_Open("pausa")});
+    if (Stopped(*running)) return running;
+    ADD_FAILURE() << "not stopped: " << running->Log();
+    return nullptr;
+  }
+
+  // Runs to its end a program that opens the file, runs `change` and closes it.
+  test::RunResult RunOther(const std::function<void(Balances&, Code&)>& change) {
+    Balances other("otro");
+    other.program.Start([&](Code& code) {
+      code.Open(other.file);
+      change(other, code);
+      code.Close(other.file);
+      code.Print("closed");
+    });
+    return installation.Run(other.program);
+  }
+};
+
+TEST_F(TwoPrograms, AddsOfBothAreKept) {
+  for (const bool imageThere : {false, true}) {
+    SCOPED_TRACE(imageThere ? "over an image" : "without one");
+    fs::remove_all(installation / kFolder);
+    if (imageThere) {
+      ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+    }
+    const int base = imageThere ? kRecords : 0;
+    Balances first("uno");
+    const auto stopped =
+        StartStopped(first, [&](Code& code) { first.Add(code, base + 1, base + kRecords, "uno"); });
+    ASSERT_TRUE(stopped);
+    const test::RunResult other = RunOther([&](Balances& balances, Code& code) {
+      balances.Add(code, base + kRecords + 1, base + 2 * kRecords, "otro");
+    });
+    EXPECT_THAT(other.printed, ElementsAre("closed")) << other.log;
+    kill(stopped->Handle().Id(), SIGCONT);
+    const test::RunResult closed = stopped->Finish();
+    EXPECT_THAT(closed.printed, ElementsAre("closed")) << closed.log;
+    EXPECT_THAT(closed.log,
+                HasSubstr(fmt::format("Table saldos, (save) another program saved the image after "
+                                      "this open loaded it: its {} records added, 0 changed and 0 "
+                                      "removed are kept with this open's",
+                                      kRecords)));
+    EXPECT_THAT(Counted(), ElementsAre(std::to_string(base + 2 * kRecords)));
+  }
+}
+
+// What the other removed and changed of records that this program left alone goes too.
+TEST_F(TwoPrograms, ChangesOfDifferentRecordsAreKept) {
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  Balances first("uno");
+  const auto stopped = StartStopped(first, [&](Code& code) {
+    code.Read(first.file, first.file.Key().Equal({1}));
+    code.Set(first.file["titular"], "uno");
+    code.Rewrite(first.file);
+  });
+  ASSERT_TRUE(stopped);
+  const test::RunResult other = RunOther([&](Balances& balances, Code& code) {
+    code.Read(balances.file, balances.file.Key().Equal({2}));
+    code.Set(balances.file["titular"], "otro");
+    code.Rewrite(balances.file);
+    code.Read(balances.file, balances.file.Key().Equal({3}));
+    code.Delete(balances.file);
+  });
+  EXPECT_THAT(other.printed, ElementsAre("closed")) << other.log;
+  kill(stopped->Handle().Id(), SIGCONT);
+  const test::RunResult closed = stopped->Finish();
+  EXPECT_THAT(closed.printed, ElementsAre("closed")) << closed.log;
+  EXPECT_THAT(closed.log, HasSubstr("its 1 records added, 0 changed and 2 removed"));
+
+  Balances reading("leer");
+  reading.program.Start([&](Code& code) {
+    code.Open(reading.file);
+    for (int account = 1; account <= 3; ++account) {
+      code.Read(reading.file, reading.file.Key().Equal({account}), [&] { code.Print("missing"); });
+      code.Print(Join({reading.file["cuenta"], " ", reading.file["titular"]}));
+    }
+    reading.Count(code);
+  });
+  const test::RunResult read = installation.Run(reading.program);
+  EXPECT_THAT(read.printed,
+              ElementsAre("1 uno", "2 otro", "missing", "2 otro", std::to_string(kRecords - 1)))
+      << read.log;
+}
+
+// A program that only read the file saves it as it loaded it: nothing to keep, nothing to say.
+TEST_F(TwoPrograms, AReaderInBetweenChangesNothing) {
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  Balances first("uno");
+  const auto stopped =
+      StartStopped(first, [&](Code& code) { first.Add(code, kRecords + 1, kRecords + 1, "uno"); });
+  ASSERT_TRUE(stopped);
+  EXPECT_THAT(Counted(), ElementsAre(std::to_string(kRecords)));
+  kill(stopped->Handle().Id(), SIGCONT);
+  const test::RunResult closed = stopped->Finish();
+  EXPECT_THAT(closed.printed, ElementsAre("closed")) << closed.log;
+  EXPECT_THAT(closed.log, Not(HasSubstr("another program saved the image")));
+  EXPECT_THAT(Counted(), ElementsAre(std::to_string(kRecords + 1)));
+}
+
+// What both did to one record, or to one key.
+struct Clash {
+  std::string_view name;
+  std::function<void(Balances&, Code&, std::string_view holder)> change;
+  std::string_view reason;
+};
+
+void PrintTo(const Clash& clash, std::ostream* out) { *out << clash.name; }
+
+const Clash kClashes[] = {
+    {"OneRecordChangedByBoth",
+     [](Balances& balances, Code& code, std::string_view holder) {
+       code.Read(balances.file, balances.file.Key().Equal({1}));
+       code.Set(balances.file["titular"], holder);
+       code.Rewrite(balances.file);
+     },
+     "both removed or changed one record"},
+    {"OneKeyAddedByBoth",
+     [](Balances& balances, Code& code, std::string_view holder) {
+       balances.Add(code, kRecords + 1, kRecords + 1, holder);
+     },
+     "both gave a record one key"},
+};
+
+class ClashingPrograms : public TwoPrograms, public testing::WithParamInterface<Clash> {};
+
+// Neither program's change is dropped. The image stays as the other saved it, which was told
+// success; this close is told it failed, and its records are kept aside.
+TEST_P(ClashingPrograms, KeepTheImageOfTheFirstAndTheOtherAside) {
+  const Clash& clash = GetParam();
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  Balances first("uno");
+  const auto stopped = StartStopped(first, [&](Code& code) {
+    clash.change(first, code, "uno");
+    first.Add(code, kRecords + 2, kRecords + 2, "uno");
+  });
+  ASSERT_TRUE(stopped);
+  const test::RunResult other =
+      RunOther([&](Balances& balances, Code& code) { clash.change(balances, code, "otro"); });
+  EXPECT_THAT(other.printed, ElementsAre("closed")) << other.log;
+  const std::string saved = test::Read_File(Image());
+  kill(stopped->Handle().Id(), SIGCONT);
+  const test::RunResult closed = stopped->Finish();
+  EXPECT_THAT(closed.printed,
+              ElementsAre(AllOf(HasSubstr("CLOSE FAILED: "),
+                                HasSubstr("The file could not be closed [saldos, 32]")),
+                          "closed"))
+      << closed.log;
+  EXPECT_THAT(closed.log, HasSubstr("Table saldos, (save) another program saved the image after "
+                                    "this open loaded it, and "));
+  EXPECT_THAT(closed.log, HasSubstr(clash.reason));
+  EXPECT_THAT(closed.log, HasSubstr("the image stays as that program left it, and the "));
+  EXPECT_THAT(closed.log, HasSubstr(" records of this open are not in it; they are kept as "
+                                    "persistentes_s\\saldos.damaged-"));
+  EXPECT_TRUE(test::Read_File(Image()) == saved);
+  const std::vector<fs::path> copies = test::Kept_Copies(installation / kFolder, "saldos");
+  ASSERT_EQ(copies.size(), 1U);
+  const std::string kept = test::Read_File(copies[0]);
+  EXPECT_THAT(kept, HasSubstr("uno"));
+  EXPECT_THAT(kept, Not(HasSubstr("otro")));
+
+  // The copy is an image that a program can load.
+  fs::copy_file(copies[0], Image(), fs::copy_options::overwrite_existing);
+  EXPECT_THAT(Counted(), ElementsAre(std::to_string(ByteReader(kept).Seek(4).U32())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Clashes, ClashingPrograms, testing::ValuesIn(kClashes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kiv::builder
