@@ -257,8 +257,12 @@ Code Examine_Pair(const Pair& pair, std::optional<Damage>& damage) {
     // only.
     Database reader(pair.data, Database::IfMissing::Fail);
     reader.Execute("PRAGMA busy_timeout = 2000; BEGIN");
-    Attempt([&] { Load_Counters(reader); });
-    damage->copy = Keep_Damaged_Copy(pair.data);
+    // A copy taken while another writes might mix two states: none is better.
+    if (Attempt([&] { Load_Counters(reader); }) == Code::Busy) {
+      damage->copy.error = WinError::SharingViolation;
+    } else {
+      damage->copy = Keep_Damaged_Copy(pair.data);
+    }
     throw Failure{Code::DataDamaged};
   });
 }

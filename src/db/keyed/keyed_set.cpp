@@ -42,12 +42,24 @@ uint16_t Code_Number(Code code) { return static_cast<uint16_t>(code); }
 // Always written, whatever the trace letters: the records that cannot be read are only in the
 // file, or in the copy, which outlives whatever is done to the file afterwards. `step` is what met
 // the damage.
+// Why a damaged file could not be kept aside.
+std::string Copy_Failure(WinError error) {
+  std::string_view why;
+  switch (error) {
+    case WinError::SharingViolation: why = ": another program kept the file busy"; break;
+    case WinError::AccessDenied:
+    case WinError::WriteProtect: why = ": its folder cannot be written"; break;
+    case WinError::DiskFull: why = ": the disk is full"; break;
+    default: break;
+  }
+  return fmt::format("it could not be kept aside, error {}{}", static_cast<int>(error), why);
+}
+
 void Report_Damage(std::string_view name, std::string_view step, const std::filesystem::path& data,
                    const isam::Damage& damage) {
-  const std::string kept =
-      Failed(damage.copy.error)
-          ? fmt::format("it could not be kept aside, error {}", static_cast<int>(damage.copy.error))
-          : fmt::format("it is kept as {}", Program_Path(damage.copy.path));
+  const std::string kept = Failed(damage.copy.error)
+                               ? Copy_Failure(damage.copy.error)
+                               : fmt::format("it is kept as {}", Program_Path(damage.copy.path));
   std::string found;
   if (damage.entriesMadeAnew) {
     const std::string lost =
@@ -225,9 +237,10 @@ bool KeyedSet::Repair(Code code) {
   Log_Error(Localized_Format(kRebuildFailed, file_.Name(), Code_Number(result)), 1);
   // Until the file is closed: each try would read the whole file again.
   rebuildFailed_ = true;
-  // Another process has the pair open, so the rebuild never looked at the file: the damage that
-  // the call met is told as by a process that may not rebuild.
-  if (result == Code::Busy) NoteDamage(code, "read");
+  // A rebuild that never looked the file over, as when another process has the pair open or its
+  // folder cannot be written, has told nothing of the damage that the call met: it is told as by a
+  // process that may not rebuild.
+  NoteDamage(code, "read");
   return false;
 }
 
@@ -239,10 +252,20 @@ void KeyedSet::NoteDamage(Code code, std::string_view step) {
   if (Keyed_Switches().checkStructure && !told.insert(std::filesystem::absolute(pair.data)).second)
     return;
   std::optional<isam::Damage> damage;
-  isam::Examine_Pair(pair, damage);
-  if (!damage) return;
-  Report_Damage(file_.Name(), step, pair.data, *damage);
+  const Code examined = isam::Examine_Pair(pair, damage);
   damageReported_ = true;
+  if (damage) {
+    Report_Damage(file_.Name(), step, pair.data, *damage);
+  } else if (examined != Code::Ok) {
+    // Met all the same, and said so whatever kept the file from being looked over.
+    Log_Force_Line(fmt::format(
+        "Keyed file {}, ({}) {} is damaged: engine code {} was met, but the file could not be "
+        "looked over, engine code {}{}; it could not be kept aside",
+        file_.Name(), step, Program_Path(pair.data), Code_Number(code), Code_Number(examined),
+        examined == Code::Busy ? ", since another program kept it busy" : ""));
+  } else {
+    damageReported_ = false;  // the look found the file whole: nothing was damaged after all
+  }
 }
 
 bool KeyedSet::Rebuild() { return Succeeded(RebuildPair()); }
@@ -259,7 +282,7 @@ Code KeyedSet::RebuildPair() {
   Vouch_For_Earlier_Writes(file_.Name(), "rebuild", pair);
   std::optional<isam::Damage> damage;
   const Code code = isam::Rebuild_Pair(pair, Build_Definition(file_.Def()), &damage);
-  Log_Error(Localized(kRebuilt));
+  if (!Failed(code)) Log_Error(Localized(kRebuilt));
   if (damage) Report_Damage(file_.Name(), "rebuild", pair.data, *damage);
   damageReported_ |= damage && !damage->entriesMadeAnew;
   if (!wasOpen) return code;
