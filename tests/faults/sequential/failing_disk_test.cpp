@@ -138,6 +138,34 @@ TEST_F(FailingDisk, AChangeWhoseSyncFailedIsPutBackAndSaysSo) {
   EXPECT_FALSE(fs::exists("lista-journal"));
 }
 
+// A group that puts its members last writes the file's new order through the journal as an insert
+// does: where the file's sync fails, the end of the group fails, and the file keeps its order.
+TEST_F(FailingDisk, AGroupsNewOrderThatFailsIsNotMade) {
+  test::Write_File("lista", kFive);
+  ProgramBuilder program;
+  const FileHandle file = Declare(program);
+  const ViewHandle chosen = program.SelectionGroup(
+      "elegidos", file, file["nombre"] == "BBBB" || file["nombre"] == "DDDD");
+  program.Start([&](Code& code) {
+    code.OnError(500, 599, 2);  // warn, and go on
+    code.Open(file);
+    code.Activate(chosen);
+    code.Deactivate(chosen);
+    code.Close(file);
+    code.Print("fin");
+  });
+  const test::RunResult result =
+      installation.Run(program, {.environment = test::Sync_Failing_Once("lista")});
+  ASSERT_EQ(result.exitCode, 0) << result.log;
+  EXPECT_THAT(result.log, HasSubstr("The record could not be written [lista, 1117]"));
+  EXPECT_THAT(result.log, HasSubstr("the file has been put back as it was"));
+  EXPECT_EQ(Opened_Again(), kFive);
+
+  // Without the failure, the same program puts them last.
+  ASSERT_EQ(installation.Run(program).exitCode, 0);
+  EXPECT_EQ(test::Read_File("lista"), "AAAACCCCEEEEBBBBDDDD");
+}
+
 // Where the file can be neither changed nor put back, the program is told so, and the file refuses
 // every use until an open has put it back.
 TEST_F(FailingDisk, AChangeThatCanBeNeitherMadeNorPutBackRefusesTheFileUntilItIsOpenedAgain) {
