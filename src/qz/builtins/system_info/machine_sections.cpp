@@ -144,7 +144,7 @@ Collected SysInfo_System(SysInfoTable& table) {
   table.AddText("si_operate_system_version", distribution.value_or("unknown"));
   table.AddText("si_service_pack_version", "");
   table.AddText("si_operate_system_number", kernel.release);
-  return Collected::Whole;
+  return distribution ? Collected::Whole : Collected::Partly;
 }
 
 Collected SysInfo_Memory(SysInfoTable& table) {

@@ -35,8 +35,14 @@ void PerfMonThreadProc(const std::stop_token& stop) {
 
 }  // namespace
 
-void PerfMon_Start() {
-  if (!state.sampler.joinable()) state.sampler = std::jthread(PerfMonThreadProc);
+bool PerfMon_Start() {
+  if (state.sampler.joinable()) return true;
+  try {
+    state.sampler = std::jthread(PerfMonThreadProc);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
 }
 
 void PerfMon_Stop() {

@@ -9,8 +9,8 @@
 
 namespace kiv {
 
-// Each does nothing when there is nothing to do.
-void PerfMon_Start();
+// Each does nothing when there is nothing to do. False when the sampling thread cannot start.
+bool PerfMon_Start();
 void PerfMon_Stop();
 
 // Those of the rounds since the last call; empty unless it is running.

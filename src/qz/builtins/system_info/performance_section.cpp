@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "qz/builtins/system_info/performance_monitor.h"
+#include "qz/builtins/system_info/system_information.h"
 
 namespace kiv {
 namespace {
@@ -95,7 +96,12 @@ void Add_Counter_Rows(SysInfoTable& table, const PerfStatistics& statistics) {
 }
 
 Collected SysInfo_Performance(SysInfoTable& table) {
-  PerfMon_Start();
+  if (!PerfMon_Start()) {
+    Trace_Missing_Value("pcm Error",
+                        "Initialization of thread serving Performance Counter Monitor was "
+                        "unsuccessful.");
+    return Collected::Nothing;
+  }
   Add_Counter_Rows(table, PerfMon_Take_Statistics());
   table.AddText("pcm_percentage_cpu_currently_use_by_process",
                 With_A_Decimal(Process_Cpu_Percent()));

@@ -32,15 +32,13 @@ std::string_view Language_Word() {
 }
 
 // An unknown id collects nothing, which is no failure.
-Collected Collect_Section(std::string_view id, SysInfoTable& table) {
+Collected Collect_Section(std::string_view id, SysInfoTable& table, bool alone) {
   const auto found = sections.find(id);
   if (found == sections.end()) return Collected::Whole;
   const SysInfoSection& section = found->second;
   const Collected collected = section.collect(table);
   if (collected == Collected::Partly) {
-    Trace_Missing_Value(
-        section.tag,
-        fmt::format("It is possible that some sub-id of {} id has errors.", section.subject));
+    Trace_Missing_Value(section.tag, Partial_Section_Text(section, alone));
   }
   return collected;
 }
@@ -48,7 +46,7 @@ Collected Collect_Section(std::string_view id, SysInfoTable& table) {
 void SysInfo_Collect(const InfoCatalogue& catalogue, SysInfoTable& table) {
   bool whole = true;
   for (const std::string& id : catalogue.ElementNames()) {
-    whole &= Collect_Section(id, table) == Collected::Whole;
+    whole &= Collect_Section(id, table, false) == Collected::Whole;
   }
   if (!whole) Trace_Missing_Value("all", "It is possible that some id has errors.");
 }
@@ -98,6 +96,15 @@ StatementResult Builtin_SISTEMA_LISTA_CONEXIONES(Statement& call) {
 
 }  // namespace
 
+// A request for one section says two of them in words of its own.
+std::string Partial_Section_Text(const SysInfoSection& section, bool alone) {
+  if (alone && section.id == "systeminformation") {
+    return "It is possible that some sub-id of system informacion id has ererors.";
+  }
+  const std::string_view subject = alone && section.id == "datetime" ? "datetime" : section.subject;
+  return fmt::format("It is possible that some sub-id of {} id has errors.", subject);
+}
+
 void Add_SysInfo_Section(SysInfoSection section) { sections[section.id] = std::move(section); }
 
 void Trace_Missing_Value(std::string_view tag, std::string_view reason) {
@@ -114,7 +121,7 @@ int Request_System_Information(std::string_view descriptionFile, std::string_vie
   SysInfoTable table;
   if (id == InfoCatalogue::kAllElements) {
     SysInfo_Collect(catalogue, table);
-  } else if (Collect_Section(id, table) == Collected::Nothing) {
+  } else if (Collect_Section(id, table, true) == Collected::Nothing) {
     return 0;
   }
   return Write_SysInfo_Records(catalogue, table, wanted, fields);
@@ -133,7 +140,7 @@ void Install_System_Information() {
                                                                   : Collected::Whole;
                        }});
   Add_SysInfo_Section({"tcpip", "tcp", "tcpip", SysInfo_TcpIp});
-  Add_SysInfo_Section({"datetime", "dt", "datetime", SysInfo_DateTime});
+  Add_SysInfo_Section({"datetime", "dt", "date time", SysInfo_DateTime});
   On_Shutdown(ShutdownStep::AfterProgramFreed, PerfMon_Stop);
 
   using enum BuiltinFunctionCode;

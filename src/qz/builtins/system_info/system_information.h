@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "qz/builtins/system_info/info_store.h"
@@ -27,6 +28,9 @@ struct SysInfoSection {
 
 // The texts must be constants.
 void Add_SysInfo_Section(SysInfoSection section);
+
+// What the trace says of a section that gave some of its values, asked for alone or among all.
+std::string Partial_Section_Text(const SysInfoSection& section, bool alone);
 
 // A value that cannot be had is left out, and the trace says so.
 void Trace_Missing_Value(std::string_view tag, std::string_view reason);
