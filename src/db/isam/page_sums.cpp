@@ -1,6 +1,8 @@
 #include "db/isam/page_sums.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +13,9 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/win_error.h"
+#include "qz/base/trace_log.h"
 
 namespace kiv::isam {
 namespace {
@@ -417,8 +422,25 @@ int Read_Header(sqlite3_file* lower, Pages& pages) {
   return SQLITE_OK;
 }
 
+// Whether what stands at the name, if anything, is a file of its own: not a pipe, on which SQLite
+// would wait for ever, nor a link or a second name of another file, which it would write over.
+bool Is_Own_File_Or_None(const char* name) {
+  struct stat status {};
+  if (lstat(name, &status) != 0) return true;  // none, or one for SQLite to tell of
+  return S_ISREG(status.st_mode) && status.st_nlink <= 1;
+}
+
 int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   sqlite3_vfs* lowerLayer = Lower_Layer(layer);
+  // The journal lies beside the data file, in a folder that other users may write.
+  if ((flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && name != nullptr && !Is_Own_File_Or_None(name)) {
+    Log_Force_Line(fmt::format("{} is not a file of its own (a link, a pipe or the like; system "
+                               "error {}): the keyed file beside it is not used",
+                               name, Number_Of(WinError::CantAccessFile)),
+                   "QXC");
+    file->pMethods = nullptr;
+    return SQLITE_CANTOPEN;
+  }
   const bool isData = (flags & SQLITE_OPEN_MAIN_DB) != 0;
   Pages* data = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0
                     ? OpenFiles::Get().Find(sqlite3_filename_database(name))

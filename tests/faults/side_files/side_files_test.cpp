@@ -41,12 +41,12 @@ void Insert_First(ProgramBuilder& program, bool waits) {
   });
 }
 
-void Write_Account(ProgramBuilder& program) {
+void Write_Account(ProgramBuilder& program, int number) {
   const FileHandle file =
       program.KeyedFile("cuentas", {Decimal("numero", 9), Text("nota", 40)}, Key("numero"));
   program.Start([&](Code& code) {
     code.Open(file);
-    code.Write(file, {1, "uno"});
+    code.Write(file, {number, "cuenta"});
     code.Print("escrito");
     code.Close(file);
   });
@@ -98,21 +98,33 @@ TEST_F(SideFiles, ANamedPipeBesideADataFileStopsNoProgram) {
       {"cuentas.dat.held-0123456789abcdef", true, false},
       {"lista-moves", false, true},
       {"lista-journal", false, true},
+      {"cuentas.dat-journal", true, true},
   };
+  ProgramBuilder maker("hacer");
+  Write_Account(maker, 1);
+  ASSERT_THAT(installation.Run(maker).printed, Contains("escrito"));
+  int account = 1;
   for (const auto& state : cases) {
     test::Write_File("lista", "ANA BEA CARO");
     fs::remove("lista-moves");  // which an earlier insert made
     ASSERT_EQ(mkfifo(state.pipe.c_str(), 0666), 0) << state.pipe;
     ProgramBuilder program;
     if (state.keyed) {
-      Write_Account(program);
+      Write_Account(program, ++account);
     } else {
       Insert_First(program, false);
     }
     const test::RunResult result = installation.Start(program)->Finish();
-    ASSERT_NE(result.exitCode, SIGKILL + 128) << state.pipe << " stopped the program";
-    if (state.keyed) {
+    if (result.exitCode == SIGKILL + 128) {
+      ADD_FAILURE() << state.pipe << " stopped the program";
+      fs::remove(state.pipe);
+      continue;
+    }
+    if (state.keyed && !state.refused) {
       EXPECT_THAT(result.printed, Contains("escrito")) << result.log;
+    } else if (state.keyed) {
+      EXPECT_THAT(result.printed, Not(Contains("escrito"))) << state.pipe;
+      EXPECT_THAT(result.log, HasSubstr(state.pipe + " " + std::string(kNotItsOwn))) << result.log;
     } else if (!state.refused) {
       EXPECT_THAT(result.printed, Contains("insertado")) << result.log;
       EXPECT_EQ(test::Read_File("lista"), "NUEVANA BEA CARO");
