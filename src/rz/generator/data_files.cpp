@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -96,7 +97,10 @@ std::optional<WorkDirectory> Report_Make_Work_Dir(const std::string& name) {
   const std::string unique = fmt::format("p{}-{:08x}", getpid(), std::random_device()());
   const std::string path = fmt::format("{}{}_{}", Reports_Directory(), name, unique);
   Create_Directory_Path(Reports_Directory() + "exportaciones", true);
-  if (!Failed(Create_Directory(path))) {
+  // Made new and private: the reports folder is shared, and what another of its users put inside
+  // the run's folder, as a link at the name of a file that the run writes, would turn its writes
+  // against this user.
+  if (mkdir(Native_Path(path).c_str(), S_IRWXU) == 0) {
     auto claim = std::make_shared<File>();
     if (!Failed(claim->Open(Native_Path(path) / kWorkDirClaim, O_RDONLY | O_CREAT | O_EXCL)))
       claim->LockShared();
@@ -129,7 +133,7 @@ void CsvRow::Append(const CsvRow& other) {
 }
 
 CsvFile::CsvFile(const std::string& path) : path_(path) {
-  file_.Open(Native_Path(path), O_WRONLY | O_CREAT | O_APPEND);
+  Open_Side_File(file_, Native_Path(path), O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
   Trace("{} {}", path, file_.IsOpen() ? "Archivo abierto" : "Archivo no pudo ser abierto");
 }
 

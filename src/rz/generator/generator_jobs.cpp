@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/code_page.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "qz/base/directories.h"
@@ -157,7 +158,11 @@ int Report_Call_Generator(const QueuedJob& queued, const PrintOptions& options) 
 
 void Report_Take_Print_Choice(PrintOptions& options, const WorkDirectory& directory) {
   const std::string path = Reports_Directory() + directory.name + directory.unique + ".xml";
-  options.Merge(Read_Whole_File(Native_Path(path)).value_or(""));
+  // In the shared reports folder: read where it stands, and never waited on.
+  File choice;
+  std::string bytes;
+  if (!Failed(Open_Side_File(choice, Native_Path(path), O_RDONLY))) choice.Read(SIZE_MAX, bytes);
+  options.Merge(bytes);
   Remove_Path(path);
 }
 
