@@ -118,7 +118,7 @@ void Dispatch_Log_Text(const Arrival& arrival) {
         bytes.ends_with('\0') ? bytes.substr(0, bytes.size() - 1) : bytes;
     Log_Error_Record(Replace_Char_All(whole, '\0', "©"_ansi.front()));
   } else {
-    Log_Error(fmt::format("{} {}. ({})", Until_Nul(Node_Code_Text(code)),
+    Log_Error(fmt::format("{} {}. ({})", Escaped_Code_Text(Until_Nul(Node_Code_Text(code))),
                           text.substr(0, kLongestLoggedText),
                           kind != 0 ? std::to_string(kind) : ""));
   }

@@ -83,8 +83,7 @@ std::string Text_Of(LinkEvent event) {
 
 std::string NET_Error_Text(NodeCode code, LinkEvent event, std::string_view text) {
   return fmt::format("Error TCP {} ({}, {}): \"{}\" ", static_cast<int>(event),
-                     Replace_Char_All(Node_Code_Text(code), 0, '?'),
-                     Replace_Char_All(Dotted_Address(code), '.', ':'),
+                     Node_Code_Shown(code), Replace_Char_All(Dotted_Address(code), '.', ':'),
                      text.empty() ? Text_Of(event) : text);
 }
 

@@ -39,7 +39,7 @@ struct Network {
 void Trace_Node(std::string_view text, NodeCode code) {
   if (!Log_Wants(LogDetailFlags::Messages)) return;
   Log_Begin_Line(From_Utf8(text));
-  Log_Append({LogItem::Raw(Node_Code_Text(code))});
+  Log_Append({LogItem::Raw(Node_Code_Shown(code))});
 }
 
 void Report_Link_Error(NodeCode code, LinkEvent event, std::string_view text = {}) {
@@ -87,20 +87,25 @@ void NET_Deliver(ReceivedMessage message) {
   if (Log_Wants(LogDetailFlags::Messages)) {
     const bool isAlert = message.body.starts_with(Message_Tag<message_numbers::kLogText>());
     Log_Begin_Line(isAlert ? "Recibe alerta" : "Recibe mensaje");
-    Log_Append({LogItem::Raw(Node_Code_Text(message.sender)), LogItem::Raw(message.body)});
+    Log_Append({LogItem::Raw(Node_Code_Shown(message.sender)), LogItem::Raw(message.body)});
   }
   network.options.onMessage(std::move(message));
 }
 
+// A packet whose lengths do not agree with each other and with its frame is dropped whole.
 void Report_Flaw(NodeCode code, PacketView::Flaw flaw, std::string_view packet) {
   constexpr LocalText kExtensionTooLong = {
       "ERROR: Longitud destinatarios en el mensaje recibido es excesiva",
       "ERROR: target length in received message is too long"};
   constexpr LocalText kBodyTooLong = {"ERROR: Longitud interna en el mensaje es excesiva",
                                       "ERROR: Internal length in message is too long"};
-  Report_Link_Error(
-      code, LinkEvent::BadPacket,
-      Localized(flaw == PacketView::Flaw::ExtensionTooLong ? kExtensionTooLong : kBodyTooLong));
+  constexpr LocalText kTotalDisagrees = {
+      "ERROR: Longitud total en el mensaje recibido no coincide con lo recibido",
+      "ERROR: total length in received message does not match what was received"};
+  const LocalText& text = flaw == PacketView::Flaw::ExtensionTooLong ? kExtensionTooLong
+                          : flaw == PacketView::Flaw::BodyTooLong    ? kBodyTooLong
+                                                                     : kTotalDisagrees;
+  Report_Link_Error(code, LinkEvent::BadPacket, Localized(text));
   const ForcedLogSection forced;
   Log_Begin_Line("Error in message content");
   Log_Append({LogItem::Raw(packet)});
@@ -122,8 +127,7 @@ bool Identify(ConnectionId id, NodeCode source) {
 void Qxcp_On_Receive(const QueueEntry& entry) {
   NodeLookup node = IPR_Lookup_Id(entry.source);
   const PacketView packet = Parse_Packet(entry.data);
-  if (packet.flaw != PacketView::Flaw::None) Report_Flaw(node.code, packet.flaw, entry.data);
-  if (packet.flaw == PacketView::Flaw::ExtensionTooLong) return;
+  if (packet.flaw != PacketView::Flaw::None) return Report_Flaw(node.code, packet.flaw, entry.data);
 
   if (node.state == NodeLookup::State::Waiting) {
     if (!Identify(entry.source, packet.source)) return;

@@ -72,7 +72,7 @@ Via Requested_Via(const ConnectionRequest& request) {
 void Trace_Registry(std::string_view action, NodeCode code, ConnectionId id) {
   if (!Log_Wants(LogDetailFlags::Messages)) return;
   Log_Begin_Line(action);
-  Log_Append({LogItem::Raw(Node_Code_Text(code)), LogItem::Integer(id)});
+  Log_Append({LogItem::Raw(Node_Code_Shown(code)), LogItem::Integer(id)});
 }
 
 }  // namespace

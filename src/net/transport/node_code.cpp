@@ -27,6 +27,23 @@ uint32_t Parse_Dotted_Address(std::string_view text) {
 
 std::string Node_Code_Text(NodeCode code) { return ByteWriter().U32(code).Take(); }
 
+std::string Escaped_Code_Text(std::string_view text) {
+  std::string shown;
+  for (const char byte : text) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 0x20 || value > 0x7E || byte == '\\') {
+      shown += fmt::format("\\x{:02X}", value);
+    } else {
+      shown += byte;
+    }
+  }
+  return shown;
+}
+
+std::string Node_Code_Shown(NodeCode code) {
+  return Escaped_Code_Text(Replace_Char_All(Node_Code_Text(code), 0, '?'));
+}
+
 std::string Dotted_Address(uint32_t address) {
   return fmt::format("{}.{}.{}.{}", address & 0xFF, address >> 8 & 0xFF, address >> 16 & 0xFF,
                      address >> 24);

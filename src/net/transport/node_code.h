@@ -37,6 +37,11 @@ constexpr bool Is_Peer_Code(NodeCode code) { return Node_Code_Char(code, 0) == '
 
 // Always four bytes.
 std::string Node_Code_Text(NodeCode code);
+// For a log line: a zero byte is '?', and any other that is not printable ASCII is written as
+// "\xHH", since a link that has not been named yet has the first bytes that its peer sent.
+std::string Node_Code_Shown(NodeCode code);
+// The same for the bytes of a code as they stand.
+std::string Escaped_Code_Text(std::string_view text);
 
 // "10.1.2.3"
 std::string Dotted_Address(uint32_t address);

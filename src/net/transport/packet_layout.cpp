@@ -6,6 +6,7 @@ namespace kiv {
 namespace {
 
 constexpr uint16_t kPacketFormat = 1;
+constexpr size_t kTotalOffset = 2;
 constexpr size_t kPriorityOffset = 6;
 
 }  // namespace
@@ -13,6 +14,7 @@ constexpr size_t kPriorityOffset = 6;
 PacketView Parse_Packet(std::string_view bytes) {
   ByteReader reader(bytes);
   PacketView packet;
+  const size_t total = reader.Seek(kTotalOffset).U16();
   packet.priority = reader.Seek(kPriorityOffset).U16();
   packet.source = reader.U32();
   packet.extension = reader.Bytes(reader.U16());
@@ -22,6 +24,9 @@ PacketView Parse_Packet(std::string_view bytes) {
     packet.flaw = PacketView::Flaw::ExtensionTooLong;
   } else if (packet.body.size() < bodyLength) {
     packet.flaw = PacketView::Flaw::BodyTooLong;
+  } else if (total != bytes.size() ||
+             kPacketOverhead + packet.extension.size() + bodyLength != total) {
+    packet.flaw = PacketView::Flaw::TotalDisagrees;
   }
   return packet;
 }

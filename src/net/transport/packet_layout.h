@@ -19,7 +19,8 @@ inline constexpr size_t kPacketOverhead = 16;
 
 // A packet's fields, as views into its bytes.
 struct PacketView {
-  enum class Flaw { None, ExtensionTooLong, BodyTooLong };
+  // The first that applies. The total is the length that the header gives the whole packet.
+  enum class Flaw { None, ExtensionTooLong, BodyTooLong, TotalDisagrees };
 
   Priority priority = 0;
   NodeCode source = 0;

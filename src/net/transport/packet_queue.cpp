@@ -24,7 +24,7 @@ bool Comes_From_Link(EntryType type) {
 void Trace_Post(const QueueEntry& entry, int pending) {
   if (entry.type == EntryType::OwnPost || entry.type == EntryType::OwnPostLate) return;
   Log_Append({LogItem::Bracketed("~Pkt from"),
-              LogItem::Raw(Node_Code_Text(IPR_Lookup_Id(entry.source).code)),
+              LogItem::Raw(Node_Code_Shown(IPR_Lookup_Id(entry.source).code)),
               LogItem::Bracketed("C:"), LogItem::Integer(static_cast<int>(entry.event)),
               LogItem::Bracketed("S:"), LogItem::Integer(static_cast<int>(entry.type)),
               LogItem::Bracketed("pend"), LogItem::Integer(pending), LogItem::Bracketed("<-"),

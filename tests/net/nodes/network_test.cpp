@@ -140,7 +140,7 @@ TEST_F(Network, ANewLinkTakesOverItsCodeButThereIsOnlyOneServerLink) {
   EXPECT_EQ(NET_Disconnect(Node_Code_From_Text("OTRO")), NetResult::NotConnected);
 }
 
-TEST_F(Network, LengthsThatPassThePacketAreReported) {
+TEST_F(Network, APacketWhoseLengthsPassItIsReportedAndDropped) {
   std::string packet = WirePacket{"012345"}.Bytes();
   Store<uint16_t>(&packet[12], 7);
   server->Send(Wire_Frame("QXCP", packet));
@@ -149,7 +149,8 @@ TEST_F(Network, LengthsThatPassThePacketAreReported) {
   Store<uint32_t>(&packet[12], 7 << 16);
   server->Send(Wire_Frame("QXCP", packet));
   EXPECT_THAT(Next(), HasSubstr("Internal length in message is too long"));
-  EXPECT_EQ(Next(), "ME00 012345");
+  server->Send(WirePacket{"6789"}.Frame());
+  EXPECT_EQ(Next(), "ME00 6789");
 }
 
 TEST_F(Network, ABlockedLinkSendsByPriorityAndDrainsBeforeItCloses) {
