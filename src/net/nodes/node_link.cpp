@@ -9,6 +9,10 @@ namespace kiv {
 namespace {
 
 constexpr int kPacketsInFlush = 10;
+// A packet's share of its bytes, its queue entry and the allocator's rounding, roughly.
+constexpr size_t kWaitingPacketCost = 96;
+
+size_t Waiting_Cost(const NetPacket& packet) { return packet.Bytes().size() + kWaitingPacketCost; }
 
 }  // namespace
 
@@ -22,8 +26,11 @@ void NodeLink::Enqueue(const NetPacket& packet) {
     return PacketQueue::Get().PostEvent(IPR_Id_Of(code_), LinkEvent::SendOverflow);
   }
   if (pending_ == 0 && Send(packet)) return;
+  if (waitingBytes_ + Waiting_Cost(packet) > kLongestWait) return EndStuck();
   lines_[packet.GetPriority()].push_back(packet);
   ++pending_;
+  waitingBytes_ += Waiting_Cost(packet);
+  if (waitingBytes_ > kInputHeldAbove) HoldInput(true);
 }
 
 bool NodeLink::Flush() {
@@ -31,9 +38,11 @@ bool NodeLink::Flush() {
     if (sent == kPacketsInFlush) return true;
     std::deque<NetPacket>& line = lines_.begin()->second;
     if (!Send(line.front())) return false;
+    waitingBytes_ -= Waiting_Cost(line.front());
     line.pop_front();
     if (line.empty()) lines_.erase(lines_.begin());
     --pending_;
+    if (waitingBytes_ < kInputFreedBelow) HoldInput(false);
   }
   if (closeWanted_ && !Socket_Is_Blocked(IPR_Id_Of(code_))) Close();
   return false;
@@ -45,11 +54,29 @@ bool NodeLink::Send(const NetPacket& packet) {
   if (Socket_Send(IPR_Id_Of(code_), packet.Bytes()) == SendResult::NoRoom) return false;
   if (const auto& onBytesSent = Node_Hooks().onBytesSent) onBytesSent(packet.Bytes().size());
   if (Log_Wants(LogDetailFlags::Messages)) {
-    Log_Append({LogItem::Bracketed("~Pkt To"), LogItem::Raw(Node_Code_Text(code_)),
+    Log_Append({LogItem::Bracketed("~Pkt To"), LogItem::Raw(Node_Code_Shown(code_)),
                 LogItem::Bracketed("pend"), LogItem::Integer(static_cast<int64_t>(pending_)),
                 LogItem::Raw(packet.Bytes())});
   }
   return true;
+}
+
+void NodeLink::HoldInput(bool held) {
+  if (medium_ == Medium::Bridge || std::exchange(inputHeld_, held) == held) return;
+  Socket_Hold_Input(IPR_Id_Of(code_), held);
+}
+
+// The socket layer tells the program, as it does when the peer stops reading for too long. The
+// ending socket stays held; a link that takes the node over starts free.
+void NodeLink::EndStuck() {
+  lines_.clear();
+  pending_ = 0;
+  waitingBytes_ = 0;
+  inputHeld_ = false;
+  if (medium_ == Medium::Bridge) return;
+  Log_Error(fmt::format("{} ended: more than {} MiB waited for it", Node_Code_Shown(code_),
+                        kLongestWait >> 20));
+  Socket_End_Stuck(IPR_Id_Of(code_));
 }
 
 void NodeLink::Close() {

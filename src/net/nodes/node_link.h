@@ -10,8 +10,18 @@
 namespace kiv {
 
 // Has no lock: the NodeQueue's covers it.
+//
+// What waits for one link is bounded. Past kInputHeldAbove the link reads its peer only a little
+// at a time until what waits falls below kInputFreedBelow, so a peer that sends and never reads
+// stops itself; past kLongestWait, which only a program that goes on sending by itself reaches,
+// the link is ended as one whose peer does not take its output, and what waited is dropped.
 class NodeLink {
  public:
+  // In bytes of packets, each counted with what keeping it costs.
+  static constexpr size_t kInputHeldAbove = size_t{1} << 20;
+  static constexpr size_t kInputFreedBelow = size_t{256} << 10;
+  static constexpr size_t kLongestWait = size_t{64} << 20;
+
   NodeLink(NodeCode code, Medium medium) : code_(code), medium_(medium) {}
 
   bool IsLocal() const { return Is_Local_Node(code_); }
@@ -33,11 +43,15 @@ class NodeLink {
 
  private:
   bool Send(const NetPacket& packet);
+  void HoldInput(bool held);
+  void EndStuck();
 
   NodeCode code_;
   Medium medium_;
   std::map<Priority, std::deque<NetPacket>> lines_;  // none is empty
   size_t pending_ = 0;
+  size_t waitingBytes_ = 0;
+  bool inputHeld_ = false;
   bool closeWanted_ = false;
   bool closing_ = false;
 };

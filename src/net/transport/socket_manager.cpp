@@ -286,6 +286,20 @@ bool Socket_Set_Timeouts(ConnectionId id, int seconds) {
   return true;
 }
 
+void Socket_Hold_Input(ConnectionId id, bool held) {
+  const Link link = Manager().Find(id);
+  if (!link) return;
+  link->HoldInput(held);
+  if (!held) Manager().Wake();
+}
+
+void Socket_End_Stuck(ConnectionId id) {
+  const Link link = Manager().Find(id);
+  if (!link) return;
+  link->EndStuck();
+  Manager().Wake();
+}
+
 bool Socket_Is_Blocked(ConnectionId id) {
   const Link link = Manager().Find(id);
   return link && link->IsBlocked();

@@ -47,6 +47,11 @@ SendResult Socket_Send(ConnectionId id, std::string_view packet);
 bool Socket_Close_Node(ConnectionId id);
 bool Socket_Set_Timeouts(ConnectionId id, int seconds);
 
+// While held, the link reads its peer only a little at a time (see WSocket::HoldInput).
+void Socket_Hold_Input(ConnectionId id, bool held);
+// Ends the link as one whose peer has not taken its output in time.
+void Socket_End_Stuck(ConnectionId id);
+
 // Output is waiting for the peer to read.
 bool Socket_Is_Blocked(ConnectionId id);
 bool Socket_Exists(ConnectionId id);

@@ -76,7 +76,7 @@ WSocket::Interest WSocket::CurrentInterest() {
     events = socket_.AwaitedEvents();
   } else {
     if (!output_.empty()) events |= POLLOUT;
-    if (!queue_.IsFull()) {
+    if (!queue_.IsFull() && !InputIsHeld()) {
       if (!inputEnded_) events |= POLLIN;
       hasWork |= framesLeftOver_ || socket_.HoldsInput();
     }
@@ -144,11 +144,7 @@ void WSocket::CheckClocks(LinkTime now) {
   if (!output_.empty()) {
     const LinkDeadline::Verdict verdict = sendDeadline_.Check(now, timeouts_.sendExtension);
     if (verdict == LinkDeadline::Verdict::Warn) Post(LinkEvent::SendSlow);
-    if (verdict == LinkDeadline::Verdict::Expired) {
-      queue_.Post({EntryType::SendTimedOut, id_});
-      output_.clear();
-      return BeginClose(CloseReason::SendTimeout);
-    }
+    if (verdict == LinkDeadline::Verdict::Expired) return EndStuckLocked();
   }
   if (Is_Raw(medium_)) return;
 
@@ -258,7 +254,7 @@ void WSocket::Flush() {
 // --- Receiving
 
 void WSocket::Receive(short ready, LinkTime now) {
-  if (queue_.IsFull()) {
+  if (queue_.IsFull() || InputIsHeld()) {
     // A trickle, so that a peer is not taken for dead because this program is slow.
     if (now < nextThrottledRead_) return;
     nextThrottledRead_ = now + kThrottledReadPause;
@@ -370,6 +366,18 @@ void WSocket::RejectInput(LinkEvent event) {
 
 // --- Closing
 
+void WSocket::EndStuck() {
+  std::lock_guard lock(mutex_);
+  if (state_ == State::Connected) EndStuckLocked();
+}
+
+void WSocket::EndStuckLocked() {
+  endedStuck_ = true;
+  queue_.Post({EntryType::SendTimedOut, id_});
+  output_.clear();
+  BeginClose(CloseReason::SendTimeout);
+}
+
 void WSocket::Close(CloseReason reason) {
   std::lock_guard lock(mutex_);
   BeginClose(reason);
@@ -390,10 +398,12 @@ void WSocket::BeginClose(CloseReason reason) {
   Flush();
 }
 
-// What has arrived is posted however full the queue is.
+// What has arrived is posted however full the queue is. A link whose input was held takes no more
+// than it has read: its peer was being kept back.
 void WSocket::FinalClose(LinkTime now) {
   ParseFrames(false);
-  for (int reads = 0; reads < kReadsAtClose && Read(now); ++reads) ParseFrames(false);
+  const int reads = InputIsHeld() ? 0 : kReadsAtClose;
+  for (int read = 0; read < reads && Read(now); ++read) ParseFrames(false);
   state_ = State::Closed;
 }
 

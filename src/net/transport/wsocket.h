@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -54,6 +55,12 @@ class WSocket {
   void SetTimeouts(const LinkTimeouts& timeouts);
   void RestartTimers();
 
+  // While what waits to go to the peer is too much, its input is read only a little at a time,
+  // so that a peer that sends without reading cannot make this program hold more and more.
+  void HoldInput(bool held) { inputHeld_ = held; }
+  // Ends the link as one whose output has not moved in time.
+  void EndStuck();
+
   // --- For the manager's thread
 
   struct Interest {
@@ -100,6 +107,8 @@ class WSocket {
   void Deliver(std::string packet);
   void RejectInput(LinkEvent event);
 
+  void EndStuckLocked();
+  bool InputIsHeld() const { return inputHeld_ || endedStuck_; }
   void BeginClose(CloseReason reason);
   void FinalClose(LinkTime now);
   void Post(LinkEvent event, std::string text = {});
@@ -125,6 +134,8 @@ class WSocket {
   bool framesLeftOver_ = false;  // parsing stopped because the queue was full
   bool inputEnded_ = false;
   bool discardInput_ = false;
+  std::atomic<bool> inputHeld_ = false;
+  bool endedStuck_ = false;  // its input stays held while it closes
 
   LinkTimeouts timeouts_;
   LinkDeadline sendDeadline_;

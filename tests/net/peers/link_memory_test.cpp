@@ -1,0 +1,86 @@
+// What waits to be sent to a peer that does not read is bounded.
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <fstream>
+
+#include "net/peers/peers_fixture.h"
+
+namespace kiv::builder {
+namespace {
+
+using test::Message_Part;
+using testing::HasSubstr;
+
+constexpr uint64_t kMiB = 1 << 20;
+
+// The highest resident size of the process so far, in bytes.
+uint64_t Peak_Of(pid_t process) {
+  std::ifstream status(fmt::format("/proc/{}/status", process));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) << 10;
+  }
+  return 0;
+}
+
+// Sends frames for as long as the program takes them, and reads nothing, for `time` or until the
+// program holds `enough` more than before.
+void Flood(const test::NodePeer& peer, pid_t server, std::chrono::seconds time, uint64_t enough) {
+  std::string frames;
+  for (int i = 0; i < 1000; ++i) frames += test::WirePacket{Message_Part(12, "inundar!")}.Frame();
+  const uint64_t start = Peak_Of(server);
+  const auto end = std::chrono::steady_clock::now() + time;
+  for (size_t sent = 0; std::chrono::steady_clock::now() < end;) {
+    pollfd writable{.fd = peer.Handle(), .events = POLLOUT};
+    if (poll(&writable, 1, 100) <= 0) continue;
+    const ssize_t count = send(peer.Handle(), frames.data() + sent, frames.size() - sent,
+                               MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (count < 0) break;
+    sent = (sent + count) % frames.size();
+    if (Peak_Of(server) - start > enough) break;
+  }
+}
+
+TEST_F(Peers, OneThatNeverReadsCannotMakeTheServerHoldMoreAndOthersAreServed) {
+  StartEchoServer();
+  test::NodePeer greedy = Join("0001");
+  greedy.SendBody(Message_Part(12, "hola"));
+  ASSERT_EQ(greedy.ReceiveBody(), Echoed("hola"));
+
+  const pid_t server = running->Handle().Id();
+  const uint64_t before = Peak_Of(server);
+  Flood(greedy, server, std::chrono::seconds(6), 256 * kMiB);
+  EXPECT_LT(Peak_Of(server) - before, 32 * kMiB);
+
+  test::NodePeer other = Join("0002");
+  for (int i = 0; i < 100; ++i) {
+    other.SendBody(Message_Part(12, std::to_string(i)));
+    ASSERT_EQ(other.ReceiveBody(), Echoed(std::to_string(i)));
+  }
+  greedy.Close();
+  other.SendBody(Message_Part(farewell.Number(), ""), 1000);
+  EXPECT_EQ(running->Finish().exitCode, 0);
+}
+
+TEST_F(Peers, AProgramThatGoesOnSendingToAPeerThatDoesNotReadEndsItsLink) {
+  const auto big = program.Message(14, {Text("datos", 30'000)});
+  const Expr count = program.Variable(Int32("cuenta"));
+  On_Arrival(program, big, [&](Code& code) {
+    code.For(count, 1, 6000, [&] { Send(code, big, Sender()); });
+    code.Print("enviado");
+  });
+  StartEchoServer();
+  test::NodePeer greedy = Join("0001");
+  const pid_t server = running->Handle().Id();
+  const uint64_t before = Peak_Of(server);
+  greedy.SendBody(Message_Part(14, "x"));
+  ASSERT_TRUE(running->WaitForPrinted("enviado"));
+  EXPECT_LT(Peak_Of(server) - before, 100 * kMiB) << "180 MB were sent";
+  greedy.Close();
+  test::NodePeer other = Join("0002");
+  const test::RunResult result = Finish(other);
+  EXPECT_THAT(result.log, HasSubstr("0001 ended: more than 64 MiB waited for it"));
+}
+
+}  // namespace
+}  // namespace kiv::builder
