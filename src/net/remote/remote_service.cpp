@@ -1,5 +1,8 @@
 #include "net/remote/remote_service.h"
 
+#include <set>
+#include <tuple>
+
 #include "net/nodes/net_packet.h"
 #include "net/remote/remote_cursor.h"
 #include "net/remote/remote_replies.h"
@@ -17,10 +20,47 @@ bool Refuses_Everything() {
   return refuses;
 }
 
+// The requests of local nodes that went up to the server, as who asked, for which file and view.
+// Only what answers them comes back down.
+using RelayedRequest = std::tuple<NodeCode, uint16_t, FileNumber, ViewNumber>;
+std::set<RelayedRequest> relayed;
+
+RelayedRequest Relayed_Key(const RemoteAddress& address) {
+  return {address.user, address.sharedCode, address.file, address.view};
+}
+
+void Note_Relayed(const RemoteFileMessage& request) {
+  if (request.code == RemoteCode::Close) {
+    relayed.erase(Relayed_Key(request.address));
+  } else {
+    relayed.insert(Relayed_Key(request.address));
+  }
+}
+
+// A node may ask for itself only; a reply comes down only from the server that it was passed to.
+bool May_Pass_On(const RemoteFileMessage& message, NodeCode sender) {
+  if (message.IsRequest()) return sender == kOwnPostSender || message.address.user == sender;
+  return sender != kOwnPostSender && !Is_Local_Node(sender) &&
+         relayed.contains(Relayed_Key(message.address));
+}
+
+void Log_Refused_Pass(const RemoteFileMessage& message, NodeCode sender) {
+  Log_Remote("Remote-file message not passed on: its node did not ask through this one",
+             {{"~sender:", Node_Code_Shown(sender)},
+              {"~usuario:", Node_Code_Shown(message.address.user)},
+              {"~codigo mensaje:", static_cast<int>(message.code)},
+              {"~codigo compartido:", message.address.sharedCode}});
+}
+
 RuntimeError Serve_Or_Relay(const RemoteFileMessage& request, std::string_view body,
                             NodeCode sender) {
   RecordFile* file = RF_Find_Served_File(request.address);
   if (Is_Local_Node(sender) && (file == nullptr || file->IsRemote())) {
+    if (!May_Pass_On(request, sender)) {
+      Log_Refused_Pass(request, sender);
+      return RuntimeError::None;
+    }
+    Note_Relayed(request);
     RF_Send_Up(Forwarded_Body(body, false), RF_Relay_Block());
     return RuntimeError::None;
   }
@@ -39,6 +79,8 @@ RuntimeError Serve_Or_Relay(const RemoteFileMessage& request, std::string_view b
 void Refuse(const RemoteFileMessage& message, std::string_view body, NodeCode sender) {
   if (sender == kOwnPostSender) {
     RF_Post_Local(Failure_Notice_Body(body));
+  } else if (!May_Pass_On(message, sender)) {
+    Log_Refused_Pass(message, sender);
   } else {
     RF_Send_To(message.address.user, Failure_Notice_Body(body));
   }
@@ -57,12 +99,15 @@ void RF_Receive(std::string_view body, NodeCode sender, bool isFailureNotice) {
     if (Failed(Serve_Or_Relay(*message, body, sender))) Refuse(*message, body, sender);
   } else if (message->address.user == Local_Node_Code()) {
     RF_Client_Receive(*message, isFailureNotice);
+  } else if (!May_Pass_On(*message, sender)) {
+    Log_Refused_Pass(*message, sender);
   } else {
     RF_Send_To(message->address.user, Forwarded_Body(body, isFailureNotice));
   }
 }
 
 void RF_Shutdown() {
+  relayed.clear();
   RF_Free_Served_Requests();
   RF_Free_Requests();
   RemoteCursor::FreeAll();
