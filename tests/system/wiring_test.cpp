@@ -70,7 +70,7 @@ static_assert(sizeof(NetworkHooks) == Room_For(7));
 static_assert(sizeof(ProcessHooks) == Room_For(2));
 static_assert(sizeof(LogHooks) == Room_For(10));
 static_assert(sizeof(RecordHooks) == Room_For(14));
-static_assert(sizeof(NodeHooks) == Room_For(7));
+static_assert(sizeof(NodeHooks) == Room_For(8));
 static_assert(sizeof(ReplicationHooks) == Room_For(2));
 static_assert(sizeof(RemoteFileHooks) == Room_For(5));
 static_assert(sizeof(TransferHooks) == Room_For(7));
@@ -135,9 +135,10 @@ std::vector<HookTable> Hook_Tables() {
   }
   {
     const auto& hooks = Node_Hooks();
-    tables.push_back({"NodeHooks",
-                      {HOOK(onNodeAdded), HOOK(onNodeRemoved), HOOK(startAgent), HOOK(onBytesSent),
-                       HOOK(stopTransferQueue), HOOK(onPeersCleared), HOOK(beforeSending)}});
+    tables.push_back(
+        {"NodeHooks",
+         {HOOK(onNodeAdded), HOOK(onNodeRemoved), HOOK(startAgent), HOOK(onBytesSent),
+          HOOK(onLinkClosed), HOOK(stopTransferQueue), HOOK(onPeersCleared), HOOK(beforeSending)}});
   }
   {
     const auto& hooks = Message_Hooks().replication;

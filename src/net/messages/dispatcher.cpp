@@ -214,7 +214,7 @@ void Mens_Dispatch_Received(Arrival& arrival) {
       if (arrival.body.size() < kTransferHeaderSize) return;
       return Call_If_Set(hooks.transfers.onTransferMessage,
                          std::string_view(arrival.body).substr(kTransferHeaderSize),
-                         ByteReader(arrival.body).U32());
+                         ByteReader(arrival.body).U32(), arrival.sender);
     case kRemoteFile:
     case kRemoteFileFailure:
       return Call_If_Set(hooks.remoteFiles.onMessage, arrival.body, arrival.sender,

@@ -118,8 +118,8 @@ struct TransferHooks {
   std::function<RuntimeError(const DownloadRequest&)> download;
   std::function<RuntimeError(const UploadRequest&)> upload;
   std::function<RuntimeError(const DirectoryCheck&)> checkDirectory;
-  // What follows the header of an "884" body.
-  std::function<void(std::string_view message, NodeCode sender)> onTransferMessage;
+  // What follows the header of an "884" body, from the sender that it names, over that link.
+  std::function<void(std::string_view message, NodeCode sender, NodeCode link)> onTransferMessage;
 };
 
 // --- Packing

@@ -65,6 +65,7 @@ void Qxcp_On_Close(ConnectionId id) {
   Trace_Node("Retira nodo de QUEUE ", code);
   NET_Notify_Event({code, NetEventKind::Disconnected});
   if (!Node_Code_Text(code).starts_with("9A")) Peer_Link_Forget(code);
+  if (const auto& onLinkClosed = Node_Hooks().onLinkClosed) onLinkClosed(code);
 }
 
 void Qxcp_On_Error(const QueueEntry& entry) {

@@ -22,6 +22,9 @@ struct NodeHooks {
   std::function<RuntimeError(const NetConnection&)> startAgent;
   // For each packet that a socket took. On any thread, and it must not send.
   std::function<void(size_t bytes)> onBytesSent;
+  // The link to that node has closed: what was arriving over it will not come. On the program's
+  // thread.
+  std::function<void(NodeCode)> onLinkClosed;
   // The links are closed and the network is about to stop.
   std::function<void()> stopTransferQueue;
 

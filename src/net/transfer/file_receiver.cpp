@@ -98,14 +98,42 @@ bool Place(const TransferItem& item, const std::string& received) {
 
 }  // namespace
 
-void FileReceiver::Take(std::string_view bytes, NodeCode sender) {
+void FileReceiver::Take(std::string_view bytes, NodeCode sender, NodeCode link, LinkTime now) {
   const TransferMessage message = Decode_Transfer_Message(bytes.substr(0, kLongestTransferMessage));
   Arriving& arriving = bySender_[sender];
+  arriving.link = link;
+  arriving.heard = now;
+  if (arriving.givenUp) {
+    if (!message.chunk || message.chunk->kind != ChunkKind::Item) {
+      const bool ends = message.chunk && (message.chunk->kind == ChunkKind::End ||
+                                          message.chunk->kind == ChunkKind::Cancelled);
+      if (ends) bySender_.erase(sender);
+      return;
+    }
+    arriving.givenUp = false;
+  }
   if (message.progress) report_(arriving.item.name, *message.progress, sender);
   const std::optional<TransferState> end =
       message.chunk ? Accept(arriving, *message.chunk, sender) : std::nullopt;
   if (end) report_(arriving.item.name, {*end}, sender);
   if (!arriving.file.IsOpen()) bySender_.erase(sender);
+}
+
+void FileReceiver::GiveUp(NodeCode sender, Arriving& arriving) {
+  report_(arriving.item.name, {Finish(arriving, TransferState::Failed)}, sender);
+  arriving.givenUp = true;
+}
+
+void FileReceiver::Expire(LinkTime now) {
+  for (auto& [sender, arriving] : bySender_) {
+    if (arriving.file.IsOpen() && now - arriving.heard > kSilenceLimit) GiveUp(sender, arriving);
+  }
+}
+
+void FileReceiver::LinkClosed(NodeCode link) {
+  for (auto& [sender, arriving] : bySender_) {
+    if (arriving.file.IsOpen() && arriving.link == link) GiveUp(sender, arriving);
+  }
 }
 
 void FileReceiver::CancelAll() {

@@ -33,6 +33,7 @@ void Install_File_Transfer() {
                                .onTransferMessage = TQ_Receive_Packet};
   Node_Hooks().startAgent = Mta_Start_Agent;
   Node_Hooks().onBytesSent = TQ_Count_Bytes;
+  Node_Hooks().onLinkClosed = TQ_Link_Closed;
   Node_Hooks().stopTransferQueue = Stop_Transfers;
   // Transfers can be started without a network too.
   On_Shutdown(ShutdownStep::AfterClosingPhases, Stop_Transfers);

@@ -20,6 +20,7 @@ constexpr uint32_t kFastestSpeed = 4000;
 constexpr uint32_t kUsualSpeed = 64;
 
 constexpr size_t kHeaderPadding = 70;
+constexpr std::chrono::seconds kReceiverTick{1};
 constexpr MtaCode kUnknownState{255};
 
 std::string_view State_Text(TransferState state) {
@@ -84,8 +85,14 @@ bool TQ_Send_Packet(std::string_view message, NodeCode destination, uint16_t nod
 }
 
 struct ReceivingSide {
+  void Tick(std::stop_token stop) {
+    while (Sleep_For(kReceiverTick, stop)) thread.Post([this] { receiver.Expire(Link_Now()); });
+  }
+
   FileReceiver receiver{TQ_Receive_Progress};
   TaskThread thread{};
+  // Stops first, since it posts to the thread.
+  std::jthread clock{[this](std::stop_token stop) { Tick(stop); }};
 };
 
 struct {
@@ -125,10 +132,17 @@ void TQ_Queue_Send(const UploadRequest& request) {
       [=, cancel = queue.cancelLast.get_token()] { Send_Item(item, speed, hooks, cancel); });
 }
 
-void TQ_Receive_Packet(std::string_view message, NodeCode sender) {
+void TQ_Receive_Packet(std::string_view message, NodeCode sender, NodeCode link) {
   if (!queue.receiving) queue.receiving.emplace();
-  queue.receiving->thread.Post(
-      [bytes = std::string(message), sender] { queue.receiving->receiver.Take(bytes, sender); });
+  queue.receiving->thread.Post([bytes = std::string(message), sender, link] {
+    queue.receiving->receiver.Take(bytes, sender, link, Link_Now());
+  });
+}
+
+void TQ_Link_Closed(NodeCode link) {
+  if (queue.receiving) {
+    queue.receiving->thread.Post([link] { queue.receiving->receiver.LinkClosed(link); });
+  }
 }
 
 void TransferQueue_Stop() {
@@ -139,6 +153,7 @@ void TransferQueue_Stop() {
   std::promise<void> drained;
   queue.receiving->thread.Post([&] { drained.set_value(); });
   drained.get_future().wait();
+  queue.receiving->clock = {};
   queue.receiving->thread.Stop();
   queue.receiving->receiver.CancelAll();
   queue.receiving.reset();

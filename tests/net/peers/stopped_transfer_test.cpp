@@ -1,0 +1,99 @@
+// A file between nodes whose sender stops sending. The test is the server, which passes packets
+// from one program to the other until it stops.
+#include <sys/socket.h>
+
+#include <thread>
+
+#include "net/transfer/agent_fixture.h"
+#include "support/servers/node_peer.h"
+
+namespace kiv::builder {
+namespace {
+
+struct Node {
+  Node(const char* name, const Body& whenConnected) {
+    program.Header().networkFlags = kRoutingNode;
+    const MessageHandle notice = Net_Event_Message(program);
+    On_Arrival(program, notice, [&](Code& code) {
+      code.If(notice["evento"] == kConnectedEvent, [&] { whenConnected(code); });
+    });
+    Print_Transfer_Events(program, 1);
+    program.Start([&](Code& code) {
+      Name_Node(code, name);
+      Connect(code, {"$", fmt::format("127.0.0.1:{}", server.Port()), "NOCRYPT"});
+      Serve(code);
+    });
+  }
+  void Start() {
+    running = installation.Start(
+        program, {.environment = test::With_Roomy_Disk(
+                      {fmt::format("QZLPORT={}", test::Free_Port()), "no_proxy=*"})});
+    link.emplace(server.Accept(), "ME00");
+  }
+  bool HoldsArrivals() const {
+    const fs::path arrivals = installation.Directory().parent_path() / "datos/hoy/tmp";
+    return fs::exists(arrivals) && !fs::is_empty(arrivals);
+  }
+
+  ProgramBuilder program;
+  test::TcpListener server;
+  test::Installation installation;
+  std::unique_ptr<test::RunningProgram> running;
+  std::optional<test::NodePeer> link;
+};
+
+class StoppedTransfer : public testing::Test {
+ protected:
+  StoppedTransfer() { Write_File(sender.installation / "grande", Noise(1'000'000)); }
+
+  // Passes on the file's description and a few pieces of it, then drops the sender, which is told
+  // that its file failed.
+  void PassTheStart() {
+    receiver.Start();
+    sender.Start();
+    for (int pieces = 0; pieces < 4;) {
+      const auto packet = sender.link->ReceivePacket();
+      ASSERT_TRUE(packet);
+      if (!packet->body.starts_with("884")) continue;
+      receiver.link->SendBody(packet->body);
+      ++pieces;
+    }
+    sender.link->Close();
+    EXPECT_THAT(sender.running->Finish().printed, ElementsAre("112"));
+  }
+
+  Node sender{"0001", [](Code& code) { Upload(code, "grande", {.node = "0002", .speed = 64}); }};
+  Node receiver{"0002", [](Code&) {}};
+};
+
+TEST_F(StoppedTransfer, FailsAndLeavesNothingWhenItsLinkCloses) {
+  PassTheStart();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!receiver.HoldsArrivals() && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(receiver.HoldsArrivals()) << "the start has arrived";
+  receiver.link->Close();
+  EXPECT_THAT(receiver.running->Finish().printed, ElementsAre("106"));
+  EXPECT_FALSE(receiver.HoldsArrivals());
+}
+
+TEST_F(StoppedTransfer, FailsAndLeavesNothingWhenItsSenderIsSilentForFortySeconds) {
+  PassTheStart();
+  const auto start = std::chrono::steady_clock::now();
+  std::jthread keepAlive([&](std::stop_token stop) {
+    const std::string frame = test::Wire_Frame("QXCP", "");
+    for (int tick = 0; !stop.stop_requested(); ++tick) {
+      if (tick % 20 == 0) send(receiver.link->Handle(), frame.data(), frame.size(), MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  ASSERT_TRUE(receiver.running->WaitForPrinted("106"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(35));
+  EXPECT_FALSE(receiver.HoldsArrivals());
+  keepAlive = {};
+  receiver.link->Close();
+  EXPECT_EQ(receiver.running->Finish().exitCode, 0);
+}
+
+}  // namespace
+}  // namespace kiv::builder
