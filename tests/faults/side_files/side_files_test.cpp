@@ -63,7 +63,11 @@ class SideFiles : public testing::Test {
 };
 
 TEST_F(SideFiles, ALinkAtTheNameOfASideFileIsNeitherWrittenThroughNorRemoved) {
-  for (const std::string side : {"lista-moves", "lista-journal"}) {
+  const struct {
+    std::string side;
+    bool hard;  // a second name of the user's file, which a link of the folder's users can be too
+  } cases[] = {{"lista-moves", false}, {"lista-journal", false}, {"lista-moves", true}};
+  for (const auto& [side, hard] : cases) {
     test::Write_File("lista", "ANA BEA CARO");
     test::Write_File("mio.txt", kOwnBytes);
     ProgramBuilder program;
@@ -71,13 +75,17 @@ TEST_F(SideFiles, ALinkAtTheNameOfASideFileIsNeitherWrittenThroughNorRemoved) {
     auto running = installation.Start(program);
     ASSERT_TRUE(running->WaitForPrinted("abierto")) << running->Log();
     // Put there once the file is open, as the program comes to change it.
-    fs::create_symlink("mio.txt", side);
+    if (hard) {
+      fs::create_hard_link("mio.txt", side);
+    } else {
+      fs::create_symlink("mio.txt", side);
+    }
     test::Write_File("sigue", "");
     const test::RunResult result = running->Finish();
 
     EXPECT_EQ(test::Read_File("mio.txt"), kOwnBytes) << side;
     EXPECT_EQ(test::Read_File("lista"), "ANA BEA CARO") << side;
-    EXPECT_TRUE(fs::is_symlink(side)) << side;
+    EXPECT_TRUE(hard ? fs::hard_link_count("mio.txt") == 2 : fs::is_symlink(side)) << side;
     EXPECT_THAT(result.printed, Not(Contains("insertado"))) << side;
     EXPECT_THAT(result.log, HasSubstr(side + " " + std::string(kNotItsOwn))) << side;
     EXPECT_THAT(result.loggedErrors, Contains(HasSubstr("lista, 1920]"))) << result.log;
