@@ -1,4 +1,5 @@
 // The end-of-day report. It supplies the figures; reportes/cierre.fr3 lays them out.
+#include "builder/builtins.h"
 #include "builder/reports.h"
 #include "desk.h"
 
@@ -33,7 +34,9 @@ void Add_Bonds(const FileHandle& bonds, const ReportHandle& report, const Figure
   const ReportHandle block = report.Block(bonds, kWidth);
   Before(Titled(block.Field(1, 1, bonds["codigo"]), "codigo"), Phase::Display, [&](Code& code) {
     code.Set(figures.change, bonds["precio"] - bonds["cierre"]);
-    code.Set(figures.currentYield, bonds["cupon"] * 100 / bonds["precio"]);
+    // A stored number is cut to its decimals unless it is rounded.
+    code.Set(figures.currentYield,
+             Builtin(Fn::Redondear, {2, bonds["cupon"] * 100 / bonds["precio"]}));
     code.Set(figures.yieldSum, figures.yieldSum + figures.currentYield);
     code.Increment(figures.count);
     code.If(figures.change > 0, [&] { code.Increment(figures.risen); });
@@ -67,8 +70,9 @@ void Add_Summary(ProgramBuilder& program, const ReportHandle& report, const Figu
   Titled(summary.Field(1, 1, figures.count), "instrumentos");
   Titled(summary.Field(2, 1, figures.risen), "alzas");
   Titled(summary.Field(3, 1, figures.fallen), "bajas");
-  Before(Titled(summary.Field(4, 1, average), "rendimiento"), Phase::Display,
-         [&](Code& code) { code.Set(average, figures.yieldSum / figures.count); });
+  Before(Titled(summary.Field(4, 1, average), "rendimiento"), Phase::Display, [&](Code& code) {
+    code.Set(average, Builtin(Fn::Redondear, {2, figures.yieldSum / figures.count}));
+  });
 }
 
 }  // namespace
