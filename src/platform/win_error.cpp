@@ -1,6 +1,8 @@
 #include "platform/win_error.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace kiv {
 
@@ -52,6 +54,20 @@ WinError Win_Error(int errorNumber, const std::filesystem::path& path) {
     return WinError::PathNotFound;
   }
   return Win_Error(errorNumber);
+}
+
+std::string Win_Error_Text(WinError error) {
+  // The first system number that maps to it; the C library's text does not follow the locale.
+  const char* description = nullptr;
+  if (error == WinError::DiskFull) description = strerrordesc_np(ENOSPC);
+  if (error == WinError::PathNotFound) description = strerrordesc_np(ENOENT);
+  if (error != WinError::GeneralFailure) {
+    for (int number = 1; number <= EHWPOISON && description == nullptr; ++number) {
+      if (Win_Error(number) == error) description = strerrordesc_np(number);
+    }
+  }
+  const std::string code = "error " + std::to_string(Number_Of(error));
+  return description != nullptr ? std::string(description) + " (" + code + ")" : code;
 }
 
 }  // namespace kiv

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace kiv {
 
@@ -58,5 +59,9 @@ WinError Win_Error(int errorNumber);
 
 // Tells a missing file (2) from a missing folder (3) by whether the parent of `path` exists.
 WinError Win_Error(int errorNumber, const std::filesystem::path& path);
+
+// What the number means, in English, for a person who reads a log or a terminal: "No space left on
+// device" for DiskFull. Ends with the number itself.
+std::string Win_Error_Text(WinError error);
 
 }  // namespace kiv

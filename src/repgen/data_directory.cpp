@@ -22,12 +22,17 @@ std::vector<DirectoryEntry> Csv_Files(const ReportParameters& parameters) {
 
 }  // namespace
 
-void Write_Schema_Ini(const ReportParameters& parameters) {
+std::optional<std::pair<std::string, WinError>> Write_Schema_Ini(
+    const ReportParameters& parameters) {
   std::string text;
   for (const DirectoryEntry& file : Csv_Files(parameters)) {
     text += fmt::format("[{}]\r\nFormat=Delimited(;)\r\n\r\n", file.name);
   }
-  if (!text.empty()) Replace_File(Native_Path(parameters.DataFile(kSchemaFile)), text);
+  if (text.empty()) return std::nullopt;
+  const std::string path = parameters.DataFile(kSchemaFile);
+  if (const WinError error = Replace_File(Native_Path(path), text); Failed(error))
+    return std::pair{path, error};
+  return std::nullopt;
 }
 
 Connection Register_Connection(const std::string& name, const std::string& directory) {

@@ -2,6 +2,9 @@
 
 #include <fmt/chrono.h>
 
+#include <cstdio>
+
+#include "platform/code_page.h"
 #include "platform/file.h"
 #include "qz/base/local_time.h"
 
@@ -31,7 +34,11 @@ void Report_Log_Detail(std::string_view operation, std::string_view status) {
 }
 
 void Report_Error(std::string_view code, std::string_view text, std::string_view title) {
-  Report_Log(fmt::format("{} [{}] [{}]", text, title, code));
+  const std::string line = fmt::format("{} [{}] [{}]", text, title, code);
+  Report_Log(line);
+  const std::string shown = To_Utf8(fmt::format("repgen: {}\n", line));
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace kiv::repgen

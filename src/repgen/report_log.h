@@ -12,6 +12,8 @@ void Close_Report_Log();
 
 void Report_Log(std::string_view text);
 void Report_Log_Detail(std::string_view operation, std::string_view status);
+// Also on standard error, whether the log is open or not: the main program logs what a run that
+// failed wrote there, and a person who runs it by hand reads it.
 void Report_Error(std::string_view code, std::string_view text, std::string_view title);
 
 }  // namespace kiv::repgen

@@ -72,10 +72,13 @@ std::string Write_New_File(const std::string& stem, std::string_view extension,
     WinError error = file.Open(Native_Path(name), O_WRONLY | O_CREAT | O_EXCL);
     if (error == WinError::AlreadyExists) continue;
     if (!Failed(error)) error = file.Write(bytes);
+    // The run is done only once the report is on the disk, with its name.
+    if (!Failed(error)) error = file.Sync();
+    if (!Failed(error)) error = Sync_Folder_Of(Native_Path(name));
     if (!Failed(error)) return name;
     if (file.IsOpen()) unlink(Native_Path(name).c_str());
     throw EngineError(
-        fmt::format("{} could not be written: error {}", To_Utf8(name), Number_Of(error)));
+        fmt::format("{} could not be written: {}", To_Utf8(name), Win_Error_Text(error)));
   }
 }
 
@@ -89,8 +92,7 @@ class ReportRun {
     if (!Prepare_Report()) return false;
     Init_Report_Engine();
     const bool succeeded = Connect_Csv_Data() && Load_Report() && Act();
-    Finish_Report(succeeded);
-    return succeeded;
+    return Finish_Report(succeeded);
   }
 
  private:
@@ -102,7 +104,10 @@ class ReportRun {
 
   // A run that had to design its template still fails: there is nothing to show yet.
   bool Prepare_Report() const {
-    Write_Schema_Ini(parameters_);
+    if (const auto failure = Write_Schema_Ini(parameters_)) {
+      Report_Not_Written("FR_CX_03", *failure);
+      return false;
+    }
     if (!Failed(File().Open(Native_Path(templatePath_), O_RDONLY))) return true;
     if (parameters_.designMode != 0 && !Design_Run(parameters_)) {
       Log_Status(kLoading, false);
@@ -237,27 +242,42 @@ class ReportRun {
     Log_Status(kShowing, opened);
   }
 
+  static void Report_Not_Written(std::string_view code,
+                                 const std::pair<std::string, WinError>& failure) {
+    Report_Error(code,
+                 Localized_Format({"No se pudo escribir el archivo {}: {}",
+                                   "The file {} could not be written: {}",
+                                   "Não se pôde escrever o arquivo {}: {}"},
+                                  failure.first, Win_Error_Text(failure.second)),
+                 "Error RepGen");
+  }
+
   // The main program passes these back at the report's next run.
-  void Write_Print_Options() const {
+  bool Write_Print_Options() const {
     auto text = [](const std::string& utf8) {
       return From_Utf8(QString::fromStdString(utf8).toHtmlEscaped().toStdString());
     };
     const std::string path =
         fmt::format(R"({}..\datos\hoy\reportes\{}{}.xml)", parameters_.systemPath, parameters_.name,
                     parameters_.uniq);
-    Replace_File(Native_Path(path),
-                 fmt::format(R"(<?xml version="1.0" encoding="ISO-8859-1" ?><PrintOptions>)"
-                             "<PrinterName>{}</PrinterName><PrintMode>{}</PrintMode>"
-                             "<PrintOnSheet>{}</PrintOnSheet></PrintOptions>",
-                             text(choice_.printer), text(choice_.mode), text(choice_.sheet)));
+    const WinError error =
+        Replace_File(Native_Path(path),
+                     fmt::format(R"(<?xml version="1.0" encoding="ISO-8859-1" ?><PrintOptions>)"
+                                 "<PrinterName>{}</PrinterName><PrintMode>{}</PrintMode>"
+                                 "<PrintOnSheet>{}</PrintOnSheet></PrintOptions>",
+                                 text(choice_.printer), text(choice_.mode), text(choice_.sheet)));
+    if (Failed(error)) Report_Not_Written("FR_ER_01", {path, error});
+    return !Failed(error);
   }
 
-  void Finish_Report(bool succeeded) const {
-    Write_Print_Options();
+  // A choice that is not on the disk fails the run, which its caller then tells.
+  bool Finish_Report(bool succeeded) const {
+    succeeded = Write_Print_Options() && succeeded;
     if (const std::string errors = report_.Errors(); !errors.empty())
       Report_Error("FR_ER_01", From_Utf8(errors), "Errors of the SO");
     Close_Report_Log();
     if (succeeded && parameters_.designMode == 0) Remove_Report_Files(parameters_);
+    return succeeded;
   }
 
   const ReportParameters& parameters_;

@@ -19,7 +19,8 @@ class ReportFixture : public testing::Test {
     const Expr n = program.Variable(Int32("n"));
     program.Start([&](Code& code) {
       code.For(n, 0, count - 1, [&] {
-        code.Write(trades, {n + 1, (n - n % 4) / 4 + 1, (n - n % 2) / 2 + 1, "bono"});
+        // A second run of the program finds them there.
+        code.Write(trades, {n + 1, (n - n % 4) / 4 + 1, (n - n % 2) / 2 + 1, "bono"}, [] {});
       });
     });
   }

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
+#include "platform/code_page.h"
 #include "platform/paths.h"
+#include "qz/base/language.h"
 #include "qz/base/native_files.h"
 #include "qz/base/text.h"
 
@@ -19,6 +23,16 @@ constexpr int kLastRotationNumber = 99;
 bool Names_File(const std::filesystem::path& path, const struct stat& file) {
   struct stat named {};
   return stat(path.c_str(), &named) == 0 && Is_Same_File(named, file);
+}
+
+// Every later write tries the file again, and says nothing more.
+void Tell_Unopened(const std::filesystem::path& path, int errorNumber) {
+  const std::string text = Localized_Format(
+      {"{}: sin registro: no se pudo abrir {}: {}\n", "{}: no log: {} could not be opened: {}\n",
+       "{}: sem registro: não se pôde abrir {}: {}\n"},
+      From_Utf8(program_invocation_short_name), From_Utf8(path.string()),
+      strerrordesc_np(errorNumber) != nullptr ? strerrordesc_np(errorNumber) : "?");
+  Write_Fully(STDERR_FILENO, To_Utf8(text));
 }
 
 }  // namespace
@@ -59,7 +73,11 @@ void LogFile::Flush() {
 WinError LogFile::OpenPath() {
   const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (writeThrough_ ? O_DSYNC : 0);
   descriptor_ = open(path_.c_str(), flags, kNewFileMode);
-  if (!IsOpen()) return Win_Error(errno, path_);
+  if (!IsOpen()) {
+    const int errorNumber = errno;
+    if (!std::exchange(toldUnopened_, true)) Tell_Unopened(path_, errorNumber);
+    return Win_Error(errorNumber, path_);
+  }
   if (lseek(descriptor_, 0, SEEK_END) == 0) startedEmpty_ = true;
   return WinError::None;
 }

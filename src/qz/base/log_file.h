@@ -26,7 +26,8 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
   ~LogFile() { Close(); }
 
-  // Creates the file when missing. Does nothing when it is open.
+  // Creates the file when missing. Does nothing when it is open. The first open that fails says so
+  // on standard error, with why: the program then runs without its log.
   WinError Open(std::string_view name, bool writeThrough);
   bool IsOpen() const { return descriptor_ >= 0; }
   void Close();
@@ -49,6 +50,8 @@ class LogFile {
   std::filesystem::path path_;
   bool writeThrough_ = false;
   bool rotationFailed_ = false;
+  // Its program has said on standard error that it has no log.
+  bool toldUnopened_ = false;
   std::atomic<int> descriptor_ = -1;
   std::atomic<bool> startedEmpty_ = false;
 };

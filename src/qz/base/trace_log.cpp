@@ -7,6 +7,7 @@
 
 #include "qz/base/clock.h"
 #include "qz/base/fatal.h"
+#include "qz/base/language.h"
 #include "qz/base/local_time.h"
 #include "qz/base/log_hooks.h"
 #include "qz/base/text.h"
@@ -20,6 +21,8 @@ constexpr std::uint32_t kAllDetails = 0xFFFF;
 constexpr std::size_t kSideBufferMargin = 4000;
 constexpr std::size_t kLongestSideLine = 120;
 constexpr std::chrono::seconds kLongestWaitAtExit{2};
+// The first errors say what went wrong; what follows is mostly what that brought about.
+constexpr std::size_t kKeptErrorTexts = 20;
 
 struct TraceState {
   std::atomic<std::uint32_t> details = kAllDetails;
@@ -32,6 +35,8 @@ struct TraceState {
   // Other threads' text waits here, so as not to break into a line of the main thread.
   LogChunk side;
   std::vector<bool> switchesBeforeForcing;
+  std::vector<std::string> errorTexts;  // the first kKeptErrorTexts
+  std::size_t errorTextsLeftOut = 0;
 };
 
 // Never destroyed: threads may log while the process exits.
@@ -208,10 +213,21 @@ ErrorLogging Get_Error_Logging() { return State().errorLogging; }
 
 void Set_Error_Logging(ErrorLogging state) { State().errorLogging = state; }
 
+// With the log's lock held.
+void Keep_Error_Text(std::string_view text) {
+  TraceState& state = State();
+  if (state.errorTexts.size() < kKeptErrorTexts) {
+    state.errorTexts.emplace_back(text);
+  } else {
+    ++state.errorTextsLeftOut;
+  }
+}
+
 void Log_Error(std::string_view text, std::uint16_t code) {
   if (Get_Error_Logging() == ErrorLogging::Off) return;
   const auto lock = Lock_Log();
   if (!lock) return;
+  Keep_Error_Text(text);
   if (code == 0) return Write_Forced({LogItem::Plain(text)});
   Write_Forced({LogItem::Plain(text), LogItem::Integer(code)});
   Add_Recent_Message(text, code);
@@ -221,6 +237,7 @@ void Log_Error_Value(std::string_view text, std::uint16_t value) {
   if (Get_Error_Logging() == ErrorLogging::Off) return;
   const auto lock = Lock_Log();
   if (!lock) return;
+  Keep_Error_Text(text);
   Log_Error_Record_Locked(text, value != 0);
   Add_Recent_Message(text, value);
   Write_Forced({LogItem::Bracketed(text), LogItem::Bracketed(value != 0 ? " V=" : ""),
@@ -230,6 +247,17 @@ void Log_Error_Value(std::string_view text, std::uint16_t value) {
 void Log_Error_Record_Locked(std::string_view text, bool record) {
   const auto lock = Lock_Log();
   if (lock && record && Log_Hooks().recordError) Log_Hooks().recordError(text);
+}
+
+std::vector<std::string> Logged_Error_Texts() {
+  const auto lock = Lock_Log();
+  if (!lock) return {};
+  std::vector<std::string> texts = State().errorTexts;
+  if (const std::size_t leftOut = State().errorTextsLeftOut; leftOut > 0) {
+    texts.push_back(Localized_Format(
+        {"... y {} errores más", "... and {} more errors", "... e mais {} erros"}, leftOut));
+  }
+  return texts;
 }
 
 void Log_Forced_Begin() {

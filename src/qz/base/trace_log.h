@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qz/base/log_item.h"
 
@@ -117,6 +118,12 @@ void Log_Error(std::string_view text, std::uint16_t code = 0);
 void Log_Error_Value(std::string_view text, std::uint16_t value);
 // Only "log_errores", and only when `record` is set.
 void Log_Error_Record_Locked(std::string_view text, bool record);
+
+// Any thread. The texts that Log_Error and Log_Error_Value have written in this process, the first
+// few of them, whether the log could be written or not: what a run that fails repeats on its
+// standard error, where its user or the schedule's mail reads it. The last line counts those left
+// out, when some were.
+std::vector<std::string> Logged_Error_Texts();
 
 // Everything written between the two reaches the file, and other threads' writing waits.
 void Log_Forced_Begin();

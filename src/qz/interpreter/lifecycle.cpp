@@ -1,6 +1,10 @@
 #include "qz/interpreter/lifecycle.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <thread>
 #include <utility>
@@ -195,6 +199,27 @@ void Runtime_Shutdown() {
   state.shuttingDown = false;
 }
 
+namespace {
+
+// What made a run fail is in the log, which its user at a terminal, or the schedule that mails
+// what a job writes, does not read.
+void Repeat_Errors_On_Standard_Error() {
+  std::string text;
+  for (const std::string& error : Logged_Error_Texts()) {
+    std::string_view rest = error;
+    while (!rest.empty()) {
+      const size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+      if (const std::string_view line = Trim_White(rest.substr(0, end)); !line.empty())
+        text += fmt::format("{}: {}\n", state.baseName, To_Utf8(line));
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+  }
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
 int Run_Application(const std::vector<std::string>& words) {
   Record_How_Started(words);
   Apply_Command_Line(words);
@@ -205,6 +230,7 @@ int Run_Application(const std::vector<std::string>& words) {
   Runtime_Shutdown();
   // A batch job that met an error must not pass for one that did its work.
   const bool failed = Errors_Ended_Procedures() || Background_Work_Failed();
+  if (failed) Repeat_Errors_On_Standard_Error();
   return Exit_Status_After_Signal(failed ? kExitAfterErrors : 0);
 }
 

@@ -133,7 +133,7 @@ void CsvRow::Append(const CsvRow& other) {
 }
 
 CsvFile::CsvFile(const std::string& path) : path_(path) {
-  Open_Side_File(file_, Native_Path(path), O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
+  error_ = Open_Side_File(file_, Native_Path(path), O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
   Trace("{} {}", path, file_.IsOpen() ? "Archivo abierto" : "Archivo no pudo ser abierto");
 }
 
@@ -156,21 +156,26 @@ void CsvFile::Write(std::string_view text) {
 }
 
 void CsvFile::Flush() {
-  if (file_.IsOpen() && Failed(file_.Write(unwritten_))) {
-    // Without its file the generator fails; with half of it, it would print half a report.
+  if (file_.IsOpen() && Failed(error_ = file_.Write(unwritten_))) {
+    // With half of its file the generator would print half a report.
     file_.Close();
     Remove_Path(path_);
   }
   unwritten_.clear();
 }
 
-void CsvFile::Close() {
+WinError CsvFile::Close() {
   Flush();
   file_.Close();
+  return error_;
 }
 
-void Report_Write_Description(const ReportDescription& description,
-                              const WorkDirectory& directory) {
+std::string Description_Path(const WorkDirectory& directory) {
+  return fmt::format("{}\\{}.xml", directory.path, directory.name);
+}
+
+WinError Report_Write_Description(const ReportDescription& description,
+                                  const WorkDirectory& directory) {
   std::string report = Element("nombre", Escape_Markup(directory.name)) +
                        Element("directorio", Escape_Markup(directory.path)) +
                        Element("nombreUnico", directory.unique);
@@ -184,8 +189,8 @@ void Report_Write_Description(const ReportDescription& description,
     blocks += Element("bloque", Entry_Elements(block));
   }
   if (!blocks.empty()) report += Element("bloques", blocks);
-  Replace_File(Native_Path(fmt::format("{}\\{}.xml", directory.path, directory.name)),
-               std::string(kXmlDeclaration) + Element("reporte", report));
+  return Replace_File(Native_Path(Description_Path(directory)),
+                      std::string(kXmlDeclaration) + Element("reporte", report));
 }
 
 }  // namespace kiv::rz

@@ -45,7 +45,8 @@ struct CsvRow {
   void Append(const CsvRow& other);
 };
 
-// What is written to a file that did not open is dropped.
+// What is written to a file that did not open, or after a write failed, is dropped; Error() says
+// why, and the file that failed is removed, as the generator would print half a report.
 class CsvFile {
  public:
   CsvFile() = default;
@@ -56,7 +57,10 @@ class CsvFile {
   void WriteHeader(const CsvRow& row);
   void WriteRow(const CsvRow& row);
   void ExtendLastRow(const CsvRow& row);
-  void Close();
+  // The first failure, from the open on.
+  WinError Close();
+  WinError Error() const { return error_; }
+  const std::string& Path() const { return path_; }
 
  private:
   void Write(std::string_view text);
@@ -64,6 +68,7 @@ class CsvFile {
 
   std::string path_;
   File file_;
+  WinError error_ = WinError::None;
   std::string unwritten_;
   bool hasHeader_ = false;
 };
@@ -86,6 +91,9 @@ struct ReportDescription {
   std::vector<DescriptionEntries> blocks;
 };
 
-void Report_Write_Description(const ReportDescription& description, const WorkDirectory& directory);
+// The path of the description, NAME.xml in the work folder.
+std::string Description_Path(const WorkDirectory& directory);
+WinError Report_Write_Description(const ReportDescription& description,
+                                  const WorkDirectory& directory);
 
 }  // namespace kiv::rz

@@ -1,6 +1,10 @@
 #include "rz/generator/generator_jobs.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <list>
@@ -37,6 +41,7 @@ constexpr int kNotStarted = 1;
 constexpr int kStillRunning = 259;
 constexpr int kEndedByTerminate = 128 + SIGTERM;
 constexpr size_t kLogStampLength = 20;
+constexpr size_t kLongestGeneratorErrors = 4096;
 
 constexpr std::string_view kDirectivesWithoutPreview[] = {
     "IMPRIMIR", "ARCHIVO_PDF", "ARCHIVO_HTML", "ARCHIVO_XLS", "ARCHIVO_XML", "ARCHIVO_TEXTO"};
@@ -141,19 +146,43 @@ int Await_Generator(Process generator, JobWindow window) {
   return kStillRunning;
 }
 
-int Report_Call_Generator(const QueuedJob& queued, const PrintOptions& options) {
+struct GeneratorOutcome {
+  int code = kNotStarted;
+  // What it wrote on its standard error, in Windows-1252: why it failed, which its log has only
+  // while the trace is on.
+  std::string errors;
+};
+
+// A file in memory, as the disk may be full.
+std::string Read_From_Start(const Descriptor& file) {
+  std::string text;
+  std::array<char, 4096> buffer;
+  for (off_t offset = 0;;) {
+    const ssize_t count = pread(file.Get(), buffer.data(), buffer.size(), offset);
+    if (count <= 0 || text.size() > kLongestGeneratorErrors) break;
+    text.append(buffer.data(), static_cast<size_t>(count));
+    offset += count;
+  }
+  return From_Utf8(text.substr(0, kLongestGeneratorErrors));
+}
+
+GeneratorOutcome Report_Call_Generator(const QueuedJob& queued, const PrintOptions& options) {
   const std::string program = System_Path_File("repgen.exe");
   const std::string argument = Generator_Argument(queued, options);
   Trace("Call RepGen {} \"{}\"", program, argument);
+  const Descriptor errors(memfd_create("repgen-errors", MFD_CLOEXEC));
   Command command;
   command.program = Native_Path(program);
   command.arguments = {To_Utf8(argument)};
   command.environment = {"QZ_REPORT_PASS=" + To_Utf8(queued.job.destination.password)};
+  command.errors = errors.Get();
   Process generator;
-  if (!Failed(generator.Start(command)))
-    return Await_Generator(std::move(generator), queued.window);
+  if (!Failed(generator.Start(command))) {
+    const int code = Await_Generator(std::move(generator), queued.window);
+    return {code, errors.IsOpen() ? Read_From_Start(errors) : std::string()};
+  }
   Trace("Error RepGen Process not created");
-  return kNotStarted;
+  return {};
 }
 
 void Report_Take_Print_Choice(PrintOptions& options, const WorkDirectory& directory) {
@@ -178,14 +207,17 @@ std::string Report_Read_Generator_Log(const WorkDirectory& directory) {
 void Run_Job(const QueuedJob& queued) {
   const GeneratorJob& job = queued.job;
   PrintOptions options = Report_Load_Print_Options(job.windowTitle);
-  const int code = Report_Call_Generator(queued, options);
+  const auto [code, errors] = Report_Call_Generator(queued, options);
   if (code == 0) {
+    if (!errors.empty()) Trace("RepGen {}", Trim_White(errors));
     Report_Take_Print_Choice(options, job.directory);
     Report_Save_Print_Options(job.windowTitle, options);
     return;
   }
   const std::string cause = Log_Is_On() ? Report_Read_Generator_Log(job.directory) : "";
   if (!cause.empty()) Trace("Error RepGen {}", cause);
+  // Whether the trace is on or not, the log says why, as the program's end repeats.
+  if (!errors.empty()) Log_Error(Trim_White(errors));
   // Unless it still shows the report, the generator has left its files for this.
   if (code != kStillRunning) Report_Remove_Work_Dir(job.directory);
   Log_Error(Localized_Format(kGeneratorFailed, job.directory.name), static_cast<uint16_t>(code));

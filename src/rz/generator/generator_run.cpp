@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "db/isam/commit.h"
+#include "qz/base/language.h"
 #include "qz/base/oem_text.h"
 #include "qz/base/text_compare.h"
+#include "qz/base/trace_log.h"
 #include "qz/interpreter/bound_files.h"
 #include "qz/interpreter/errors.h"
 #include "qz/interpreter/evaluate.h"
@@ -31,6 +33,15 @@ const std::map<ReportObjectKind, std::string_view> kFileSuffixes{
     {Title, "T"}, {PageTitle, "TP"}, {FirstPageTitle, "TPP"}, {Body, "C"},
     {Foot, "P"},  {PageFoot, "PP"},  {LastPageFoot, "PPU"},   {Block, "B"}};
 
+constexpr LocalText kFileNotWritten{"No se pudo escribir el archivo {} del reporte: {}",
+                                    "The report's file {} could not be written: {}",
+                                    "Não se pôde escrever o arquivo {} do relatório: {}"};
+
+struct FileFailure {
+  std::string path;
+  WinError error;
+};
+
 // One data file with what goes into it.
 struct BandData {
   CsvFile file;
@@ -44,13 +55,18 @@ class GeneratorRun : public ReportEngine {
  public:
   explicit GeneratorRun(GeneratorJob& job) : job_(job) {}
 
-  void Run(const std::vector<ObjectPtr>& bands) {
+  // The first file that could not be written, with why; none when all were.
+  std::optional<FileFailure> Run(const std::vector<ObjectPtr>& bands) {
     for (const ObjectPtr& band : bands) RunTopLevel(*band);
     for (auto& [kind, data] : singleRowBands_) {
       description_.bands[kind] = data.entries;
       CloseWithRow(data);
     }
-    Report_Write_Description(description_, job_.directory);
+    if (const WinError error = Report_Write_Description(description_, job_.directory);
+        Failed(error) && !failure_) {
+      failure_ = {Description_Path(job_.directory), error};
+    }
+    return failure_;
   }
 
   ControlCode RunBand(const ObjectDef& object) override {
@@ -76,7 +92,7 @@ class GeneratorRun : public ReportEngine {
                               .type = EntryType::Band});
     if (kind == Block) {
       RenderBlock(band, 0);
-      own.file.Close();
+      Close(own.file);
       description_.blocks.push_back(own.entries);
     } else if (kind == Body) {
       own.isBody = true;
@@ -101,9 +117,14 @@ class GeneratorRun : public ReportEngine {
     data.file.WriteRow(data.isBody && std::ranges::all_of(row.values, isEmpty) ? CsvRow{} : row);
   }
 
-  static void CloseWithRow(BandData& data) {
+  void CloseWithRow(BandData& data) {
     if (!data.blockDone) WriteRow(data, data.row);
-    data.file.Close();
+    Close(data.file);
+  }
+
+  void Close(CsvFile& file) {
+    if (const WinError error = file.Close(); Failed(error) && !failure_)
+      failure_ = {file.Path(), error};
   }
 
   void WriteHeaderAhead(const ObjectDef& band) {
@@ -209,6 +230,7 @@ class GeneratorRun : public ReportEngine {
   }
 
   GeneratorJob& job_;
+  std::optional<FileFailure> failure_;
   ReportDescription description_;
   std::map<ReportObjectKind, int> fileCounts_;
   // All the titles, or feet, of one kind share a row.
@@ -243,7 +265,13 @@ bool Run_Report_Generator(const ObjectDef& report) {
     return false;
   }
   job.directory = *directory;
-  GeneratorRun(job).Run(Report_Bands(report));
+  if (const std::optional<FileFailure> failure = GeneratorRun(job).Run(Report_Bands(report))) {
+    // The generator would make a report of what it finds, or of nothing.
+    Log_Error(Localized_Format(kFileNotWritten, failure->path, Win_Error_Text(failure->error)));
+    Report_Remove_Work_Dir(job.directory);
+    Raise_Runtime_Error(RuntimeError::GeneralFailure);
+    return false;
+  }
   Commit_Keyed_Files();
   Start_Generator_Job(std::move(job));
   return true;

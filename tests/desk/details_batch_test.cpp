@@ -1,0 +1,163 @@
+// The desk's end-of-day job as a batch run: started from a terminal or by a schedule that mails
+// what it writes, it says on its standard error why it failed, and it is done only once its report
+// is on the disk.
+#include <gmock/gmock.h>
+#include <sys/mount.h>
+
+#include <cmath>
+#include <regex>
+#include <sstream>
+
+#include "platform/file.h"
+
+#include "support/failing_files/failing_files.h"
+#include "support/locations.h"
+#include "support/programs/run.h"
+
+namespace kiv {
+namespace {
+
+// While it lives, the folder is a mount of itself that nobody may change, as a share that its user
+// may only read, whoever the user is.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
+    fs::create_directories(folder_);
+    mounted_ = mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    EXPECT_TRUE(mounted_ && mount(nullptr, folder_.c_str(), nullptr,
+                                  MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+        << folder_;
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+  ~ReadOnlyFolder() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+// An installation with the job and the report's template.
+class ClosingJob {
+ public:
+  ClosingJob() {
+    for (const char* files : {"cierre", "reportes"}) {
+      fs::copy(test::System_Directory() / files, installation_ / files,
+               fs::copy_options::recursive);
+    }
+  }
+
+  const test::Installation& Installation() const { return installation_; }
+  fs::path Pdf() const { return installation_ / "../datos/hoy/reportes/exportaciones/cierre.pdf"; }
+  std::string Log() const { return Read_Whole_File(installation_ / "qz.log").value_or(""); }
+
+  test::Outcome Run(std::vector<std::string> environment = {},
+                    std::vector<std::string> arguments = {}) const {
+    environment.push_back("DDIR=" + installation_.Directory().string());
+    arguments.insert(arguments.begin(), "cierre");
+    return test::Run_Command({.program = installation_ / "kiv",
+                              .arguments = std::move(arguments),
+                              .directory = installation_.Directory(),
+                              .environment = std::move(environment)});
+  }
+
+ private:
+  test::Installation installation_;
+};
+
+std::string Without_Accents(std::string text) {
+  for (const auto& [accented, plain] :
+       {std::pair{"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"}}) {
+    for (size_t at; (at = text.find(accented)) != text.npos;) text.replace(at, 2, plain);
+  }
+  return text;
+}
+
+// Each row's current yield is the coupon over the closing price, rounded to two decimals as a
+// reader computes it: 5.25 over 101.365 is 5.18, where cutting it gives 5.17.
+TEST(ClosingJob, RoundsEachBondsCurrentYield) {
+  const ClosingJob job;
+  const test::Outcome run = job.Run();
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string report = test::Run_Command({"pdftotext", {"-layout", job.Pdf(), "-"}}).output;
+  // Code, name, maturity, coupon, previous, close, change, yield.
+  static const std::regex kRow(
+      R"((\S+) .* (\d+\.\d\d) +\d+\.\d{3} +(\d+\.\d{3}) +-?\d+\.\d{3} +(\d+\.\d\d))");
+  int rows = 0;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch row;
+    if (!std::regex_search(line, row, kRow)) continue;
+    ++rows;
+    const double exact = std::stod(row[2]) * 100 / std::stod(row[3]);
+    EXPECT_EQ(row[4].str(), fmt::format("{:.2f}", std::round(exact * 100) / 100)) << line;
+  }
+  EXPECT_EQ(rows, 5) << report;
+}
+
+struct FailedJob {
+  const char* name;
+  std::vector<std::string> environment;
+  const char* cause;  // a regular expression for what its standard error and its log say
+};
+
+// A job whose report cannot be made, or does not reach the disk, fails, and says why where it was
+// run, as its log does. Without QZLOG nothing else is traced.
+TEST(ClosingJob, AJobWhoseReportIsNotOnTheDiskFailsAndSaysWhyOnStandardError) {
+  for (const FailedJob& failure : {
+           // The report's data folder, under ../datos, cannot be made.
+           FailedJob{"read-only data",
+                     {},
+                     "datos.hoy.reportes.cierre_p[0-9]+-[0-9a-f]+.*"
+                     "(could not be created|no se pudo crear)"},
+           // The generator cannot make the PDF.
+           FailedJob{"full disk", test::Uncreatable_Files("exportaciones"),
+                     "cierre\\.pdf.*(No space left on device|disco esta lleno)"},
+           // The PDF is written, but never reaches the disk.
+           FailedJob{"unsynced report", test::Unsyncable_Files("cierre.pdf"),
+                     "cierre\\.pdf.*Input/output error"},
+           // Nor does the description of the report in its data folder, written through a temporary
+           // file.
+           FailedJob{"unsynced description", test::Unsyncable_Files("cierre_p"),
+                     "cierre\\.xml.*Input/output error"},
+       }) {
+    SCOPED_TRACE(failure.name);
+    const ClosingJob job;
+    std::optional<ReadOnlyFolder> data;
+    if (failure.environment.empty()) data.emplace(job.Installation() / "../datos");
+    const test::Outcome run = job.Run(failure.environment);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_THAT(Without_Accents(run.errors), testing::ContainsRegex(failure.cause));
+    EXPECT_THAT(Without_Accents(run.errors), testing::ContainsRegex("(^|\n)cierre: "));
+    EXPECT_THAT(Without_Accents(job.Log()), testing::ContainsRegex(failure.cause));
+  }
+}
+
+// A job that ends well writes nothing on its standard error, and its PDF has reached the disk.
+TEST(ClosingJob, AJobThatEndsWellSaysNothingAndSyncsItsReport) {
+  const ClosingJob job;
+  const fs::path unsynced = job.Installation() / "unsynced.txt";
+  const test::Outcome run = job.Run(test::Unsynced_Data("cierre.pdf", unsynced));
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  ASSERT_TRUE(fs::exists(job.Pdf()));
+  EXPECT_EQ(test::Empty_Unsynced_Files(unsynced), 0);
+  EXPECT_GT(fs::file_size(job.Pdf()), 0);
+}
+
+// A log in a folder that is not there, as on a share that has not shown it yet: the program runs
+// without it, and says once, with why.
+TEST(ClosingJob, AProgramWithoutItsLogSaysSoOnceAndWhy) {
+  const ClosingJob job;
+  const fs::path log = job.Installation() / "registros/qz.log";
+  const test::Outcome run = job.Run({}, {"QZLOG=1", "QZLOGFILE=" + log.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_THAT(run.errors,
+              testing::ContainsRegex("^kiv: .*" + log.string() + ".*No such file or directory"));
+  EXPECT_EQ(std::ranges::count(run.errors, '\n'), 1) << run.errors;
+}
+
+}  // namespace
+}  // namespace kiv
