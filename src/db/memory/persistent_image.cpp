@@ -160,25 +160,29 @@ std::optional<std::vector<ImageEntry>> Entries_Of(std::string_view image, size_t
   return entries;
 }
 
+constexpr auto kSavePatience = std::chrono::seconds(10);
+
 struct HeldImage {
   kiv::File file;  // not open when there is no image, or when it cannot be opened
   WinError error = WinError::None;
+  bool busy = false;  // another save held it for longer than we wait
 };
 
 // Saves of one image take turns wherever the folder's locks reach: each holds the image that it
 // found in place until its own has taken that place. Open but not locked where the lock cannot be
-// had, as on a share that keeps no locks, or not in time.
+// had, as on a share that keeps no locks.
 HeldImage Hold_Image(const fs::path& path) {
-  constexpr auto kPatience = std::chrono::seconds(5);
   constexpr auto kPause = std::chrono::milliseconds(10);
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const auto deadline = std::chrono::steady_clock::now() + kSavePatience;
   for (;;) {
     HeldImage held;
     held.error = held.file.Open(path, O_RDONLY | O_NONBLOCK);
     if (held.error == WinError::FileNotFound || held.error == WinError::PathNotFound) return {};
     if (Failed(held.error)) return held;
     const WinError locked = held.file.LockExclusive();
-    if (locked == WinError::SharingViolation && std::chrono::steady_clock::now() < deadline) {
+    if (locked == WinError::SharingViolation) {
+      // Going on would race the other save, whose image may then take the place of this one.
+      if (std::chrono::steady_clock::now() >= deadline) return {.busy = true};
       std::this_thread::sleep_for(kPause);
       continue;
     }
@@ -294,7 +298,7 @@ const SeenRecord* FileMem::SeenInImage(RecordId id) const {
 bool FileMem::MergeSavedMeanwhile(std::string_view image, std::string& conflict) {
   const std::optional<std::vector<ImageEntry>> entries = Entries_Of(image, RecordLength());
   if (!entries) {
-    conflict = "it is not an image of this file";
+    conflict = "that image is not one of this file";
     return false;
   }
   const auto untouched = [&](const MemRecord* record, RecordId id) {
@@ -409,27 +413,35 @@ WinError FileMem::Save() {
   const fs::path path = Image_Path(file_);
   const HeldImage held = Hold_Image(path);
   struct stat status;
-  if (Failed(held.error) || (held.file.IsOpen() && fstat(held.file.Get(), &status) == 0 &&
-                             Stamp_Of(status) != imageStamp_)) {
+  if (held.busy || Failed(held.error) ||
+      (held.file.IsOpen() && fstat(held.file.Get(), &status) == 0 &&
+       Stamp_Of(status) != imageStamp_)) {
     std::string theirs;
-    WinError unread = held.error;
-    if (!Failed(unread)) unread = held.file.ReadAt(0, SIZE_MAX, theirs);
+    const WinError unread =
+        held.busy || Failed(held.error) ? held.error : held.file.ReadAt(0, SIZE_MAX, theirs);
     // As it was, should the other's changes not go with it.
     std::string ours;
     WriteImage([&](std::string bytes) { ours += bytes; });
-    std::string conflict;
-    if (Failed(unread)) conflict = fmt::format("it cannot be read, error {}", Number_Of(unread));
-    if (!conflict.empty() || !MergeSavedMeanwhile(theirs, conflict)) {
+    std::string why;
+    if (held.busy) {
+      why = fmt::format("another program has been saving the image for more than {} s",
+                        kSavePatience.count());
+    } else if (Failed(unread)) {
+      why = fmt::format("the image cannot be read, error {}", Number_Of(unread));
+    } else if (std::string conflict; !MergeSavedMeanwhile(theirs, conflict)) {
+      why = fmt::format("another program saved the image after this open loaded it, and {}",
+                        conflict);
+    }
+    if (!why.empty()) {
       const KeptCopy copy = Keep_Damaged_Copy(path, ours);
       const std::string kept =
           Failed(copy.error) ? fmt::format("they could not be kept aside, error {}, and are lost",
                                            Number_Of(copy.error))
                              : fmt::format("they are kept as {}", Program_Path(copy.path));
-      Log_Force_Line(fmt::format(
-          "Table {}, (save) another program saved the image after this open loaded it, and {}: "
-          "the image stays as that program left it, and the {} records of this open are not in "
-          "it; {}",
-          file_.Name(), conflict, count_, kept));
+      Log_Force_Line(
+          fmt::format("Table {}, (save) {}: the image stays as it is, and the {} "
+                      "records of this open are not in it; {}",
+                      file_.Name(), why, count_, kept));
       return WinError::SharingViolation;
     }
   }

@@ -306,6 +306,40 @@ TEST_F(TwoPrograms, AReaderInBetweenChangesNothing) {
   EXPECT_THAT(Counted(), ElementsAre(std::to_string(kRecords + 1)));
 }
 
+// A save that takes long, as on a slow share, holds the image: a close that cannot wait for it
+// does not race it, whose image would then take the place of its own.
+TEST_F(TwoPrograms, ASaveThatHoldsTheImageTooLongIsNotRaced) {
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  Balances first("uno");
+  first.program.Start([&](Code& code) {
+    code.Open(first.file);
+    first.Add(code, kRecords + 1, kRecords + 1, "uno");
+    code.Close(first.file);
+    code.Print("closed");
+  });
+  // Stopped in its save, once its new image is on the disk and before it is put in place.
+  const auto stopped = installation.Start(
+      first.program, {.environment = test::Stopped_After_Sync("persistentes_s/.kiv-")});
+  ASSERT_TRUE(Stopped(*stopped)) << stopped->Log();
+  const test::RunResult other = RunOther([&](Balances& balances, Code& code) {
+    balances.Add(code, kRecords + 2, kRecords + 2, "otro");
+  });
+  EXPECT_NE(other.exitCode, 0);
+  EXPECT_THAT(other.printed, IsEmpty());
+  EXPECT_THAT(other.log, HasSubstr("[Error:The file could not be closed [saldos, 32]"));
+  EXPECT_THAT(other.log, HasSubstr("Table saldos, (save) another program has been saving the "
+                                   "image for more than 10 s: the image stays as it is, and the "
+                                   "301 records of this open are not in it; they are kept as "));
+  kill(stopped->Handle().Id(), SIGCONT);
+  const test::RunResult closed = stopped->Finish();
+  EXPECT_THAT(closed.printed, ElementsAre("closed")) << closed.log;
+
+  EXPECT_THAT(Counted(), ElementsAre(std::to_string(kRecords + 1)));
+  const std::vector<fs::path> copies = test::Kept_Copies(installation / kFolder, "saldos");
+  ASSERT_EQ(copies.size(), 1U);
+  EXPECT_THAT(test::Read_File(copies[0]), HasSubstr("otro"));
+}
+
 // What both did to one record, or to one key.
 struct Clash {
   std::string_view name;
@@ -357,7 +391,7 @@ TEST_P(ClashingPrograms, KeepTheImageOfTheFirstAndTheOtherAside) {
   EXPECT_THAT(closed.log, HasSubstr("Table saldos, (save) another program saved the image after "
                                     "this open loaded it, and "));
   EXPECT_THAT(closed.log, HasSubstr(clash.reason));
-  EXPECT_THAT(closed.log, HasSubstr("the image stays as that program left it, and the "));
+  EXPECT_THAT(closed.log, HasSubstr("the image stays as it is, and the "));
   EXPECT_THAT(closed.log, HasSubstr(" records of this open are not in it; they are kept as "
                                     "persistentes_s\\saldos.damaged-"));
   EXPECT_TRUE(test::Read_File(Image()) == saved);
