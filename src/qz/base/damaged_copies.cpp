@@ -142,7 +142,8 @@ KeptCopy Keep(const fs::path& original, const Source& source) {
     copy.path =
         original.parent_path() / (attempt == 1 ? stem : fmt::format("{}-{}", stem, attempt));
     if (Rename_Without_Replacing(draft, copy.path)) {
-      Sync_Folder_Of(copy.path);
+      // Until its folder has reached the disk, a power cut may take the copy's name back.
+      copy.error = Sync_Folder_Of(copy.path);
       Prune_Copies(original, copy.path);
       return copy;
     }

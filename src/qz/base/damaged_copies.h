@@ -11,6 +11,8 @@ namespace kiv {
 
 struct KeptCopy {
   fs::path path;  // also when the copy failed: the name that was tried
+  // Also where the copy is there but its folder could not be synced, so that a power cut may lose
+  // it: nothing may replace the original yet.
   WinError error = WinError::None;
 };
 

@@ -191,6 +191,21 @@ TEST_F(ImageSaves, AFolderThatCannotBeSyncedFailsTheClose) {
   EXPECT_THAT(Counted(), ElementsAre(std::to_string(kRecords + 5)));
 }
 
+// A damaged image's copy whose folder cannot be synced may be gone after a power cut: the image
+// stays, as it does when no copy can be made.
+TEST_F(ImageSaves, ADamagedImageWhoseCopyMayNotStayIsLeftAsItIs) {
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  std::string damaged = test::Read_File(Image());
+  damaged.resize(damaged.size() - 10);
+  test::Write_File(Image(), damaged);
+  const test::RunResult result =
+      installation.Run(counting.program, {.environment = test::Unsyncable_Folders(kFolder)});
+  EXPECT_THAT(result.printed, ElementsAre(std::to_string(kRecords - 1)));
+  EXPECT_THAT(result.log, HasSubstr("it could not be kept aside, error 1117, so no close "
+                                    "replaces it"));
+  EXPECT_TRUE(test::Read_File(Image()) == damaged);
+}
+
 // Two programs over one image, each of which loaded it before the other saved.
 class TwoPrograms : public ImageSaves {
  protected:
