@@ -184,8 +184,14 @@ WinError Add_Move_Mark(const File& file, const fs::path& path, MoveMarks& marks,
   if (added.from.size() > MoveMarks::kKept) added.from.resize(MoveMarks::kKept);
 
   File side;
-  WinError opened = Open_Side_File(side, Marks_Of(path), O_RDWR | O_CREAT | O_EXCL);
-  if (opened == WinError::AlreadyExists) opened = Open_Side_File(side, Marks_Of(path), O_RDWR);
+  // Made new, or else taken as it is: one that another program removes in between is made again.
+  WinError opened = WinError::AlreadyExists;
+  for (int attempt = 0; attempt < 3 && opened == WinError::AlreadyExists; ++attempt) {
+    opened = Open_Side_File(side, Marks_Of(path), O_RDWR | O_CREAT | O_EXCL);
+    if (opened != WinError::AlreadyExists) break;
+    opened = Open_Side_File(side, Marks_Of(path), O_RDWR);
+    if (opened == WinError::FileNotFound) opened = WinError::AlreadyExists;
+  }
   if (Failed(opened)) return Refuse(path, "cannot be written", opened);
   // Whoever may read or write the file may read or write its marks: they take its group too, as
   // the user who makes them may be another member of the group that shares the file. So does an
