@@ -105,13 +105,13 @@ WindowState Decode_Window_State(std::string_view bytes) {
   return state;
 }
 
-Rect Fit_To_Monitor(const Rect& window, const Monitor& nearest) {
-  Rect fitted = window;
-  if (nearest.primary && fitted.top < nearest.bounds.top) {
-    fitted = fitted.MovedBy(0, nearest.bounds.top - fitted.top);
-  }
-  if (fitted.Meets(nearest.workArea)) return fitted;
-  return Rect::At(nearest.workArea.TopLeft(), window.Extent());
+Rect Fit_To_Monitor(const Rect& window, const Monitor& nearest, bool keepsTop) {
+  const int shift =
+      nearest.primary && window.top < nearest.bounds.top ? nearest.bounds.top - window.top : 0;
+  Rect fitted = window.MovedBy(0, shift);
+  if (!fitted.Meets(nearest.workArea))
+    fitted = Rect::At(nearest.workArea.TopLeft(), window.Extent());
+  return keepsTop ? fitted.MovedBy(0, -shift) : fitted;
 }
 
 Rect Place_By_Compass(const Rect& reference, const Rect& window, std::string_view compass) {

@@ -54,8 +54,10 @@ std::string Encode_Window_State(const WindowState& state);
 // Missing bytes read as zeros.
 WindowState Decode_Window_State(std::string_view bytes);
 
-// Brings a window whose title bar is above the primary monitor, or that is on none, into view.
-Rect Fit_To_Monitor(const Rect& window, const Monitor& nearest);
+// Brings a window whose title bar is above the primary monitor, or that is on none, into view. A
+// window that keeps its top, as one that holds a ticker band may hang above the screen, goes up
+// again by as much as it was moved down.
+Rect Fit_To_Monitor(const Rect& window, const Monitor& nearest, bool keepsTop = false);
 
 // "A-B": A is a point of the reference and B the side of that point on which the window lies, each
 // one of N, NO, NE, S, SO, SE, O, E and C. Without both parts the window stays where it is.

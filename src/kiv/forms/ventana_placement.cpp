@@ -26,9 +26,9 @@ Size Usable_Size_Of(const Rect& stored) {
   return {stored.Width() - frame.width, stored.Height() - frame.height};
 }
 
-Point Visible_Position(Point position, Size usable) {
+Point Visible_Position(Point position, Size usable, bool keepsTop) {
   const Rect rect = Stored_Rect(position, usable);
-  return Fit_To_Monitor(rect, Nearest_Monitor(rect)).TopLeft();
+  return Fit_To_Monitor(rect, Nearest_Monitor(rect), keepsTop).TopLeft();
 }
 
 bool Is_Minimized(ShowCommand show) {
@@ -80,7 +80,7 @@ void Ventana::TakeInitialGeometry(Point definedPosition,
   if (!stored && popupPlacement_.kind == PlacementKind::None && !IsAppBar() && GivesNoPosition()) {
     position = CentredOnOwner(size);
   }
-  if (!IsAppBar()) position = Visible_Position(position, size);
+  if (!IsAppBar()) position = Visible_Position(position, size, HasTickers());
 
   if (popupPlacement_.kind != PlacementKind::None) {
     const Size frame = FrameExtents();
@@ -171,7 +171,7 @@ bool Ventana::RestoreState(const WindowState& state, bool hidden) {
   endResult_ = state.endResult;
   acceptArgument_ = state.acceptArgument;
 
-  move(To_QPoint(Visible_Position(state.normal.TopLeft(), size)));
+  move(To_QPoint(Visible_Position(state.normal.TopLeft(), size, HasTickers())));
   ResizeUsableArea(size);
   if (hidden) {
     ShowWindow(ShowCommand::Hide);
