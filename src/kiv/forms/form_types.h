@@ -26,6 +26,8 @@ inline constexpr int kZOrderAboveProgram = 2;
 enum class Exchange { Load, Save };
 enum class Redisplayed { No, Yes, AndRedrawn };
 enum class Side { Right, Left };
+// What Ventana::SystemMenuLimit takes from the window's frame.
+enum class MenuLimit { Maximize = 1, Minimize = 2, Size = 3, Close = 4 };
 
 inline constexpr int32_t kNoLabel = -1;
 

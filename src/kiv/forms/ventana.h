@@ -161,6 +161,8 @@ class Ventana : public QWidget, public MessageTarget {
   bool IsHeightResizable() const { return heightResizable_; }
   // The form becomes resizable exactly when a shown control wants that.
   void UpdateSizingStyle();
+  // Takes the button, or the sizing frame, away from the window's frame.
+  void SystemMenuLimit(MenuLimit limit);
 
   void AdjustHeightForTicker(bool doubled, int bandHeight, bool hide);
   int HiddenTickerHeight() const { return hiddenTickerHeight_; }

@@ -170,6 +170,23 @@ void Ventana::UpdateSizingStyle() {
   UpdateSizeLimits();
 }
 
+void Ventana::SystemMenuLimit(MenuLimit limit) {
+  if (limit == MenuLimit::Size) {
+    hasSizingFrame_ = false;
+    return UpdateSizeLimits();
+  }
+  const Qt::WindowType hint = limit == MenuLimit::Maximize   ? Qt::WindowMaximizeButtonHint
+                              : limit == MenuLimit::Minimize ? Qt::WindowMinimizeButtonHint
+                                                             : Qt::WindowCloseButtonHint;
+  // The window's own flags change without hiding it, as the widget's would.
+  if (QWindow* window = windowHandle()) {
+    window->setFlag(hint, false);
+    overrideWindowFlags(window->flags());
+  } else {
+    setWindowFlag(hint, false);
+  }
+}
+
 void Ventana::AdjustHeightForTicker(bool doubled, int bandHeight, bool hide) {
   const int change = !hide ? bandHeight : (doubled ? -2 * bandHeight : -bandHeight);
   hiddenTickerHeight_ = hide ? bandHeight : 0;
