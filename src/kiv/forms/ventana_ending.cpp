@@ -206,6 +206,13 @@ void Ventana::PopupMenuAtAnchor(Point at, int32_t anchorLabel) {
   if (menu_ == nullptr) return Destroy_Window_Object(windowObject_);
   popupRunning_ = true;
 
+  // The menu shows over the program's form, even while another program is in front.
+  if (Ventana* front = Active_Ventana() ? Active_Ventana() : Main_Ventana()) {
+    if (Active_Window() != front->Handle()) Set_Active_Window(front->Handle());
+    if (!IsAlive()) return;
+    if (front->IsAlive()) front->raise();
+  }
+
   // A record block remembers its record, which may be gone by the time an item is chosen.
   const DisplayBindingPtr labelled = Find_Display_Binding(anchorLabel);
   WindowHandle anchor = labelled ? labelled->window : Focus_Window();
