@@ -144,7 +144,9 @@ class FileMem {
   // since this open loaded the image is merged into it first. A failure leaves the earlier image
   // whole, or, where only the sync of its folder failed, the new one in place that a power cut may
   // take back; SharingViolation when another program changed the records that this open changed
-  // too: its image stays, and this open's is kept aside. Each failure is logged.
+  // too: its image stays, and this open's is kept aside. An open that found an image that it could
+  // neither read nor keep aside saves nothing, and fails when it changed the records. Each failure
+  // is logged.
   WinError Save();
   void ArmSave() { saved_ = false; }
 
@@ -159,6 +161,8 @@ class FileMem {
   // Of the image on the disk, as this open last read or wrote it.
   void NoteImageRecords();
   const SeenRecord* SeenInImage(RecordId id) const;
+  // Whether the records differ from those of the image as this open last read or wrote it.
+  bool ChangedSinceImage() const;
   // The image's bytes, a piece at a time.
   void WriteImage(const std::function<void(std::string)>& put) const;
   // Whether the record buffer's value of a unique key is taken, by what number (duplicate_).
@@ -182,9 +186,9 @@ class FileMem {
   const size_t keyCount_;
   bool persistent_;
   bool saved_ = false;
-  // The image on disk holds records that this open has not, and that are kept nowhere else: it
+  // Why the image on disk holds records that this open has not, and that are kept nowhere else: it
   // could not be read, or it was damaged and could not be kept aside. No save replaces it.
-  bool imageKept_ = false;
+  WinError imageKept_ = WinError::None;
   // The image as this open last read or wrote it: where it lay on the disk (none when there was
   // none), and its records by id.
   std::optional<ImageStamp> imageStamp_;

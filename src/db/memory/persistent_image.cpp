@@ -91,9 +91,10 @@ std::optional<ImageEntry> Read_Entry(ByteReader& reader, size_t recordLength, Im
 }
 
 // Always written, whatever the trace letters: records that did not load are only in the copy, or,
-// when no copy could be made, only in the image, which then stays. False in that case.
-bool Report_Damaged_Image(const RecordFile& file, const fs::path& image, std::string_view bytes,
-                          ImageFault fault, uint32_t loaded, std::optional<uint32_t> announced) {
+// when no copy could be made, only in the image, which then stays. The copy's failure in that case.
+WinError Report_Damaged_Image(const RecordFile& file, const fs::path& image, std::string_view bytes,
+                              ImageFault fault, uint32_t loaded,
+                              std::optional<uint32_t> announced) {
   const KeptCopy copy = Keep_Damaged_Copy(image, bytes);
   const std::string kept =
       Failed(copy.error)
@@ -105,7 +106,7 @@ bool Report_Damaged_Image(const RecordFile& file, const fs::path& image, std::st
   Log_Force_Line(fmt::format("Table {}, (load) image {} is damaged ({}): {} of {} records read; {}",
                              file.Name(), Program_Path(image), Fault_Text(fault), loaded, of,
                              kept));
-  return !Failed(copy.error);
+  return copy.error;
 }
 
 void Report_Difference(std::string_view table, const ImageEntry& entry, uint32_t crc) {
@@ -214,7 +215,7 @@ void FileMem::Load() {
   if (Failed(error)) {
     if (error == WinError::FileNotFound || error == WinError::PathNotFound) return;
     // Starting empty keeps the open working; saving that would lose the image for good.
-    imageKept_ = true;
+    imageKept_ = error;
     Log_Force_Line(fmt::format(
         "Table {}, (load) image {} cannot be read (error {}): the file starts empty, and no close "
         "replaces the image",
@@ -230,14 +231,14 @@ void FileMem::Load() {
   const uint32_t writer = reader.U32();
   reader.Skip(kHeaderReserve);
   if (!reader.Ok()) {
-    imageKept_ = !Report_Damaged_Image(file_, path, image, ImageFault::HeaderCut, 0, std::nullopt);
+    imageKept_ = Report_Damaged_Image(file_, path, image, ImageFault::HeaderCut, 0, std::nullopt);
     return;
   }
   if (version < kVersion || recordLength != RecordLength()) {
     Trace(LogDetailFlags::Files,
           "File saved with different len or version {} Previous {} Actual   {} starting as empty.",
           file_.Name(), recordLength, RecordLength());
-    imageKept_ = !Report_Damaged_Image(file_, path, image, ImageFault::OtherLayout, 0, announced);
+    imageKept_ = Report_Damaged_Image(file_, path, image, ImageFault::OtherLayout, 0, announced);
     return;
   }
 
@@ -276,7 +277,7 @@ void FileMem::Load() {
       Renumber(record, NextRecordNumber());
   }
   if (fault != ImageFault::None)
-    imageKept_ = !Report_Damaged_Image(file_, path, image, fault, count_, announced);
+    imageKept_ = Report_Damaged_Image(file_, path, image, fault, count_, announced);
   NoteImageRecords();
 }
 
@@ -287,6 +288,14 @@ void FileMem::NoteImageRecords() {
     if (record.live) imageRecords_.push_back({record.id, Digest_Of(record.Bytes())});
   }
   std::ranges::sort(imageRecords_, {}, &SeenRecord::id);
+}
+
+bool FileMem::ChangedSinceImage() const {
+  if (count_ != imageRecords_.size()) return true;
+  return std::ranges::any_of(slots_, [&](const MemRecord& record) {
+    const SeenRecord* seen = record.live ? SeenInImage(record.id) : nullptr;
+    return record.live && (seen == nullptr || seen->digest != Digest_Of(record.Bytes()));
+  });
 }
 
 // Null when the image held no record of that id.
@@ -402,12 +411,13 @@ bool FileMem::MergeSavedMeanwhile(std::string_view image, std::string& conflict)
 
 WinError FileMem::Save() {
   if (!persistent_ || std::exchange(saved_, true)) return WinError::None;
-  if (imageKept_) {
+  if (Failed(imageKept_)) {
     Log_Force_Line(
         fmt::format("Table {}, (save) the image is left as the open found it; the {} "
                     "records of this open are not saved",
                     file_.Name(), count_));
-    return WinError::None;
+    // An open that changed nothing loses nothing.
+    return ChangedSinceImage() ? imageKept_ : WinError::None;
   }
 
   const fs::path path = Image_Path(file_);

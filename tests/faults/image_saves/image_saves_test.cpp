@@ -191,6 +191,29 @@ TEST_F(ImageSaves, AFolderThatCannotBeSyncedFailsTheClose) {
   EXPECT_THAT(Counted(), ElementsAre(std::to_string(kRecords + 5)));
 }
 
+// An image that cannot be read stays as it is, so what an open changes is not saved: a close that
+// would drop a change is told so, one that changed nothing is not.
+TEST_F(ImageSaves, AnImageThatNoCloseReplacesFailsTheCloseThatChangedTheFile) {
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  const std::string earlier = test::Read_File(Image());
+  Balances branch("rama");
+  branch.program.Start([&](Code& code) {
+    code.Open(branch.file);
+    branch.Add(code, kRecords + 1, kRecords + 1, "rama");
+    code.Close(branch.file, [&] { code.Print(Join({"CLOSE FAILED: ", branch.last})); });
+  });
+  const test::RunResult result =
+      installation.Run(branch.program, {.environment = test::Unreadable_File(Image())});
+  EXPECT_THAT(result.printed,
+              ElementsAre(AllOf(HasSubstr("CLOSE FAILED: "),
+                                HasSubstr("The file could not be closed [saldos, 1117]"))))
+      << result.log;
+  EXPECT_THAT(result.log, HasSubstr("Table saldos, (save) the image is left as the open found "
+                                    "it; the 1 records of this open are not saved"));
+  EXPECT_TRUE(test::Read_File(Image()) == earlier);
+  EXPECT_THAT(Counted(), ElementsAre(std::to_string(kRecords)));
+}
+
 // A damaged image's copy whose folder cannot be synced may be gone after a power cut: the image
 // stays, as it does when no copy can be made.
 TEST_F(ImageSaves, ADamagedImageWhoseCopyMayNotStayIsLeftAsItIs) {
