@@ -182,8 +182,10 @@ TEST_F(KeyedFile, WrongEntriesAreFoundByTheCheckAndMendedByTheReadThatMeetsThem)
   ASSERT_EQ(bonds.Close(), None);
   Tamper("bonos.dat", "DELETE FROM entries WHERE index_number = 2 AND serial = 2");
   ASSERT_EQ(bonds.Open(), None);
-  EXPECT_EQ(Verify_Keyed_File(bonds.file), 1);
+  // The second key holds one record fewer than the first, and than the file counts.
+  EXPECT_EQ(Verify_Keyed_File(bonds.file), 2);
   EXPECT_THAT(Logged(), HasSubstr("entre la clave anterior (4) y la clave 2. (3)"));
+  EXPECT_THAT(Logged(), HasSubstr("La clave 2 tiene 3 registros y el archivo cuenta 4"));
 
   ASSERT_EQ(bonds.Close(), None);
   Tamper("bonos.dat", "UPDATE entries SET serial = 2 WHERE index_number = 1 AND serial = 1");

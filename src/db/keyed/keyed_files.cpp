@@ -15,6 +15,9 @@ constexpr std::string_view kNoFirstRecord = "No se puede ubicar al inicio de la 
 constexpr std::string_view kNoNextRecord = "Error al leer siguiente registro al {} de la clave {}";
 constexpr std::string_view kCountsDiffer =
     "Hay diferente número de registros entre la clave anterior ({}) y la clave {}. ({})";
+constexpr std::string_view kKeyAndCountDiffer =
+    "La clave {} tiene {} registros y el archivo cuenta {}";
+constexpr std::string_view kRecordsAndCountDiffer = "El archivo tiene {} registros y cuenta {}";
 
 // These are in Spanish whatever the language.
 template <typename... Numbers>
@@ -117,21 +120,46 @@ isam::Code KeyedStorage::WalkIndex(int index, uint32_t& count, int& problems) {
   return first;
 }
 
+// Each key's entries against the one before, and against the count that the file keeps; the
+// records themselves, walked by their serials, against that count too. Entries that a disk put back
+// from before the last changes agree among the keys, but not with the count.
 int KeyedStorage::CheckKeys() {
   const Excursion excursion(Engine());
   int problems = 0;
-  std::optional<uint32_t> earlierCount;
-  for (int index = 1; index <= std::ssize(File().Def().keys); ++index) {
+  std::optional<uint32_t> counted;
+  if (uint32_t count = 0;
+      !Failed(set_.Call("COUNT", KeyedSet::Retry::WhileBusy,
+                        [&](isam::FileSet& engine) { return engine.CountRecords(count); }))) {
+    counted = count;
+  }
+  const auto walked = [&](int index) -> std::optional<uint32_t> {
     uint32_t count = 0;
-    if (const isam::Code first = WalkIndex(index, count, problems); Failed(first)) {
+    const isam::Code first = WalkIndex(index, count, problems);
+    if (first == isam::Code::NotFound) return 0;
+    if (Failed(first)) return std::nullopt;
+    return count;
+  };
+
+  std::optional<uint32_t> earlierCount;
+  const int keys = static_cast<int>(std::ssize(File().Def().keys));
+  for (int index = 1; index <= keys; ++index) {
+    const std::optional<uint32_t> count = walked(index);
+    if (!count || *count == 0) {
       // An empty file has no first record on any key; one that cannot be read is a problem on each.
-      if (earlierCount || first != isam::Code::NotFound)
-        Report_Key_Problem(problems, kNoFirstRecord, index);
-      continue;
+      if (earlierCount || !count) Report_Key_Problem(problems, kNoFirstRecord, index);
+      if (!count) continue;
     }
-    if (earlierCount && count != earlierCount)
-      Report_Key_Problem(problems, kCountsDiffer, *earlierCount, index, count);
-    earlierCount = count;
+    if (counted && *count != *counted)
+      Report_Key_Problem(problems, kKeyAndCountDiffer, index, *count, *counted);
+    if (*count == 0) continue;
+    if (earlierCount && *count != earlierCount)
+      Report_Key_Problem(problems, kCountsDiffer, *earlierCount, index, *count);
+    earlierCount = *count;
+  }
+  // The last index is the records' own, by their serials.
+  if (const std::optional<uint32_t> records = walked(keys + 1);
+      records && counted && *records != *counted) {
+    Report_Key_Problem(problems, kRecordsAndCountDiffer, *records, *counted);
   }
   return problems;
 }
