@@ -30,16 +30,17 @@ release:
 	@$(PACKAGES) build
 	$(call build,release)
 
-# After the tests, whether they passed or not: none of them may have left a file of the build open
-# to every user.
+# Once the tests have passed: none of them may have left a file of the build open to every user.
 test: release
 	@$(PACKAGES) test
-	$(CTEST) --test-dir build/release; status=$$?; tools/check-build-modes build/release && exit $$status
+	$(CTEST) --test-dir build/release
+	tools/check-build-modes build/release
 
 sanitize:
 	@$(PACKAGES) build test
 	$(call build,sanitize)
-	$(CTEST) --test-dir build/sanitize; status=$$?; tools/check-build-modes build/sanitize && exit $$status
+	$(CTEST) --test-dir build/sanitize
+	tools/check-build-modes build/sanitize
 
 bench: release
 	@$(PACKAGES) test bench
