@@ -2,7 +2,10 @@
 
 #include "kiv/grid/vargrd.h"
 
+#include <fmt/format.h>
+#include <QCursor>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -34,8 +37,16 @@ C_VARGRD::C_VARGRD(QWidget* parent, int controlId, GridOwner& owner)
       NoteUserActivity();
       ScrollTo(verticalBar_->value(), horizontalBar_->value());
     });
+    connect(bar, &QScrollBar::sliderMoved, this, [this, bar](int value) {
+      const std::string hint = bar == verticalBar_ ? OnVScrollHint(value) : OnHScrollHint(value);
+      QToolTip::showText(QCursor::pos(), To_QString(hint), bar);
+    });
+    connect(bar, &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
   }
 }
+
+std::string C_VARGRD::OnVScrollHint(int64_t row) { return fmt::format("VSRow:{}", row); }
+std::string C_VARGRD::OnHScrollHint(int column) { return fmt::format("Col:{}", column); }
 
 int C_VARGRD::BindColumn(int segment) {
   rows_.BindColumn(segment);

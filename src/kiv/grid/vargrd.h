@@ -130,6 +130,11 @@ class C_VARGRD : public QWidget, public MessageTarget {
   void PostRowSync();
   void NoteUserActivity();
 
+  // While the user drags a bar's thumb, a hint beside the pointer names the top row, or the first
+  // column, that the table will show.
+  static std::string OnVScrollHint(int64_t row);
+  static std::string OnHScrollHint(int column);
+
   // In ascending order. Without a selection of several, the current row.
   std::vector<int> SelectedRows() const;
   // The selected records of one segment, in the order of their rows.
