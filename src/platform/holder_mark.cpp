@@ -299,9 +299,9 @@ std::optional<HolderMark> HolderMark::Take(const fs::path& file) {
     fs::path path = Mark_Prefix(file);
     path += Random_Suffix();
     File mark;
-    if (const WinError error = mark.Open(path, O_RDWR | O_CREAT | O_EXCL, kMarkMode);
+    if (const WinError error = Open_Side_File(mark, path, O_RDWR | O_CREAT | O_EXCL, kMarkMode);
         Failed(error)) {
-      if (error == WinError::FileExists) continue;
+      if (error == WinError::AlreadyExists) continue;
       return std::nullopt;
     }
     // A mark that a user's umask kept from the others would leave them blind to this holder. What
