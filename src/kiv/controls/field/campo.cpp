@@ -113,9 +113,7 @@ CVentanaControlCampo::CVentanaControlCampo(ControlSite site, FieldRole role)
     : CVentanaControl(std::move(site)), role_(role) {}
 
 // A form that closes takes its field's focus without a word.
-CVentanaControlCampo::~CVentanaControlCampo() {
-  if (entered_) Give_Back_Caret_Blink_Time();
-}
+CVentanaControlCampo::~CVentanaControlCampo() { GiveBackCaretBlinkTime(); }
 
 // --- Creation
 

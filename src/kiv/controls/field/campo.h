@@ -37,9 +37,6 @@ struct ExchangeResult {
   int Number() const { return error != RuntimeError::None ? static_cast<int>(error) : refused; }
 };
 
-// The caret's blink time as it was before the field that has the focus took it.
-void Give_Back_Caret_Blink_Time();
-
 class CVentanaControlCampo : public CVentanaControl, private EditHost {
  public:
   explicit CVentanaControlCampo(ControlSite site, FieldRole role = FieldRole::Form);
@@ -153,6 +150,8 @@ class CVentanaControlCampo : public CVentanaControl, private EditHost {
   void EditChanged() override;
   void Beep() override;
   void SetCaretBlinkTime(std::chrono::milliseconds time) override;
+  // The blink time as it was before this field took the focus, also when its form closes.
+  void GiveBackCaretBlinkTime();
   std::optional<std::string> ReadClipboard() override;
   void WriteClipboard(std::string_view text) override;
   bool TracksChanges() override;
@@ -195,8 +194,10 @@ class CVentanaControlCampo : public CVentanaControl, private EditHost {
   bool stepped_ = false;
   bool busy_ = false;
   bool pastesSelection_ = false;  // the middle button takes the selection, not the clipboard
-  bool entered_ = false;          // from the start of focus-in to the start of focus-out
-  bool interrupted_ = false;      // the focus left for another window, in the middle of typing
+  bool entered_ = false;
+  bool holdsBlinkTime_ = false;  // the blink time is this field's, until it gives it back // from
+                                 // the start of focus-in to the start of focus-out
+  bool interrupted_ = false;  // the focus left for another window, in the middle of typing
   bool incomplete_ = false;
   std::string loadedText_;     // the edit's, after the last load
   std::string displayedText_;  // the data item's, at the last load

@@ -22,7 +22,8 @@ std::optional<std::chrono::milliseconds> blinkTimeBeforeEntry;
 
 }  // namespace
 
-void Give_Back_Caret_Blink_Time() {
+void CVentanaControlCampo::GiveBackCaretBlinkTime() {
+  if (!std::exchange(holdsBlinkTime_, false)) return;
   if (blinkTimeBeforeEntry) Set_Caret_Blink_Time(*std::exchange(blinkTimeBeforeEntry, {}));
 }
 
@@ -31,6 +32,7 @@ using field::Has;
 void CVentanaControlCampo::EnterField(WindowHandle previous) {
   if (std::exchange(entered_, true)) return;
   blinkTimeBeforeEntry = Caret_Blink_Time();
+  holdsBlinkTime_ = true;
   Ventana& form = GetVentana();
   edit_->SetFocused(true);
   // The focus comes back to what was being typed.
@@ -56,7 +58,7 @@ void CVentanaControlCampo::EnterField(WindowHandle previous) {
 
 void CVentanaControlCampo::LeaveField(WindowHandle next) {
   if (!std::exchange(entered_, false)) return;
-  Give_Back_Caret_Blink_Time();
+  GiveBackCaretBlinkTime();
   Ventana& form = GetVentana();
   if (combo_) combo_->CloseDropDown();
   const bool vets =
@@ -84,7 +86,7 @@ void CVentanaControlCampo::Beep() { Warning_Beep(); }
 
 // Only the field that has the focus has a caret.
 void CVentanaControlCampo::SetCaretBlinkTime(std::chrono::milliseconds time) {
-  if (entered_ && window_ && window_->IsAlive()) Set_Caret_Blink_Time(time);
+  if (holdsBlinkTime_ && window_ && window_->IsAlive()) Set_Caret_Blink_Time(time);
 }
 
 std::optional<std::string> CVentanaControlCampo::ReadClipboard() {

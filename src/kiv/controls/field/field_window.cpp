@@ -97,7 +97,7 @@ void FieldWindow::hideEvent(QHideEvent*) {
   if (!IsAlive()) {
     blink_.stop();
     // The form has closed around the field, which hears of no focus going.
-    if (field_.entered_) Give_Back_Caret_Blink_Time();
+    field_.GiveBackCaretBlinkTime();
   }
   if (Our_CCombo* combo = IsAlive() ? field_.GetCombo() : nullptr) combo->CloseDropDown();
 }

@@ -9,6 +9,7 @@ using namespace std::chrono_literals;
 
 TEST_F(EntryForm, TheCaretBlinksFasterWhileInsertingAndTheDesktopsTimeComesBackAsTheFieldIsLeft) {
   const auto name = Field(Text("nombre", 20));
+  const auto other = Field(Text("otro", 20));
   const FormHandle main = Form(program, "principal", "Principal").OpenAtStart();
   main.OnKey(kCapture, [&](Code& code) { Accept(code, form); });
   app.emplace(installation, program);
@@ -26,6 +27,10 @@ TEST_F(EntryForm, TheCaretBlinksFasterWhileInsertingAndTheDesktopsTimeComesBackA
   app->Press(VK_INSERT);
   EXPECT_EQ(blinking(), 500ms);
   app->Press(VK_INSERT);
+  EXPECT_EQ(blinking(), 250ms);
+  app->Press(VK_INSERT);
+  app->Press(VK_TAB);
+  ASSERT_TRUE(HasFocus(other));
   EXPECT_EQ(blinking(), 250ms);
   app->Press(VK_ESCAPE);
   ASSERT_FALSE(app->IsOpen(form));
