@@ -197,7 +197,7 @@ class CVentanaControlCampo : public CVentanaControl, private EditHost {
   bool entered_ = false;
   bool holdsBlinkTime_ = false;  // the blink time is this field's, until it gives it back // from
                                  // the start of focus-in to the start of focus-out
-  bool interrupted_ = false;  // the focus left for another window, in the middle of typing
+  bool interrupted_ = false;     // the focus left for another window, in the middle of typing
   bool incomplete_ = false;
   std::string loadedText_;     // the edit's, after the last load
   std::string displayedText_;  // the data item's, at the last load
