@@ -58,11 +58,12 @@ uint16_t Run_Zip_Job(const PackingJob& job, const ArchiveContext& context) {
 }
 
 // A plain name that names nothing stays in the list, to be reported. The cabinet itself is left
-// out.
+// out, and so is a switch of the ZIP programs, which a cabinet has no use for.
 std::vector<SourceFile> Expand_Names(const PackingJob& job, const ArchiveContext& context) {
   const fs::path cabinet = context.Resolve(job.archive);
   std::vector<SourceFile> files;
   for (const std::string& name : job.names) {
+    if (name.starts_with('-')) continue;
     std::vector<SourceFile> found = Find_Sources(context, name, Descent::ItsFiles);
     if (found.empty() && job.mode == PackingMode::Pack && !Has_Wildcards(name)) {
       files.push_back({context.Resolve(name), To_Utf8(name)});

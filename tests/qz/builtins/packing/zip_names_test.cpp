@@ -37,5 +37,19 @@ TEST(ZipNames, StartAgainAfterASwitchAndTheLogNamesTheStatement) {
   EXPECT_THAT(log, testing::Not(testing::AnyOf(HasSubstr("ZZIP"), HasSubstr("UZIP"))));
 }
 
+// A cabinet takes no switches, and does not take one for a file that it cannot find.
+TEST(ZipNames, ACabinetLeavesSwitchesOut) {
+  Write_File("a.txt", "a");
+  int result = -1;
+  EXPECT_TRUE(
+      Pack_Start({PackingMode::Pack, "c", {"-r", "a.txt"}, false, [&result](uint16_t outcome) {
+                    result = outcome;
+                  }}));
+  Finish_Packing_Jobs();
+  EXPECT_EQ(result, 0);
+  Log_Close();
+  EXPECT_THAT(Read_File("qz.log"), testing::Not(HasSubstr("File -r")));
+}
+
 }  // namespace
 }  // namespace kiv
