@@ -22,8 +22,11 @@ constexpr size_t kLongestLogLine = 1024;
 // Each job's thread first waits for the one before it.
 std::jthread lastJob;
 
+// The ZIP code's own messages carry its tag; the worker's own lines, those of the statement.
 std::string_view Log_Tag(const PackingJob& job) {
-  return job.mode == PackingMode::Pack ? "EMPAQUETAR:" : "DESEMPAQUETAR:";
+  const bool packs = job.mode == PackingMode::Pack;
+  if (job.isZip) return packs ? "ZZIP" : "UZIP";
+  return packs ? "EMPAQUETAR:" : "DESEMPAQUETAR:";
 }
 
 void Pack_Log(std::string_view tag, std::string_view text) {

@@ -19,8 +19,8 @@ int Zip_Job(PackingMode mode, std::string archive, std::vector<std::string> name
   return result;
 }
 
-// The names before a switch are left out, and the log names the statement.
-TEST(ZipNames, StartAgainAfterASwitchAndTheLogNamesTheStatement) {
+// The names before a switch are left out, and the ZIP code's messages carry its own tag.
+TEST(ZipNames, StartAgainAfterASwitchAndTheLogNamesTheZipCode) {
   Write_File("early.txt", "e");
   Write_File("sub/late.txt", "l");
   EXPECT_EQ(Zip_Job(PackingMode::Pack, "z", {"early.txt", "-r", "sub"}), 0);
@@ -32,9 +32,10 @@ TEST(ZipNames, StartAgainAfterASwitchAndTheLogNamesTheStatement) {
   EXPECT_EQ(Zip_Job(PackingMode::Unpack, "z", {"-o", "nothing"}), 11);
   Log_Close();
   const std::string log = Read_File("qz.log");
-  EXPECT_THAT(log, HasSubstr("EMPAQUETAR:"));
-  EXPECT_THAT(log, HasSubstr("DESEMPAQUETAR:"));
-  EXPECT_THAT(log, testing::Not(testing::AnyOf(HasSubstr("ZZIP"), HasSubstr("UZIP"))));
+  EXPECT_THAT(log, HasSubstr("ZZIP"));
+  EXPECT_THAT(log, HasSubstr("UZIP"));
+  EXPECT_THAT(log,
+              testing::Not(testing::AnyOf(HasSubstr("EMPAQUETAR:"), HasSubstr("DESEMPAQUETAR:"))));
 }
 
 // A cabinet takes no switches, and does not take one for a file that it cannot find.
