@@ -65,35 +65,12 @@ class MarksOfUsers : public testing::Test {
   // A program of the machine, run by `user` (root by default).
   std::unique_ptr<test::RunningProgram> Start(const ProgramBuilder& program, int machine,
                                               uid_t user = 0) {
-    program.WriteTo(installation.Directory());
-    const std::string log = fmt::format("{}-{}.log", program.Name(), user);
     const fs::path locks = installation / fmt::format("locks-{}", machine);
-    Command command{.program = test::System_Directory() / "kiv",
-                    .arguments = {program.Name()},
-                    .directory = installation.Directory(),
-                    .environment = test::Locks_Seen_Only_By(locks)};
+    std::vector<std::string> environment = test::Locks_Seen_Only_By(locks);
     fs::permissions(locks, fs::perms::all, fs::perm_options::add);
-    command.environment.insert(
-        command.environment.end(),
-        {"DDIR=" + installation.Directory().string(), "QZLOGFILE=" + log, "QT_QPA_PLATFORM"});
-    if (user != 0) {
-      // A home, run-time and temporary folder of its own.
-      const fs::path own = installation / fmt::format("user-{}", user);
-      for (const char* folder : {"", "home", "run", "tmp"}) {
-        fs::create_directories(own / folder);
-        chown((own / folder).c_str(), user, user);
-        fs::permissions(own / folder, fs::perms::owner_all);
-      }
-      command.environment.insert(
-          command.environment.end(),
-          {"HOME=" + (own / "home").string(), "XDG_RUNTIME_DIR=" + (own / "run").string(),
-           "TMPDIR=" + (own / "tmp").string()});
-      command.arguments.insert(command.arguments.begin(),
-                               {fmt::format("--reuid={}", user), fmt::format("--regid={}", user),
-                                "--clear-groups", command.program.native()});
-      command.program = "setpriv";
-    }
-    return std::make_unique<test::RunningProgram>(std::move(command), installation / log);
+    if (user != 0)
+      environment = test::Joined(environment, test::Own_Folders(user, installation.Directory()));
+    return installation.Start(program, {.environment = environment, .user = user});
   }
 
   std::vector<fs::path> Marks() const {

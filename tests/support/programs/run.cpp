@@ -114,7 +114,26 @@ std::unique_ptr<RunningProgram> Installation::Start(const std::string& name,
     environment.insert(environment.end(), {"QZLOG=1", "QZ_LOG_DETAIL=" + options.trace});
   environment.emplace_back(options.windows ? "QT_QPA_PLATFORM=offscreen" : "QT_QPA_PLATFORM");
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  if (options.user != 0) {
+    command.arguments.insert(
+        command.arguments.begin(),
+        {fmt::format("--reuid={}", options.user), fmt::format("--regid={}", options.user),
+         "--clear-groups", command.program.native()});
+    command.program = "setpriv";
+  }
   return std::make_unique<RunningProgram>(std::move(command), directory_ / log);
+}
+
+std::vector<std::string> Own_Folders(uid_t user, const fs::path& where) {
+  const fs::path own = fs::absolute(where) / fmt::format("user-{}", user);
+  for (const char* folder : {"", "home", "run", "tmp"}) {
+    fs::create_directories(own / folder);
+    if (chown((own / folder).c_str(), user, user) != 0)
+      throw std::runtime_error("cannot give a folder to the user " + std::to_string(user));
+    fs::permissions(own / folder, fs::perms::owner_all);
+  }
+  return {"HOME=" + (own / "home").string(), "XDG_RUNTIME_DIR=" + (own / "run").string(),
+          "TMPDIR=" + (own / "tmp").string()};
 }
 
 RunResult Run(const builder::ProgramBuilder& program, const RunOptions& options) {

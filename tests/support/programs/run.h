@@ -26,7 +26,14 @@ struct RunOptions {
   std::string trace{};
   // Gives it a screen, on which nothing is shown.
   bool windows = false;
+  // Runs it as this user (through setpriv), without groups, where root is running the tests. It
+  // must be able to write the log in the system directory; Own_Folders gives it a home.
+  uid_t user = 0;
 };
+
+// A home, run-time and temporary folder of the user's own under `where`, as the settings that
+// name them to a program.
+std::vector<std::string> Own_Folders(uid_t user, const fs::path& where);
 
 // All texts are in UTF-8.
 struct RunResult {
