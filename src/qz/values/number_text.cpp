@@ -110,7 +110,13 @@ void Increment_Digits(std::string& text) {
 
 bool Round_Decimal_Text(std::string& text, std::size_t integerWidth, std::size_t decimals,
                         char point) {
-  if (text.find(point) == std::string::npos) text += point;
+  if (text.find(point) == std::string::npos) {
+    if (text.size() > integerWidth) {
+      text.erase(0, text.size() - integerWidth);
+      return true;
+    }
+    text += point;
+  }
   if (text.front() == point && decimals > 0) text.insert(0, 1, '0');
   const bool tooLong = text.find(point) > integerWidth;
   if (tooLong) text.erase(0, text.find(point) - integerWidth);

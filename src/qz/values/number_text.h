@@ -45,7 +45,8 @@ void Set_Rounding(bool on);
 bool Is_Rounding_On();
 
 // Gives an unsigned number text exactly `decimals` decimals. An integer part longer than
-// `integerWidth` loses its first digits, and the answer is then true. A carry may add a digit.
+// `integerWidth` loses its first digits, and the answer is then true; a text without a point is
+// then left with those digits alone. A carry may add a digit.
 bool Round_Decimal_Text(std::string& text, std::size_t integerWidth, std::size_t decimals,
                         char point = '.');
 
