@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "net/peers/peers_fixture.h"
@@ -13,6 +14,14 @@ using test::Message_Part;
 using testing::HasSubstr;
 
 constexpr uint64_t kMiB = 1 << 20;
+
+// Under the address sanitizer, what is freed is held back a while, which is no memory of the
+// program's.
+test::RunOptions Without_Quarantine() {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  return {.environment = {fmt::format("ASAN_OPTIONS={}{}quarantine_size_mb=1",
+                                      sanitizer ? sanitizer : "", sanitizer ? ":" : "")}};
+}
 
 // The highest resident size of the process so far, in bytes.
 uint64_t Peak_Of(pid_t process) {
@@ -35,14 +44,14 @@ void Flood(const test::NodePeer& peer, pid_t server, std::chrono::seconds time, 
     if (poll(&writable, 1, 100) <= 0) continue;
     const ssize_t count = send(peer.Handle(), frames.data() + sent, frames.size() - sent,
                                MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (count < 0) break;
-    sent = (sent + count) % frames.size();
+    if (count < 0 && errno != EAGAIN) break;
+    if (count > 0) sent = (sent + count) % frames.size();
     if (Peak_Of(server) - start > enough) break;
   }
 }
 
 TEST_F(Peers, OneThatNeverReadsCannotMakeTheServerHoldMoreAndOthersAreServed) {
-  StartEchoServer();
+  StartEchoServer(Without_Quarantine());
   test::NodePeer greedy = Join("0001");
   greedy.SendBody(Message_Part(12, "hola"));
   ASSERT_EQ(greedy.ReceiveBody(), Echoed("hola"));
@@ -69,7 +78,7 @@ TEST_F(Peers, AProgramThatGoesOnSendingToAPeerThatDoesNotReadEndsItsLink) {
     code.For(count, 1, 6000, [&] { Send(code, big, Sender()); });
     code.Print("enviado");
   });
-  StartEchoServer();
+  StartEchoServer(Without_Quarantine());
   test::NodePeer greedy = Join("0001");
   const pid_t server = running->Handle().Id();
   const uint64_t before = Peak_Of(server);

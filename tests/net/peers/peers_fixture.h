@@ -16,13 +16,13 @@ inline std::string Echoed(const std::string& text) {
 class Peers : public NodeFixture {
  protected:
   // The program listens as a server, and passes message 12 back to whoever sent it.
-  void StartEchoServer() {
+  void StartEchoServer(test::RunOptions options = {}) {
     On_Arrival(program, echo, [&](Code& code) { Send(code, echo, Sender()); });
     program.Start([&](Code& code) {
       Listen(code, "NOCRYPT");
       Serve(code);
     });
-    Launch();
+    Launch(std::move(options));
   }
 
   test::NodePeer Join(const std::string& code) const {
