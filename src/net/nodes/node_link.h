@@ -12,9 +12,10 @@ namespace kiv {
 // Has no lock: the NodeQueue's covers it.
 //
 // What waits for one link is bounded. Past kInputHeldAbove the link reads its peer only a little
-// at a time until what waits falls below kInputFreedBelow, so a peer that sends and never reads
-// stops itself; past kLongestWait, which only a program that goes on sending by itself reaches,
-// the link is ended as one whose peer does not take its output, and what waited is dropped.
+// at a time, whenever the peer takes nothing (see WSocket::HoldInput), until what waits falls below
+// kInputFreedBelow, so a peer that sends and never reads stops itself; past kLongestWait, which
+// only a program that goes on sending by itself reaches, the link is ended as one whose peer does
+// not take its output, and what waited is dropped.
 class NodeLink {
  public:
   // In bytes of packets, each counted with what keeping it costs.

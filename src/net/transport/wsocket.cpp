@@ -14,6 +14,7 @@ namespace {
 constexpr size_t kLongestRawRead = 8196;
 constexpr int kBusyQueueCount = 3;
 constexpr std::chrono::seconds kThrottledReadPause{1};
+constexpr std::chrono::milliseconds kStallBeforeHolding{100};
 constexpr std::chrono::seconds kTimeRequestPeriod{341};
 constexpr std::chrono::seconds kTimeRequestRetry{5};
 constexpr std::chrono::seconds kQuietBeforeTimeRequest{1};
@@ -76,7 +77,7 @@ WSocket::Interest WSocket::CurrentInterest() {
     events = socket_.AwaitedEvents();
   } else {
     if (!output_.empty()) events |= POLLOUT;
-    if (!queue_.IsFull() && !InputIsHeld()) {
+    if (!queue_.IsFull() && !InputIsHeld(Link_Now())) {
       if (!inputEnded_) events |= POLLIN;
       hasWork |= framesLeftOver_ || socket_.HoldsInput();
     }
@@ -253,8 +254,12 @@ void WSocket::Flush() {
 
 // --- Receiving
 
+bool WSocket::InputIsHeld(LinkTime now) const {
+  return endedStuck_ || (inputHeld_ && !output_.empty() && now - lastSend_ >= kStallBeforeHolding);
+}
+
 void WSocket::Receive(short ready, LinkTime now) {
-  if (queue_.IsFull() || InputIsHeld()) {
+  if (queue_.IsFull() || InputIsHeld(now)) {
     // A trickle, so that a peer is not taken for dead because this program is slow.
     if (now < nextThrottledRead_) return;
     nextThrottledRead_ = now + kThrottledReadPause;
@@ -402,7 +407,7 @@ void WSocket::BeginClose(CloseReason reason) {
 // than it has read: its peer was being kept back.
 void WSocket::FinalClose(LinkTime now) {
   ParseFrames(false);
-  const int reads = InputIsHeld() ? 0 : kReadsAtClose;
+  const int reads = InputIsHeld(now) ? 0 : kReadsAtClose;
   for (int read = 0; read < reads && Read(now); ++read) ParseFrames(false);
   state_ = State::Closed;
 }

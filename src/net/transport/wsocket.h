@@ -55,8 +55,10 @@ class WSocket {
   void SetTimeouts(const LinkTimeouts& timeouts);
   void RestartTimers();
 
-  // While what waits to go to the peer is too much, its input is read only a little at a time,
-  // so that a peer that sends without reading cannot make this program hold more and more.
+  // While what waits to go to the peer is too much, and the peer has taken nothing for 100 ms,
+  // its input is read only a little at a time, so that a peer that sends without reading cannot
+  // make this program hold more and more. Two programs that both wait so go on as soon as either
+  // takes something.
   void HoldInput(bool held) { inputHeld_ = held; }
   // Ends the link as one whose output has not moved in time.
   void EndStuck();
@@ -108,7 +110,7 @@ class WSocket {
   void RejectInput(LinkEvent event);
 
   void EndStuckLocked();
-  bool InputIsHeld() const { return inputHeld_ || endedStuck_; }
+  bool InputIsHeld(LinkTime now) const;
   void BeginClose(CloseReason reason);
   void FinalClose(LinkTime now);
   void Post(LinkEvent event, std::string text = {});

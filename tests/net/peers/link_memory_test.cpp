@@ -91,5 +91,60 @@ TEST_F(Peers, AProgramThatGoesOnSendingToAPeerThatDoesNotReadEndsItsLink) {
   EXPECT_THAT(result.log, HasSubstr("0001 ended: more than 64 MiB waited for it"));
 }
 
+// Each sends while the other is too busy to read, and neither may keep the other back for good.
+TEST(LinkMemory, TwoProgramsThatFloodEachOtherBothGetEverything) {
+  constexpr int kMessages = 100'000;
+  struct Flooder {
+    explicit Flooder(const char* name) : program(name) {
+      On_Arrival(program, data, [&](Code& code) {
+        code.Increment(received);
+        code.If(received == kMessages, [&] { code.Print("todo"); });
+      });
+    }
+    void SendAll(Code& code, const Expr& to) {
+      code.For(sent, 1, kMessages, [&] { Send(code, data, to); });
+    }
+
+    ProgramBuilder program;
+    MessageHandle data = program.Message(1, {Binary("datos", 100)});
+    MessageHandle go = program.Message(2, {Byte("nada")});
+    Expr sent = program.Variable(Int32("enviados"));
+    Expr received = program.Variable(Int32("recibidos"));
+  };
+  const uint16_t port = test::Free_Port();
+  Flooder server("servidor");
+  server.program.Header().networkFlags = kServerNode;
+  On_Arrival(server.program, server.go, [&](Code& code) { server.SendAll(code, Sender()); });
+  server.program.Start([&](Code& code) {
+    Listen(code, "NOCRYPT");
+    code.Print("escucha");
+    Serve(code);
+  });
+  Flooder client("cliente");
+  client.program.Header().networkFlags = kDirectNode;
+  On_Arrival(client.program, Net_Event_Message(client.program), [&](Code& code) {
+    Send(code, client.go, "$");
+    client.SendAll(code, "$");
+  });
+  client.program.Start([&](Code& code) {
+    Name_Node(code, "0001");
+    Connect(code, {"$", fmt::format("127.0.0.1:{}", port), "NOCRYPT"});
+    Serve(code);
+  });
+
+  test::Installation installation;
+  const auto serving = installation.Start(
+      server.program, {.environment = {fmt::format("QZLPORT={}", port), "no_proxy=*"}});
+  ASSERT_TRUE(serving->WaitForPrinted("escucha"));
+  const auto start = std::chrono::steady_clock::now();
+  const auto asking = installation.Start(client.program, {.environment = {"no_proxy=*"}});
+  EXPECT_TRUE(asking->WaitForPrinted("todo"));
+  EXPECT_TRUE(serving->WaitForPrinted("todo"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  for (auto* running : {asking.get(), serving.get()}) running->Handle().Signal();
+  asking->Finish();
+  serving->Finish();
+}
+
 }  // namespace
 }  // namespace kiv::builder
