@@ -18,6 +18,8 @@ constexpr auto kSlice = std::chrono::milliseconds(10);
 // Fewer messages than this in a second, with more waiting, is worth a trace line.
 constexpr int64_t kHealthyMessageRate = 30;
 constexpr int kNetworkOff = -1;
+// Above this the trace calls the backlog a flag rather than a count.
+constexpr int kMostPendingNamed = 9999;
 
 struct TimedWorkState {
   uint32_t clockSecond = 0;
@@ -76,7 +78,8 @@ void Run_Timed_Work(WindowHandle form, bool clockTick) {
   } while (std::chrono::steady_clock::now() < sliceEnd);
 
   if (Log_Wants(LogDetailFlags::Messages) || Log_Wants(LogDetailFlags::Windows)) {
-    Trace("MensajesWindows Mensajes pendientes = {} timer_count = {} keyb_status = 0", pending,
+    Trace("MensajesWindows {} = {} timer_count = {} keyb_status = 0",
+          pending > kMostPendingNamed ? "Flag Mensajes" : "Mensajes pendientes", pending,
           Timer_Nesting());
   }
   Post_Message_Once(form, VWM_KICK_TIMER);
