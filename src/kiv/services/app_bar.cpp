@@ -113,7 +113,21 @@ class Dock : public QObject {
                          ? Strut{.top = pixels(band.bottom), .topSpan = span}
                          : Strut{.bottom = pixels(Virtual_Screen().bottom - band.top),
                                  .bottomSpan = span});
-    Trace(LogDetailFlags::Windows, "set working area top = {} bottom = {}", band.top, band.bottom);
+    if (Log_Wants(LogDetailFlags::Windows)) Trace_Work_Area(band);
+  }
+
+  // What the band leaves of the monitor's work area, and the edge that it moves.
+  void Trace_Work_Area(const Rect& band) const {
+    Rect area = Nearest_Monitor(band).workArea;
+    const bool atTop = form_.AppBar().edge == kTopEdge;
+    const int previous = atTop ? area.top : area.bottom;
+    if (atTop) {
+      area.top = std::max(area.top, band.bottom);
+    } else {
+      area.bottom = std::min(area.bottom, band.top);
+    }
+    Trace(LogDetailFlags::Windows, "set working area prev value = {} top = {} bottom = {}",
+          previous, area.top, area.bottom);
   }
 
   Ventana& form_;
