@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "platform/code_page.h"
+#include "qz/base/text.h"
 #include "qz/interpreter/settings.h"
 
 namespace kiv {
@@ -21,21 +22,29 @@ std::string_view Kind_Of(const InstalledPrinter& printer) {
 
 }  // namespace
 
-std::vector<InstalledPrinter> Installed_Printers() {
+PrinterList Read_Printers() {
   cups_dest_t* known = nullptr;
   const int count = cupsGetDests(&known);
-  std::vector<InstalledPrinter> printers;
+  PrinterList list;
   for (const cups_dest_t& printer : std::span(known, count)) {
     if (printer.instance != nullptr) continue;  // another set of options for one that is listed
-    printers.push_back({.name = From_Utf8(printer.name),
-                        .port = Option_Of(printer, "device-uri"),
-                        .isDefault = printer.is_default != 0,
-                        .isRemote = (Setting_Integer(Option_Of(printer, "printer-type")) &
-                                     CUPS_PRINTER_REMOTE) != 0});
+    list.printers.push_back({.name = From_Utf8(printer.name),
+                             .port = Option_Of(printer, "device-uri"),
+                             .isDefault = printer.is_default != 0,
+                             .isRemote = (Setting_Integer(Option_Of(printer, "printer-type")) &
+                                          CUPS_PRINTER_REMOTE) != 0});
   }
   cupsFreeDests(count, known);
-  return printers;
+  // A service that has no printers says that it found none; one that cannot be reached, why.
+  const ipp_status_t status = cupsLastError();
+  if (count == 0 && status >= IPP_STATUS_ERROR_BAD_REQUEST &&
+      status != IPP_STATUS_ERROR_NOT_FOUND) {
+    list.failure = Squeeze_Blanks(From_Utf8(cupsLastErrorString()));
+  }
+  return list;
 }
+
+std::vector<InstalledPrinter> Installed_Printers() { return Read_Printers().printers; }
 
 void Add_Printer_Rows(SysInfoTable& table, std::span<const InstalledPrinter> printers) {
   table.AddNumber("pr_total_number_printers", static_cast<int32_t>(printers.size()));
@@ -50,7 +59,14 @@ void Add_Printer_Rows(SysInfoTable& table, std::span<const InstalledPrinter> pri
 }
 
 Collected SysInfo_Printers(SysInfoTable& table) {
-  Add_Printer_Rows(table, Installed_Printers());
+  const PrinterList list = Read_Printers();
+  if (list.failure) {
+    Trace_Missing_Value(
+        "pr", fmt::format("Error to get information about the local available printers ({} - {}).",
+                          "pr_printer_name0", *list.failure));
+  } else {
+    Add_Printer_Rows(table, list.printers);
+  }
   return Collected::Whole;
 }
 

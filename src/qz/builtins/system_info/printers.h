@@ -1,6 +1,7 @@
 // The printers that the print service knows.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@ struct InstalledPrinter {
   bool isRemote = false;
 };
 
+struct PrinterList {
+  std::vector<InstalledPrinter> printers;
+  std::optional<std::string> failure;  // why the print service gave no list
+};
+
+PrinterList Read_Printers();
 // None while the service is not running.
 std::vector<InstalledPrinter> Installed_Printers();
 
