@@ -47,6 +47,14 @@ uint32_t Whole_Number(std::string_view text) {
   return std::from_chars(text.data(), end, number).ptr == end ? number : 0;
 }
 
+// The number after a form name's first character, up to what follows it: `_105_105` and `_105` are
+// both element 105.
+uint32_t Named_Element(std::string_view name) {
+  uint32_t number = 0;
+  if (name.size() > 1) std::from_chars(name.data() + 1, name.data() + name.size(), number);
+  return number;
+}
+
 std::string Decode_Query_Text(std::string_view text) {
   std::string decoded;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -118,7 +126,8 @@ Refusal Apply_Query(std::string_view query, ObjectPtr& target) {
     if (pair.empty()) continue;
     const std::string name = Decode_Query_Text(Copy_Until_Char(pair, '='));
     const std::string value = Decode_Query_Text(After(pair, "="));
-    const uint32_t number = Whole_Number(Skip_Char(name.starts_with("rb_") ? value : name, '_'));
+    const uint32_t number =
+        name.starts_with("rb_") ? Whole_Number(Skip_Char(value, '_')) : Named_Element(name);
     const HtmlElementPtr element = Html_Find_Element(number, currentRequester);
     const ObjectPtr item = element ? Get_Object_Def(element->object) : nullptr;
     if (item == nullptr) return Out_Of_Date();

@@ -125,6 +125,11 @@ std::string Placed(Tag& tag, const ObjectDef& object, const TextStyle& style, in
   return tag.Text();
 }
 
+// What a form sends back for the element: its name, '_' and its number.
+std::string Form_Name(std::string_view name) {
+  return fmt::format("{}_{}", name, name.substr(std::min<size_t>(name.size(), 1)));
+}
+
 void Add_Link(Tag& tag, std::string_view name) { tag.Add(R"(HREF="{}{}")", kPathPrefix, name); }
 
 void Add_Click(Tag& tag, std::string_view name) {
@@ -160,7 +165,7 @@ CellContent Literal_Item(const ObjectDef& item, const TextStyle& style, std::str
   CellContent cell = Shown_Text(item);
   Tag tag(item.item.link ? "A qx" : "SPAN qx");
   if (item.item.link) Add_Link(tag, name);
-  if (Has_Key_Entry(kActivationEvent, item.item.keys)) tag.AddText("name", name);
+  if (Has_Key_Entry(kActivationEvent, item.item.keys)) tag.AddText("name", Form_Name(name));
   cell.around =
       Around(Placed(tag, item, style, Width_Of(item)), style, item.item.link ? "</A>" : "</SPAN>");
   return cell;
@@ -170,12 +175,12 @@ CellContent Field_Item(const ObjectDef& item, const TextStyle& style, std::strin
   const std::string value(Trim(Shown_Text(item).text));
   if (item.item.options) {
     Tag list("SELECT qx");
-    list.AddText("name", name);
+    list.AddText("name", Form_Name(name));
     const std::string opening = Placed(list, item, style, Width_Of(item) + kListButtonWidth);
     return {.around = Around(opening + Option_Lines(item, value), style, "</SELECT>")};
   }
   Tag input("INPUT qx");
-  input.AddText("value", value).AddText("type", "text").AddText("name", name);
+  input.AddText("value", value).AddText("type", "text").AddText("name", Form_Name(name));
   return {.around = Around(Placed(input, item, style, Width_Of(item)), style, {})};
 }
 
@@ -186,7 +191,7 @@ CellContent Button_Item(const ObjectDef& item, const TextStyle& style, std::stri
   tag.AddText(isPicture ? "alt" : "value", Shown_Text(item).text);
   tag.AddText("type", item.item.link ? "button" : "submit");
   if (item.item.link) Add_Click(tag, name);
-  tag.AddText("name", name);
+  tag.AddText("name", Form_Name(name));
   if (isPicture) tag.AddText("src", Image_Of(item));
   return {.around = Around(Placed(tag, item, style, Width_Of(item)), style, {})};
 }
@@ -198,7 +203,7 @@ CellContent Choice_Item(const ObjectDef& item, const TextStyle& style, std::stri
   Tag box("INPUT qx");
   box.AddText("value", isRadio ? name : cell.text).AddText("type", isRadio ? "radio" : "checkbox");
   if (Eval_Expr_Int(item.item.checkCondition) != 0) box.Add("checked");
-  box.AddText("name", isRadio ? fmt::format("rb_{}", radioGroup) : std::string(name));
+  box.AddText("name", isRadio ? fmt::format("rb_{}", radioGroup) : Form_Name(name));
   Tag caption("SPAN qx");
   Add_Font(caption, style);
   Add_Position(caption, item, Width_Of(item), kCaptionIndent);
