@@ -126,11 +126,18 @@ WinError Remove(const fs::path& journal) {
   return Outcome_Of(unlink(journal.c_str()) == 0 || errno == ENOENT);
 }
 
-// A journal whose removal has not reached the disk may come back after a power cut, and be
-// finished again over a file that has been written since. The file itself is whole either way.
+// A journal whose removal has not reached the disk may come back after a power cut, and is then
+// finished or put back again over the file as it is, which changes nothing, or found to belong to
+// the file no more once it has been written since. The file is whole either way, and goes on; the
+// log says that the removal is not sure.
 WinError Remove_For_Good(const fs::path& journal) {
   if (unlink(journal.c_str()) != 0) return errno == ENOENT ? WinError::None : Win_Error(errno);
-  Sync_Folder_Of(journal);
+  if (const WinError error = Sync_Folder_Of(journal); Failed(error)) {
+    Log_Force_Line(fmt::format("{} has been removed, but its folder could not be synced (system "
+                               "error {}): a power cut may bring it back",
+                               journal.string(), Number_Of(error)),
+                   "SEQ");
+  }
   return WinError::None;
 }
 

@@ -110,6 +110,59 @@ TEST_F(FailingDisk, AFailedInsertOrDeleteIsNotMade) {
   }
 }
 
+// A change that is whole on the disk is told done, even where its journal cannot then be removed,
+// or its removal cannot be synced, and the log says so. The journal that stays, or that a power cut
+// brings back, is finished again over the file as it is, which changes nothing.
+TEST_F(FailingDisk, AWholeChangeIsToldDoneWhateverBecomesOfItsJournal) {
+  const struct {
+    std::string_view name;
+    std::vector<std::string> environment;
+    std::string_view logged;
+  } faults[] = {
+      {"the journal's removal", test::Removal_Failing_Once("lista-journal"),
+       "lista: its records have been moved, but the journal could not be removed for good (system "
+       "error 1117)"},
+      // The next sync after the file's is that of the folder, once the journal has gone.
+      {"the sync of the folder after the removal",
+       test::Joined(test::Sync_Failing_Once_After("lista"),
+                    test::Unsynced_Removals("lista-journal")),
+       "lista-journal has been removed, but its folder could not be synced (system error 1117)"},
+  };
+  const Expr last = Builtin(Fn::TextoUltimoError, {});
+  for (const bool inserts : {true, false}) {
+    for (const auto& fault : faults) {
+      SCOPED_TRACE(fmt::format("{} with {} failing", inserts ? "insert" : "delete", fault.name));
+      test::Write_File("lista", kFive);
+      ProgramBuilder program;
+      const FileHandle file = Declare(program);
+      program.Start([&](Code& code) {
+        code.Open(file);
+        code.Read(file, Numbered(2));
+        const Block failed = [&] { code.Print(Join({"fallo: ", last})); };
+        if (inserts) {
+          code.Write(file, {"NUEV"}, failed);
+        } else {
+          code.Delete(file, {}, failed);
+        }
+        code.Close(file, [&] { code.Print(Join({"cierre: ", last})); });
+        code.Print("fin");
+      });
+      const test::RunResult result = installation.Run(program, {.environment = fault.environment});
+      ASSERT_EQ(result.exitCode, 0) << result.log;
+      EXPECT_THAT(result.printed, ElementsAre("fin")) << result.log;
+      EXPECT_THAT(result.log, HasSubstr(fault.logged));
+
+      // What a power cut may bring back of a removal whose folder was not synced.
+      if (fs::exists("lista-journal.unsynced"))
+        fs::rename("lista-journal.unsynced", "lista-journal");
+      EXPECT_TRUE(fs::exists("lista-journal"));
+      const std::string changed = inserts ? "AAAANUEVBBBBCCCCDDDDEEEE" : "AAAACCCCDDDDEEEE";
+      EXPECT_EQ(Opened_Again(), changed);
+      EXPECT_FALSE(fs::exists("lista-journal"));
+    }
+  }
+}
+
 // Where the first sync after the move fails, the file is put back, and the change made again is
 // made once: A to E, delete record 2, told failed, tried again gives A C D E.
 TEST_F(FailingDisk, AChangeWhoseSyncFailedIsPutBackAndSaysSo) {

@@ -38,6 +38,10 @@
 //   FAILING_TRUNCATES=text
 //   FAILING_SYNCS=text
 //
+// And the first removal (unlink) of a file whose path ends in a text fails with an I/O error, once.
+//
+//   FAILED_REMOVAL_OF=text
+//
 // And a share that answers fstat by the name that the file had when it was opened, as FUSE
 // pass-through shares do: once no file has that name, as after a rename or a removal through
 // another mount, an fstat of a descriptor opened by a path that ends in the text fails with "no
@@ -705,6 +709,12 @@ int fstat64(int descriptor, struct stat64* status) {
 }
 
 int unlink(const char* path) {
+  static std::atomic<bool> removalFailed = false;
+  if (!removalFailed && Ends_With_Setting(path, "FAILED_REMOVAL_OF") &&
+      !removalFailed.exchange(true)) {
+    errno = EIO;
+    return -1;
+  }
   if (Holds_Setting(path, "UNSYNCED_REMOVALS")) Copy_Before_Removal(path);
   if (realUnlink == nullptr) {
     errno = ENOSYS;

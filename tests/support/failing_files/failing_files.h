@@ -85,6 +85,9 @@ std::vector<std::string> Sync_Failing_Once(std::string_view ending);
 // disk fails with an I/O error, once.
 std::vector<std::string> Sync_Failing_Once_After(std::string_view ending);
 
+// The first removal of a file whose path ends with the text fails with an I/O error, once.
+std::vector<std::string> Removal_Failing_Once(std::string_view ending);
+
 // The settings of both, for one program.
 std::vector<std::string> Joined(std::vector<std::string> first,
                                 const std::vector<std::string>& second);

@@ -156,6 +156,10 @@ std::vector<std::string> Sync_Failing_Once(std::string_view ending) {
   return Settings(fmt::format("FAILED_SYNC_OF={}", ending));
 }
 
+std::vector<std::string> Removal_Failing_Once(std::string_view ending) {
+  return Settings(fmt::format("FAILED_REMOVAL_OF={}", ending));
+}
+
 std::vector<std::string> Sync_Failing_Once_After(std::string_view ending) {
   return Settings(fmt::format("FAILED_SYNC_AFTER={}", ending));
 }
