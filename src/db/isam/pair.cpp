@@ -1,6 +1,7 @@
 #include "db/isam/pair.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "db/isam/schema.h"
 #include "db/isam/survey.h"
 #include "qz/base/native_files.h"
+#include "qz/base/trace_log.h"
 
 namespace kiv::isam {
 namespace {
@@ -28,10 +30,16 @@ bool Remove(const fs::path& path) { return unlink(path.c_str()) == 0 || errno ==
 
 fs::path Journal_Of(const fs::path& data) { return fs::path(data) += "-journal"; }
 
-void Sync_Folder_Of(const fs::path& path) {
-  const Descriptor folder(
-      open(fs::absolute(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.IsOpen()) fsync(folder.Get());
+// Whether the new name of the data file has reached the disk: one that has not may be gone after a
+// power cut, with all that was written to the file, so its making is no success. The log says why.
+bool Name_Synced(const fs::path& data) {
+  const WinError error = Sync_Folder_Of(fs::absolute(data));
+  if (!Failed(error)) return true;
+  Log_Force_Line(fmt::format("Keyed file {}: its folder could not be synced once the file had its "
+                             "name (system error {}), so a power cut may take the file back",
+                             Program_Path(fs::absolute(data)), Number_Of(error)),
+                 "QXC");
+  return false;
 }
 
 template <typename Work>
@@ -141,7 +149,7 @@ void Replace_With_Fresh(const Pair& pair, const fs::path& draft, Damage& found) 
     Remove(draft);
     throw Failure{Code::IoFailed};
   }
-  Sync_Folder_Of(pair.data);
+  if (!Name_Synced(pair.data)) throw Failure{Code::IoFailed};
   found.entriesMadeAnew = true;
 }
 
@@ -196,7 +204,7 @@ Code Create_Pair(const Pair& pair, const Definition& definition, const Descripti
     Remove(draft);
     return Code::IoFailed;
   }
-  if (sharing != Sharing::Scratch) Sync_Folder_Of(pair.data);
+  if (sharing != Sharing::Scratch && !Name_Synced(pair.data)) return Code::IoFailed;
   return Code::Ok;
 }
 
