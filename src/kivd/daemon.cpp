@@ -45,6 +45,7 @@ Evaluation Daemon::Evaluate(std::time_t now) {
 }
 
 bool Daemon::Define(std::time_t now) {
+  Set_Log_Clock(now);
   const Evaluation evaluation = Evaluate(now);
   if (!evaluation.kind) return false;
   registration_.Store_Daemon();
@@ -66,6 +67,7 @@ bool Daemon::Signal_Daemon_Running() {
 }
 
 bool Daemon::Cycle(std::time_t now) {
+  Set_Log_Clock(now);
   const Daemon_Parameters& parameters = registration_.Parameters();
   if (!registration_.Load_Daemon() || parameters.Has(L_SWITCH_DOWN)) return false;
   const Evaluation evaluation = Evaluate(now);

@@ -15,6 +15,7 @@ constexpr std::string_view kVersion = "Version 12.02a";
 constexpr size_t kLongestEntry = 10'000;
 
 struct LogState {
+  std::time_t taken = std::time(nullptr);
   std::time_t headerTime = 0;
   bool failing = false;
 } state;
@@ -25,10 +26,13 @@ void Fail(WinError error, std::string_view text) {
 
 }  // namespace
 
+void Set_Log_Clock(std::time_t now) { state.taken = now; }
+
 void Write_Log_Entry(std::string_view message) {
   std::string entry = fmt::format("ID:{:06} {}", getpid(), message);
-  if (const std::time_t now = std::time(nullptr); std::exchange(state.headerTime, now) != now) {
-    entry.insert(0, fmt::format("{:%Y/%m/%d %H:%M:%S %A}, {}\n", Local_Time_Parts(now), kVersion));
+  if (std::exchange(state.headerTime, state.taken) != state.taken) {
+    entry.insert(
+        0, fmt::format("{:%Y/%m/%d %H:%M:%S %A}, {}\n", Local_Time_Parts(state.taken), kVersion));
   }
   const fs::path path =
       Native_Path(Is_Directory(R"(maestros\hoy)") ? R"(maestros\hoy\kivd.log)" : "kivd.log");

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ struct FatalError {
 [[noreturn]] inline void Daemon_Fatal(WinError code, std::string_view text) {
   throw FatalError{code, text};
 }
+
+// The moment that the daemon took last, at its start and at the beginning of each cycle. Entries
+// get a header line with it when it is not the one of the header before, so that one cycle's
+// entries share one header, however long the cycle takes.
+void Set_Log_Clock(std::time_t now);
 
 // The log lies under the current directory. The first failure to write it is fatal.
 void Write_Log_Entry(std::string_view message);
