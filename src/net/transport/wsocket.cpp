@@ -15,6 +15,8 @@ constexpr size_t kLongestRawRead = 8196;
 constexpr int kBusyQueueCount = 3;
 constexpr std::chrono::seconds kThrottledReadPause{1};
 constexpr std::chrono::milliseconds kStallBeforeHolding{100};
+// Enough to hear the keep-alives of a peer that is held back.
+constexpr size_t kHeldRead = 4096;
 constexpr std::chrono::seconds kTimeRequestPeriod{341};
 constexpr std::chrono::seconds kTimeRequestRetry{5};
 constexpr std::chrono::seconds kQuietBeforeTimeRequest{1};
@@ -264,7 +266,7 @@ void WSocket::Receive(short ready, LinkTime now) {
     if (now < nextThrottledRead_) return;
     nextThrottledRead_ = now + kThrottledReadPause;
     if (framesLeftOver_) Renew(receiveDeadline_, now + timeouts_.receive);
-    Read(now);
+    Read(now, InputIsHeld(now) ? kHeldRead : SIZE_MAX);
   } else if ((ready & ~POLLOUT) != 0 || socket_.HoldsInput()) {
     Read(now);
   } else if (!framesLeftOver_) {
@@ -274,9 +276,9 @@ void WSocket::Receive(short ready, LinkTime now) {
 }
 
 // True when bytes came.
-bool WSocket::Read(LinkTime now) {
+bool WSocket::Read(LinkTime now, size_t most) {
   std::array<char, kFrameHeaderSize + kBufferSize> buffer;
-  size_t room = buffer.size() - input_.size();
+  size_t room = std::min(buffer.size() - input_.size(), most);
   if (medium_ == Medium::RawStream) room = std::min(room, kLongestRawRead);
   if (inputEnded_ || room == 0) return false;
 

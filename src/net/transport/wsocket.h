@@ -102,7 +102,7 @@ class WSocket {
   bool StampAndPassOn(std::string& packet, bool received);
 
   void Receive(short ready, LinkTime now);
-  bool Read(LinkTime now);
+  bool Read(LinkTime now, size_t most = SIZE_MAX);
   void ParseFrames(bool heedQueueLimit);
   size_t ParseFrame(std::string_view bytes);
   size_t ParseRawRecord(std::string_view bytes);
