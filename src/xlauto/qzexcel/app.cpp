@@ -101,8 +101,8 @@ void Export_To_Excel(QueueReader& queue, XLAUTO& driver, std::string_view sheetL
   Log_Line(LocalText{"Inicia la exportacion a Excel", "Starts export of data to Excel"});
   const LoopEnd end = Read_Records(queue, driver);
   if (end == LoopEnd::Abandoned) return;
-  driver.Flush();
   if (end == LoopEnd::Ended) {
+    driver.Flush();
     Save_Workbook(driver);
     queue.MarkDone();
   } else {
