@@ -67,11 +67,19 @@ void HeldFiles::AskHoldersToEnd(const std::string& target) {
       Ansi_Upper(target), wait_->timeOut.count()));
 }
 
-// Running programs watch the time of this file.
+// Running programs watch the time of this file. Every user of the installation may write its
+// folder: what another left at the name, a link to a file of this user's that would be emptied, or
+// a pipe, is neither written through nor waited on.
 void HeldFiles::Request_Terminate() const {
+  const fs::path path = Native_Path(run_.UnderBase(R"(OBJETOS\TERMINAR)"));
   File file;
-  file.Open(Native_Path(run_.UnderBase(R"(OBJETOS\TERMINAR)")), O_WRONLY | O_CREAT | O_TRUNC);
-  futimens(file.Get(), nullptr);
+  const WinError error = Open_Side_File(file, path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!Failed(error) && futimens(file.Get(), nullptr) == 0) return;
+  run_.Launcher_Log(
+      "{} {} (system error {}), so the running programs are not asked to end", path.string(),
+      error == WinError::CantAccessFile ? "is not a file of its own (a link, a pipe or the like)"
+                                        : "cannot be written",
+      Number_Of(Failed(error) ? error : Win_Error(errno)));
 }
 
 TreeProgress HeldFiles::RenameAway(const std::string& target) {

@@ -3,8 +3,12 @@
 #include <optional>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "platform/file.h"
 #include "qz/base/start_configuration.h"
+#include "qz/base/trace_log.h"
+#include "qz/base/updates/installation_modes.h"
 #include "qz/interpreter/lifecycle.h"
 
 namespace kiv {
@@ -30,7 +34,19 @@ void Watch_Stop_File() {
   firstWriteTime = Write_Time(path, error);
   if (firstWriteTime) return;
   // Without truncating: another copy may have made it just now, and would take that for a touch.
-  File().Open(path, O_RDONLY | O_CREAT);
+  // Every user of the installation may write its folder: what another left at the name, a link
+  // that would have the file made wherever it leads, or a pipe, is not made through, and there is
+  // no watch.
+  File made;
+  if (Open_Side_File(made, path, O_RDONLY | O_CREAT) == WinError::CantAccessFile) {
+    Log_Force_Line(
+        fmt::format("{} is not a file of its own (a link, a pipe or the like) (system "
+                    "error {}), so this program does not end when the launcher asks",
+                    path.string(), Number_Of(WinError::CantAccessFile)));
+    return;
+  }
+  // Every user who may change the installation may have to ask through it.
+  Share_With_Installation(path, Installation_Write_Bits(Start_Configuration().baseDirectory));
   firstWriteTime = Write_Time(path, error);
 }
 

@@ -162,5 +162,37 @@ TEST_F(SharedInstallation, AUserWhoMayChangeTheInstallationButNotWriteItsLockIsT
   }
 }
 
+// While an update waits for a module that a running program holds, the launcher asks every
+// running program to end through objetos/TERMINAR. Another user of the installation who left a
+// link there, to a file of the launcher's user, has that file neither emptied nor touched: the
+// launcher says why it cannot ask, and goes on with the update once the module is free.
+TEST_F(SharedInstallation, TheLauncherNeverEmptiesAFileThroughALinkAtTheStopFile) {
+  const fs::path update = base / "versions/one/mesa";
+  Write_File(objetos / "mesa.fed", "vieja");
+  Write_File(update / "objetos/mesa.fed", "nueva");
+  Write_File(update / "do.copy", "ACTUALIZA");
+  const fs::path own = base / "mio.txt";
+  Write_File(own, "lo que el usuario guarda");
+  fs::create_symlink(own, objetos / "TERMINAR");
+
+  File held;
+  ASSERT_FALSE(Failed(held.Open(objetos / "mesa.fed", O_RDONLY)));
+  ASSERT_FALSE(Failed(held.LockShared()));
+  test::Child start = Start();
+  // It asks once it has waited five seconds for the module.
+  const bool asked = test::Wait_Until([&] {
+    return Log().find("TERMINAR") != std::string::npos || Read_File(own).empty() ||
+           !start.Handle().IsRunning();
+  });
+  held.Close();
+  EXPECT_EQ(Started(start), "v1 mesa\n");
+
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Read_File(own), "lo que el usuario guarda");
+  EXPECT_TRUE(fs::is_symlink(objetos / "TERMINAR"));
+  EXPECT_THAT(Log(), HasSubstr("TERMINAR is not a file of its own")) << Log();
+  EXPECT_EQ(Read_File(objetos / "mesa.fed"), "nueva");
+}
+
 }  // namespace
 }  // namespace kiv

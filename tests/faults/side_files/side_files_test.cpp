@@ -182,6 +182,43 @@ TEST_F(SideFiles, APipeNamedLikeAKeptCopyStopsNoProgram) {
   EXPECT_TRUE(lstat(pipe.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
 }
 
+// The launcher asks every running program to end through TERMINAR in the system folder, which all
+// the installation's users share: a program that starts while it is missing makes it, but never
+// through a link that another user left at its name, which would make a file wherever it leads.
+TEST_F(SideFiles, AStartMakesNoFileThroughALinkAtTheNameOfTheStopFile) {
+  const test::TempDirectory elsewhere;
+  const fs::path made = elsewhere / "creado";
+  fs::create_symlink(made, "TERMINAR");
+  ProgramBuilder program;
+  program.Start([&](Code& code) { code.Print("hecho"); });
+  const test::RunResult result = installation.Run(program);
+
+  EXPECT_THAT(result.printed, Contains("hecho")) << result.log;
+  EXPECT_FALSE(fs::exists(made)) << "made through the link";
+  EXPECT_TRUE(fs::is_symlink("TERMINAR"));
+  EXPECT_THAT(result.log, HasSubstr("TERMINAR " + std::string(kNotItsOwn))) << result.log;
+}
+
+// The stop file that a start makes may be emptied by every user who may change the installation,
+// whose launchers ask through it, whatever the umask of the program's user.
+TEST_F(SideFiles, TheStopFileThatAStartMakesTakesTheInstallationsWriteBits) {
+  const fs::path base = installation.Directory().parent_path();
+  const fs::perms before = fs::status(base).permissions();
+  fs::permissions(base, fs::perms::all, fs::perm_options::add);
+  ProgramBuilder program;
+  program.Start([&](Code& code) { code.Print("hecho"); });
+  const mode_t umaskBefore = umask(022);
+  const test::RunResult result = installation.Run(program);
+  umask(umaskBefore);
+  fs::permissions(base, before);
+
+  EXPECT_THAT(result.printed, Contains("hecho")) << result.log;
+  struct stat made {};
+  ASSERT_EQ(lstat("TERMINAR", &made), 0);
+  EXPECT_TRUE(S_ISREG(made.st_mode));
+  EXPECT_EQ(made.st_mode & (S_IWGRP | S_IWOTH), S_IWGRP | S_IWOTH) << std::oct << made.st_mode;
+}
+
 // A dump's name carries the crashing program's number and the second, which another user can
 // guess: a link put there beforehand leads nowhere.
 TEST_F(SideFiles, ACrashDumpIsNeverWrittenThroughALinkAtItsName) {
