@@ -343,7 +343,7 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
     File mark;
     if (const WinError error = Open_Side_File(mark, entry.path(), O_RDONLY); Failed(error)) {
       if (error == WinError::AccessDenied && Unread_Mark_Is_Fresh(entry.path(), *now))
-        return Holder{.unreadMark = entry.path().string()};
+        return Holder{.unreadMark = fs::absolute(entry.path()).lexically_normal().string()};
       continue;
     }
     if (Lock_Is_Seen(mark)) continue;  // its holder lives, and we see each other's locks

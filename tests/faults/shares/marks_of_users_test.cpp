@@ -15,6 +15,7 @@ namespace kiv::builder {
 namespace {
 
 using testing::AllOf;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -155,6 +156,70 @@ TEST_F(MarksOfUsers, AMarkThatAUserMayNotReadIsAHolderWhileItIsFresh) {
       EXPECT_THAT(test::Read_File("lista"), Not(HasSubstr("cambiada")));
     }
   }
+}
+
+// The same holds for the mark beside a keyed file, which its open leaves: one made under umask 077
+// by a live holder of another machine, and one that this user may not read, keep another user's
+// program out of the file.
+TEST_F(MarksOfUsers, AKeyedFilesMarkKeepsOutEveryUserWhateverItsModes) {
+  const auto accounts = [](ProgramBuilder& program) {
+    return program.KeyedFile("cuentas", {Decimal("numero", 9), Text("nota", 40)}, Key("numero"));
+  };
+  ProgramBuilder maker("hacer");
+  const FileHandle made = accounts(maker);
+  maker.Start([&](Code& code) {
+    code.Open(made);
+    code.Write(made, {1, "primera"});
+    code.Close(made);
+  });
+  ASSERT_EQ(installation.Run(maker).exitCode, 0);
+  for (const auto& entry : fs::directory_iterator(installation.Directory())) {
+    if (entry.path().filename().string().starts_with("cuentas"))
+      fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read | fs::perms::group_write |
+                                        fs::perms::others_read | fs::perms::others_write);
+  }
+
+  ProgramBuilder holder("primero");
+  const FileHandle held = accounts(holder);
+  holder.Start([&](Code& code) {
+    code.Open(held);
+    code.Print("abierto");
+    code.While(Builtin(Fn::ExisteArchivo, {"sigue"}) == 0, [&] { code.Pause(Number("0.01")); });
+    code.Close(held);
+  });
+  ProgramBuilder other("segundo");
+  const FileHandle written = accounts(other);
+  const Expr last = Builtin(Fn::TextoUltimoError, {});
+  other.Start([&](Code& code) {
+    code.Open(written, [&] { code.Print(Join({"no abierto: ", last})); });
+    code.Write(written, {2, "segunda"});
+    code.Print("escrito");
+  });
+  other.WriteTo(installation.Directory());
+
+  // A live holder of machine 1, under umask 077.
+  const mode_t umaskBefore = umask(077);
+  const auto first = Start(holder, 1);
+  umask(umaskBefore);
+  ASSERT_TRUE(first->WaitForPrinted("abierto")) << first->Log();
+  const test::RunResult refused = Start(other, 2, kOtherUser)->Finish();
+  test::Write_File("sigue", "");
+  EXPECT_EQ(first->Finish().exitCode, 0);
+  EXPECT_THAT(refused.printed, Contains(HasSubstr("no abierto: "))) << refused.log;
+  EXPECT_THAT(refused.printed, Not(Contains("escrito")));
+  EXPECT_THAT(refused.log, AllOf(HasSubstr(fmt::format("process {} on", first->Handle().Id())),
+                                 HasSubstr(kRefusal)));
+  fs::remove("sigue");
+
+  // A fresh mark of another machine that this user may not read.
+  const fs::path mark = installation / "cuentas.dat.held-0123456789abcdef";
+  test::Write_File(mark, kOtherMachine);
+  fs::permissions(mark, fs::perms::owner_read | fs::perms::owner_write);
+  const test::RunResult unread = Start(other, 2, kOtherUser)->Finish();
+  EXPECT_THAT(unread.printed, Contains(HasSubstr("no abierto: "))) << unread.log;
+  EXPECT_THAT(unread.printed, Not(Contains("escrito")));
+  EXPECT_THAT(unread.log, AllOf(HasSubstr(mark.native()), HasSubstr(kRefusal)));
 }
 
 }  // namespace
