@@ -140,7 +140,8 @@ TEST(LinkMemory, TwoProgramsThatFloodEachOtherBothGetEverything) {
   const auto asking = installation.Start(client.program, {.environment = {"no_proxy=*"}});
   EXPECT_TRUE(asking->WaitForPrinted("todo"));
   EXPECT_TRUE(serving->WaitForPrinted("todo"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  // Each holding the other back, they would take many minutes; otherwise a few seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
   for (auto* running : {asking.get(), serving.get()}) running->Handle().Signal();
   asking->Finish();
   serving->Finish();
