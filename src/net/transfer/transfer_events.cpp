@@ -3,6 +3,7 @@
 #include "net/messages/notice_messages.h"
 #include "net/messages/program_thread.h"
 #include "platform/bytes.h"
+#include "qz/interpreter/settings.h"
 
 namespace kiv {
 namespace {
@@ -45,6 +46,12 @@ bool Is_Fatal(MtaCode status) {
 void Mta_Post_Record(MtaCode code, const MtaEventRecord& record) {
   Run_On_Program_Thread(
       [code, bytes = Encode(code, record)] { Mens_Post_Agent_Notice(Number_Of(code), bytes); });
+}
+
+void Mta_Log_Text(std::string_view text) {
+  const std::string line = "MTA: " + std::string(text);
+  if (Runtime_Settings().muteTransferErrors) return Log_Error(line);
+  Log_Error_Value(line, 1);
 }
 
 void Mta_Post_Connection_Event(NetEventKind kind, NodeCode node) {

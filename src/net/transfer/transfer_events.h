@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "net/nodes/network.h"
 #include "qz/base/trace_log.h"
@@ -72,9 +73,13 @@ void Mta_Trace(fmt::format_string<const Args&...> pattern, const Args&... args) 
   if (Log_Wants(LogDetailFlags::Remote)) Log_Begin_Line("MTA: " + fmt::format(pattern, args...));
 }
 
+// An error of the agents: into the trace log, and unless QZ_ERROR_MUTE says otherwise also into the
+// program's error records and its recent messages.
+void Mta_Log_Text(std::string_view text);
+
 template <typename... Args>
 void Mta_Log(fmt::format_string<const Args&...> pattern, const Args&... args) {
-  Log_Error("MTA: " + fmt::format(pattern, args...));
+  Mta_Log_Text(fmt::format(pattern, args...));
 }
 
 }  // namespace kiv
