@@ -113,6 +113,26 @@ TEST_F(SharedInstallation, TheLockFileTakesTheInstallationsWriteBits) {
   EXPECT_EQ(Started(second, kUser), "v1 mesa\n");
 }
 
+// Another user who may write the installation left a second name of a file of the launcher's user
+// at versions/lock. The launcher may lock it, but gives it neither the installation's write bits
+// nor its group: those would be given to the user's own file.
+TEST_F(SharedInstallation, ASecondNameOfAnotherFileAtTheLockKeepsThatFilesModes) {
+  fs::permissions(base, fs::perms::all, fs::perm_options::add);
+  fs::create_directories(base / "versions");
+  fs::permissions(base / "versions", fs::perms::all, fs::perm_options::add);
+  const fs::path own = base / "mio.txt";
+  Write_File(own, "lo que el usuario guarda");
+  chmod(own.c_str(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+  fs::create_hard_link(own, lock);
+  const mode_t umaskBefore = umask(022);
+  test::Child start = Start();
+  EXPECT_EQ(Started(start), "v1 mesa\n");
+  umask(umaskBefore);
+
+  EXPECT_EQ(Mode_Of(own), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) << std::oct << Mode_Of(own);
+  EXPECT_EQ(Read_File(own), "lo que el usuario guarda");
+}
+
 // The lock file was left by an earlier start of another user, for reading only. A user who may
 // change the installation but not write its lock file cannot hold it: the start says so and starts
 // nothing, until the file's owner starts and gives it the installation's write bits. One who may

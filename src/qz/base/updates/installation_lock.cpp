@@ -36,7 +36,7 @@ struct {
 // versions folder, gives, with the group of the folder that gives it.
 void Share_As_The_Installation(const File& file, const fs::path& base, const fs::path& versions) {
   struct stat own {};
-  if (fstat(file.Get(), &own) != 0 || own.st_uid != geteuid()) return;
+  if (fstat(file.Get(), &own) != 0 || !Is_Own_Entry(own)) return;
   mode_t wanted = own.st_mode & ALLPERMS;
   std::optional<gid_t> group;
   for (const fs::path& folder : {base, versions}) {

@@ -11,6 +11,11 @@
 
 namespace kiv {
 
+bool Is_Own_Entry(const struct stat& status) {
+  if (status.st_uid != geteuid()) return false;
+  return S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && status.st_nlink == 1);
+}
+
 mode_t Installation_Write_Bits(std::string_view baseDirectory) {
   struct stat folder {};
   if (stat(Native_Path(baseDirectory).c_str(), &folder) != 0) return 0;
@@ -22,8 +27,9 @@ void Share_With_Installation(const fs::path& made, mode_t bits) {
   // Through a descriptor of the entry itself: between a look at the path and a change by the path,
   // another user who may write the installation could put a link there to a file of this user's.
   const Descriptor entry(open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  // Nor to a second name of another file of this user's, which would get the bits too.
   struct stat own {};
-  if (!entry.IsOpen() || fstat(entry.Get(), &own) != 0 || own.st_uid != geteuid() ||
+  if (!entry.IsOpen() || fstat(entry.Get(), &own) != 0 || !Is_Own_Entry(own) ||
       (own.st_mode & bits) == bits)
     return;
   fchmod(entry.Get(), (own.st_mode & ALLPERMS) | bits);

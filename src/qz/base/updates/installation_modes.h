@@ -5,6 +5,7 @@
 // gives each thing that it makes there these bits itself.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string_view>
@@ -15,6 +16,11 @@ namespace kiv {
 
 // The group and other write bits of the installation's base folder, as programs write its path.
 mode_t Installation_Write_Bits(std::string_view baseDirectory);
+
+// Whether this user may give the installation's bits to what `status` tells of: a folder or a file
+// of this user's own, not a second name of another file, which another user who may write the
+// installation could have put at the name of what was made.
+bool Is_Own_Entry(const struct stat& status);
 
 // Adds the bits to what was just made, beside what the umask left. An entry of another user is
 // left as it is.
