@@ -2,16 +2,14 @@
 // recent messages, unless QZ_ERROR_MUTE asks for the trace log alone.
 #include <gmock/gmock.h>
 
+#include "agent_fixture.h"
 #include "builder/builtins.h"
 #include "builder/file_statements.h"
-#include "builder/transfers.h"
-#include "support/programs/run.h"
 
 namespace kiv::builder {
 namespace {
 
-using testing::ElementsAre;
-using testing::HasSubstr;
+using testing::AllOf;
 
 constexpr std::string_view kNoAgent = "MTA: KIV_MTA_GetRequestFile fall";
 
@@ -59,6 +57,49 @@ TEST(TransferErrors, GoToTheTraceLogAloneWhenMuted) {
         << mute;
     EXPECT_THAT(result.log, HasSubstr(kNoAgent)) << mute;
   }
+}
+
+using AgentErrors = AgentFixture;
+
+// The agent's own threads write it: a download that the server does not have.
+TEST_F(AgentErrors, AFailedDownloadReachesTheErrorRecordsWhileTracing) {
+  const test::Nginx server;
+  ProgramBuilder program;
+  program.Header().networkFlags = kDirectNode;
+  const FileHandle errors =
+      program.MemoryFile("log_errores", {Text("hora", 9), Text("texto", 120)});
+  const Expr records = program.Variable(Int16("registros"));
+  const Expr recorded = program.Variable(Text("registrado", 120));
+  const Expr recent = program.Variable(Text("reciente", 160));
+  const MessageHandle notice = Net_Event_Message(program);
+  On_Arrival(program, notice, [&](Code& code) {
+    code.If(notice["evento"] == kAgentConnectedEvent,
+            [&] { Download(code, "nada", "x", {}, [&] { code.Finish(); }); });
+  });
+  const MessageHandle event = Transfer_Event_Message(program);
+  On_Arrival(program, event, [&](Code& code) {
+    code.If(event["evento"] != 52, [&] {
+      code.Set(recent, Builtin(Fn::TextoUltimoError, {}));
+      code.ForEachRecord(errors, [&] {
+        code.Increment(records);
+        code.Set(recorded, errors["texto"]);
+      });
+      code.Print(Join({"registros ", records}));
+      code.Print(Join({"registro: ", recorded}));
+      code.Print(Join({"reciente: ", recent}));
+      code.Finish();
+    });
+  });
+  program.Start([&](Code& code) {
+    code.Open(errors);
+    Connect(code, To(server.Port()));
+    Serve(code);
+  });
+  // The page that the server has for a missing file tells no time, so the status is 112.
+  const auto failure =
+      AllOf(HasSubstr("MTA: Error: 112 in Download http://"), HasSubstr("/mta/x/nada"));
+  EXPECT_THAT(Finish(*installation.Start(program, Options())),
+              ElementsAre("registros 1", failure, failure));
 }
 
 }  // namespace
