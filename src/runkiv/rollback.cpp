@@ -137,8 +137,8 @@ bool Roll_Back(const CRunKiv& run, int count) {
   if (Restore_Backsteps(run, journal, count) &&
       (!fs::exists(fs::symlink_status(marker, ignored)) || !Failed(journal.Set_Aside(marker))) &&
       Drop_Restored(run, journal, count)) {
-    journal.Commit();
-    return true;
+    if (journal.Commit()) return true;
+    run.Launcher_Log("Error al fijar el backstep en el disco.");
   }
   if (!journal.Put_Back()) {
     run.Launcher_Log(

@@ -88,8 +88,8 @@ bool Updater::Apply_Pending_Updates() {
     const std::string source = Add_Backslash(run_.UpdateDirectory()) + folder.name;
     if (Contains(folder.name, "copy") || Contains(folder.name, "version")) continue;
     if (!Path_Exists(source + "\\do.copy")) continue;
-    const Move move = Apply_Update_Folder(source, /*pending=*/true);
-    if (move == Move::Done) Keep_Update();
+    Move move = Apply_Update_Folder(source, /*pending=*/true);
+    if (move == Move::Done) move = Keep_Update();
     if (move == Move::Failed || move == Move::NotPutBack)
       Tell_Not_Installed(source, failedFile_, move);
     // Nothing more is moved, nor started, over an update that is still half there.
@@ -143,11 +143,24 @@ Updater::Move Updater::Put_Back() {
   return Move::NotPutBack;
 }
 
-// The generations make room only for an update that was really applied.
-void Updater::Keep_Update() {
+// The generations make room only for an update that was really applied. One whose new names
+// cannot all be made sure on the disk, which a power cut could take back in part, is put back.
+Updater::Move Updater::Keep_Update() {
   const bool moved = journal_.MovedAnything();
-  journal_.Commit();
-  if (moved && !std::exchange(backstepsRotated_, true)) Rotate_Backsteps(run_.BaseDirectory());
+  if (!journal_.Commit()) {
+    run_.Launcher_Log(
+        "Error al fijar la actualizacion en el disco. Restaurando la version "
+        "anterior.");
+    return Put_Back();
+  }
+  if (moved && !std::exchange(backstepsRotated_, true)) {
+    // The update stays; the next one may add to a generation that a power cut brought back.
+    if (const WinError error = Rotate_Backsteps(run_.BaseDirectory()); Failed(error)) {
+      run_.Launcher_Log("Error al renumerar los directorios backstep. [Error = {}].",
+                        Number_Of(error));
+    }
+  }
+  return Move::Done;
 }
 
 void Updater::Tell_Not_Installed(std::string_view update, std::string_view file, Move move) const {
@@ -231,7 +244,11 @@ Updater::Outcome Updater::Apply_Next_Version() {
     Put_Back();
     return Outcome::Stop;
   }
-  Keep_Update();
+  if (const Move kept = Keep_Update(); kept != Move::Done) {
+    run_.Launcher_Log("Error al mover archivos de la siguiente version.");
+    Tell_Not_Installed(folder, failedFile_, kept);
+    return kept == Move::Failed ? Outcome::KeptEarlier : Outcome::Stop;
+  }
   if (brought && !lists.files.Entries().empty() && lists.unreadable.empty())
     Remove_Junk_Files(run_, lists.files, delivered);
   run_.Remove_Marker_File(R"(objetos\*.aa)");

@@ -39,7 +39,7 @@ class Updater {
   enum class Move { Done, NothingToList, Failed, NotPutBack };
 
   Move Apply_Update_Folder(const std::string& source, bool pending);
-  void Keep_Update();
+  Move Keep_Update();
   Move Put_Back();
   void Tell_Not_Installed(std::string_view update, std::string_view file, Move move) const;
   std::string NextVersionFolder() const;

@@ -295,7 +295,13 @@ void UpdateCheck::Install(std::stop_token stop) {
   if (mode_.InstallsAtOnce()) {
     if (!InstallAtOnce()) return;
   } else {
-    if (!std::exchange(backstepsRotated_, true)) Rotate_Backsteps(base_);
+    if (!std::exchange(backstepsRotated_, true)) {
+      if (const WinError error = Rotate_Backsteps(base_); Failed(error)) {
+        Mta_Log("Error: {} al renumerar los directorios backstep. [Error = {}] [Dir = {}]",
+                Number_Of(MtaCode::NotPlaced), Number_Of(error), Backstep_Root(base_));
+        return Fail(MtaCode::NotPlaced, Backstep_Root(base_));
+      }
+    }
     if (!WriteBackstepMarkers(/*keepsType=*/false)) return;
   }
   Delete_Files(Temporary(), /*clear=*/true, /*recursive=*/true);
@@ -323,9 +329,13 @@ bool UpdateCheck::InstallAtOnce() {
     Fail(MtaCode::NotPlaced, Backstep_Root(base_));
   } else if (MoveOrFail(Destination(), base_, &journal) &&
              WriteBackstepMarkers(/*keepsType=*/false)) {
-    journal.Commit();
-    backstepsRotated_ = true;
-    return true;
+    if (journal.Commit()) {
+      backstepsRotated_ = true;
+      return true;
+    }
+    Mta_Log("Error: {} al fijar la instalacion de {} en el disco. [Dir = {}]",
+            Number_Of(MtaCode::NotPlaced), Destination(), base_);
+    Fail(MtaCode::NotPlaced, Destination());
   }
   if (!journal.Put_Back()) {
     Mta_Log(

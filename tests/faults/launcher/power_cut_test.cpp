@@ -28,18 +28,24 @@ class LauncherPowerCut : public testing::Test {
     fs::create_directories(base / "maestros/hoy");
   }
 
-  // Runs the launcher to its end, and then the power goes.
-  void Run_Then_Cut_The_Power(std::vector<std::string> arguments, const std::string& typed = "",
-                              bool starts = true) {
+  // Runs the launcher to its end, on a disk that also fails as `failing` says.
+  test::Outcome Run(std::vector<std::string> arguments, const std::string& typed = "",
+                    const std::vector<std::string>& failing = {}) {
     Write_File("typed", typed);
     File input;
     input.Open("typed", O_RDONLY);
     arguments.push_back("DDIR=" + (base / "objetos").native());
-    const test::Outcome outcome =
-        test::Run_Command({.program = test::System_Directory() / "runkiv",
-                           .arguments = arguments,
-                           .environment = test::Unsynced_Renames("My App", "renames"),
-                           .input = input.Get()});
+    return test::Run_Command(
+        {.program = test::System_Directory() / "runkiv",
+         .arguments = arguments,
+         .environment = test::Joined(test::Unsynced_Renames("My App", "renames"), failing),
+         .input = input.Get()});
+  }
+
+  // Runs the launcher to its end, and then the power goes.
+  void Run_Then_Cut_The_Power(std::vector<std::string> arguments, const std::string& typed = "",
+                              bool starts = true) {
+    const test::Outcome outcome = Run(std::move(arguments), typed);
     ASSERT_EQ(outcome.exitCode, 1) << outcome.errors;
     if (starts) {
       ASSERT_TRUE(Wait_Until([] { return !Read_File("runs").empty(); }));
@@ -48,26 +54,70 @@ class LauncherPowerCut : public testing::Test {
     EXPECT_EQ(test::Take_Back_Unsynced_Renames("renames"), 0) << unsynced;
   }
 
+  // An update of a.fed and kiv that brings a folder of its own; "new" holds the tree it makes.
+  fs::path Place_Update() {
+    const fs::path update = base / "versions/one/mesa";
+    Write_File(update / "objetos/kiv", Program_Text("v2"));
+    Write_File(update / "objetos/cur.ver", "two\r\n");
+    Write_File(update / "objetos/mesa/a.fed", "new a");
+    Write_File(update / "objetos/mesa/nuevo/b.fed", "new b");
+    Write_File(update / "objetos/zz.fed", "new zz");
+    fs::copy(base / "objetos", "new", fs::copy_options::recursive);
+    fs::copy(update / "objetos", "new",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    Write_File(update / "do.copy", "ACTUALIZA");
+    return update;
+  }
+
+  // Installs the update where a folder whose path holds the text cannot be synced, then the power
+  // goes, and the next start runs on a sound disk. `putBack`: whether the earlier version could be
+  // put back with every name on the disk, and so runs.
+  void Install_Where_A_Folder_Cannot_Be_Synced(const char* folder, bool putBack) {
+    Place_Update();
+    fs::copy(base / "objetos", "earlier", fs::copy_options::recursive);
+
+    const test::Outcome failed = Run({"Mesa"}, "", test::Unsyncable_Folders(folder));
+    EXPECT_EQ(failed.exitCode, 1) << failed.errors;
+    if (putBack) {
+      ASSERT_TRUE(Wait_Until([] { return !Read_File("runs").empty(); }));
+    }
+    EXPECT_EQ(Read_File("runs"), putBack ? "v1 mesa\n" : "");
+    EXPECT_EQ(Differences("earlier", base / "objetos"), "");
+    EXPECT_THAT(Read_File(base / "maestros/hoy/qz.log"),
+                testing::HasSubstr("Error al sincronizar el directorio. [Error = 1117]"));
+    test::Take_Back_Unsynced_Renames("renames");
+
+    fs::remove("runs");
+    const test::Outcome next = Run({"Mesa"});
+    EXPECT_EQ(next.exitCode, 1) << next.errors;
+    ASSERT_TRUE(Wait_Until([] { return !Read_File("runs").empty(); }));
+    EXPECT_EQ(Read_File("runs"), "v2 mesa\n");
+    EXPECT_EQ(Differences("new", base / "objetos"), "");
+  }
+
   const fs::path base = fs::current_path() / "My App";
   const fs::path backsteps = base / "versions/backstep";
 };
 
 TEST_F(LauncherPowerCut, KeepsEveryNameOfAnUpdate) {
-  const fs::path update = base / "versions/one/mesa";
-  Write_File(update / "objetos/kiv", Program_Text("v2"));
-  Write_File(update / "objetos/cur.ver", "two\r\n");
-  Write_File(update / "objetos/mesa/a.fed", "new a");
-  Write_File(update / "objetos/mesa/nuevo/b.fed", "new b");
-  Write_File(update / "objetos/zz.fed", "new zz");
-  fs::copy(base / "objetos", "new", fs::copy_options::recursive);
-  fs::copy(update / "objetos", "new",
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  Write_File(update / "do.copy", "ACTUALIZA");
-
+  Place_Update();
   Run_Then_Cut_The_Power({"Mesa"});
   EXPECT_EQ(Differences("new", base / "objetos"), "");
   EXPECT_TRUE(fs::exists(backsteps / "backstep2/earlier"));
   EXPECT_FALSE(fs::exists(backsteps / "backstep1"));
+}
+
+// Where a folder whose names the update changed cannot be synced, the update is not kept: a power
+// cut could take back some of its names, and leave the installation half one version and half the
+// other. Put back, it is tried again at the next start, which on a sound disk installs it whole.
+// Here the folder is one that the update brings, and the earlier version runs meanwhile.
+TEST_F(LauncherPowerCut, KeepsNoUpdateWhoseNewFolderCannotBeSynced) {
+  Install_Where_A_Folder_Cannot_Be_Synced("App/objetos/mesa/nuevo", /*putBack=*/true);
+}
+
+// Here the putting back changes the folder too, and nothing runs until a start has put it back.
+TEST_F(LauncherPowerCut, RunsNothingOverAnUpdateThatCannotBePutBackOnTheDisk) {
+  Install_Where_A_Folder_Cannot_Be_Synced("App/objetos/mesa", /*putBack=*/false);
 }
 
 TEST_F(LauncherPowerCut, KeepsEveryNameOfARollback) {

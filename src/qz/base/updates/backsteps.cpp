@@ -35,13 +35,16 @@ std::string Backstep_Path(std::string_view baseDirectory, int generation) {
   return fmt::format(R"({}\backstep{})", Backstep_Root(baseDirectory), generation);
 }
 
-void Rotate_Backsteps(std::string_view baseDirectory) {
+WinError Rotate_Backsteps(std::string_view baseDirectory) {
   Delete_Generation(baseDirectory, kBackstepGenerations);
   for (int generation = kBackstepGenerations - 1; generation >= 1; --generation) {
     Renumber(baseDirectory, generation, generation + 1);
   }
-  // A power cut must not bring back a generation 1 that the next update then adds to.
-  Sync_Folder_Of(Native_Path(Backstep_Path(baseDirectory, 1)));
+  // A power cut must not bring back a generation 1 that the next update then adds to. Where there
+  // is no store yet, there was nothing to rotate.
+  const WinError synced = Sync_Folder_Of(Native_Path(Backstep_Path(baseDirectory, 1)));
+  return synced == WinError::FileNotFound || synced == WinError::PathNotFound ? WinError::None
+                                                                              : synced;
 }
 
 WinError Rotate_Backsteps(std::string_view baseDirectory, MoveJournal& journal) {

@@ -22,8 +22,8 @@ std::string Backstep_Root(std::string_view baseDirectory);
 std::string Backstep_Path(std::string_view baseDirectory, int generation);
 
 // Makes room for a new generation 1. The oldest is lost. The new names are on the disk when it
-// returns.
-void Rotate_Backsteps(std::string_view baseDirectory);
+// returns without an error.
+WinError Rotate_Backsteps(std::string_view baseDirectory);
 // The same as a step of the journal's move, which also makes the new generation 1: put back, the
 // generations take their numbers again, and the new one goes with what was kept in it.
 WinError Rotate_Backsteps(std::string_view baseDirectory, MoveJournal& journal);

@@ -171,8 +171,8 @@ fs::path Folder_Of(std::string_view baseDirectory) {
 }
 
 // A folder that the step removed is synced through the nearest one left: with its removal on the
-// disk, none of its names can come back.
-void Sync_Folders(const std::set<fs::path>& folders) {
+// disk, none of its names can come back. False, with the line in the log, when one cannot be.
+bool Sync_Folders(const JournalLog& log, const std::set<fs::path>& folders) {
   std::set<fs::path> left;
   for (fs::path folder : folders) {
     std::error_code ignored;
@@ -180,17 +180,32 @@ void Sync_Folders(const std::set<fs::path>& folders) {
       folder = folder.parent_path();
     left.insert(folder);
   }
-  for (const fs::path& folder : left) Sync_Folder_Of(folder / ".");
+  bool synced = true;
+  for (const fs::path& folder : left) {
+    if (const WinError error = Sync_Folder_Of(folder / "."); Failed(error)) {
+      log(fmt::format("Error al sincronizar el directorio. [Error = {}] [Dir = {}].",
+                      Number_Of(error), Program_Path(folder)));
+      synced = false;
+    }
+  }
+  return synced;
 }
 
 // Once the notes are gone from the disk, nothing of the step can be put back; so every name that
-// the step changed must be there first.
-void Remove_Notes(const fs::path& folder, const std::set<fs::path>& changedFolders) {
-  Sync_Folders(changedFolders);
+// the step changed must be there first. Where one cannot be made sure, the notes stay, and the
+// step is put back, now or by the next holder of the installation.
+bool Remove_Notes(const JournalLog& log, const fs::path& folder,
+                  const std::set<fs::path>& changedFolders) {
+  if (!Sync_Folders(log, changedFolders)) return false;
   std::error_code ignored;
   fs::remove(folder / kNotesName, ignored);
-  Sync_Folder_Of(folder / kNotesName);
+  // The notes that a power cut may bring back then put the step back whole.
+  if (const WinError error = Sync_Folder_Of(folder / kNotesName); Failed(error)) {
+    log(fmt::format("Error al sincronizar el directorio. [Error = {}] [Dir = {}].",
+                    Number_Of(error), Program_Path(folder)));
+  }
   fs::remove_all(folder, ignored);
+  return true;
 }
 
 bool Play_Back(const JournalLog& log, const fs::path& folder, const std::vector<Step>& steps) {
@@ -206,8 +221,7 @@ bool Play_Back(const JournalLog& log, const fs::path& folder, const std::vector<
   StepUndoer::Remove_Unfinished_Copies(steps);
   if (!whole) return false;
   changedFolders.insert(undoer.Made_Folders().begin(), undoer.Made_Folders().end());
-  Remove_Notes(folder, changedFolders);
-  return true;
+  return Remove_Notes(log, folder, changedFolders);
 }
 
 bool Is_Rollback(const fs::path& folder) {
@@ -342,9 +356,9 @@ WinError MoveJournal::Note(char step, std::string_view first, std::string_view s
   return Sync_Folder_Of(folder_ / kNotesName);
 }
 
-void MoveJournal::Commit() {
+bool MoveJournal::Commit() {
   notes_.Close();
-  Remove_Notes(folder_, changedFolders_);
+  return Remove_Notes(log_, folder_, changedFolders_);
 }
 
 bool MoveJournal::Put_Back() {

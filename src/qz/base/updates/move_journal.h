@@ -51,8 +51,9 @@ class MoveJournal {
   void Folder_Made(const fs::path& folder) const;
   bool MovedAnything() const { return movedAnything_; }
 
-  // The step stays, and what it replaced is let go.
-  void Commit();
+  // The step stays, and what it replaced is let go. False when a name that it changed cannot be
+  // made sure on the disk: the notes are then kept, and the step must be put back.
+  [[nodiscard]] bool Commit();
   // What was moved goes back to where it came from, and what it replaced back to its place.
   // False when something could not be put back; the notes are then kept for the next holder.
   bool Put_Back();
