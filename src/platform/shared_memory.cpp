@@ -68,7 +68,9 @@ WinError SharedMemory::Open(std::string_view name) {
   path_ = Block_Path(name);
   Remove_If_Unused(path_);
   WinError error = file_.Open(path_, O_RDWR);
-  if (!Failed(error)) error = Map(file_.Size());
+  uint64_t size = 0;
+  if (!Failed(error)) error = file_.Size(size);
+  if (!Failed(error)) error = Map(size);
   if (Failed(error)) file_.Close();
   return error;
 }

@@ -166,7 +166,10 @@ KeptCopy Keep_Damaged_Copy(const fs::path& original, std::string_view bytes) {
 KeptCopy Keep_Damaged_Copy(const fs::path& original) {
   File file;
   if (const WinError error = file.Open(original, O_RDONLY); Failed(error)) return {original, error};
-  return Keep(original, {file.Size(), [&](uint64_t offset, size_t count, std::string& piece) {
+  // A size that cannot be read would keep an empty copy, and let the file be replaced.
+  uint64_t size = 0;
+  if (const WinError error = file.Size(size); Failed(error)) return {original, error};
+  return Keep(original, {size, [&](uint64_t offset, size_t count, std::string& piece) {
                            return file.ReadAt(offset, count, piece);
                          }});
 }

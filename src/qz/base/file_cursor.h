@@ -12,9 +12,19 @@ namespace kiv {
 
 class FileCursor {
  public:
-  // Nothing when the position lies before the start. The file must outlive the cursor.
+  // Nothing when the position lies before the start. The file must outlive the cursor. Where the
+  // end cannot be found, as when the file's size cannot be read, the cursor reads nothing and
+  // gives that error: it is never the end of an empty file.
   static std::optional<FileCursor> At(const File& file, std::int64_t position, bool fromEnd) {
-    if (fromEnd) position += static_cast<std::int64_t>(file.Size());
+    if (fromEnd) {
+      std::uint64_t size = 0;
+      if (const WinError error = file.Size(size); Failed(error)) {
+        FileCursor unreadable(file, 0);
+        unreadable.error_ = error;
+        return unreadable;
+      }
+      position += static_cast<std::int64_t>(size);
+    }
     if (position < 0) return std::nullopt;
     return FileCursor(file, position);
   }

@@ -29,7 +29,9 @@ WinError Read_Next_Line(std::string& line, std::size_t longest, int mode, bool f
   std::optional<FileCursor> cursor = FileCursor::At(reader.file, reader.position, fromEnd);
   // The last lines of a file that is shorter than was asked for are all its lines.
   if (!cursor) {
-    reader.position = -static_cast<std::int64_t>(reader.file.Size());
+    std::uint64_t size = 0;
+    if (const WinError error = reader.file.Size(size); Failed(error)) return error;
+    reader.position = -static_cast<std::int64_t>(size);
     cursor = FileCursor::At(reader.file, 0, false);
   }
   const std::int64_t start = cursor->Position();
@@ -46,7 +48,10 @@ WinError Write_Line_To_File(std::string_view name, std::string_view text, std::i
   File file;
   WinError error = file.Open(Native_Path(name), O_WRONLY | O_CREAT | O_APPEND);
   if (!Failed(error)) error = file.LockExclusive();
-  if (!Failed(error) && position >= 0 && file.Size() != static_cast<std::uint64_t>(position)) {
+  // A size that cannot be read is no empty file: the line would go after the ones it replaces.
+  std::uint64_t size = 0;
+  if (!Failed(error) && position >= 0) error = file.Size(size);
+  if (!Failed(error) && position >= 0 && size != static_cast<std::uint64_t>(position)) {
     error = file.Truncate(position);
   }
   return Failed(error) ? error : file.Write(std::string(text) + "\r\n");

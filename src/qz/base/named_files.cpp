@@ -158,7 +158,10 @@ DataRead Read_Data_Block(std::string_view name, std::size_t capacity, ReadPositi
   std::optional<FileCursor> cursor = Start_Reading(reader.file, reader.position, position);
   if (!cursor) return Give_Up_Reading(name, ReadStatus::CannotSeek);
   std::optional<std::string> data = Read_Next_Block(*cursor, capacity);
-  if (!data) return Give_Up_Reading(name, ReadStatus::EndOfFile);
+  if (!data) {
+    return Give_Up_Reading(name,
+                           Failed(cursor->Error()) ? ReadStatus::ReadError : ReadStatus::EndOfFile);
+  }
   reader.position = static_cast<std::uint32_t>(cursor->Position());
   return {reader.position, std::move(*data)};
 }

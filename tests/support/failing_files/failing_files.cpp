@@ -49,6 +49,11 @@
 //
 //   NAMELESS_FSTAT=text
 //
+// And a disk on which every fstat of a descriptor whose path ends in a text fails with an I/O
+// error, while opens, reads and writes of it go on.
+//
+//   FAILING_FSTATS=text
+//
 // A pause, as a machine may stop for a while in the middle of its work: the process stops itself
 // (SIGSTOP) right after the first sync of a file whose path holds a text, fsync or fdatasync,
 // until it is told to go on (SIGCONT); or right before its first open of a file whose path holds a
@@ -541,6 +546,10 @@ int Status_Through(Status& real, const char* name, int descriptor, struct stat* 
   }
   if (std::getenv("NAMELESS_FSTAT") != nullptr && Lost_Its_Name(descriptor)) {
     errno = ENOENT;
+    return -1;
+  }
+  if (Leads_To_Setting(descriptor, "FAILING_FSTATS")) {
+    errno = EIO;
     return -1;
   }
   return real(descriptor, status);

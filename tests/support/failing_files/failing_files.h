@@ -75,6 +75,10 @@ std::vector<std::string> Nameless_Fstat(std::string_view text);
 // machine do on a share that does not carry locks between machines.
 std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine);
 
+// Every fstat of a descriptor opened by a path that ends in the text fails with an I/O error, while
+// opens, reads and writes of it go on.
+std::vector<std::string> Failing_Fstats(std::string_view text);
+
 // The locks on a file whose path holds the text belong to the process, and any close of one of
 // its descriptors of the file lets them go, as on a share that keeps the locks of a process.
 std::vector<std::string> Process_Locks(std::string_view text);

@@ -114,6 +114,10 @@ std::vector<std::string> Failing_Syncs(std::string_view text) {
   return Settings(fmt::format("FAILING_SYNCS={}", text));
 }
 
+std::vector<std::string> Failing_Fstats(std::string_view text) {
+  return Settings(fmt::format("FAILING_FSTATS={}", text));
+}
+
 std::vector<std::string> Nameless_Fstat(std::string_view text) {
   return Settings(fmt::format("NAMELESS_FSTAT={}", text));
 }
