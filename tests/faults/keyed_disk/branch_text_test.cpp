@@ -38,7 +38,8 @@ TEST(BranchText, IsTheFailureOfTheStatementThatTookTheBranch) {
     code.Close(file);
   });
   const test::RunResult result = installation.Run(program);
-  ASSERT_THAT(result.log, HasSubstr("cuentas")) << result.log;
+  // The rebuild's lines come first, or the branch's text would be the failure anyway.
+  ASSERT_THAT(result.log, HasSubstr("Rebuilding the file cuentas")) << result.log;
   EXPECT_THAT(result.printed, ElementsAre(HasSubstr("[cuentas, 2]"))) << result.log;
 }
 
