@@ -13,9 +13,10 @@ namespace kiv {
 //
 // What waits for one link is bounded. Past kInputHeldAbove the link reads its peer only a little
 // at a time, whenever the peer takes nothing (see WSocket::HoldInput), until what waits falls below
-// kInputFreedBelow, so a peer that sends and never reads stops itself; past kLongestWait, which
-// only a program that goes on sending by itself reaches, the link is ended as one whose peer does
-// not take its output, and what waited is dropped.
+// kInputFreedBelow, so a peer that sends and never reads stops itself; past kLongestWait, which a
+// program that goes on sending by itself reaches, and so may a peer that takes a little very often
+// but less than it is answered, the link is ended as one whose peer does not take its output, and
+// what waited is dropped.
 class NodeLink {
  public:
   // In bytes of packets, each counted with what keeping it costs.

@@ -32,14 +32,22 @@ uint64_t Peak_Of(pid_t process) {
   return 0;
 }
 
-// Sends frames for as long as the program takes them, and reads nothing, for `time` or until the
-// program holds `enough` more than before.
-void Flood(const test::NodePeer& peer, pid_t server, std::chrono::seconds time, uint64_t enough) {
+// Sends frames for as long as the program takes them, for `time` or until the program holds
+// `enough` more than before, and reads a tenth of `readEachSecond` bytes of what it answers every
+// 100 ms.
+void Flood(const test::NodePeer& peer, pid_t server, std::chrono::seconds time, uint64_t enough,
+           size_t readEachSecond = 0) {
   std::string frames;
   for (int i = 0; i < 1000; ++i) frames += test::WirePacket{Message_Part(12, "inundar!")}.Frame();
   const uint64_t start = Peak_Of(server);
   const auto end = std::chrono::steady_clock::now() + time;
+  auto nextRead = std::chrono::steady_clock::now();
   for (size_t sent = 0; std::chrono::steady_clock::now() < end;) {
+    if (readEachSecond > 0 && std::chrono::steady_clock::now() >= nextRead) {
+      nextRead += std::chrono::milliseconds(100);
+      std::string some(readEachSecond / 10, '\0');
+      if (recv(peer.Handle(), some.data(), some.size(), MSG_DONTWAIT) == 0) break;
+    }
     pollfd writable{.fd = peer.Handle(), .events = POLLOUT};
     if (poll(&writable, 1, 100) <= 0) continue;
     const ssize_t count = send(peer.Handle(), frames.data() + sent, frames.size() - sent,
@@ -69,6 +77,22 @@ TEST_F(Peers, OneThatNeverReadsCannotMakeTheServerHoldMoreAndOthersAreServed) {
   greedy.Close();
   other.SendBody(Message_Part(farewell.Number(), ""), 1000);
   EXPECT_EQ(running->Finish().exitCode, 0);
+}
+
+// Its output moves now and then, so the link is never stuck.
+TEST_F(Peers, OneThatReadsTwoKilobytesASecondCannotMakeTheServerHoldMoreEither) {
+  StartEchoServer(Without_Quarantine());
+  test::NodePeer slow = Join("0001");
+  slow.SendBody(Message_Part(12, "hola"));
+  ASSERT_EQ(slow.ReceiveBody(), Echoed("hola"));
+
+  const pid_t server = running->Handle().Id();
+  const uint64_t before = Peak_Of(server);
+  Flood(slow, server, std::chrono::seconds(10), 256 * kMiB, 2000);
+  EXPECT_LT(Peak_Of(server) - before, 32 * kMiB);
+  slow.Close();
+  test::NodePeer other = Join("0002");
+  Finish(other);
 }
 
 TEST_F(Peers, AProgramThatGoesOnSendingToAPeerThatDoesNotReadEndsItsLink) {
