@@ -15,7 +15,9 @@ using namespace std::chrono;
 constexpr int kBitsPerByte = 8;
 constexpr int64_t kBitsPerKilobit = 1000;
 
-// Shares a budget of bytes for each interval with whatever else the process sends.
+// Shares a budget of bytes for each interval with whatever else the process sends. While other
+// traffic takes the whole budget, one message of the budget still goes every kLongestPause, so that
+// the receiver, which gives up on a sender that it has not heard from for a while, does not.
 class Pacer {
  public:
   explicit Pacer(uint32_t kilobitsPerSecond)
@@ -27,8 +29,13 @@ class Pacer {
       const uint32_t count = TQ_Counted_Bytes();
       const auto used = static_cast<int32_t>(count - std::exchange(lastCount_, count));
       const int room = budget_ - used;
-      if (used < 0 || room <= kSmallestRoom) continue;
+      if (used < 0 || room <= kSmallestRoom) {
+        if (steady_clock::now() - lastRoom_ < kLongestPause) continue;
+        lastRoom_ = steady_clock::now();
+        return std::clamp(budget_, kSmallestRoom + 1, kLargestRoom);
+      }
       if (room > kLargestRoom) Shorten(std::max(interval_ * kLargestRoom / room, 1));
+      lastRoom_ = steady_clock::now();
       return std::min(room, kLargestRoom);
     }
     return std::nullopt;
@@ -38,12 +45,15 @@ class Pacer {
   static constexpr int kFirstIntervalMillis = 100;
   static constexpr int kSmallestRoom = 46;
   static constexpr int kLargestRoom = kLongestTransferMessage;
+  // A quarter of the receiver's patience.
+  static constexpr seconds kLongestPause{10};
 
   void Shorten(int interval) { budget_ = budget_ / std::exchange(interval_, interval) * interval; }
 
   int interval_ = kFirstIntervalMillis;
   int budget_;
   uint32_t lastCount_ = TQ_Counted_Bytes();
+  steady_clock::time_point lastRoom_ = steady_clock::now();
 };
 
 class ProgressClock {

@@ -1,10 +1,12 @@
 // A file between nodes whose sender stops sending. The test is the server, which passes packets
 // from one program to the other until it stops.
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <thread>
 
 #include "net/transfer/agent_fixture.h"
+#include "net/transfer/file_receiver.h"
 #include "support/servers/node_peer.h"
 
 namespace kiv::builder {
@@ -93,6 +95,46 @@ TEST_F(StoppedTransfer, FailsAndLeavesNothingWhenItsSenderIsSilentForFortySecond
   keepAlive = {};
   receiver.link->Close();
   EXPECT_EQ(receiver.running->Finish().exitCode, 0);
+}
+
+// Other traffic takes the whole of the file's speed, and the file still goes on now and then, or
+// its receiver would take its sender for gone.
+TEST(BusyTransfer, GoesOnWhileOtherTrafficTakesItsWholeSpeed) {
+  Node sender{"0001", [](Code& code) { Upload(code, "grande", {.node = "0002", .speed = 64}); }};
+  Write_File(sender.installation / "grande", Noise(1'000'000));
+  const MessageHandle echo = sender.program.Message(12, {Text("texto", 8)});
+  On_Arrival(sender.program, echo, [&](Code& code) { Send(code, echo, Sender()); });
+  sender.Start();
+  ASSERT_TRUE(sender.link->ReceivePacket());
+
+  std::string burst;
+  for (int i = 0; i < 20; ++i) {
+    burst += test::WirePacket{test::Message_Part(12, "ocupado!"), "ME00"}.Frame();
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  Clock::time_point lastPiece = start;
+  Clock::duration longestSilence{};
+  int echoes = 0;
+  while (Clock::now() - start < std::chrono::seconds(25)) {
+    sender.link->Send(burst);
+    for (pollfd readable{.fd = sender.link->Handle(), .events = POLLIN};
+         poll(&readable, 1, 10) > 0;) {
+      const auto packet = sender.link->ReceivePacket();
+      ASSERT_TRUE(packet);
+      if (!packet->body.starts_with("884")) {
+        ++echoes;
+        continue;
+      }
+      longestSilence = std::max(longestSilence, Clock::now() - lastPiece);
+      lastPiece = Clock::now();
+    }
+  }
+  longestSilence = std::max(longestSilence, Clock::now() - lastPiece);
+  EXPECT_GT(echoes, 10'000) << "the other traffic is more than the file's speed";
+  EXPECT_LT(longestSilence, FileReceiver::kSilenceLimit / 2);
+  sender.link->Close();
+  sender.running->Finish();
 }
 
 }  // namespace
