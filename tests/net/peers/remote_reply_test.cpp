@@ -31,8 +31,14 @@ TEST_F(Peers, ARemoteFileReplyIsPassedOnOnlyToWhoAskedAndFromWhoServes) {
   EXPECT_EQ(asked.ReceiveBody(), Message_Part(13, "\0"s)) << "nothing else comes first";
   pusher.Close();
   const test::RunResult result = Finish(asked);
-  EXPECT_THAT(result.log, HasSubstr("Remote-file message not passed on"));
-  EXPECT_THAT(result.log, HasSubstr("0001"));
+  // Each with its line, which names who sent it and to whom.
+  for (const int code : {19, 17, 25, 26}) {
+    const std::string line = fmt::format(
+        "Remote-file message not passed on: its node did not ask through this one \n"
+        "\t\t\tsender:  \"0001\"\n\t\t\tusuario:  \"0002\"\n\t\t\tcodigo mensaje:  \"{}\"",
+        code);
+    EXPECT_THAT(result.log, HasSubstr(line));
+  }
 }
 
 }  // namespace
