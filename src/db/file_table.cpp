@@ -70,6 +70,12 @@ int Take_Storage_Error(FileNumber number) {
   return file != nullptr && file->GetStorage() != nullptr ? file->GetStorage()->TakeLastError() : 0;
 }
 
+std::string Take_Storage_Reason(FileNumber number) {
+  RecordFile* file = tables.fileNumbers.Current(number);
+  return file != nullptr && file->GetStorage() != nullptr ? file->GetStorage()->TakeLastReason()
+                                                          : std::string();
+}
+
 }  // namespace
 
 void Init_File_Table(std::span<const FileDef> files) {
@@ -84,6 +90,7 @@ void Init_File_Table(std::span<const FileDef> files) {
 
 void Connect_File_Table_To_Log() {
   Log_Hooks().takeStorageError = Take_Storage_Error;
+  Log_Hooks().takeStorageReason = Take_Storage_Reason;
   Log_Hooks().fileName = [](FileNumber number) -> std::optional<std::string> {
     const RecordFile* file = tables.fileNumbers.Current(number);
     return file != nullptr ? std::optional(file->Name()) : std::nullopt;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "db/record_types.h"
@@ -64,6 +65,9 @@ class Storage {
   virtual int CheckKeys() { return 0; }  // the number of problems
   // The storage's own number for its last failure, for error texts. Reading clears it.
   virtual int TakeLastError() { return 0; }
+  // What the system said of that failure, such as "No space left on device"; empty when the
+  // storage has no such word. Reading clears it.
+  virtual std::string TakeLastReason() { return {}; }
   // For a failure found outside the storage's own calls, such as a commit between statements.
   virtual void NoteLastError(int /*code*/) {}
 

@@ -68,7 +68,7 @@ static_assert(sizeof(WindowHooks) == Room_For(22, 1));
 static_assert(sizeof(ReportHooks) == Room_For(4));
 static_assert(sizeof(NetworkHooks) == Room_For(7));
 static_assert(sizeof(ProcessHooks) == Room_For(2));
-static_assert(sizeof(LogHooks) == Room_For(10));
+static_assert(sizeof(LogHooks) == Room_For(11));
 static_assert(sizeof(RecordHooks) == Room_For(14));
 static_assert(sizeof(NodeHooks) == Room_For(8));
 static_assert(sizeof(ReplicationHooks) == Room_For(2));
@@ -118,10 +118,11 @@ std::vector<HookTable> Hook_Tables() {
   }
   {
     const auto& hooks = Log_Hooks();
-    tables.push_back({"LogHooks",
-                      {HOOK(sourceName), HOOK(applicationName), HOOK(procedureIsRunning),
-                       HOOK(addMessageLine), HOOK(recordError), HOOK(messageText), HOOK(fileName),
-                       HOOK(takeStorageError), HOOK(postText), HOOK(lostServer)}});
+    tables.push_back(
+        {"LogHooks",
+         {HOOK(sourceName), HOOK(applicationName), HOOK(procedureIsRunning), HOOK(addMessageLine),
+          HOOK(recordError), HOOK(messageText), HOOK(fileName), HOOK(takeStorageError),
+          HOOK(takeStorageReason), HOOK(postText), HOOK(lostServer)}});
   }
   {
     const auto& hooks = Record_Hooks();

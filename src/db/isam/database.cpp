@@ -3,6 +3,10 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "db/isam/page_sums.h"
 
@@ -12,7 +16,19 @@ namespace {
 // Otherwise every allocation takes a process-wide lock. It must be said before SQLite's first use.
 [[maybe_unused]] const int kMemoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
-Code Code_Of(int status) {
+thread_local std::string failureReason;
+
+// The system's own number says most; without one, SQLite's text for the status.
+void Note_Reason(int status, sqlite3* database) {
+  int errorNumber = database != nullptr ? sqlite3_system_errno(database) : 0;
+  // That of its second try at a file that it could not make, for reading (Can_Be_Made).
+  if (errorNumber == ENOENT) errorNumber = 0;
+  const char* text = errorNumber != 0 ? strerrordesc_np(errorNumber) : nullptr;
+  failureReason = text != nullptr ? text : sqlite3_errstr(status);
+}
+
+Code Code_Of(int status, sqlite3* database = nullptr) {
+  Note_Reason(status, database);
   if (status == SQLITE_IOERR_DATA)
     return Code::DataDamaged;  // a page of the journal failed its sum
   switch (status & 0xFF) {
@@ -26,11 +42,20 @@ Code Code_Of(int status) {
   }
 }
 
-void Check(int status) {
-  if (status != SQLITE_OK) throw Failure{Code_Of(status)};
+void Check(int status, sqlite3* database = nullptr) {
+  if (status != SQLITE_OK) throw Failure{Code_Of(status, database)};
 }
 
 }  // namespace
+
+std::string Take_Failure_Reason() { return std::exchange(failureReason, {}); }
+
+void Clear_Failure_Reason() { failureReason.clear(); }
+
+void Note_Failure_Reason(int errorNumber) {
+  const char* text = strerrordesc_np(errorNumber);
+  failureReason = text != nullptr ? text : "";
+}
 
 Query::~Query() {
   if (statement_ != nullptr) sqlite3_reset(statement_);
@@ -38,7 +63,8 @@ Query::~Query() {
 
 bool Query::Step() {
   const int status = sqlite3_step(statement_);
-  if (status != SQLITE_ROW && status != SQLITE_DONE) throw Failure{Code_Of(status)};
+  if (status != SQLITE_ROW && status != SQLITE_DONE)
+    throw Failure{Code_Of(status, sqlite3_db_handle(statement_))};
   return status == SQLITE_ROW;
 }
 
@@ -71,7 +97,10 @@ Database::Database(const std::filesystem::path& path, IfMissing ifMissing) {
   const int status =
       sqlite3_open_v2(std::filesystem::absolute(path).c_str(), &database, flags, Page_Sums_Layer());
   database_.reset(database);
-  if (status != SQLITE_OK) throw Failure{Code::Missing};
+  if (status != SQLITE_OK) {
+    Note_Reason(status, database);
+    throw Failure{Code::Missing};
+  }
   sqlite3_extended_result_codes(database, 1);
   // Room for the sums on the pages of a new file; one that exists keeps what its header says.
   int reserved = kPageSumLength;
@@ -83,7 +112,7 @@ Database::Database(const std::filesystem::path& path, IfMissing ifMissing) {
 }
 
 void Database::Execute(const char* sql) {
-  Check(sqlite3_exec(database_.get(), sql, nullptr, nullptr, nullptr));
+  Check(sqlite3_exec(database_.get(), sql, nullptr, nullptr, nullptr), database_.get());
 }
 
 Query Database::Prepare(const char* sql) {
@@ -91,7 +120,8 @@ Query Database::Prepare(const char* sql) {
   if (!kept) {
     sqlite3_stmt* statement = nullptr;
     Check(sqlite3_prepare_v3(database_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                             nullptr));
+                             nullptr),
+          database_.get());
     kept.reset(statement);
   }
   return Query(kept.get());
@@ -108,7 +138,7 @@ bool Database::IsInTransaction() const noexcept {
 }
 
 void Database::Control(int operation, void* argument) {
-  Check(sqlite3_file_control(database_.get(), "main", operation, argument));
+  Check(sqlite3_file_control(database_.get(), "main", operation, argument), database_.get());
 }
 
 bool Database::HasMoved() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +20,14 @@ namespace kiv::isam {
 struct Failure {
   Code code;
 };
+
+// This thread's. What the system said of the last failure of the disk, in English, such as "No
+// space left on device" or "attempt to write a readonly database": IoFailed stands for them all.
+// Empty when it said nothing. Taking it clears it.
+std::string Take_Failure_Reason();
+// For failures met outside SQLite, by the system's number.
+void Note_Failure_Reason(int errorNumber);
+void Clear_Failure_Reason();
 
 // One run of a prepared statement.
 class Query {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "db/isam/database.h"
+
 namespace kiv::isam {
 namespace {
 
@@ -57,7 +59,10 @@ std::optional<Marker> Marker::Open(const std::filesystem::path& path) {
 
 std::optional<Marker> Marker::OpenOrCreate(const std::filesystem::path& path) {
   Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kCreationMode));
-  if (!file.IsOpen()) return std::nullopt;
+  if (!file.IsOpen()) {
+    Note_Failure_Reason(errno);
+    return std::nullopt;
+  }
   return Marker(std::move(file), true);
 }
 
@@ -69,8 +74,12 @@ bool Marker::HasMagic() const {
 
 bool Marker::WriteMagic() {
   if (HasMagic()) return true;
-  return pwrite(file_.Get(), kMagic.data(), kMagic.size(), 0) == std::ssize(kMagic) &&
-         ftruncate(file_.Get(), kMagic.size()) == 0 && fdatasync(file_.Get()) == 0;
+  if (pwrite(file_.Get(), kMagic.data(), kMagic.size(), 0) == std::ssize(kMagic) &&
+      ftruncate(file_.Get(), kMagic.size()) == 0 && fdatasync(file_.Get()) == 0)
+    return true;
+  // A short write on a full disk says nothing of why.
+  Note_Failure_Reason(errno != 0 ? errno : ENOSPC);
+  return false;
 }
 
 bool Marker::WasDeleted() const {

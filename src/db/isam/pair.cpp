@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "db/isam/commit.h"
+#include "db/isam/database.h"
 #include "db/isam/holders.h"
 #include "db/isam/key_order.h"
 #include "db/isam/marker.h"
@@ -27,6 +28,19 @@ std::function<void()> idleHook;
 bool Exists(const fs::path& path) { return access(path.c_str(), F_OK) == 0; }
 
 bool Remove(const fs::path& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+// SQLite tries a file that it cannot make once more for reading, and keeps only why that failed,
+// which is that the file is not there: a full disk, or a folder that may only be read, would pass
+// for a missing file. The system says why here, and SQLite makes the file itself.
+bool Can_Be_Made(const fs::path& path) {
+  const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (made < 0) {
+    Note_Failure_Reason(errno);
+    return false;
+  }
+  close(made);
+  return Remove(path);
+}
 
 fs::path Journal_Of(const fs::path& data) { return fs::path(data) += "-journal"; }
 
@@ -197,7 +211,8 @@ Code Create_Pair(const Pair& pair, const Definition& definition, const Descripti
   const fs::path draft = fs::path(pair.data) += "-new";
   Code code = Code::IoFailed;
   // The journal of a deleted data file would be played into the new one.
-  if (marker->WriteMagic() && Remove(draft) && Remove(Journal_Of(pair.data))) {
+  if (marker->WriteMagic() && Remove(draft) && Remove(Journal_Of(pair.data)) &&
+      Can_Be_Made(draft)) {
     code = Attempt([&] { Write_Empty_Data_File(draft, definition, description, sharing); });
   }
   if (Failed(code) || !Rename_Without_Replacing(draft, pair.data)) {

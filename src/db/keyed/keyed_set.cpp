@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "db/isam/database.h"
 #include "db/isam/earlier_writes.h"
 #include "db/keyed/layout.h"
 #include "db/keyed/structure_check.h"
@@ -100,7 +101,14 @@ bool Is_Present(const std::filesystem::path& path) {
 }  // namespace
 
 bool KeyedSet::Succeeded(Code code) {
-  if (Failed(code)) lastError_ = code;
+  if (Failed(code)) {
+    lastError_ = code;
+    // Only this number stands for several failures, which the system's word tells apart.
+    std::string reason = isam::Take_Failure_Reason();
+    lastReason_ = code == Code::IoFailed ? std::move(reason) : std::string();
+  } else {
+    isam::Clear_Failure_Reason();  // that of a failure that the call went past
+  }
   return !Failed(code);
 }
 
@@ -182,7 +190,7 @@ bool KeyedSet::CreateMissing() {
   const isam::Pair pair = Pair_Named(file_.Name());
   const Code code =
       isam::Create_Pair(pair, Build_Definition(file_.Def()), Build_Description(file_.Def()));
-  if (code == Code::AlreadyExists || Succeeded(code)) return true;
+  if (code == Code::AlreadyExists || Succeeded(code)) return true;  // a failure is noted
   if (code == Code::Missing && Is_Present(pair.index)) {
     Log_Error(Localized_Format(kIndexNotDeleted, file_.Name()));
   } else {
@@ -197,7 +205,7 @@ bool KeyedSet::Create(bool silently) {
                                       Build_Description(file_.Def()));
   if (!Failed(code)) return true;
   if (!silently) {
-    lastError_ = code;
+    Succeeded(code);
     LogEngineError(code);
   }
   return false;

@@ -2,6 +2,7 @@
 // which calls reach the engine, retried, traced and with their last error kept.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -72,6 +73,8 @@ class KeyedSet {
   // Remembers the code when it is a failure; true when it is none.
   bool Succeeded(isam::Code code);
   int TakeLastError() { return static_cast<int>(std::exchange(lastError_, isam::Code::Ok)); }
+  // What the system said of that failure, when it said something.
+  std::string TakeLastReason() { return std::exchange(lastReason_, {}); }
 
   // For a step that repairs nothing: when the code says that the data file is damaged, keeps it
   // aside and says so in the log, once until the set is opened again. `step` names the step.
@@ -93,6 +96,7 @@ class KeyedSet {
   const RecordFile& file_;
   isam::FileSet engine_;
   isam::Code lastError_ = isam::Code::Ok;
+  std::string lastReason_;
   bool rebuildFailed_ = false;
   bool damageReported_ = false;  // the data file is kept aside and named in the log already
 };

@@ -36,6 +36,7 @@ class KeyedStorage final : public Storage {
   RuntimeError Flush() override;
   int CheckKeys() override;
   int TakeLastError() override { return set_.TakeLastError(); }
+  std::string TakeLastReason() override { return set_.TakeLastReason(); }
   void NoteLastError(int code) override { set_.Succeeded(static_cast<isam::Code>(code)); }
 
   // keyed_writes.cpp

@@ -24,6 +24,8 @@ struct LogHooks {
   // The record layer: a file's name, and its pending storage error, which the call clears.
   std::function<std::optional<std::string>(std::uint16_t file)> fileName;
   std::function<int(std::uint16_t file)> takeStorageError;
+  // What the system said of that error, such as "No space left on device", which the call clears.
+  std::function<std::string(std::uint16_t file)> takeStorageReason;
 
   // Program messages: posts a text to a node.
   std::function<void(std::string_view node, std::string_view text)> postText;

@@ -1,8 +1,11 @@
 #include "qz/base/trace_position.h"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <mutex>
 
+#include "platform/code_page.h"
 #include "qz/base/language.h"
 #include "qz/base/local_time.h"
 #include "qz/base/log_hooks.h"
@@ -85,9 +88,15 @@ std::string Error_Field_Item() {
   return name != nullptr ? name : Localized({"Desconocido", "Unknown", "Desconhecido"});
 }
 
+// With the system's word for a failure of the disk, which the engine's number does not tell apart
+// from others: "902: No space left on device".
 std::string Error_Field_Storage_Code() {
   const auto& take = Log_Hooks().takeStorageError;
-  return std::to_string(take ? take(Get_Current_File_Number()) : 0);
+  const auto& takeReason = Log_Hooks().takeStorageReason;
+  const int code = take ? take(Get_Current_File_Number()) : 0;
+  const std::string reason = takeReason ? takeReason(Get_Current_File_Number()) : std::string();
+  if (code == 0 || reason.empty()) return std::to_string(code);
+  return fmt::format("{}: {}", code, From_Utf8(reason));
 }
 
 std::string Error_Field_Time() { return Format_Time_Of_Day(); }

@@ -133,7 +133,7 @@ TEST_F(SideFiles, ANamedPipeBesideADataFileStopsNoProgram) {
     } else if (state.keyed) {
       EXPECT_THAT(result.printed, Not(Contains("escrito"))) << state.pipe;
       EXPECT_THAT(result.log, HasSubstr(state.pipe + " " + std::string(kNotItsOwn))) << result.log;
-      EXPECT_THAT(result.loggedErrors, Contains(HasSubstr("cuentas, 902]"))) << result.log;
+      EXPECT_THAT(result.loggedErrors, Contains(HasSubstr("cuentas, 902"))) << result.log;
     } else if (!state.refused) {
       EXPECT_THAT(result.printed, Contains("insertado")) << result.log;
       EXPECT_EQ(test::Read_File("lista"), "NUEVANA BEA CARO");
