@@ -78,9 +78,11 @@ format:
 	@$(PACKAGES) lint
 	@echo $(SOURCES) | xargs -n 50 -P $(JOBS) clang-format -i
 
+# Builds the samples too, which it does not install: the readme's next step copies them from the
+# system directory.
 install:
 	@$(PACKAGES) build
-	$(call build,release,programs)
+	$(call build,release,system)
 	cmake --install build/release --prefix $(PREFIX)
 
 clean:

@@ -31,14 +31,22 @@ constexpr BlotterColumn kColumns[] = {{"N.º", "numero", 5, 6, "0"},
 FormHandle Blotter_Window(Desk& desk) {
   constexpr int kStripe = RgbValue(238, 243, 250);
   const FormHandle window = Unplaced(Form(desk.program, "libro", "Libro de operaciones", 12, 86));
-  const TableHandle table =
-      Table(window, desk.trades, 1, 1, 12, 85).Striped(RgbValue(255, 255, 255), kStripe);
+  const TableHandle table = Table(window, desk.trades, 1, 1, 12, 85)
+                                .Striped(RgbValue(255, 255, 255), kStripe)
+                                .ReloadsOnRedisplay();
   std::vector<TableOrder> orders;
   for (const BlotterColumn& column : kColumns) {
     table.Column(column.heading, desk.trades[column.field], column.width);
     orders.push_back({static_cast<int>(orders.size()) + 1});
   }
   table.OrderedBy(orders);
+  // Another desk on the same folder books its trades in the same file, and says nothing: the open
+  // blotter reads it again now and then.
+  constexpr int kRereadPeriod = 2;  // seconds
+  RedisplayedOn(window, desk.tradesMayHaveMoved);
+  desk.program.Start([&desk](Code& code) {
+    code.StartTimer(desk.tradesMayHaveMoved, Timing::Every, kRereadPeriod);
+  });
   return window;
 }
 

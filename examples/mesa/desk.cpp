@@ -46,7 +46,8 @@ Desk Open_Desk(ProgramBuilder& program) {
                   .marketIsOpen = program.Variable(Int16("abierto")),
                   .pricesMoved = program.Event(),
                   .feedKey = program.Variable(Text("clave_cotizador", 32)),
-                  .reception = program.Variable(Int16("recepcion"))};
+                  .reception = program.Variable(Int16("recepcion")),
+                  .tradesMayHaveMoved = program.Event()};
   Write_Styles(program);
   Write_Bonds(desk);
   program.Start([&](Code& code) {

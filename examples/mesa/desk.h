@@ -41,13 +41,15 @@ struct Desk {
   uint16_t pricesMoved;  // an event
   Expr feedKey;          // what the feed's messages must carry
   Expr reception;        // a PriceReception: whether the quotes reach the board
+  uint16_t tradesMayHaveMoved;  // an event, now and then: another desk may have booked a trade
 };
 
 // Values of Desk::reception, which the status line shows.
 enum PriceReception {
   kReceiving = 0,
-  kPortTaken = 1,     // the port of QZLPORT could not be opened: no feed can reach the desk
-  kQuotesRefused = 2  // quotes arrive without the desk's key
+  kPortTaken = 1,      // the port of QZLPORT could not be opened: no feed can reach the desk
+  kQuotesRefused = 2,  // quotes arrive without the desk's key
+  kNoQuotes = 3        // no quote has come for a while: no feed, or a desk that listens nowhere
 };
 
 // True for a message of the feed that was started with the desk.

@@ -112,8 +112,9 @@ void Add_Ticker(const Desk& desk, const FormHandle& window, int row) {
   Coloured(quote.Label(1, 1, "      "), plain);
 }
 
-// The run-time's own texts (tips, dialogs, the spreadsheet and report programs) come in the
-// language chosen here; the desk's own stay Spanish.
+// The run-time's own texts (tips, dialogs, the spreadsheet program) come in the language chosen
+// here; the desk's own stay Spanish, and so does the report preview, whose generator takes its
+// texts in another language only from an engine of its own kind.
 void Add_Languages(const Desk& desk, MenuHandle& menu) {
   const Expr language = desk.program.Variable(Int16("idioma"));
   const auto choose = [language](int chosen) {
@@ -195,8 +196,10 @@ FormHandle Main_Window(Desk& desk) {
                       Join({"Sin precios: otro programa tiene el puerto ", port, " de la mesa."}),
                       Choose(desk.reception == kQuotesRefused,
                              "Sin precios: las cotizaciones no traen la clave de la mesa.",
-                             Choose(desk.marketIsOpen, "Mercado abierto. F5 lo detiene.",
-                                    "Mercado detenido. F5 lo reanuda."))));
+                             Choose(desk.marketIsOpen && desk.reception == kNoQuotes,
+                                    "Sin precios: no llega ninguna cotización.",
+                                    Choose(desk.marketIsOpen, "Mercado abierto. F5 lo detiene.",
+                                           "Mercado detenido. F5 lo reanuda.")))));
   Add_Ticker(desk, window, kBoardRow + kBoardHeight + 1);
   return window;
 }

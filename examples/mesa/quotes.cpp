@@ -6,6 +6,9 @@ namespace {
 
 constexpr int kKeyLength = 32;
 constexpr std::string_view kListenAddressSetting = "QZLADDR";
+// The feed sends a quote twice a second; a desk that has had none for this long gets no prices,
+// whatever the reason: no feed started, or none that reaches it, or no port to listen on.
+constexpr int kLongestSilence = 5;  // seconds
 
 }  // namespace
 
@@ -32,6 +35,8 @@ void Receive_Quotes(const Desk& desk) {
   // A feed that comes or goes is no news for the trader. The scheduler's request to end comes
   // this way too, as the desk is on the network: at its "down" time the day is over.
   const MessageHandle notice = Net_Event_Message(program);
+  const Expr heard = program.Variable(Int16("cotizacion_oida"));
+  const uint16_t check = program.Event();
   On_Arrival(program, notice, [&desk, notice](Code& code) {
     code.If(notice["evento"] == kCloseRequestEvent, [&] { code.Finish(); });
     // The desk links to no other node than the one through which it listens, whose link always
@@ -51,7 +56,11 @@ void Receive_Quotes(const Desk& desk) {
       });
       code.Goto(done);
     });
-    code.If(desk.reception == kQuotesRefused, [&] { code.Set(desk.reception, kReceiving); });
+    code.Set(heard, 1);
+    code.If(desk.reception == kQuotesRefused || desk.reception == kNoQuotes, [&] {
+      code.Set(desk.reception, kReceiving);
+      code.Raise(desk.pricesMoved);
+    });
     code.If(!desk.marketIsOpen, [&] { code.Goto(done); });
     code.Read(desk.bonds, desk.bonds.Key().Equal({quote["codigo"]}), [&] { code.Goto(done); });
     code.Set(desk.bonds["precio"], quote["precio"]);
@@ -59,7 +68,16 @@ void Receive_Quotes(const Desk& desk) {
     code.Raise(desk.pricesMoved);
     code.Bind(done);
   });
-  program.Start([](Code& code) {
+  program.Start([&desk, heard, check](Code& code) {
+    code.Set(heard, 0);
+    code.OnEvent(check, [&] {
+      code.If(heard == 0 && desk.reception == kReceiving, [&] {
+        code.Set(desk.reception, kNoQuotes);
+        code.Raise(desk.pricesMoved);
+      });
+      code.Set(heard, 0);
+    });
+    code.StartTimer(check, Timing::Every, kLongestSilence);
     // The feed runs on this machine. Another address to listen on has to be named.
     code.If(Builtin(Fn::RecuperarVariable, {kListenAddressSetting}) == "", [&] {
       code.Do(Builtin(Fn::AsignarVariable, {kListenAddressSetting, "127.0.0.1"}));

@@ -17,6 +17,8 @@ constexpr uint16_t kNumberLabel = 3;
 constexpr int kYieldColumn = 26;
 constexpr int kUsualTerm = 2;
 constexpr int kLongestTerm = 30;
+constexpr int kLongestCause = 110;
+constexpr int kNoticeWidth = kLongestCause + 6;
 
 // The yield of the trade's clean price, by the financial library. Coupons are yearly.
 void Set_Yield(Code& code, const Desk& desk, const Expr& days) {
@@ -94,13 +96,15 @@ void Add_Fields(const Desk& desk, const FormHandle& ticket, const Expr& days) {
 }
 
 // Says why the trade was not booked. The ticket stays, so that nothing typed is lost.
-FormHandle Not_Booked_Notice(ProgramBuilder& program, const Expr& number) {
+// `cause` is what the file said, which names it and the system's reason.
+FormHandle Not_Booked_Notice(ProgramBuilder& program, const Expr& number, const Expr& cause) {
   const FormHandle notice =
-      Unplaced(Form(program, "no_registrada", "Operación no registrada", 7, 60));
+      Unplaced(Form(program, "no_registrada", "Operación no registrada", 8, kNoticeWidth));
   notice.Value(2, 3, Join({"No se pudo registrar la operación ", number, "."}));
-  notice.Label(3, 3, "El archivo de operaciones no admitió el registro.");
-  notice.Label(4, 3, "La ficha sigue abierta: Aceptar lo intenta de nuevo.");
-  Accepting(notice.Button(6, 24, "&Aceptar", 12));
+  notice.Label(3, 3, "El archivo de operaciones no admitió el registro:");
+  notice.Value(4, 3, cause);
+  notice.Label(5, 3, "La ficha sigue abierta: Aceptar lo intenta de nuevo.");
+  Accepting(notice.Button(7, (kNoticeWidth - 12) / 2, "&Aceptar", 12));
   return notice;
 }
 
@@ -114,12 +118,13 @@ FormHandle Renumbered_Notice(ProgramBuilder& program, const Expr& number) {
 }
 
 // Without its file the desk has nowhere to book a trade.
-FormHandle Unavailable_Notice(ProgramBuilder& program) {
+FormHandle Unavailable_Notice(ProgramBuilder& program, const Expr& cause) {
   const FormHandle notice =
-      Unplaced(Form(program, "sin_archivo", "Operaciones no disponibles", 6, 64));
-  notice.Label(2, 3, "No se pudo abrir ni crear el archivo de operaciones.");
-  notice.Label(3, 3, "La mesa muestra los precios, pero no registra operaciones.");
-  Accepting(notice.Button(5, 26, "&Aceptar", 12));
+      Unplaced(Form(program, "sin_archivo", "Operaciones no disponibles", 7, kNoticeWidth));
+  notice.Label(2, 3, "No se pudo abrir ni crear el archivo de operaciones:");
+  notice.Value(3, 3, cause);
+  notice.Label(4, 3, "La mesa muestra los precios, pero no registra operaciones.");
+  Accepting(notice.Button(6, (kNoticeWidth - 12) / 2, "&Aceptar", 12));
   return notice;
 }
 
@@ -139,40 +144,46 @@ Body Book_Trade(const Desk& desk, const Expr& number, const Expr& days) {
   const Expr tries = program.Variable(Int16("intentos"));
   const Expr failed = program.Variable(Int16("fallo"));
   const Expr taken = program.Variable(Int16("tomada"));
-  const FormHandle notBooked = Not_Booked_Notice(program, number);
+  const Expr cause = program.Variable(Text("causa_no_registrada", kLongestCause));
+  const FormHandle notBooked = Not_Booked_Notice(program, number, cause);
   const FormHandle renumbered = Renumbered_Notice(program, number);
-  return [&desk, number, days, shown, tries, failed, taken, notBooked, renumbered](Code& code) {
-    const FileHandle& trades = desk.trades;
-    Set_Yield(code, desk, days);
-    code.Set(shown, number);
-    code.Set(tries, 0);
-    code.Set(failed, 1);
-    code.While(failed != 0 && tries < kTries, [&] {
-      code.Increment(tries);
-      Find_Number(code, trades, number, taken);
-      code.While(taken != 0, [&] {
-        code.Increment(number);
-        Find_Number(code, trades, number, taken);
-      });
-      code.Set(trades["numero"], number);
-      code.Set(failed, 0);
-      code.Write(trades, {}, [&] { code.Set(failed, 1); });
-      // The file may have taken the record and still lose it with its transaction: the ticket
-      // closes on a trade that is on the disk, which a desk killed right after it still has.
-      code.If(failed == 0, [&] { Flush_Files(code, [&] { code.Set(failed, 1); }); });
-      // A free number refused is the file's own failure, which another try would only repeat.
-      code.If(failed != 0, [&] {
-        Find_Number(code, trades, number, taken);
-        code.If(taken == 0, [&] { code.Set(tries, kTries); });
-      });
-    });
-    RefreshLabel(code, kNumberLabel);
-    code.If(failed != 0, [&] {
-      Accept(code, notBooked, {.modal = true});
-      code.Emit(Opcode::Retry);
-    });
-    code.If(failed == 0 && number != shown, [&] { Accept(code, renumbered, {.modal = true}); });
-  };
+  return
+      [&desk, number, days, shown, tries, failed, taken, cause, notBooked, renumbered](Code& code) {
+        const FileHandle& trades = desk.trades;
+        Set_Yield(code, desk, days);
+        code.Set(shown, number);
+        code.Set(tries, 0);
+        code.Set(failed, 1);
+        code.While(failed != 0 && tries < kTries, [&] {
+          code.Increment(tries);
+          Find_Number(code, trades, number, taken);
+          code.While(taken != 0, [&] {
+            code.Increment(number);
+            Find_Number(code, trades, number, taken);
+          });
+          code.Set(trades["numero"], number);
+          code.Set(failed, 0);
+          const auto refused = [&] {
+            code.Set(failed, 1);
+            code.Set(cause, Builtin(Fn::TextoUltimoError));
+          };
+          code.Write(trades, {}, refused);
+          // The file may have taken the record and still lose it with its transaction: the ticket
+          // closes on a trade that is on the disk, which a desk killed right after it still has.
+          code.If(failed == 0, [&] { Flush_Files(code, refused); });
+          // A free number refused is the file's own failure, which another try would only repeat.
+          code.If(failed != 0, [&] {
+            Find_Number(code, trades, number, taken);
+            code.If(taken == 0, [&] { code.Set(tries, kTries); });
+          });
+        });
+        RefreshLabel(code, kNumberLabel);
+        code.If(failed != 0, [&] {
+          Accept(code, notBooked, {.modal = true});
+          code.Emit(Opcode::Retry);
+        });
+        code.If(failed == 0 && number != shown, [&] { Accept(code, renumbered, {.modal = true}); });
+      };
 }
 
 }  // namespace
@@ -189,9 +200,13 @@ Body New_Trade(Desk& desk) {
   Cancelling(ticket.Button(13, kFieldColumn + 12, "&Cancelar"));
 
   const Expr unopened = desk.program.Variable(Int16("sin_archivo"));
-  desk.program.Start([&trades, unopened](Code& code) {
+  const Expr cause = desk.program.Variable(Text("causa_sin_archivo", kLongestCause));
+  desk.program.Start([&trades, unopened, cause](Code& code) {
     code.Set(unopened, 0);
-    code.Open(trades, [&] { code.Set(unopened, 1); });
+    code.Open(trades, [&] {
+      code.Set(unopened, 1);
+      code.Set(cause, Builtin(Fn::TextoUltimoError));
+    });
   });
   Before(ticket, Phase::Capture, [&](Code& code) {
     code.Set(trades["numero"], 0);
@@ -203,7 +218,7 @@ Body New_Trade(Desk& desk) {
     code.Set(trades["tir"], 0);
   });
   After(ticket, Phase::Capture, Book_Trade(desk, number, days));
-  const FormHandle unavailable = Unavailable_Notice(desk.program);
+  const FormHandle unavailable = Unavailable_Notice(desk.program, cause);
   return [ticket, unopened, unavailable](Code& code) {
     code.If(
         unopened != 0, [&] { Accept(code, unavailable, {.modal = true}); },

@@ -98,6 +98,11 @@ TableHandle TableHandle::KeepsCurrentRow() const {
   return *this;
 }
 
+TableHandle TableHandle::ReloadsOnRedisplay() const {
+  Container().flags2 |= kAlwaysReloads;
+  return *this;
+}
+
 TableHandle TableHandle::SelectsWholeRows() const {
   constexpr int kWholeRows = 2;
   Container().flags4 |= To_Bits(kWholeRows, kMultiSelectMask);

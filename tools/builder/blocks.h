@@ -43,6 +43,8 @@ class TableHandle : public FormHandle {
   TableHandle Striped(int evenColour, int oddColour) const;
   // Redisplays do not move the cursor to the file's current record.
   TableHandle KeepsCurrentRow() const;
+  // Every redisplay reads the records again, as those that other programs write tell it nothing.
+  TableHandle ReloadsOnRedisplay() const;
   // Several of them, or none.
   TableHandle SelectsWholeRows() const;
   // What the button above the scroll bar does: 0 the column chooser, 1 nothing, 2 switch between
