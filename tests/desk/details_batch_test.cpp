@@ -13,6 +13,7 @@
 #include "support/failing_files/failing_files.h"
 #include "support/locations.h"
 #include "support/programs/run.h"
+#include "support/scratch.h"
 
 namespace kiv {
 namespace {
@@ -66,6 +67,12 @@ class ClosingJob {
  private:
   test::Installation installation_;
 };
+
+size_t Count_Of(std::string_view text, std::string_view piece) {
+  size_t count = 0;
+  for (size_t at = 0; (at = text.find(piece, at)) != text.npos; ++at) ++count;
+  return count;
+}
 
 std::string Without_Accents(std::string text) {
   for (const auto& [accented, plain] :
@@ -157,6 +164,21 @@ TEST(ClosingJob, AProgramWithoutItsLogSaysSoOnceAndWhy) {
   EXPECT_THAT(run.errors,
               testing::ContainsRegex("^kiv: .*" + log.string() + ".*No such file or directory"));
   EXPECT_EQ(std::ranges::count(run.errors, '\n'), 1) << run.errors;
+}
+
+// The report generator, run with its log in a place where no file can be made.
+TEST(ClosingJob, AGeneratorWithoutItsLogSaysSoOnceAndWhy) {
+  const test::TempDirectory folder;
+  fs::create_directories(folder.Path() / "datos/x.log");
+  const test::Outcome run =
+      test::Run_Command({.program = test::System_Directory() / "repgen",
+                         .arguments = {fmt::format(
+                             "SYS_PATH={}/;LANG=1;LOG=1;NAME=x;PATH={}/datos;DIRECTIVE=ARCHIVO_PDF",
+                             folder.Path().string(), folder.Path().string())}});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_THAT(run.errors, testing::ContainsRegex("(^|\n)repgen: no log: .*x\\.log could not be "
+                                                 "opened: "));
+  EXPECT_EQ(Count_Of(run.errors, "no log"), 1) << run.errors;
 }
 
 }  // namespace
