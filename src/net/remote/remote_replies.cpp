@@ -158,7 +158,7 @@ class Delivery {
     Log_Remote(To_Utf8(Localized(kNoCursorForPartialReply)),
                {{"~Nombre:", Name()},
                 {"~Grupo:", request_->view},
-                {"~sucursal:", Node_Code_Text(message.address.branch)},
+                {"~sucursal:", Node_Code_Shown(message.address.branch)},
                 {"~Numero de registros:", std::ssize(block.records)},
                 {"~Flags:", block.FlagWords()}});
   }

@@ -66,8 +66,8 @@ RuntimeError Serve_Or_Relay(const RemoteFileMessage& request, std::string_view b
   }
   if (file != nullptr) return RF_Serve_Request(request, *file, sender == kOwnPostSender);
   const RemoteAddress& address = request.address;
-  Trace_Remote("Requerimiento de usuario", {{"~usuario:", Node_Code_Text(address.user)},
-                                            {"~sucursal:", Node_Code_Text(address.branch)},
+  Trace_Remote("Requerimiento de usuario", {{"~usuario:", Node_Code_Shown(address.user)},
+                                            {"~sucursal:", Node_Code_Shown(address.branch)},
                                             {"~codigo registro:", address.view},
                                             {"~codigo mensaje:", static_cast<int>(request.code)},
                                             {"~codigo compartido:", address.sharedCode},

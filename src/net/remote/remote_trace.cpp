@@ -22,8 +22,8 @@ void Trace_Remote(std::string_view title, TracedValues values) {
 
 void Trace_Remote_Message(std::string_view title, const RemoteFileMessage& message) {
   const RemoteAddress& address = message.address;
-  Trace_Remote(title, {{"~usuario:", Node_Code_Text(address.user)},
-                       {"~sucursal:", Node_Code_Text(address.branch)},
+  Trace_Remote(title, {{"~usuario:", Node_Code_Shown(address.user)},
+                       {"~sucursal:", Node_Code_Shown(address.branch)},
                        {"~codigo mensaje:", static_cast<int>(message.code)},
                        {"~codigo compartido:", address.sharedCode},
                        {"~codigo archivo :", address.file},

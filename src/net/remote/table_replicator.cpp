@@ -123,7 +123,7 @@ bool TableReplicator::OnMessage(std::string_view bytes, NodeCode sender, NodeCod
 
   if (Is_Local_Node(sender)) {
     Trace("Table event {} of local node {} dropped", static_cast<char>(event->kind),
-          Node_Code_Text(sender));
+          Node_Code_Shown(sender));
   } else if (event->kind == TableEventKind::MasterLost) {
     // The link itself stands, so the program may ask for its tables again.
     StopTables(false);
