@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "builder/file_statements.h"
 #include "platform/file.h"
 
 #include "support/failing_files/failing_files.h"
@@ -179,6 +180,34 @@ TEST(ClosingJob, AGeneratorWithoutItsLogSaysSoOnceAndWhy) {
   EXPECT_THAT(run.errors, testing::ContainsRegex("(^|\n)repgen: no log: .*x\\.log could not be "
                                                  "opened: "));
   EXPECT_EQ(Count_Of(run.errors, "no log"), 1) << run.errors;
+}
+
+// A record that a keyed file refuses because the disk is full says so, as when its journal cannot
+// be made, which the engine reads as a file that it cannot open and numbers as any failure of the
+// disk; a desk's refused trade shows that text.
+TEST(KeyedFiles, ARecordRefusedOnAFullDiskSaysThatTheDiskIsFull) {
+  test::Installation installation;
+  const auto account = [](builder::ProgramBuilder& program, int number) {
+    const builder::FileHandle file =
+        program.KeyedFile("cuentas", {builder::Decimal("numero", 9), builder::Text("nota", 40)},
+                          builder::Key("numero"));
+    program.Start([&](builder::Code& code) {
+      code.Open(file);
+      code.Write(file, {number, "cuenta"});
+      code.Print("escrito");
+    });
+  };
+  builder::ProgramBuilder maker("hacer");
+  account(maker, 1);
+  ASSERT_THAT(installation.Run(maker).printed, testing::Contains("escrito"));
+  builder::ProgramBuilder writer("escribir");
+  account(writer, 2);
+  const test::RunResult result =
+      installation.Run(writer, {.environment = test::Uncreatable_Files("cuentas.dat-journal")});
+  EXPECT_THAT(result.printed, testing::Not(testing::Contains("escrito")));
+  EXPECT_THAT(result.loggedErrors,
+              testing::Contains(testing::HasSubstr("cuentas, 902: No space left on device")))
+      << result.log;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "db/isam/database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -27,8 +29,29 @@ void Note_Reason(int status, sqlite3* database) {
   failureReason = text != nullptr ? text : sqlite3_errstr(status);
 }
 
+// Why no new file can be made beside the database, as its journal could not be: SQLite tries a
+// journal that it cannot make once more for reading and keeps only that the file is not there. A
+// name of this process's own, made and removed at once, tells a full disk from a folder that may
+// not be written; the journal's own name is another program's to make while it writes. 0 when
+// the file could be made.
+int Why_No_File_Beside(sqlite3* database) {
+  const char* data = sqlite3_db_filename(database, "main");
+  if (data == nullptr || *data == '\0') return 0;
+  const std::string probe = std::string(data) + "-journal.why-" + std::to_string(getpid());
+  const int made =
+      open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (made < 0) return errno == EEXIST ? 0 : errno;
+  close(made);
+  unlink(probe.c_str());
+  return 0;
+}
+
 Code Code_Of(int status, sqlite3* database = nullptr) {
   Note_Reason(status, database);
+  if ((status & 0xFF) == SQLITE_CANTOPEN && database != nullptr &&
+      sqlite3_system_errno(database) == ENOENT) {
+    if (const int why = Why_No_File_Beside(database); why != 0) Note_Failure_Reason(why);
+  }
   if (status == SQLITE_IOERR_DATA)
     return Code::DataDamaged;  // a page of the journal failed its sum
   switch (status & 0xFF) {
