@@ -210,5 +210,23 @@ TEST(KeyedFiles, ARecordRefusedOnAFullDiskSaysThatTheDiskIsFull) {
       << result.log;
 }
 
+// A keyed file that cannot be made in a folder that may only be read says why.
+TEST(KeyedFiles, AFileThatCannotBeMadeSaysWhy) {
+  test::Installation installation;
+  const ReadOnlyFolder data(installation / "datos");
+  builder::ProgramBuilder program("abrir");
+  const builder::FileHandle file =
+      program.KeyedFile("datos/cuentas", {builder::Decimal("numero", 9)}, builder::Key("numero"));
+  program.Start([&](builder::Code& code) {
+    code.Open(file);
+    code.Print("abierto");
+  });
+  const test::RunResult result = installation.Run(program);
+  EXPECT_THAT(result.printed, testing::Not(testing::Contains("abierto")));
+  EXPECT_THAT(result.loggedErrors,
+              testing::Contains(testing::HasSubstr("cuentas, 12: Read-only file system")))
+      << result.log;
+}
+
 }  // namespace
 }  // namespace kiv

@@ -100,12 +100,13 @@ bool Is_Present(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool KeyedSet::Succeeded(Code code) {
+bool KeyedSet::Succeeded(Code code, bool creating) {
   if (Failed(code)) {
     lastError_ = code;
     // Only this number stands for several failures, which the system's word tells apart.
     std::string reason = isam::Take_Failure_Reason();
-    lastReason_ = code == Code::IoFailed ? std::move(reason) : std::string();
+    const bool toldApart = code == Code::IoFailed || (creating && code == Code::Missing);
+    lastReason_ = toldApart ? std::move(reason) : std::string();
   } else {
     isam::Clear_Failure_Reason();  // that of a failure that the call went past
   }
@@ -190,7 +191,7 @@ bool KeyedSet::CreateMissing() {
   const isam::Pair pair = Pair_Named(file_.Name());
   const Code code =
       isam::Create_Pair(pair, Build_Definition(file_.Def()), Build_Description(file_.Def()));
-  if (code == Code::AlreadyExists || Succeeded(code)) return true;  // a failure is noted
+  if (code == Code::AlreadyExists || Succeeded(code, true)) return true;  // a failure is noted
   if (code == Code::Missing && Is_Present(pair.index)) {
     Log_Error(Localized_Format(kIndexNotDeleted, file_.Name()));
   } else {
@@ -205,7 +206,7 @@ bool KeyedSet::Create(bool silently) {
                                       Build_Description(file_.Def()));
   if (!Failed(code)) return true;
   if (!silently) {
-    Succeeded(code);
+    Succeeded(code, true);
     LogEngineError(code);
   }
   return false;

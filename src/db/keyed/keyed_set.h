@@ -70,8 +70,10 @@ class KeyedSet {
     return CallAndRepair(Labels{label}, retry, call);
   }
 
-  // Remembers the code when it is a failure; true when it is none.
-  bool Succeeded(isam::Code code);
+  // Remembers the code when it is a failure; true when it is none. A pair that could not be made
+  // (`creating`) keeps the system's word for Missing too: its folder may be one that cannot be
+  // written.
+  bool Succeeded(isam::Code code, bool creating = false);
   int TakeLastError() { return static_cast<int>(std::exchange(lastError_, isam::Code::Ok)); }
   // What the system said of that failure, when it said something.
   std::string TakeLastReason() { return std::exchange(lastReason_, {}); }
