@@ -41,10 +41,12 @@ std::pair<test::XDesktop::Picture, test::XDesktop::Picture> Receiving_Lines() {
 }
 
 // Started by hand, or by the schedule's line, with no feed, or with a setting that gives it no
-// port: no quote comes, and the status line says so rather than that the market is open.
+// port: no quote comes, and the status line says so rather than that the market is open, in the
+// same words however it gets none.
 TEST(NoPrices, ADeskThatGetsNoQuotesSaysSoHoweverItGetsNone) {
   const auto [open, stopped] = Receiving_Lines();
   const std::string port = std::to_string(test::Free_Port());
+  std::optional<test::XDesktop::Picture> first;
   for (const auto& [name, arguments] : {
            std::pair<const char*, std::vector<std::string>>{"no feed", {"QZLPORT=" + port}},
            {"a port that is not one", {"QZLPORT=abc"}},
@@ -68,6 +70,10 @@ TEST(NoPrices, ADeskThatGetsNoQuotesSaysSoHoweverItGetsNone) {
       line = Status_Line(desktop, window);
       return line != open && line != stopped;
     }));
+    if (first) {
+      EXPECT_TRUE(line == *first);
+    }
+    first = line;
     test::Keep_Picture(desktop.Capture(window), std::string("no-prices-") + name);
   }
 }
