@@ -1,5 +1,6 @@
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fmt/format.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -63,6 +64,29 @@ bool Left_By_Ended_Writer(const fs::path& path, pid_t writer) {
   if (status.st_uid == geteuid()) return Left_By_Ended_Process(path, writer, S_IFREG);
   return writer != getpid() && !Process_Exists(writer) && kill(writer, 0) != 0 && errno == ESRCH;
 }
+
+// Removes what a draft folder holds, through the folder that was opened: only files, as only a
+// library's drafts and their journals go there.
+void Empty_Draft_Folder(int folder) {
+  const int listed = dup(folder);
+  DIR* entries = listed < 0 ? nullptr : fdopendir(listed);
+  if (entries == nullptr) {
+    if (listed >= 0) close(listed);
+    return;
+  }
+  while (const dirent* entry = readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") unlinkat(folder, entry->d_name, 0);
+  }
+  closedir(entries);
+}
+
+// Opens the folder where it stands, for its lock.
+Descriptor Open_Folder(const fs::path& path) {
+  return Descriptor(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+constexpr char kDraftFolderKind[] = "drafts";
 
 }  // namespace
 
@@ -226,18 +250,61 @@ bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type) {
 
 void Sweep_Abandoned_Replacements(const fs::path& folder) {
   // A kind may stand before ".tmp", as in the drafts of kept copies: ".kiv-PID-N.KIND.tmp".
-  static const std::regex kName(R"(\.kiv-([0-9]{1,9})-[0-9]+(?:\.[a-z-]+)?\.tmp)");
+  static const std::regex kName(R"(\.kiv-([0-9]{1,9})-[0-9]+(?:\.([a-z-]+))?\.tmp)");
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
     std::smatch parts;
     if (!std::regex_match(name, parts, kName)) continue;
+    if (parts[2] == kDraftFolderKind) {
+      // Nobody else may enter it, so only its user can empty it.
+      if (!Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), S_IFDIR)) continue;
+      const Descriptor folder = Open_Folder(entry.path());
+      if (!folder.IsOpen() || flock(folder.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+      Empty_Draft_Folder(folder.Get());
+      rmdir(entry.path().c_str());
+      continue;
+    }
     if (!Left_By_Ended_Writer(entry.path(), std::stoi(parts[1]))) continue;
     // The number may stand for a process of another machine or container that is still writing.
     File file;
     if (!Failed(Open_Side_File(file, entry.path(), O_RDONLY)) && !Failed(file.LockExclusive()))
       unlink(entry.path().c_str());
   }
+}
+
+DraftFolder::DraftFolder(const fs::path& beside) {
+  const fs::path folder = beside.has_parent_path() ? beside.parent_path() : ".";
+  Sweep_Abandoned_Replacements(folder);
+  static std::atomic<unsigned> serial;
+  int made = -1;
+  do {
+    path_ = folder / fmt::format(".kiv-{}-{}.{}.tmp", getpid(), ++serial, kDraftFolderKind);
+    // Never through a link at the name: mkdir makes a folder there or fails.
+    made = mkdir(path_.c_str(), S_IRWXU);
+  } while (made != 0 && errno == EEXIST);
+  if (made != 0) {
+    systemError_ = errno;
+    error_ = Win_Error(errno, path_);
+    path_.clear();
+    return;
+  }
+  folder_ = Open_Folder(path_);
+  if (!folder_.IsOpen()) {
+    systemError_ = errno;
+    error_ = Win_Error(errno, path_);
+    rmdir(path_.c_str());
+    return;
+  }
+  // Where locks reach, a sweep from another machine, on which the number means nothing, waits for
+  // it; a share that keeps no locks on folders leaves that to the number.
+  flock(folder_.Get(), LOCK_EX | LOCK_NB);
+}
+
+DraftFolder::~DraftFolder() {
+  if (!folder_.IsOpen()) return;
+  Empty_Draft_Folder(folder_.Get());
+  rmdir(path_.c_str());
 }
 
 WinError Replace_File(const fs::path& path, std::string_view bytes) {

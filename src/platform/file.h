@@ -113,8 +113,35 @@ WinError Replace_File(const fs::path& path, std::string_view bytes);
 bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type);
 
 // Removes from the folder the new versions, and the drafts of copies kept aside, that were never
-// put in place because their process ended first, whichever user's they were. Those of a process
-// that is alive, that anyone holds locked, or that this user cannot open to tell, stay.
+// put in place because their process ended first, whichever user's they were, and this user's
+// draft folders that their process left, with what they hold. Those of a process that is alive,
+// that anyone holds locked, or that this user cannot open to tell, stay.
 void Sweep_Abandoned_Replacements(const fs::path& folder);
+
+// A folder of this user's alone, made new beside a file, in which a library that makes a file by
+// its name, and follows a link that stands there, can write a draft of it that no other user can
+// reach; a rename then puts the draft in place, on the same file system. The folder is locked while
+// it lives, where the file system keeps such locks, and goes with what it holds; one that a killed
+// process left goes at a later sweep of the folder that holds it (Sweep_Abandoned_Replacements).
+class DraftFolder {
+ public:
+  explicit DraftFolder(const fs::path& beside);
+  DraftFolder(const DraftFolder&) = delete;
+  DraftFolder& operator=(const DraftFolder&) = delete;
+  ~DraftFolder();
+
+  // None once the folder is there.
+  WinError Error() const { return error_; }
+  // The system's number of the failure, 0 without one.
+  int SystemError() const { return systemError_; }
+  // Where the draft of a file of that name goes.
+  fs::path Draft(const fs::path& name) const { return path_ / name.filename(); }
+
+ private:
+  fs::path path_;
+  Descriptor folder_;
+  WinError error_ = WinError::None;
+  int systemError_ = 0;
+};
 
 }  // namespace kiv

@@ -15,6 +15,7 @@
 #include "db/isam/marker.h"
 #include "db/isam/schema.h"
 #include "db/isam/survey.h"
+#include "platform/file.h"
 #include "qz/base/native_files.h"
 #include "qz/base/trace_log.h"
 
@@ -127,7 +128,6 @@ void Rebuild_Entries(Database& database, const Definition& definition) {
 // The records and properties of `old`, whose entries cannot all be read, in a new file with entries
 // derived under `definition`. The new file has sums, as every file made anew.
 void Write_Fresh_Data_File(Database& old, const fs::path& draft, const Definition& definition) {
-  if (!Remove(draft)) throw Failure{Code::IoFailed};
   Database fresh(draft, Database::IfMissing::Create);
   fresh.Execute(
       "PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA cache_size = -65536; BEGIN");
@@ -208,17 +208,18 @@ Code Create_Pair(const Pair& pair, const Definition& definition, const Descripti
   }
   if (Exists(pair.data)) return Code::AlreadyExists;
 
-  const fs::path draft = fs::path(pair.data) += "-new";
+  // SQLite makes the draft by its name, and follows a link that another user of the folder may put
+  // there: it is made where only this user may write.
+  const DraftFolder drafts(pair.data);
+  const fs::path draft = drafts.Draft(pair.data);
   Code code = Code::IoFailed;
+  if (Failed(drafts.Error())) Note_Failure_Reason(drafts.SystemError());
   // The journal of a deleted data file would be played into the new one.
-  if (marker->WriteMagic() && Remove(draft) && Remove(Journal_Of(pair.data)) &&
+  if (!Failed(drafts.Error()) && marker->WriteMagic() && Remove(Journal_Of(pair.data)) &&
       Can_Be_Made(draft)) {
     code = Attempt([&] { Write_Empty_Data_File(draft, definition, description, sharing); });
   }
-  if (Failed(code) || !Rename_Without_Replacing(draft, pair.data)) {
-    Remove(draft);
-    return Code::IoFailed;
-  }
+  if (Failed(code) || !Rename_Without_Replacing(draft, pair.data)) return Code::IoFailed;
   if (sharing != Sharing::Scratch && !Name_Synced(pair.data)) return Code::IoFailed;
   return Code::Ok;
 }
@@ -226,7 +227,9 @@ Code Create_Pair(const Pair& pair, const Definition& definition, const Descripti
 Code Rebuild_Pair(const Pair& pair, const Definition& definition, std::optional<Damage>* damage) {
   Commit_Keyed_Files();  // this takes long, and others may be waiting for those
   std::optional<Damage> found;
-  const fs::path draft = fs::path(pair.data) += "-fresh";
+  // Made where only this user may write, as the draft of a new pair is.
+  std::optional<DraftFolder> drafts;
+  fs::path draft;
   const Code code = Attempt([&] {
     std::optional<Marker> marker;
     std::optional<HolderMark> holding;
@@ -247,9 +250,12 @@ Code Rebuild_Pair(const Pair& pair, const Definition& definition, std::optional<
         case Survey::Verdict::Sound: Rebuild_Entries(database, definition); break;
         case Survey::Verdict::OnlyEntriesLost:
           try {
+            drafts.emplace(pair.data);
+            if (Failed(drafts->Error())) throw Failure{Code::IoFailed};
+            draft = drafts->Draft(pair.data);
             Write_Fresh_Data_File(database, draft, definition);
           } catch (const Failure&) {
-            Remove(draft);
+            drafts.reset();
             found->copy = Keep_Damaged_Copy(pair.data);
             throw;
           }

@@ -443,7 +443,7 @@ TEST_F(ShareWithoutLocks, ARefusalForAHolderOfAnotherMachineNamesItsCause) {
 TEST_F(ShareWithoutLocks, APairThatAnotherMachineIsMakingIsNotMadeTwice) {
   ProgramBuilder firstMaker("primero");
   Write_Accounts(firstMaker, "primero", kFirstBase);
-  const auto first = Start_Stopped(firstMaker, 1, "cuentas.dat-new");
+  const auto first = Start_Stopped(firstMaker, 1, ".drafts.tmp/cuentas.dat");
   ASSERT_TRUE(first);
 
   ProgramBuilder secondMaker("segundo");

@@ -11,6 +11,7 @@
 #include "builder/file_statements.h"
 #include "db/support/record_files.h"
 #include "faults/walks/damage.h"
+#include "support/failing_files/failing_files.h"
 #include "support/low_disk/low_disk.h"
 #include "support/programs/run.h"
 
@@ -254,6 +255,105 @@ TEST_F(SideFiles, ACrashDumpIsNeverWrittenThroughALinkAtItsName) {
 
   EXPECT_EQ(test::Read_File("mio.txt"), kOwnBytes);
   EXPECT_THAT(result.errors, HasSubstr("in a dump file qz.")) << result.errors;
+}
+
+// A second key, so that damage to the last page of entries spares the reads by the first.
+FileHandle Declare_Two_Keys(ProgramBuilder& program) {
+  return program.KeyedFile("cuentas", {Int32("numero"), Int32("otro"), Text("nota", 400)},
+                           Key("numero"), Key("otro"));
+}
+
+// The draft of a keyed file that is made, or rebuilt in a fresh file once only its entries were
+// damaged, is written by the database engine, which follows a link at a draft's name and makes
+// the file that a dangling one leads to. Another user of the data folder who puts a link at that
+// name as the engine opens it gets neither the user's own file written nor a file made there.
+TEST_F(SideFiles, AKeyedFilesDraftIsNeverWrittenThroughALinkPutAtItsName) {
+  ProgramBuilder maker("hacer");
+  const FileHandle made = Declare_Two_Keys(maker);
+  maker.Start([&](Code& code) {
+    code.Open(made);
+    code.Close(made);
+    code.Print("hecho");
+  });
+  ProgramBuilder filler("llenar");
+  const FileHandle filled = Declare_Two_Keys(filler);
+  const Expr number = filler.Variable(Int32("numero"));
+  filler.Start([&](Code& code) {
+    code.Open(filled);
+    code.For(number, 1, 2000, [&] { code.Write(filled, {number, 100000 - number, "nota"}); });
+    code.Print("lleno");
+  });
+  ProgramBuilder rebuilder("reconstruir");
+  const FileHandle rebuilt = Declare_Two_Keys(rebuilder);
+  rebuilder.Start([&](Code& code) {
+    Rebuild_Files(code, {rebuilt});
+    code.Print("reconstruido");
+  });
+
+  const fs::path data = installation / "cuentas.dat";
+  for (const bool rebuild : {false, true}) {
+    for (const bool dangling : {false, true}) {
+      const std::string state = fmt::format("{} {}", rebuild ? "rebuild" : "make",
+                                            dangling ? "dangling link" : "link to a file");
+      fs::remove(data);
+      fs::remove(installation / "cuentas.idx");
+      const fs::path own = installation / "mio.dat";
+      fs::remove(own);
+      if (!dangling) test::Write_File(own, "");
+      if (rebuild) {
+        ASSERT_THAT(installation.Run(filler).printed, Contains("lleno")) << state;
+        const std::vector<Leaf> entries = Leaves_Of(data, "entries");
+        ASSERT_FALSE(entries.empty()) << state;
+        Garble_Page(data, entries.back().page, 1000, 300);
+      }
+      const test::RunResult result =
+          installation.Run(rebuild ? rebuilder : maker,
+                           {.environment = test::Linked_At_Creation(data.string() + "-", own)});
+
+      EXPECT_EQ(result.exitCode, 0) << state << result.log;
+      EXPECT_THAT(result.printed, Contains(rebuild ? "reconstruido" : "hecho")) << state;
+      if (rebuild) {
+        EXPECT_THAT(result.log, HasSubstr("so the entries are made anew")) << state;
+      }
+      EXPECT_EQ(fs::exists(own), !dangling) << state;
+      if (!dangling) {
+        EXPECT_EQ(fs::file_size(own), 0u) << state;
+      }
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data))) << state;
+      for (const fs::directory_entry& entry : fs::directory_iterator(installation.Directory())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".kiv-"))
+            << state << ": " << entry.path();
+      }
+    }
+  }
+}
+
+// A maker killed as its draft was written leaves the folder that held it; the next program
+// that makes a file there removes it, once its owner is gone, and leaves the folder of one that
+// lives.
+TEST_F(SideFiles, TheDraftFolderOfAKilledMakerIsSweptByTheNextMaker) {
+  ProgramBuilder maker("hacer");
+  Write_Account(maker, 1);
+  const test::RunResult killed =
+      installation.Run(maker, {.environment = test::Killed_After_Write(".drafts.tmp/cuentas.dat")});
+  ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.log;
+  std::vector<fs::path> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(installation.Directory())) {
+    if (entry.path().filename().string().starts_with(".kiv-")) left.push_back(entry.path());
+  }
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_TRUE(fs::exists(left[0] / "cuentas.dat"));
+  EXPECT_FALSE(fs::exists("cuentas.dat"));
+  // As a maker that is still at work leaves it.
+  const fs::path living = installation / fmt::format(".kiv-{}-1.drafts.tmp", getpid());
+  fs::create_directory(living);
+  fs::permissions(living, fs::perms::owner_all);
+  test::Write_File(living / "cuentas.dat", "");
+
+  const test::RunResult made = installation.Run(maker);
+  EXPECT_THAT(made.printed, Contains("escrito")) << made.log;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(left[0]))) << left[0];
+  EXPECT_TRUE(fs::exists(living / "cuentas.dat"));
 }
 
 }  // namespace

@@ -231,7 +231,9 @@ TEST_F(DamageReports, DamagedEntriesAreMadeAnewFromRecordsThatAreAllWhole) {
   EXPECT_EQ(copies[0].filename(), line[2].str());
   EXPECT_TRUE(test::Read_File(copies[0]) == damaged);
   EXPECT_EQ(test::Read_File(Data())[20], isam::kPageSumLength);
-  EXPECT_FALSE(fs::exists(installation / "cuentas.dat-fresh"));
+  for (const fs::directory_entry& entry : fs::directory_iterator(installation.Directory())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".kiv-")) << entry.path();
+  }
 
   for (const size_t key : {1, 2}) {
     const test::RunResult after = ReadAll(key);
@@ -358,7 +360,7 @@ TEST_F(DamageReports, DamageMetWhileAnotherProgramHasTheFileOpenIsKeptAsideAndNa
   // Nothing is left that would keep a later program out.
   for (const fs::directory_entry& entry : fs::directory_iterator(installation.Directory())) {
     const std::string name = entry.path().filename();
-    EXPECT_FALSE(name.starts_with("cuentas.dat.held-") || name == "cuentas.dat-fresh") << name;
+    EXPECT_FALSE(name.starts_with("cuentas.dat.held-") || name.starts_with(".kiv-")) << name;
   }
 }
 

@@ -86,6 +86,13 @@
 //
 //   FAILED_SYNC_OF=text
 //   FAILED_SYNC_AFTER=text
+//
+// And another user of a shared folder who is quick: a link to a path is put at the name of a file
+// whose path begins with a text and goes no deeper in folders, once, just before the program first
+// looks the name up (lstat, as SQLite does when it resolves a name) or opens it in a way that may
+// create it and would follow a link at its name (O_CREAT without O_EXCL or O_NOFOLLOW).
+//
+//   LINKED_AT_CREATION=text, LINKED_TO=path
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -220,8 +227,25 @@ void Stop_At_Open_Of(const char* path) {
   raise(SIGSTOP);
 }
 
+void Link_At_Lookup_Of(const char* path) {
+  static std::atomic<bool> linked{false};
+  const char* start = std::getenv("LINKED_AT_CREATION");
+  const char* target = std::getenv("LINKED_TO");
+  if (path == nullptr || start == nullptr || *start == '\0' || target == nullptr || linked) return;
+  const size_t length = std::strlen(start);
+  if (std::strncmp(path, start, length) != 0 || std::strchr(path + length, '/') != nullptr) return;
+  if (linked.exchange(true)) return;
+  if (realUnlink != nullptr) realUnlink(path);
+  symlink(target, path);
+}
+
+void Link_At_Creation_Of(const char* path, int flags) {
+  if ((flags & O_CREAT) != 0 && (flags & (O_EXCL | O_NOFOLLOW)) == 0) Link_At_Lookup_Of(path);
+}
+
 int Open_Through(Open real, const char* path, int flags, mode_t mode) {
   Stop_At_Open_Of(path);
+  Link_At_Creation_Of(path, flags);
   if (Refused(AT_FDCWD, path, flags)) return -1;
   if (real == nullptr) {
     errno = ENOSYS;
@@ -235,6 +259,7 @@ int Open_Through(Open real, const char* path, int flags, mode_t mode) {
 
 int Open_At_Through(OpenAt real, int directory, const char* path, int flags, mode_t mode) {
   Stop_At_Open_Of(path);
+  if (directory == AT_FDCWD || path[0] == '/') Link_At_Creation_Of(path, flags);
   if (Refused(directory, path, flags)) return -1;
   if (real == nullptr) {
     errno = ENOSYS;
@@ -839,6 +864,24 @@ int openat64(int directory, const char* path, int flags, ...) {
   const mode_t mode = Mode_Of(flags, arguments);
   va_end(arguments);
   return Open_At_Through(realWideOpenAt, directory, path, flags, mode);
+}
+
+int lstat(const char* path, struct stat* status) {
+  static const auto real =
+      reinterpret_cast<int (*)(const char*, struct stat*)>(dlsym(RTLD_NEXT, "lstat"));
+  Link_At_Lookup_Of(path);
+  if (real == nullptr)
+    return static_cast<int>(syscall(SYS_newfstatat, AT_FDCWD, path, status, AT_SYMLINK_NOFOLLOW));
+  return real(path, status);
+}
+
+int lstat64(const char* path, struct stat64* status) {
+  static const auto real =
+      reinterpret_cast<int (*)(const char*, struct stat64*)>(dlsym(RTLD_NEXT, "lstat64"));
+  Link_At_Lookup_Of(path);
+  if (real == nullptr)
+    return static_cast<int>(syscall(SYS_newfstatat, AT_FDCWD, path, status, AT_SYMLINK_NOFOLLOW));
+  return real(path, status);
 }
 
 int mkdir(const char* path, mode_t mode) {

@@ -56,6 +56,12 @@ std::vector<std::string> Stopped_After_Sync(std::string_view text);
 // a slow disk may keep it there, until it is sent SIGCONT.
 std::vector<std::string> Stopped_At_Open(std::string_view text);
 
+// Another user of the folder puts a link to `target`, once, at the name of a file whose path begins
+// with `start` and goes no deeper in folders, just before the program first looks that name up, as
+// SQLite does before it opens a file, or opens it in a way that may create it and would follow a
+// link there.
+std::vector<std::string> Linked_At_Creation(std::string_view start, const fs::path& target);
+
 // Every sync of a file whose path holds the text fails with an I/O error.
 std::vector<std::string> Unsyncable_Files(std::string_view text);
 // Every sync of a folder whose path holds the text fails with an I/O error.
