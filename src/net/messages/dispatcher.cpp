@@ -300,7 +300,7 @@ std::string_view Mens_Received_Body() { return state.serverBody; }
 
 void NET_Send_Error_Text(NodeCode client, uint16_t port, std::string_view text) {
   NET_Send_Error_Data(client, port, text, 'E');
-  Log_Error(fmt::format("{} ip={}x", text, client));
+  Show_Error_Text(RuntimeError::None, fmt::format("{} ip={}x", text, client));
 }
 
 }  // namespace kiv
