@@ -162,7 +162,7 @@ void Dispatch_Record_Event(const Arrival& arrival) {
   ByteReader body(arrival.body);
   const uint8_t kind = body.Seek(1).U8();
   const uint16_t event = body.U16();
-  const RemoteRecordChange change{body.U16(), RecordChangeOp{kind}, body.U32()};
+  const RemoteRecordChange change{body.U16(), Record_Event_Change(kind), body.U32()};
   if (!body.Ok()) return;
   if (kind == kProgramEventKind) return Fire_Event(EventIndex{event}, Broadcast::No);
   if (Log_Wants(LogDetailFlags::Messages)) {

@@ -59,8 +59,7 @@ void Install_Lower_Hooks() {
   Record_Hooks().pumpNetwork = NET_Pump;
   Record_Hooks().broadcastRecordEvent = [](RecordChangeOp change, FileNumber file,
                                            uint32_t record) {
-    if (NET_Is_Running())
-      Mens_Broadcast_Record_Event(0, static_cast<uint8_t>(change), file, record);
+    if (NET_Is_Running()) Mens_Broadcast_Record_Event(0, Record_Event_Kind(change), file, record);
   };
   Log_Hooks().postText = [](std::string_view node, std::string_view text) {
     Mens_Post_Text(node, kFileErrorText, text);

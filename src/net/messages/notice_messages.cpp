@@ -58,6 +58,30 @@ void Mens_Broadcast_Record_Event(uint16_t eventIndex, uint8_t kind, uint16_t fil
                 kRecordEventPriority);
 }
 
+namespace {
+constexpr uint8_t kAddedKind = 1;
+constexpr uint8_t kRewrittenKind = 2;
+constexpr uint8_t kDeletedKind = 3;
+}  // namespace
+
+uint8_t Record_Event_Kind(RecordChangeOp change) {
+  switch (change) {
+    case RecordChangeOp::Added: return kAddedKind;
+    case RecordChangeOp::Rewritten: return kRewrittenKind;
+    case RecordChangeOp::Deleting: return kDeletedKind;
+    default: return static_cast<uint8_t>(change);
+  }
+}
+
+RecordChangeOp Record_Event_Change(uint8_t kind) {
+  switch (kind) {
+    case kAddedKind: return RecordChangeOp::Added;
+    case kRewrittenKind: return RecordChangeOp::Rewritten;
+    case kDeletedKind: return RecordChangeOp::Deleting;
+    default: return RecordChangeOp{kind};
+  }
+}
+
 void Mens_Post_Agent_Notice(int32_t code, std::string_view record) {
   record.remove_prefix(std::min(kAgentCodeSize, record.size()));
   NET_Post_Local(ByteWriter()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "db/record_change.h"
 #include "net/transport/node_code.h"
 
 namespace kiv {
@@ -24,6 +25,11 @@ void Mens_Post_Signal(SignalTarget target, uint16_t value, std::string_view text
 // Kind 0 makes the event with that index occur; the others are changes of a record.
 inline constexpr uint8_t kProgramEventKind = 0;
 void Mens_Broadcast_Record_Event(uint16_t eventIndex, uint8_t kind, uint16_t file, uint32_t record);
+
+// The wire tells a change of a record as 1 added, 2 rewritten, 3 deleted, which is not the order of
+// our own operations; any other passes as it is.
+uint8_t Record_Event_Kind(RecordChangeOp change);
+RecordChangeOp Record_Event_Change(uint8_t kind);
 
 // Messages 998 and 997. `record` is a transfer agent's, all 428 bytes.
 void Mens_Post_Agent_Notice(int32_t code, std::string_view record);
