@@ -19,8 +19,10 @@
 #include "db/groups/file_group.h"
 #include "db/record_change.h"
 #include "db/record_file.h"
+#include "db/sequential/lost_writes.h"
 #include "db/sequential/spilled_order.h"
 #include "db/sequential/tail_journal.h"
+#include "db/sequential/unsettled_change.h"
 #include "platform/file.h"
 #include "platform/holder_mark.h"
 #include "qz/base/native_files.h"
@@ -36,10 +38,6 @@ bool File_Is_There(const fs::path& path) { return access(path.c_str(), F_OK) == 
 // What a refused change by a record number tells the program: the file was changed from outside
 // since the number was taken, so the number no longer leads to the record.
 constexpr WinError kChangedSinceTaken{1006};
-// What every use of a file tells the program once an insert or a delete could be neither made nor
-// put back, until the file is opened again: the system's number for a file that cannot be
-// recovered while it is held open.
-constexpr WinError kSettledAtNextOpen{6818};
 
 // The highest record number that a read may take.
 constexpr uint32_t kLastNumber = std::numeric_limits<uint32_t>::max() - 1;
@@ -106,8 +104,8 @@ class SequentialStorage final : public Storage {
     if (unknown) path_ = Path();
     journal_ = Journal_Of(path_);
     changed_ = false;
-    unsettled_ = false;
-    lostWrites_ = WinError::None;
+    unsettled_.Clear();
+    lostWrites_.Clear();
     notes_.clear();
     held_.clear();
     holding_.reset();
@@ -138,8 +136,9 @@ class SequentialStorage final : public Storage {
   RuntimeError Close() override {
     holding_.reset();
     const bool closed = SystemCallSucceeded(close(stream_.Release()) == 0);
-    const WinError failure = std::exchange(unsettled_, false) ? kSettledAtNextOpen : lostWrites_;
-    lostWrites_ = WinError::None;
+    const WinError unsettled = unsettled_.Close();
+    const WinError lost = lostWrites_.Close();
+    const WinError failure = Failed(unsettled) ? unsettled : lost;
     if (Failed(failure)) {
       lastError_ = failure;
       return CloseFailed;
@@ -298,13 +297,13 @@ class SequentialStorage final : public Storage {
 
   RuntimeError Flush() override {
     if (Refused()) return ReadWriteFailed;
-    if (Failed(lostWrites_)) {
-      lastError_ = lostWrites_;
+    if (Failed(lostWrites_.Why())) {
+      lastError_ = lostWrites_.Why();
       return ReadWriteFailed;
     }
     if (changed_) {
       if (const WinError error = stream_.Sync(); Failed(error)) {
-        LoseUnsynced(error);
+        lostWrites_.Lose(path_, error);
         lastError_ = error;
         return ReadWriteFailed;
       }
@@ -830,8 +829,8 @@ class SequentialStorage final : public Storage {
   // Once an insert or a delete could be neither made nor put back, nothing is done with the file
   // until it is opened again, which settles it.
   bool Refused() {
-    if (unsettled_) lastError_ = kSettledAtNextOpen;
-    return unsettled_;
+    if (unsettled_.Refuses()) lastError_ = UnsettledChange::kRefusal;
+    return unsettled_.Refuses();
   }
 
   // The change lock is held, and a change that a killed process left has been finished, through
@@ -839,35 +838,26 @@ class SequentialStorage final : public Storage {
   bool ReadyToChange(const TailChange& change) {
     const bool ready =
         Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_));
-    if (Failed(change.SyncFailure()) && changed_) LoseUnsynced(change.SyncFailure());
+    LoseIfUnsynced(change);
     return ready;
   }
 
   // After a change that moves records, made or failed: false when it left the file unsettled. A
-  // failed sync costs what had not reached the disk before the change. A change put back leaves
-  // every number where it was.
+  // change put back leaves every number where it was.
   bool Settled(const TailChange& change, const RecordView& view, const Note& before) {
-    if (Failed(change.SyncFailure()) && changed_) LoseUnsynced(change.SyncFailure());
-    if (change.Unsettled()) {
-      unsettled_ = true;
-      lastError_ = kSettledAtNextOpen;
+    LoseIfUnsynced(change);
+    if (!unsettled_.Settled(change)) {
+      lastError_ = UnsettledChange::kRefusal;
       return false;
     }
     if (change.Touched()) Renote(view, before, NoteOf(change.Marks()));
     return true;
   }
 
-  // A sync that fails may have let the pages whose write-back failed be dropped, and marked clean:
-  // a later sync that succeeds proves nothing of them. The writes since the last flush are not
-  // kept here to be written again, so every later flush and the close say so.
-  void LoseUnsynced(WinError error) {
-    if (Failed(lostWrites_)) return;
-    lostWrites_ = error;
-    Log_Force_Line(fmt::format("{}: a sync of the file failed (system error {}): what was written "
-                               "to it since the last flush may not be on the disk, and every "
-                               "later flush and its close fail, until it is opened again",
-                               path_.string(), Number_Of(error)),
-                   "SEQ");
+  // A sync of the file that failed in the change, or in finishing a journal, costs what had not
+  // reached the disk before it.
+  void LoseIfUnsynced(const TailChange& change) {
+    if (Failed(change.SyncFailure()) && changed_) lostWrites_.Lose(path_, change.SyncFailure());
   }
 
   kiv::File stream_;
@@ -875,8 +865,8 @@ class SequentialStorage final : public Storage {
   fs::path journal_;      // beside it
   uint64_t size_ = 0;     // as it was at the open or at our last change
   bool changed_ = false;  // written since the last sync
-  bool unsettled_ = false;
-  WinError lostWrites_ = WinError::None;  // the sync that failed, until the close
+  UnsettledChange unsettled_;
+  LostWrites lostWrites_;  // until the close
   uint32_t lastAdded_ = 0;
   WinError lastError_ = WinError::None;
   std::optional<HolderMark> holding_;  // from the first change on, while the file is open
