@@ -3,7 +3,10 @@
 // cannot be written, and the file is kept aside where it can be, else the line says why not.
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <regex>
+#include <string>
+#include <utility>
 
 #include "builder/builtins.h"
 #include "builder/file_statements.h"
@@ -30,11 +33,7 @@ class DamageMet : public testing::Test {
   void SetUp() override {
     fs::create_directories(Folder());
     ProgramBuilder filler{"llenar"};
-    const FileHandle file = Declare(filler);
-    const Expr number = filler.Variable(Int32("numero"));
-    filler.Start([&](Code& code) {
-      Associate(code, file, "datos/cuentas");
-      code.Open(file);
+    Open_In_Data(filler, "numero", [](Code& code, const FileHandle& file, const Expr& number) {
       code.For(number, 1, kRecords, [&] { code.Write(file, {number, "nota"}); });
       code.Print("lleno");
     });
@@ -45,15 +44,24 @@ class DamageMet : public testing::Test {
   // Reads every record, and prints how many it found.
   test::RunResult ReadAll() {
     ProgramBuilder program{"leer"};
-    const FileHandle file = Declare(program);
-    const Expr count = program.Variable(Int32("cuenta"));
-    program.Start([&](Code& code) {
-      Associate(code, file, "datos/cuentas");
-      code.Open(file);
+    Open_In_Data(program, "cuenta", [](Code& code, const FileHandle& file, const Expr& count) {
       code.ForEachRecord(file, [&] { code.Increment(count); });
       code.Print(count);
     });
     return installation.Run(program);
+  }
+
+  // Has `program` open the pair in datos, with a variable of whole numbers of the given name, and
+  // go on with `then`.
+  static void Open_In_Data(ProgramBuilder& program, std::string variable,
+                           const std::function<void(Code&, const FileHandle&, const Expr&)>& then) {
+    const FileHandle file = Declare(program);
+    const Expr counter = program.Variable(Int32(std::move(variable)));
+    program.Start([&](Code& code) {
+      Associate(code, file, "datos/cuentas");
+      code.Open(file);
+      then(code, file, counter);
+    });
   }
 
   fs::path Folder() const { return installation / "datos"; }
@@ -83,11 +91,7 @@ TEST_F(DamageMet, InAFolderThatCannotBeWrittenIsToldWithWhyNoCopyIsKept) {
 
 TEST_F(DamageMet, WhileAnotherProgramKeepsWritingThePairIsToldAndKeptAside) {
   ProgramBuilder writer{"escritor"};
-  const FileHandle written = Declare(writer);
-  const Expr number = writer.Variable(Int32("numero"));
-  writer.Start([&](Code& code) {
-    Associate(code, written, "datos/cuentas");
-    code.Open(written);
+  Open_In_Data(writer, "numero", [](Code& code, const FileHandle& written, const Expr& number) {
     code.Print("abierto");
     // The first record's page only, far from the damage.
     code.While(Builtin(Fn::ExisteArchivo, {"seguir"}) == 0, [&] {

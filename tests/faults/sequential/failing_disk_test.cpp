@@ -2,7 +2,10 @@
 // what a statement is told is what the file holds, now and at the next open.
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "builder/file_statements.h"
+#include "faults/sequential/list_file.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
@@ -30,14 +33,22 @@ class FailingDisk : public testing::Test {
   // What the file holds once the next program has opened it, which settles what a failure left.
   std::string Opened_Again() {
     ProgramBuilder reader("abre");
-    const FileHandle file = Declare(reader);
-    reader.Start([&](Code& code) {
-      code.Open(file);
-      code.Close(file);
-    });
+    Open_And_Close_The_List(reader, Declare);
     const test::RunResult result = installation.Run(reader);
     EXPECT_EQ(result.exitCode, 0) << result.log;
     return test::Read_File("lista");
+  }
+
+  // Writes A to E in the file, and has `program` open it, read record 2 and go on with `then`.
+  static void From_Record_Two(ProgramBuilder& program,
+                              const std::function<void(Code&, const FileHandle&)>& then) {
+    test::Write_File("lista", kFive);
+    const FileHandle file = Declare(program);
+    program.Start([&](Code& code) {
+      code.Open(file);
+      code.Read(file, Numbered(2));
+      then(code, file);
+    });
   }
 
   test::Installation installation;
@@ -132,12 +143,8 @@ TEST_F(FailingDisk, AWholeChangeIsToldDoneWhateverBecomesOfItsJournal) {
   for (const bool inserts : {true, false}) {
     for (const auto& fault : faults) {
       SCOPED_TRACE(fmt::format("{} with {} failing", inserts ? "insert" : "delete", fault.name));
-      test::Write_File("lista", kFive);
       ProgramBuilder program;
-      const FileHandle file = Declare(program);
-      program.Start([&](Code& code) {
-        code.Open(file);
-        code.Read(file, Numbered(2));
+      From_Record_Two(program, [&](Code& code, const FileHandle& file) {
         const Block failed = [&] { code.Print(Join({"fallo: ", last})); };
         if (inserts) {
           code.Write(file, {"NUEV"}, failed);
@@ -166,13 +173,9 @@ TEST_F(FailingDisk, AWholeChangeIsToldDoneWhateverBecomesOfItsJournal) {
 // Where the first sync after the move fails, the file is put back, and the change made again is
 // made once: A to E, delete record 2, told failed, tried again gives A C D E.
 TEST_F(FailingDisk, AChangeWhoseSyncFailedIsPutBackAndSaysSo) {
-  test::Write_File("lista", kFive);
   const Expr last = Builtin(Fn::TextoUltimoError, {});
   ProgramBuilder program;
-  const FileHandle file = Declare(program);
-  program.Start([&](Code& code) {
-    code.Open(file);
-    code.Read(file, Numbered(2));
+  From_Record_Two(program, [&](Code& code, const FileHandle& file) {
     code.Delete(file, {}, [&] { code.Print(Join({"fallo: ", last})); });
     code.Read(file, Numbered(2));
     code.Delete(file);
@@ -222,13 +225,9 @@ TEST_F(FailingDisk, AGroupsNewOrderThatFailsIsNotMade) {
 // Where the file can be neither changed nor put back, the program is told so, and the file refuses
 // every use until an open has put it back.
 TEST_F(FailingDisk, AChangeThatCanBeNeitherMadeNorPutBackRefusesTheFileUntilItIsOpenedAgain) {
-  test::Write_File("lista", kFive);
   const Expr last = Builtin(Fn::TextoUltimoError, {});
   ProgramBuilder program;
-  const FileHandle file = Declare(program);
-  program.Start([&](Code& code) {
-    code.Open(file);
-    code.Read(file, Numbered(2));
+  From_Record_Two(program, [&](Code& code, const FileHandle& file) {
     code.Write(file, {"NUEV"}, [&] { code.Print(Join({"insercion: ", last})); });
     code.Read(file, Numbered(1), [&] { code.Print(Join({"lectura: ", last})); });
     code.Close(file, [&] { code.Print(Join({"cierre: ", last})); });
@@ -248,12 +247,9 @@ TEST_F(FailingDisk, AChangeThatCanBeNeitherMadeNorPutBackRefusesTheFileUntilItIs
                         "opened again, which puts it back"));
 
   ProgramBuilder reader("lee");
-  const FileHandle read = Declare(reader);
-  reader.Start([&](Code& code) {
-    code.Open(read);
+  Open_And_Close_The_List(reader, Declare, [](Code& code, const FileHandle& read) {
     code.Read(read, Numbered(2));
     code.Print(read["nombre"]);
-    code.Close(read);
   });
   const test::RunResult next = installation.Run(reader);
   EXPECT_THAT(next.printed, ElementsAre("BBBB")) << next.log;

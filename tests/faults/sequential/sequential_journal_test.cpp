@@ -99,12 +99,8 @@ TEST(SequentialJournal, AJournalOfAChangeAtTheStartIsToldFromAnotherFileOfItsSiz
   for (const std::string& journal :
        {Guarded_Journal(0, after, before), Whole_Journal(0, after, before, 4)}) {
     for (const auto& state : cases) {
-      test::Write_File("lista", state.file);
-      test::Write_File("lista-journal", journal);
-      EXPECT_EQ(lista.RecordsOnOpening(), state.after.size() / 4)
-          << state.why << journal.substr(0, 8);
-      EXPECT_EQ(test::Read_File("lista"), state.after) << state.why << journal.substr(0, 8);
-      EXPECT_FALSE(fs::exists("lista-journal")) << state.why;
+      lista.ExpectOpenedAs(state.file, journal, state.after,
+                           fmt::format("{} {}", state.why, journal.substr(0, 8)));
     }
   }
 }
@@ -131,13 +127,8 @@ TEST(SequentialJournal, TheNextOpenPutsBackAChangeThatFailed) {
       {"the journal of another file of that name", "XXXXBBBBCCCCDDDD", journal, "XXXXBBBBCCCCDDDD"},
   };
   const ListFile lista;
-  for (const auto& state : cases) {
-    test::Write_File("lista", state.file);
-    test::Write_File("lista-journal", state.journal);
-    EXPECT_EQ(lista.RecordsOnOpening(), state.after.size() / 4) << state.why;
-    EXPECT_EQ(test::Read_File("lista"), state.after) << state.why;
-    EXPECT_FALSE(fs::exists("lista-journal")) << state.why;
-  }
+  for (const auto& state : cases)
+    lista.ExpectOpenedAs(state.file, state.journal, state.after, state.why);
 }
 
 TEST(SequentialJournal, TheNextOpenFinishesAWholeJournalAndDropsAnyOther) {
@@ -164,13 +155,8 @@ TEST(SequentialJournal, TheNextOpenFinishesAWholeJournalAndDropsAnyOther) {
        "XXXXBBBBCCCC"},
   };
   const ListFile lista;
-  for (const auto& state : cases) {
-    test::Write_File("lista", state.file);
-    test::Write_File("lista-journal", state.journal);
-    EXPECT_EQ(lista.RecordsOnOpening(), state.after.size() / 4) << state.why;
-    EXPECT_EQ(test::Read_File("lista"), state.after) << state.why;
-    EXPECT_FALSE(fs::exists("lista-journal")) << state.why;
-  }
+  for (const auto& state : cases)
+    lista.ExpectOpenedAs(state.file, state.journal, state.after, state.why);
 }
 
 TEST(SequentialJournal, AWriteFinishesAJournalLeftWhileTheFileWasOpen) {

@@ -6,6 +6,7 @@
 
 #include "builder/file_statements.h"
 #include "db/support/record_files.h"
+#include "faults/sequential/list_file.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
@@ -107,11 +108,7 @@ class SharedSequentialFile : public testing::Test {
   // A program that opens the file and closes it again, as the next one to use it would.
   test::RunResult Open_And_Close() {
     ProgramBuilder reader("lee");
-    const FileHandle read = Declare(reader);
-    reader.Start([&](Code& code) {
-      code.Open(read);
-      code.Close(read);
-    });
+    Open_And_Close_The_List(reader, Declare);
     return installation.Run(reader);
   }
 
