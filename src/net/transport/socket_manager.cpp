@@ -31,6 +31,8 @@ using Link = std::shared_ptr<WSocket>;
 struct WListenSocket {
   Descriptor handle;
   ConnectionType linkType;
+  uint32_t address = INADDR_ANY;  // as QZLADDR names it
+  uint16_t port = 0;
 };
 
 class SocketManager {
@@ -40,6 +42,7 @@ class SocketManager {
   void Wake() const { eventfd_write(wakeUp_.Get(), 1); }
 
   ConnectResult Connect(const NetConnection& connection);
+  bool IsOwnListener(const NetConnection& connection);
   Link Find(ConnectionId id);
   std::vector<Link> AllLinks();
 
@@ -136,7 +139,7 @@ void SocketManager::Register(const Link& link) {
 
 ConnectResult SocketManager::Connect(const NetConnection& connection) {
   if (!running_) return ConnectResult::Failed;
-  if (connection.address == 0) return ConnectResult::NoAddress;
+  if (connection.address == 0 || IsOwnListener(connection)) return ConnectResult::NoAddress;
   if (Find(connection.id)) return ConnectResult::AlreadyConnected;
 
   const auto fail = [&](ConnectResult result) {
@@ -157,6 +160,14 @@ ConnectResult SocketManager::Connect(const NetConnection& connection) {
   return started ? ConnectResult::Started : fail(ConnectResult::Failed);
 }
 
+// The program would be its own peer. A listener on every address is never taken for one, and
+// other programs may listen on the same address with ports of their own.
+bool SocketManager::IsOwnListener(const NetConnection& connection) {
+  const std::shared_ptr<const WListenSocket> listener = Listener();
+  return listener && listener->address != INADDR_ANY && listener->address == connection.address &&
+         listener->port == connection.port;
+}
+
 void SocketManager::OpenListener(const ConnectionType& type) {
   const int port = Number_Setting("QZLPORT").value_or(0);
   if (port <= 0) return;
@@ -170,7 +181,10 @@ void SocketManager::OpenListener(const ConnectionType& type) {
     return Log_Error(fmt::format("Error. The address {} to listen on is not known.", named));
   }
   auto listener = std::make_shared<WListenSocket>(
-      WListenSocket{Listen_On_Port(static_cast<uint16_t>(port), address), type});
+      WListenSocket{.handle = Listen_On_Port(static_cast<uint16_t>(port), address),
+                    .linkType = type,
+                    .address = address,
+                    .port = static_cast<uint16_t>(port)});
   if (!listener->handle.IsOpen()) {
     // The program hears of it as of a listener that cannot accept: no link can reach it.
     PacketQueue::Get().PostEvent(0, LinkEvent::ConnectFailed);

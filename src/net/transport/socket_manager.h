@@ -32,7 +32,7 @@ enum class ConnectResult {
   Started = 0,
   Failed = 7,
   AlreadyConnected = 10,
-  NoAddress = 12,
+  NoAddress = 12,  // none, or the address and port that the program itself listens on
   TlsUnavailable = 33,
   BadCertificates = 34,
 };
