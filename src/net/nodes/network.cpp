@@ -72,9 +72,10 @@ void Qxcp_On_Error(const QueueEntry& entry) {
   const NodeCode code = IPR_Lookup_Id(entry.source).code;
   const auto number = static_cast<uint16_t>(entry.event);
   if (entry.event == LinkEvent::ConnectFailed) {
-    NET_Notify_Event({.code = code,
-                      .kind = NetEventKind::ConnectFailed,
-                      .text = NET_Error_Text(code, LinkEvent::CannotConnect)});
+    NET_Notify_Event(
+        {.code = code,
+         .kind = NetEventKind::ConnectFailed,
+         .text = entry.data.empty() ? NET_Error_Text(code, LinkEvent::CannotConnect) : entry.data});
   } else if (number >= kFirstNotifiedEvent && number <= kLastNotifiedEvent) {
     NET_Notify_Event({code, NetEventKind{number}});
   } else if (entry.data.empty()) {
