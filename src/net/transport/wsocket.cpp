@@ -11,7 +11,8 @@
 namespace kiv {
 namespace {
 
-constexpr size_t kLongestRawRead = 8196;
+// Also the most that a raw stream's record holds.
+constexpr size_t kLongestRead = 8196;
 constexpr int kBusyQueueCount = 3;
 constexpr std::chrono::seconds kThrottledReadPause{1};
 constexpr std::chrono::milliseconds kStallBeforeHolding{100};
@@ -21,8 +22,9 @@ constexpr std::chrono::seconds kTimeRequestPeriod{341};
 constexpr std::chrono::seconds kTimeRequestRetry{5};
 constexpr std::chrono::seconds kQuietBeforeTimeRequest{1};
 
-// More than the system buffers for one socket, so a peer that goes on sending cannot hold a close.
-constexpr int kReadsAtClose = 256;
+// More than the system buffers for one socket (6 MiB at most, unless the machine is set otherwise),
+// so that what has arrived is all taken, and a peer that goes on sending cannot hold a close.
+constexpr int kReadsAtClose = 1280;
 
 // A raw link sends a message without its number and its trailer.
 constexpr size_t kMessageTrailerSize = 3;
@@ -277,9 +279,10 @@ void WSocket::Receive(short ready, LinkTime now) {
 
 // True when bytes came.
 bool WSocket::Read(LinkTime now, size_t most) {
-  std::array<char, kFrameHeaderSize + kBufferSize> buffer;
-  size_t room = std::min(buffer.size() - input_.size(), most);
-  if (medium_ == Medium::RawStream) room = std::min(room, kLongestRawRead);
+  // The input holds a whole frame of the longest body.
+  constexpr size_t kLongestInput = kFrameHeaderSize + kBufferSize;
+  std::array<char, kLongestRead> buffer;
+  const size_t room = std::min({kLongestInput - input_.size(), most, buffer.size()});
   if (inputEnded_ || room == 0) return false;
 
   const IoResult read = socket_.RecvRaw(std::span(buffer).first(room));
