@@ -71,6 +71,20 @@ QRect Our_GroupBox::TitleRect() const {
   return {kTitleLeft, 0, width, fontMetrics().height()};
 }
 
+// An etched line at the foot of the rule's own height, below which the title hangs: the shadow
+// and, unless the shadow is black, the light of a menu under it.
+void Our_GroupBox::PaintRule(QPainter& painter) const {
+  const int foot = kEdgeSize + fontMetrics().height() / 2;
+  const Colour shadow = System_Colour(SystemColour::ButtonShadow);
+  const int right = width() - 1;
+  painter.setPen(To_QColor(shadow));
+  painter.drawLine(0, foot - 2, right, foot - 2);
+  if (shadow != Rgb(0, 0, 0)) {
+    painter.setPen(To_QColor(System_Colour(SystemColour::Menu)));
+    painter.drawLine(0, foot - 1, right, foot - 1);
+  }
+}
+
 // It runs through the middle of the title's line, and is left out behind the title.
 void Our_GroupBox::PaintOutline(QPainter& painter) const {
   const ObjectAttr& attr = owner_.GetDefinition().attr;
@@ -78,11 +92,13 @@ void Our_GroupBox::PaintOutline(QPainter& painter) const {
   const QRectF outline = QRectF(rect()).adjusted(0.5, titleMiddle + 0.5, -0.5, -0.5);
   painter.save();
   painter.setClipRegion(QRegion(rect()) - TitleRect());
+  if (Is_Level_Rule(attr)) {
+    PaintRule(painter);
+    return painter.restore();
+  }
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(To_QColor(border_));
-  if (Is_Level_Rule(attr)) {
-    painter.drawLine(outline.topLeft(), outline.topRight());
-  } else if (Is_Upright_Rule(attr)) {
+  if (Is_Upright_Rule(attr)) {
     painter.drawLine(outline.topLeft(), outline.bottomLeft());
   } else {
     painter.drawRoundedRect(outline, kCornerRadius, kCornerRadius);

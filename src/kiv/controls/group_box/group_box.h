@@ -25,6 +25,7 @@ class Our_GroupBox : public QWidget, public MessageTarget {
  private:
   QRect TitleRect() const;
   void PaintOutline(QPainter& painter) const;
+  void PaintRule(QPainter& painter) const;
 
   CVentanaControl& owner_;
   std::string title_;
