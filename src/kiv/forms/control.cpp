@@ -103,6 +103,8 @@ void CVentanaControl::SetColors(const EffectColours& effect, bool skipIfEnded) {
   if (given && effect.back != kColourUndefined) colours_.back = effect.back;
   if (given && Is_Real_Colour(effect.text)) colours_.text = effect.text;
   if (given && Is_Real_Colour(effect.frame)) colours_.frame = effect.frame;
+  colours_.swappedBack = colours_.back;
+  colours_.swapped = swap;
   if (swap) colours_.back = colours_.text;
   colours_.effectActive = given || swap;
   colours_.frameSet = given && !swap && Is_Real_Colour(effect.frame);

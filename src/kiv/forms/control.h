@@ -48,7 +48,10 @@ struct ControlColours {
   Colour text = kColourUndefined;
   Colour back = kColourUndefined;
   Colour frame = kColourUndefined;
+  // While a blink has swapped them, the background that the text colour took over.
+  Colour swappedBack = kColourUndefined;
   bool effectActive = false;
+  bool swapped = false;
   bool frameSet = false;
   bool bothSet = false;
 };
