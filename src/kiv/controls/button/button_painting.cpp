@@ -4,6 +4,7 @@
 #include "kiv/controls/button/button.h"
 #include "kiv/controls/button/button_flags.h"
 #include "kiv/controls/button/button_window.h"
+#include "kiv/forms/coordinates.h"
 #include "kiv/look/skin.h"
 #include "kiv/look/text_measure.h"
 #include "kiv/toolkit/focus.h"
@@ -16,7 +17,7 @@ namespace {
 using namespace button_flags;
 
 constexpr int kGlyphSize = 13;
-constexpr int kGlyphToCaption = 4;
+constexpr int kRadioGlyphSize = 12;
 constexpr int kFocusInset = 4;
 constexpr int kTooLowForFocusFrame = 10;
 constexpr double kDisabledOpacity = 0.4;
@@ -46,6 +47,85 @@ QRect Draw_Ring(QPainter& painter, const QRect& ring, SystemColour topLeft,
 }
 
 QRect Inset(const QRect& rect, int by) { return rect.adjusted(by, by, -by, -by); }
+
+// From its edges, the right and bottom ones outside it.
+QRect Between(int left, int top, int right, int bottom) {
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+constexpr int kCheckCaptionFlags =
+    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+
+// Where the glyph and the caption of a radio button or check box go, and its focus frame.
+struct CheckBoxShape {
+  QRect client;
+  bool radio = false;
+  bool textLeft = false;
+  bool multiLine = false;
+  bool skinned = false;
+  bool heightInCells = false;
+};
+
+struct CheckBoxLayout {
+  QRect glyph;
+  QRect caption;  // the area in which it is drawn
+  QRect focus;    // under a skin, the caption's own box
+};
+
+// A skin's glyph leaves 3 pixels before the caption. Without one, the run-time's own pictures
+// leave room for the widest of them, and the focus frame runs over the whole caption area.
+CheckBoxLayout Lay_Out_Check_Box(const CheckBoxShape& shape) {
+  constexpr int kSkinnedGap = 3;
+  constexpr int kCaptionLeft = 17;
+  constexpr int kTextLeftCaptionRight = 24;
+  constexpr int kMultiLineDrop = 2;
+  constexpr int kSingleLineFocusTrim = 7;
+  const QRect& client = shape.client;
+  CheckBoxLayout layout;
+  if (shape.skinned) {
+    layout.glyph = QRect(shape.textLeft ? client.right() + 1 - kGlyphSize : client.left(),
+                         client.top() + (client.height() - kGlyphSize) / 2, kGlyphSize, kGlyphSize);
+    layout.caption = shape.textLeft ? client.adjusted(0, 0, -(kGlyphSize + kSkinnedGap), 0)
+                                    : client.adjusted(kGlyphSize + kSkinnedGap, 0, 0, 0);
+    return layout;
+  }
+
+  const int size = shape.radio ? kRadioGlyphSize : kGlyphSize;
+  int glyphLeft = client.left() + (shape.radio ? 1 : 0);
+  int glyphTop = client.top() - (shape.radio && shape.heightInCells ? 1 : 0);
+  const int glyphHeight = client.bottom() + 1 - glyphTop;
+  if (glyphHeight >= size) glyphTop += (glyphHeight - size) / 2;
+  if (shape.textLeft) glyphLeft = client.right() + 1 - size;
+  layout.glyph = QRect(glyphLeft, glyphTop, size, size);
+
+  int left = client.left();
+  int top = client.top() + 1;
+  int right = client.right() + 1;
+  const int bottom = client.bottom() + 2;
+  if (shape.textLeft) {
+    left += kMultiLineDrop;
+    right -= kTextLeftCaptionRight;
+  } else {
+    left += kCaptionLeft;
+    right += shape.multiLine ? size : 1;
+  }
+  if (shape.multiLine) top += kMultiLineDrop;
+  layout.caption = Between(left, top, right, bottom);
+
+  if (shape.textLeft) {
+    right += left;
+    left *= 2;
+  }
+  int focusRight = right + 1;
+  if (!shape.textLeft && !shape.multiLine) focusRight -= kSingleLineFocusTrim;
+  const int focusLeft = left - kMultiLineDrop - (shape.textLeft ? 1 : 0);
+  layout.focus = Between(focusLeft, client.top(), focusRight, bottom - 1);
+  return layout;
+}
+
+bool Is_Given_In_Cells(EncodedCoord height, uint16_t placeFlags) {
+  return height > 0 && height < kPixelsFromOrigin && !(placeFlags & kHeightInPercent);
+}
 
 Point Centred(Size size, const QRect& in) {
   return {in.left() + (in.width() - size.width) / 2, in.top() + (in.height() - size.height) / 2};
@@ -155,19 +235,26 @@ void Our_CButton::PaintCaption(QPainter& painter, const QRect& area,
 }
 
 void Our_CButton::PaintGlyph(QPainter& painter) const {
-  const QColor back = To_QColor(ShownColours().back);
-  if (back != System(SystemColour::ButtonFace)) painter.fillRect(rect(), back);
-  if (owner_.Item().optionFlags & kStartsGroup) DrawBorder(painter);
-
   const bool radio = owner_.Variant() == ButtonVariant::Radio;
   const bool textLeft = owner_.Item().displayFlags & kTextLeft;
-  const QRect glyph(textLeft ? width() - kGlyphSize : 0, (height() - kGlyphSize) / 2, kGlyphSize,
-                    kGlyphSize);
+  const bool skinned = Skin_Is_Loaded();
   const bool disabled = State() == ButtonState::Disabled;
-  if (Skin_Is_Loaded()) {
+  // The raised edge of a group's first button lies around what it draws.
+  const bool edged = owner_.Item().optionFlags & kStartsGroup;
+  if (edged) DrawBorder(painter);
+  const CheckBoxLayout layout = Lay_Out_Check_Box(
+      {.client = edged ? Inset(rect(), kEdgeSize) : rect(),
+       .radio = radio,
+       .textLeft = textLeft,
+       .multiLine = caption_.contains('\n'),
+       .skinned = skinned,
+       .heightInCells = Is_Given_In_Cells(owner_.Attr().height, owner_.Attr().placeFlags)});
+  const QRect captionBox = fontMetrics().boundingRect(layout.caption, kCheckCaptionFlags, caption_);
+
+  if (skinned) {
     QStyleOptionButton indicator;
     indicator.initFrom(this);
-    indicator.rect = glyph;
+    indicator.rect = layout.glyph;
     indicator.state.setFlag(QStyle::State_Enabled, !disabled)
         .setFlag(QStyle::State_Sunken, isDown());
     indicator.state |= owner_.IsChecked() ? QStyle::State_On : QStyle::State_Off;
@@ -178,18 +265,16 @@ void Our_CButton::PaintGlyph(QPainter& painter) const {
         (radio ? kRadioPictures : kCheckPictures)[disabled ? 2 : isDown()][owner_.IsChecked()];
     const CachedImage image =
         Image_Cache_Resource("#" + std::to_string(static_cast<int>(picture)), picture);
-    image->DrawAt(painter, Centred(image->Extent(), glyph));
+    image->DrawAt(painter, From_QPoint(layout.glyph.topLeft()), ColourKey::LightGrey,
+                  From_QSize(layout.glyph.size()));
   }
 
-  const int indent = kGlyphSize + kGlyphToCaption;
-  const QRect area =
-      textLeft ? rect().adjusted(kEdgeSize, 0, -indent, 0) : rect().adjusted(indent, 0, 0, 0);
-  PaintCaption(painter, area, Qt::AlignLeft);
-  if (HasOwnFocus() && !disabled) {
-    const QRect text = fontMetrics().boundingRect(
-        area, Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, caption_);
-    DrawFocusFrame(painter, Inset(text, -1) & rect());
-  }
+  // The caption's own colour lies behind its text alone; under a skin, only a style gives one.
+  const QColor back = To_QColor(ShownColours().back);
+  if (back != System(SystemColour::ButtonFace) && (!skinned || owner_.Item().style))
+    painter.fillRect(captionBox, back);
+  PaintCaption(painter, layout.caption, Qt::AlignLeft);
+  if (HasOwnFocus() && !disabled) DrawFocusFrame(painter, skinned ? captionBox : layout.focus);
 }
 
 void Our_CButton::DrawBorder(QPainter& painter) const {

@@ -2,15 +2,18 @@
 // caption and its focus frame.
 #include <gmock/gmock.h>
 
+#include "../field/entry_form.h"
 #include "builder/desktop.h"
 #include "builder/fields.h"
+#include "builder/styles.h"
 #include "kiv/controls/button/button.h"
+#include "kiv/controls/button/button_flags.h"
 #include "kiv/controls/button/button_window.h"
 #include "kiv/look/colour_requests.h"
+#include "kiv/look/skin.h"
 #include "kiv/toolkit/qt_conversions.h"
 #include "qz/base/manual_clock.h"
 #include "qz/interpreter/events.h"
-#include "support/forms/live_program.h"
 
 namespace kiv::builder {
 namespace {
@@ -19,9 +22,8 @@ using namespace std::chrono_literals;
 
 constexpr int64_t kNoonOf15June2026 = 1'781'524'800;
 
-class ButtonPainting : public testing::Test {
+class ButtonPainting : public EntryForm {
  protected:
-  void Start() { app.emplace(installation, program); }
   void Pass(std::chrono::microseconds time) {
     clock.Advance(time);
     app->Do(Timer_Tick);
@@ -40,10 +42,6 @@ class ButtonPainting : public testing::Test {
   static QRgb Of(SystemColour colour) { return To_QColor(System_Colour(colour)).rgb(); }
 
   ManualClock clock{kNoonOf15June2026};
-  test::Installation installation;
-  ProgramBuilder program;
-  FormHandle form = Form(program, "principal", "Botones").OpenAtStart();
-  std::optional<test::LiveProgram> app;
 };
 
 // A blink hides the caption in the colour of the face: the face stays as it was, and the button
@@ -51,7 +49,7 @@ class ButtonPainting : public testing::Test {
 TEST_F(ButtonPainting, ABlinkingPushButtonHidesItsCaptionAndKeepsItsFace) {
   const ObjectHandle button = form.Button(2, 2, "Comprar ahora", 16);
   WithEffects(button, {Blinking()});
-  Start();
+  Open();
   const QRgb text = Of(SystemColour::ButtonText);
   const auto most = [](const std::map<QRgb, double>& shares) {
     return std::ranges::max_element(shares, {}, &std::pair<const QRgb, double>::second)->first;
@@ -65,6 +63,83 @@ TEST_F(ButtonPainting, ABlinkingPushButtonHidesItsCaptionAndKeepsItsFace) {
   EXPECT_GT((*unlit)[text], 0.0) << "the caption shows between blinks";
   EXPECT_EQ((*lit)[text], 0.0) << "no caption, and no block of the text's colour";
   EXPECT_EQ(most(*lit), most(*unlit)) << "the face keeps its colour";
+}
+
+// Without a skin the run-time draws its own glyphs: the dotted focus frame runs from just before
+// the caption to near the window's far edge, whatever the caption's length, and a radio button's
+// glyph stands one pixel in.
+TEST_F(ButtonPainting, WithoutASkinTheFocusFrameRunsOverTheCaptionAreaAndARadioGlyphStandsIn) {
+  fs::remove(installation / "Blue_Normal.ini");
+  const Expr no = program.Variable(Int32("no"));
+  struct Case {
+    std::string_view name;
+    ObjectHandle button;
+    int left;        // of the frame
+    int rightInset;  // of its last column, from the window's right edge
+  };
+  std::vector<Case> cases{
+      {"casilla", form.CheckBox(1, 2, "Urgente", no == 1), 15, 6},
+      {"opcion", form.RadioButton(3, 2, "Compra", no == 1), 15, 6},
+      {"casilla-izquierda", form.CheckBox(5, 2, "Urgente", no == 1), 1, 22},
+  };
+  cases[2].button.Item().displayFlags |= button_flags::kTextLeft;
+  for (Case& each : cases) each.button.Attr().width = 30;
+  Open();
+  ASSERT_FALSE(Skin_Is_Loaded());
+  const QRgb text = Of(SystemColour::ButtonText);
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    app->Click(app->Widget(each.button), Point{20, 4});
+    const QImage image = app->Screenshot(app->Widget(each.button), each.name);
+    std::vector<int> dots;
+    for (int x = 0; x < image.width(); ++x) {
+      if ((image.pixel(x, 0) | 0xFF000000) == text) dots.push_back(x);
+    }
+    ASSERT_FALSE(dots.empty()) << "the frame's top edge is the window's top row";
+    // Dotted, one dot in three, so its ends may fall in a gap.
+    EXPECT_GE(dots.front(), each.left);
+    EXPECT_LE(dots.front(), each.left + 2);
+    EXPECT_GE(dots.back(), image.width() - each.rightInset - 3);
+    EXPECT_LE(dots.back(), image.width() - each.rightInset);
+  }
+  const QImage radio = app->Screenshot(app->Widget(cases[1].button));
+  const QRgb ground = radio.pixel(radio.width() / 2, radio.height() - 1);
+  for (int y = 0; y < radio.height(); ++y) {
+    EXPECT_EQ(radio.pixel(0, y), ground) << "nothing of the glyph in the first column, row " << y;
+  }
+}
+
+// The colour of a radio button or check box lies behind its caption's text; the glyph and the
+// rest of the window show the form.
+class CheckBoxColour : public ButtonPainting {
+ protected:
+  void ExpectBehindTheCaptionAlone(std::string_view name) {
+    constexpr int kRed = RgbValue(255, 0, 0);
+    const ObjectHandle box = form.CheckBox(1, 2, "Urgente", program.Variable(Int32("no")));
+    box.Attr().width = 30;
+    Coloured(box, {NoColour(), RawColour(kRed), NoColour(), RawColour(kRed), NoColour(),
+                   RawColour(kRed)});
+    Open();
+    const QImage image = app->Screenshot(app->Widget(box), name);
+    const QRgb red = qRgb(255, 0, 0);
+    const int middle = image.height() / 2;
+    EXPECT_NE(image.pixel(14, middle) | 0xFF000000, red) << "between the glyph and the caption";
+    EXPECT_NE(image.pixel(image.width() - 10, middle) | 0xFF000000, red) << "past the caption";
+    int reds = 0;
+    for (int x = 0; x < image.width(); ++x) reds += (image.pixel(x, middle) | 0xFF000000) == red;
+    EXPECT_GT(reds, 5) << "behind the caption's text";
+  }
+};
+
+TEST_F(CheckBoxColour, LiesBehindTheCaptionAloneWithoutASkin) {
+  fs::remove(installation / "Blue_Normal.ini");
+  ExpectBehindTheCaptionAlone("casilla-roja");
+  EXPECT_FALSE(Skin_Is_Loaded());
+}
+
+TEST_F(CheckBoxColour, LiesBehindTheCaptionAloneUnderASkin) {
+  ExpectBehindTheCaptionAlone("casilla-roja-piel");
+  EXPECT_TRUE(Skin_Is_Loaded());
 }
 
 }  // namespace
