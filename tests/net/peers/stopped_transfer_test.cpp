@@ -7,42 +7,13 @@
 
 #include "net/transfer/agent_fixture.h"
 #include "net/transfer/file_receiver.h"
-#include "support/servers/node_peer.h"
 
 namespace kiv::builder {
 namespace {
 
-struct Node {
-  Node(const char* name, const Body& whenConnected) {
-    program.Header().networkFlags = kRoutingNode;
-    const MessageHandle notice = Net_Event_Message(program);
-    On_Arrival(program, notice, [&](Code& code) {
-      code.If(notice["evento"] == kConnectedEvent, [&] { whenConnected(code); });
-    });
-    Print_Transfer_Events(program, 1);
-    program.Start([&](Code& code) {
-      Name_Node(code, name);
-      Connect(code, {"$", fmt::format("127.0.0.1:{}", server.Port()), "NOCRYPT"});
-      Serve(code);
-    });
-  }
-  void Start() {
-    running = installation.Start(
-        program, {.environment = test::With_Roomy_Disk(
-                      {fmt::format("QZLPORT={}", test::Free_Port()), "no_proxy=*"})});
-    link.emplace(server.Accept(), "ME00");
-  }
-  bool HoldsArrivals() const {
-    const fs::path arrivals = installation.Directory().parent_path() / "datos/hoy/tmp";
-    return fs::exists(arrivals) && !fs::is_empty(arrivals);
-  }
-
-  ProgramBuilder program;
-  test::TcpListener server;
-  test::Installation installation;
-  std::unique_ptr<test::RunningProgram> running;
-  std::optional<test::NodePeer> link;
-};
+bool Holds_Arrivals(const RelayedNode& node) {
+  return fs::exists(node.Arrivals()) && !fs::is_empty(node.Arrivals());
+}
 
 class StoppedTransfer : public testing::Test {
  protected:
@@ -64,19 +35,20 @@ class StoppedTransfer : public testing::Test {
     EXPECT_THAT(sender.running->Finish().printed, ElementsAre("112"));
   }
 
-  Node sender{"0001", [](Code& code) { Upload(code, "grande", {.node = "0002", .speed = 64}); }};
-  Node receiver{"0002", [](Code&) {}};
+  RelayedNode sender{"0001", 1,
+                     [](Code& code) { Upload(code, "grande", {.node = "0002", .speed = 64}); }};
+  RelayedNode receiver{"0002", 1};
 };
 
 TEST_F(StoppedTransfer, FailsAndLeavesNothingWhenItsLinkCloses) {
   PassTheStart();
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!receiver.HoldsArrivals() && std::chrono::steady_clock::now() < limit)
+  while (!Holds_Arrivals(receiver) && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(receiver.HoldsArrivals()) << "the start has arrived";
+  ASSERT_TRUE(Holds_Arrivals(receiver)) << "the start has arrived";
   receiver.link->Close();
   EXPECT_THAT(receiver.running->Finish().printed, ElementsAre("106"));
-  EXPECT_FALSE(receiver.HoldsArrivals());
+  EXPECT_FALSE(Holds_Arrivals(receiver));
 }
 
 TEST_F(StoppedTransfer, FailsAndLeavesNothingWhenItsSenderIsSilentForFortySeconds) {
@@ -91,7 +63,7 @@ TEST_F(StoppedTransfer, FailsAndLeavesNothingWhenItsSenderIsSilentForFortySecond
   });
   ASSERT_TRUE(receiver.running->WaitForPrinted("106"));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(35));
-  EXPECT_FALSE(receiver.HoldsArrivals());
+  EXPECT_FALSE(Holds_Arrivals(receiver));
   keepAlive = {};
   receiver.link->Close();
   EXPECT_EQ(receiver.running->Finish().exitCode, 0);
@@ -100,7 +72,8 @@ TEST_F(StoppedTransfer, FailsAndLeavesNothingWhenItsSenderIsSilentForFortySecond
 // Other traffic takes the whole of the file's speed, and the file still goes on now and then, or
 // its receiver would take its sender for gone.
 TEST(BusyTransfer, GoesOnWhileOtherTrafficTakesItsWholeSpeed) {
-  Node sender{"0001", [](Code& code) { Upload(code, "grande", {.node = "0002", .speed = 64}); }};
+  RelayedNode sender{"0001", 1,
+                     [](Code& code) { Upload(code, "grande", {.node = "0002", .speed = 64}); }};
   Write_File(sender.installation / "grande", Noise(1'000'000));
   const MessageHandle echo = sender.program.Message(12, {Text("texto", 8)});
   On_Arrival(sender.program, echo, [&](Code& code) { Send(code, echo, Sender()); });

@@ -1,4 +1,5 @@
-// A program that connects to a web server, asks for transfers and prints their events.
+// Programs that ask for transfers and print their events: one that connects to a web server, and
+// nodes between which the test passes files.
 #pragma once
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "support/low_disk/low_disk.h"
 #include "support/programs/run.h"
 #include "support/servers/nginx.h"
+#include "support/servers/node_peer.h"
 
 namespace kiv::builder {
 
@@ -51,6 +53,61 @@ inline void Print_Transfer_Events(ProgramBuilder& program, int count) {
       code.If(seen == count, [&] { code.Finish(); });
     });
   });
+}
+
+// A node that connects to the test, which plays its server and passes packets between nodes. Once
+// connected it runs `whenConnected`; it ends after `events` transfer events.
+struct RelayedNode {
+  RelayedNode(
+      const char* name, int events, const Body& whenConnected = [](Code&) {}) {
+    program.Header().networkFlags = kRoutingNode;
+    const MessageHandle notice = Net_Event_Message(program);
+    On_Arrival(program, notice, [&](Code& code) {
+      code.If(notice["evento"] == kConnectedEvent, [&] { whenConnected(code); });
+    });
+    Print_Transfer_Events(program, events);
+    program.Start([&](Code& code) {
+      Name_Node(code, name);
+      Connect(code, {"$", fmt::format("127.0.0.1:{}", server.Port()), "NOCRYPT"});
+      Serve(code);
+    });
+  }
+  void Start(std::vector<std::string> environment = {}) {
+    environment.insert(environment.end(),
+                       {fmt::format("QZLPORT={}", test::Free_Port()), "no_proxy=*"});
+    // What else the machine writes meanwhile cannot leave the unpacking too little room.
+    running = installation.Start(program, {.environment = test::With_Roomy_Disk(environment)});
+    link.emplace(server.Accept(), "ME00");
+  }
+  // Where files between nodes are made, sent from and received.
+  fs::path Arrivals() const { return base / "datos/hoy/tmp"; }
+
+  ProgramBuilder program;
+  test::TcpListener server;
+  test::Installation installation;
+  const fs::path base = installation.Directory().parent_path();
+  std::unique_ptr<test::RunningProgram> running;
+  std::optional<test::NodePeer> link;
+  test::RunResult last;  // once relayed
+};
+
+// Passes the sender's files to the receiver, started with these settings, until the sender has
+// ended. Gives the events of both.
+inline std::vector<std::string> Relay(RelayedNode& sender, RelayedNode& receiver,
+                                      std::vector<std::string> receiverEnvironment = {}) {
+  receiver.Start(std::move(receiverEnvironment));
+  sender.Start();
+  while (const auto packet = sender.link->ReceivePacket()) {
+    if (packet->body.starts_with("884")) receiver.link->SendBody(packet->body);
+  }
+  sender.link->Close();
+  while (receiver.link->ReceivePacket()) continue;
+  receiver.link->Close();
+  sender.last = sender.running->Finish();
+  receiver.last = receiver.running->Finish();
+  std::vector<std::string> events = sender.last.printed;
+  std::ranges::copy(receiver.last.printed, std::back_inserter(events));
+  return events;
 }
 
 class AgentFixture : public testing::Test {

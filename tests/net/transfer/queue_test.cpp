@@ -2,62 +2,15 @@
 #include "agent_fixture.h"
 #include "net/transfer/file_receiver.h"
 #include "qz/base/start_configuration.h"
-#include "support/servers/node_peer.h"
 
 namespace kiv::builder {
 namespace {
 
-struct Node {
-  Node(
-      const char* name, int events, const Body& whenConnected = [](Code&) {}) {
-    program.Header().networkFlags = kRoutingNode;
-    const MessageHandle notice = Net_Event_Message(program);
-    On_Arrival(program, notice, [&](Code& code) {
-      code.If(notice["evento"] == kConnectedEvent, [&] { whenConnected(code); });
-    });
-    Print_Transfer_Events(program, events);
-    program.Start([&](Code& code) {
-      Name_Node(code, name);
-      Connect(code, {"$", fmt::format("127.0.0.1:{}", server.Port()), "NOCRYPT"});
-      Serve(code);
-    });
-  }
-  void Start() {
-    // What else the machine writes meanwhile cannot leave the unpacking too little room.
-    running = installation.Start(
-        program, {.environment = test::With_Roomy_Disk(
-                      {fmt::format("QZLPORT={}", test::Free_Port()), "no_proxy=*"})});
-    link.emplace(server.Accept(), "ME00");
-  }
-
-  ProgramBuilder program;
-  test::TcpListener server;
-  test::Installation installation;
-  const fs::path base = installation.Directory().parent_path();
-  std::unique_ptr<test::RunningProgram> running;
-  std::optional<test::NodePeer> link;
-};
-
-// Until the sender has ended. Gives the events of both.
-std::vector<std::string> Relay(Node& sender, Node& receiver) {
-  receiver.Start();
-  sender.Start();
-  while (const auto packet = sender.link->ReceivePacket()) {
-    if (packet->body.starts_with("884")) receiver.link->SendBody(packet->body);
-  }
-  sender.link->Close();
-  while (receiver.link->ReceivePacket()) continue;
-  receiver.link->Close();
-  std::vector<std::string> events = sender.running->Finish().printed;
-  std::ranges::copy(receiver.running->Finish().printed, std::back_inserter(events));
-  return events;
-}
-
 TEST(TransferQueue, AFileArrivesUnpackedAndLeavesNothingBehind) {
-  Node sender("0001", 1, [](Code& code) {
+  RelayedNode sender("0001", 1, [](Code& code) {
     Upload(code, "cierre.bin", {.target = "entrada", .node = "0002", .speed = 4000});
   });
-  Node receiver("0002", 1);
+  RelayedNode receiver("0002", 1);
   Write_File(sender.installation / "cierre.bin", Noise(50'000));
   EXPECT_THAT(Relay(sender, receiver), ElementsAre("60", "61"));
   EXPECT_TRUE(Read_File(receiver.installation / "entrada/cierre.bin") == Noise(50'000));
@@ -67,10 +20,10 @@ TEST(TransferQueue, AFileArrivesUnpackedAndLeavesNothingBehind) {
 }
 
 TEST(TransferQueue, AFolderReplacesTheOneNamedForItAndItsParent) {
-  Node sender("0001", 1, [](Code& code) {
+  RelayedNode sender("0001", 1, [](Code& code) {
     Upload(code, "..\\datos\\ayer", {.target = "..\\copias", .node = "0002"});
   });
-  Node receiver("0002", 1);
+  RelayedNode receiver("0002", 1);
   Write_File(sender.base / "datos/ayer/sub/a.dat", "uno");
   Write_File(receiver.base / "copias/datos_ayer/viejo", "");
   EXPECT_THAT(Relay(sender, receiver), ElementsAre("60", "61"));
@@ -79,7 +32,7 @@ TEST(TransferQueue, AFolderReplacesTheOneNamedForItAndItsParent) {
 }
 
 TEST(TransferQueue, ANewFileCancelsTheLastAndOneThatCannotBePackedFails) {
-  Node sender("0001", 2, [](Code& code) {
+  RelayedNode sender("0001", 2, [](Code& code) {
     Upload(code, "grande", {.node = "0002", .speed = 8});
     Upload(code, "falta", {.node = "0002"});
   });
