@@ -1,8 +1,10 @@
 #include "net/transfer/file_receiver.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/archives/zip.h"
 #include "platform/code_page.h"
@@ -10,6 +12,7 @@
 #include "qz/base/file_operations.h"
 #include "qz/base/path_names.h"
 #include "qz/base/start_configuration.h"
+#include "qz/base/trace_log.h"
 
 namespace kiv {
 namespace {
@@ -73,13 +76,23 @@ bool Move(const std::string& source, const std::string& target) {
   return !Failed(File_Operation(FileOperation::Move, source, target, /*clear=*/true));
 }
 
-// The folder that it replaces goes only when the new one has been unpacked.
+// The folder that it replaces goes only when the new one has been unpacked. It is unpacked in a
+// folder made anew for this user alone: the transfer directory is shared, and what another user
+// left at that name and this one cannot remove, such as a link to a folder of this user's, is never
+// unpacked into.
 bool Place_Folder(const TransferItem& item, const std::string& archive, const std::string& target) {
   const std::string staging = archive + ".d";
   const std::string unpacked =
       fmt::format(R"({}\{})", staging, fmt::join(Member_Parts(item.source), "\\"));
   Delete_Files(staging, /*clear=*/true, /*recursive=*/true);
-  Create_Directory(staging);
+  const fs::path folder = Native_Path(staging);
+  if (mkdir(folder.c_str(), S_IRWXU) != 0) {
+    Log_Force_Line(
+        fmt::format("{} cannot be made anew to unpack the folder {} in (system error {}), "
+                    "so it is not placed",
+                    folder.string(), item.name, Number_Of(Win_Error(errno, folder))));
+    return false;
+  }
   const bool placed = Unzip(archive, staging) && Is_Directory(unpacked) &&
                       Delete_Files(target, /*clear=*/true, /*recursive=*/true) == 0 &&
                       Move(unpacked, target);
@@ -166,7 +179,17 @@ bool FileReceiver::Open(Arriving& arriving, std::string_view itemText, NodeCode 
   if (!Is_Acceptable(arriving.item)) return false;
   arriving.path = fmt::format(R"({}\{}{}{})", Transfer_Directory(), arriving.item.name,
                               static_cast<int32_t>(sender), arriving.item.compress ? ".zip" : "");
-  return !Failed(arriving.file.Open(Native_Path(arriving.path), O_WRONLY | O_CREAT | O_TRUNC));
+  // Other users of the data folder may write the transfer directory: what one of them left at the
+  // name, a link that would have a file of this user's written or a pipe, is not received through.
+  const fs::path path = Native_Path(arriving.path);
+  const WinError error = Open_Side_File(arriving.file, path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (error == WinError::CantAccessFile) {
+    Log_Force_Line(
+        fmt::format("{} is not a file of its own (a link, a pipe or the like) (system "
+                    "error {}), so the file {} from node {} is not received",
+                    path.string(), Number_Of(error), arriving.item.name, Node_Code_Shown(sender)));
+  }
+  return !Failed(error);
 }
 
 // What arrived whole but cannot be placed stays in the transfer directory.

@@ -26,7 +26,8 @@ std::vector<std::string> Roomy_Disk();
 // unless it is given a disk of its own later.
 void Answer_Here_As_A_Roomy_Disk();
 
-// These settings, with those of `Roomy_Disk()` added unless they give a disk of their own.
+// These settings, with those of `Roomy_Disk()` added unless they give a disk of their own. A
+// library that they preload is preloaded with it.
 std::vector<std::string> With_Roomy_Disk(std::vector<std::string> environment);
 
 }  // namespace kiv::test

@@ -56,8 +56,19 @@ std::vector<std::string> With_Roomy_Disk(std::vector<std::string> environment) {
   const auto givesADisk = [](const std::string& setting) {
     return setting.starts_with("LOW_DISK=");
   };
-  if (std::ranges::none_of(environment, givesADisk))
-    std::ranges::move(Roomy_Disk(), std::back_inserter(environment));
+  if (std::ranges::any_of(environment, givesADisk)) return environment;
+  // What the settings give already stays, and a library that they preload, such as the failing
+  // files, is preloaded with the stand-in.
+  for (std::string& setting : Roomy_Disk()) {
+    const std::string name = setting.substr(0, setting.find('=') + 1);
+    const auto given = std::ranges::find_if(
+        environment, [&](const std::string& other) { return other.starts_with(name); });
+    if (given == environment.end()) {
+      environment.push_back(std::move(setting));
+    } else if (name == "LD_PRELOAD=") {
+      *given += ':' + setting.substr(name.size());
+    }
+  }
   return environment;
 }
 
