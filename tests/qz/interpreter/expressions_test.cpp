@@ -312,6 +312,7 @@ TEST_F(Expressions, CompareAcrossTypes) {
   const Expr leftAligned = program_.Variable(Decimal("izquierda", 5, 1).DisplayFlags(kDisplayLeft));
   const Expr allOnes = program_.Variable(UInt16("sin_signo"));
   const Exprs truths = {Expr(10) > Number("5"),
+                        Expr(123456) > Number("5"),
                         DoubleValue(1.239) != Number("1.23"),
                         Number("010.50") == Number("10.5"),
                         leftAligned + 1 == Number("3.5"),
