@@ -78,7 +78,7 @@ static_assert(sizeof(MessageHooks) == sizeof(ReplicationHooks) + sizeof(RemoteFi
                                           sizeof(TransferHooks) + Room_For(8));
 static_assert(sizeof(BlockHooks) == Room_For(2));
 static_assert(sizeof(WindowStatementHooks) == Room_For(8));
-static_assert(sizeof(FormHooks) == Room_For(25));
+static_assert(sizeof(FormHooks) == Room_For(26));
 static_assert(sizeof(EffectHooks) == Room_For(13));
 
 #define HOOK(member) \
@@ -178,15 +178,15 @@ std::vector<HookTable> Hook_Tables() {
   {
     const auto& hooks = Form_Hooks();
     tables.push_back(
-        {"FormHooks", {HOOK(buildMenu),         HOOK(openToolBarWindow), HOOK(runReport),
-                       HOOK(updateChecks),      HOOK(hideTips),          HOOK(makeToolTip),
-                       HOOK(makeCustomToolTip), HOOK(loadIcon),          HOOK(defaultIcon),
-                       HOOK(updateShadow),      HOOK(showShadow),        HOOK(isFirstInstance),
-                       HOOK(publishMainWindow), HOOK(addTrayIcon),       HOOK(removeTrayIcon),
-                       HOOK(trayNotify),        HOOK(applyAppBar),       HOOK(removeAppBar),
-                       HOOK(savedState),        HOOK(windowRestored),    HOOK(resumeRestore),
-                       HOOK(pendingPackets),    HOOK(processedMessages), HOOK(handleCloseRequest),
-                       HOOK(writeDump)}});
+        {"FormHooks", {HOOK(buildMenu),          HOOK(openToolBarWindow), HOOK(runReport),
+                       HOOK(updateChecks),       HOOK(hideTips),          HOOK(makeToolTip),
+                       HOOK(makeCustomToolTip),  HOOK(loadIcon),          HOOK(defaultIcon),
+                       HOOK(updateShadow),       HOOK(showShadow),        HOOK(isFirstInstance),
+                       HOOK(publishMainWindow),  HOOK(nameTaskBarGroup),  HOOK(addTrayIcon),
+                       HOOK(removeTrayIcon),     HOOK(trayNotify),        HOOK(applyAppBar),
+                       HOOK(removeAppBar),       HOOK(savedState),        HOOK(windowRestored),
+                       HOOK(resumeRestore),      HOOK(pendingPackets),    HOOK(processedMessages),
+                       HOOK(handleCloseRequest), HOOK(writeDump)}});
   }
   {
     const auto& hooks = Effect_Hooks();

@@ -53,6 +53,8 @@ struct FormHooks {
   // Before the program's first window is made: false when another instance runs. And after it.
   std::function<bool(Ventana&)> isFirstInstance;
   std::function<void(Ventana&)> publishMainWindow;
+  // Each time before the form is mapped: the group of the task bar in which it shows.
+  std::function<void(Ventana&)> nameTaskBarGroup;
 
   std::function<void(Ventana&)> addTrayIcon;
   std::function<void(Ventana&)> removeTrayIcon;

@@ -85,6 +85,7 @@ void Ventana::ShowWindow(ShowCommand command) {
     windowHandle()->setTransientParent(owner->Widget().windowHandle());
   }
   setAttribute(Qt::WA_ShowWithoutActivating, !activates);
+  if (!isVisible()) Call_If_Set(Form_Hooks().nameTaskBarGroup, *this);
   setVisible(true);
   if (activates) Set_Active_Window(Handle());
   KeepGroupAbove();

@@ -15,6 +15,7 @@ void Install_Desktop_Services() {
   Install_Launching();
   Install_Tray_Icons();
   Install_App_Bars();
+  Install_Task_Bar_Groups();
   Install_Keys();
   Install_Clipboard();
   Install_Sound();
