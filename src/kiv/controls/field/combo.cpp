@@ -5,6 +5,7 @@
 #include "kiv/controls/field/field_list.h"
 #include "kiv/controls/field/field_window.h"
 #include "kiv/controls/list/list_box.h"
+#include "kiv/forms/ventana.h"
 #include "kiv/look/named_font.h"
 #include "platform/code_page.h"
 #include "qz/base/oem_text.h"
@@ -49,6 +50,7 @@ Our_CCombo::Our_CCombo(CVentanaControlCampo& field)
                              [this](int row) { Choose(row); })),
       values_(std::make_shared<ListValues>()) {
   list_->setFont(List_Font(*field.font_));
+  list_->SetRowBackground([&field] { return field.GetVentana().ListBackColour(); });
   list_->SetRightAligned(Has(Item().listFlags, field::kNumericList));
   Edit().SetListMode(Mode_Of(Item()));
 }

@@ -3,10 +3,12 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <numeric>
 
 #include "kiv/look/image_cache.h"
+#include "kiv/look/skin.h"
 #include "kiv/toolkit/qt_conversions.h"
 #include "kiv/toolkit/screen.h"
 
@@ -150,8 +152,18 @@ void Our_CListBox::PopUp(const Rect& anchor, int width, int mostRows) {
   if (currentIndex().isValid()) scrollTo(currentIndex());
 }
 
+void Our_CListBox::paintEvent(QPaintEvent* event) {
+  // Below the last row.
+  QPainter(viewport()).fillRect(event->rect(), To_QColor(System_Colour(SystemColour::Menu)));
+  QListView::paintEvent(event);
+}
+
 void Our_CListBox::PaintRow(QPainter& painter, const QRect& area, int row, bool selected) {
-  if (selected) painter.fillRect(area, To_QColor(System_Colour(SystemColour::Highlight)));
+  const Colour back = selected                              ? System_Colour(SystemColour::Highlight)
+                      : Skin_Is_Loaded() || !rowBackground_ ? System_Colour(SystemColour::Menu)
+                                                            : rowBackground_();
+  const bool given = back != kColourUndefined && back != kColourNone;
+  painter.fillRect(area, To_QColor(given ? back : System_Colour(SystemColour::Window)));
   painter.setPen(
       To_QColor(System_Colour(selected ? SystemColour::HighlightText : SystemColour::MenuText)));
   const ListItem* entry = values_->IsEmpty() ? nullptr : &values_->AtRow(row);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kiv/controls/list/list_values.h"
+#include "kiv/toolkit/colour.h"
 #include "kiv/toolkit/geometry.h"
 
 namespace kiv {
@@ -22,6 +23,11 @@ class Our_CListBox : public QListView {
   // Without entries it shows the header's lines, or else one empty row. Nothing is selected then.
   void SetValues(ListValuesPtr values, std::vector<std::string> headerLines);
   void SetRightAligned(bool rightAligned) { rightAligned_ = rightAligned; }
+  // The colour of the rows that are not chosen while no skin is loaded, asked at each paint: the
+  // list-box colour of the form. A skin gives them its menu colour.
+  void SetRowBackground(std::function<Colour()> background) {
+    rowBackground_ = std::move(background);
+  }
 
   int RowCount() const;
   std::string TextOfRow(int row) const;
@@ -43,6 +49,7 @@ class Our_CListBox : public QListView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   class Rows;
@@ -54,6 +61,7 @@ class Our_CListBox : public QListView {
   void PaintColumns(QPainter& painter, QRect area, const std::vector<std::string>& columns);
 
   std::function<void(int row)> onChosen_;
+  std::function<Colour()> rowBackground_;
   Rows* rows_;
   ListValuesPtr values_ = std::make_shared<ListValues>();
   std::vector<std::string> headerLines_;
