@@ -401,6 +401,7 @@ class Ventana : public QWidget, public MessageTarget {
   void ResolveListColours();
   void ApplySkinExpression();
   void PaintFrameless(QPainter& painter);
+  void PaintShadow(QPainter& painter, const QRect& body);
   void ShapeFrameless();
   void UpdateShadow();
 

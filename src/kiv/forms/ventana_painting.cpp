@@ -26,6 +26,7 @@ constexpr int kListBoxElement = 22;
 
 constexpr size_t kLongestSkinName = 23;
 constexpr int kShadowDepth = 4;
+constexpr int kDarkestShadow = 50;  // percent of the colour's brightness
 constexpr int kSmallIcon = 16;
 constexpr int kLargeIcon = 32;
 
@@ -167,6 +168,21 @@ void Ventana::ShapeFrameless() {
   if (shape != mask()) setMask(shape);
 }
 
+// The band that the shape leaves at the right and the foot, in the button-shadow colour: darkest,
+// at half its brightness, against the body, and lighter by an equal step at each pixel outwards.
+void Ventana::PaintShadow(QPainter& painter, const QRect& body) {
+  const QColor base = To_QColor(System_Colour(SystemColour::ButtonShadow));
+  for (int step = 0; step < kShadowDepth; ++step) {
+    const int percent = kDarkestShadow + (100 - kDarkestShadow) * step / kShadowDepth;
+    const QColor colour = QColor::fromRgb(base.red() * percent / 100, base.green() * percent / 100,
+                                          base.blue() * percent / 100);
+    const int right = body.right() + 1 + step;
+    const int bottom = body.bottom() + 1 + step;
+    painter.fillRect(QRect(QPoint(right, kShadowDepth), QPoint(right, bottom)), colour);
+    painter.fillRect(QRect(QPoint(kShadowDepth, bottom), QPoint(right - 1, bottom)), colour);
+  }
+}
+
 void Ventana::PaintFrameless(QPainter& painter) {
   const Colour border = framelessLook_.border == kColourNone
                             ? System_Colour(SystemColour::ActiveBorder)
@@ -174,8 +190,7 @@ void Ventana::PaintFrameless(QPainter& painter) {
   QRect body = rect();
   if (framelessLook_.shadow) {
     body = Without_Shadow(body);
-    const QColor shadow = To_QColor(System_Colour(SystemColour::ButtonShadow));
-    for (const QRect& strip : QRegion(rect()) - body) painter.fillRect(strip, shadow);
+    PaintShadow(painter, body);
   }
   painter.setPen(To_QColor(border));
   painter.setBrush(Qt::NoBrush);
