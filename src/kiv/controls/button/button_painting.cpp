@@ -161,7 +161,12 @@ void Our_CButton::paintEvent(QPaintEvent*) {
   } else if (owner_.Images().GetImage(State()) != nullptr) {
     PaintPicture(painter);
   } else if (!DrawsItself()) {
-    PaintCaption(painter, rect().adjusted(kFocusInset, 0, -kFocusInset, 0), PushAlignment());
+    // On a face the caption sits a pixel above the middle when there is room for it.
+    QRect area = rect().adjusted(kFocusInset, 0, -kFocusInset, 0);
+    const QRect box = fontMetrics().boundingRect(
+        area, Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, caption_);
+    if (area.height() - box.height() >= 2) area.translate(0, -1);
+    PaintCaption(painter, area, PushAlignment());
   } else if (!owner_.IsImageButton()) {
     painter.fillRect(rect(), To_QColor(ShownColours().back));
     PaintCaption(painter, rect().adjusted(kEdgeSize, 0, -kEdgeSize, 0), PushAlignment());
@@ -169,8 +174,10 @@ void Our_CButton::paintEvent(QPaintEvent*) {
 
   const bool showsFocus =
       !(owner_.Item().stepFlags & kNoFocusFrame) && !(owner_.Item().optionFlags & kNoTabStop);
+  // A skin's face keeps a pixel more on either side.
+  const QRect item = Skin_Is_Loaded() ? rect().adjusted(1, 0, -1, 0) : rect();
   if (HasOwnFocus() && showsFocus && !DrawsItself() && height() > kTooLowForFocusFrame)
-    DrawFocusFrame(painter, Inset(rect(), kFocusInset));
+    DrawFocusFrame(painter, Inset(item, kFocusInset));
 }
 
 void Our_CButton::PaintFace(QPainter& painter) const {

@@ -65,6 +65,41 @@ TEST_F(ButtonPainting, ABlinkingPushButtonHidesItsCaptionAndKeepsItsFace) {
   EXPECT_EQ(most(*lit), most(*unlit)) << "the face keeps its colour";
 }
 
+// On a skin's face the focus frame keeps 5 pixels from the sides and 4 from the top and bottom,
+// and the caption sits a pixel above where a button that draws itself centres it.
+TEST_F(ButtonPainting, OnASkinsFaceTheCaptionSitsAPixelHighAndTheFocusFrameAPixelIn) {
+  const ObjectHandle themed = form.Button(1, 2, "Comprar", 16);
+  const ObjectHandle plain = form.Button(3, 2, "Comprar", 16);
+  plain.Item().displayFlags |= button_flags::kOwnImages;
+  Open();
+  ASSERT_TRUE(Skin_Is_Loaded());
+  app->Click(app->Widget(themed));
+  const auto dark = [](const QImage& image, int x, int y) {
+    return qGray(image.pixel(x, y)) < 100;
+  };
+  const auto topOfCaption = [&](const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+      if (y == 4) continue;  // the focus frame's
+      for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
+        if (dark(image, x, y)) return y;
+      }
+    }
+    return -1;
+  };
+  const QImage face = app->Screenshot(app->Widget(themed), "boton-piel");
+  const QImage own = app->Screenshot(app->Widget(plain), "boton-propio");
+  ASSERT_EQ(face.height(), own.height());
+  EXPECT_EQ(topOfCaption(face), topOfCaption(own) - 1);
+
+  int frameLeft = -1;
+  for (int x = 0; x < face.width() / 4 && frameLeft < 0; ++x) {
+    for (int y = 4; y < face.height() - 4; ++y) {
+      if (dark(face, x, y)) frameLeft = x;
+    }
+  }
+  EXPECT_EQ(frameLeft, 5);
+}
+
 // Without a skin the run-time draws its own glyphs: the dotted focus frame runs from just before
 // the caption to near the window's far edge, whatever the caption's length, and a radio button's
 // glyph stands one pixel in.
