@@ -17,15 +17,28 @@ bool Is_Typed_Name(std::string_view name) { return name.starts_with('%') || name
 
 }  // namespace
 
-QImage With_Colour_Key(const QImage& image, ColourKey key) {
-  if (key == ColourKey::None || image.isNull()) return image;
+namespace {
+
+QImage With_Transparent_Rgb(const QImage& image, QRgb transparent) {
   QImage keyed = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const QRgb transparent = key == ColourKey::FirstPixel ? keyed.pixel(0, 0) : kLightGrey;
   for (int y = 0; y < keyed.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
     std::replace(line, line + keyed.width(), transparent, QRgb{0});
   }
   return keyed;
+}
+
+}  // namespace
+
+QImage With_Colour_Key(const QImage& image, ColourKey key) {
+  if (key == ColourKey::None || image.isNull()) return image;
+  return With_Transparent_Rgb(
+      image, key == ColourKey::FirstPixel ? image.pixel(0, 0) | 0xFF000000 : kLightGrey);
+}
+
+QImage With_Transparent_Colour(const QImage& image, Colour transparent) {
+  if (image.isNull()) return image;
+  return With_Transparent_Rgb(image, To_QColor(transparent).rgb());
 }
 
 CImageHolder::~CImageHolder() { StopAnimation(); }
@@ -85,6 +98,13 @@ void CImageHolder::Draw(QPainter& painter, const Rect& destination,
 void CImageHolder::DrawAt(QPainter& painter, Point at, ColourKey key,
                           std::optional<Size> size) const {
   if (HasImage()) painter.drawImage(To_QRect(Rect::At(at, size.value_or(Extent()))), Keyed(key));
+}
+
+void CImageHolder::DrawAt(QPainter& painter, Point at, Colour transparent,
+                          std::optional<Size> size) const {
+  if (!HasImage()) return;
+  painter.drawImage(To_QRect(Rect::At(at, size.value_or(Extent()))),
+                    HasAlpha() ? image_ : With_Transparent_Colour(image_, transparent));
 }
 
 bool CImageHolder::LoadAnimation(std::string_view name) {

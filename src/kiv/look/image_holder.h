@@ -31,6 +31,7 @@ struct ImageLayout {
 
 // A copy of the picture in which the key colour is transparent.
 QImage With_Colour_Key(const QImage& image, ColourKey key);
+QImage With_Transparent_Colour(const QImage& image, Colour transparent);
 
 class CImageHolder {
  public:
@@ -60,6 +61,8 @@ class CImageHolder {
   // At its own size unless one is given.
   void DrawAt(QPainter& painter, Point at, ColourKey key = ColourKey::LightGrey,
               std::optional<Size> size = {}) const;
+  // The same, with the pixels of that colour transparent.
+  void DrawAt(QPainter& painter, Point at, Colour transparent, std::optional<Size> size) const;
 
   // False when there is no such animation; it then draws nothing.
   bool LoadAnimation(std::string_view name);

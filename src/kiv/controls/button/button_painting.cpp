@@ -5,6 +5,7 @@
 #include "kiv/controls/button/button_flags.h"
 #include "kiv/controls/button/button_window.h"
 #include "kiv/forms/coordinates.h"
+#include "kiv/forms/ventana.h"
 #include "kiv/look/skin.h"
 #include "kiv/look/text_measure.h"
 #include "kiv/toolkit/focus.h"
@@ -213,14 +214,20 @@ void Our_CButton::PaintPicture(QPainter& painter) const {
   }
   if (backIsDefined_ && owner_.Item().style)
     painter.fillRect(rect(), To_QColor(ShownColours().back));
+  const bool centred = owner_.Attr().lookFlags & kCentresImage;
+  const Point at = centred ? Centred(image.Extent(), area) : From_QPoint(area.topLeft());
+  const std::optional<Size> size = centred ? std::nullopt : std::optional(From_QSize(area.size()));
+  // A transparent picture lets through its light grey, or the colour of the face that its style
+  // gives, or the form's colour where the definition names that.
   const uint16_t mode = owner_.Attr().modeFlags;
-  const ColourKey key = !(mode & kTransparentImage)   ? ColourKey::None
-                        : mode & kImageOnWindowColour ? ColourKey::FirstPixel
-                                                      : ColourKey::LightGrey;
-  if (owner_.Attr().lookFlags & kCentresImage) {
-    image.DrawAt(painter, Centred(image.Extent(), area), key);
+  if (!(mode & kTransparentImage)) {
+    image.DrawAt(painter, at, ColourKey::None, size);
+  } else if (owner_.Item().style) {
+    image.DrawAt(painter, at, ShownColours().back, size);
+  } else if (mode & kImageOnWindowColour) {
+    image.DrawAt(painter, at, owner_.GetVentana().BackColour(), size);
   } else {
-    image.DrawAt(painter, From_QPoint(area.topLeft()), key, From_QSize(area.size()));
+    image.DrawAt(painter, at, ColourKey::LightGrey, size);
   }
 }
 

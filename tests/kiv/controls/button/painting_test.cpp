@@ -100,6 +100,44 @@ TEST_F(ButtonPainting, OnASkinsFaceTheCaptionSitsAPixelHighAndTheFocusFrameAPixe
   EXPECT_EQ(frameLeft, 5);
 }
 
+// A transparent picture of a button that draws itself lets through the colour that the face's style
+// gives, or the form's colour where the definition names the form's; light grey only when neither.
+TEST_F(ButtonPainting, ATransparentPictureLetsThroughTheColourItsDefinitionNames) {
+  const QRgb blue = qRgb(0, 0, 255);
+  const QRgb grey = qRgb(0xC0, 0xC0, 0xC0);
+  const auto save = [&](const char* name, QRgb top, QRgb bottom) {
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(bottom);
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 24; ++x) image.setPixel(x, y, top);
+    }
+    fs::create_directories(installation / "libreria");
+    ASSERT_TRUE(image.save((installation / "libreria" / name).c_str()));
+  };
+  save("azul.bmp", blue, grey);
+  save("gris.bmp", grey, qRgb(0, 160, 0));
+  const auto pictured = [&](int row, const char* name, uint16_t flags) {
+    const ObjectHandle button = form.Button(row, 2, "", 4);
+    button.Attr().lookFlags |= button_flags::kHasImage | button_flags::kCentresImage;
+    button.Attr().modeFlags |= button_flags::kTransparentImage | flags;
+    button.Item().displayFlags |= button_flags::kOwnImages;
+    button.Attr().image = program.Expression(name);
+    return button;
+  };
+  const ObjectHandle onTheForm = pictured(1, "azul", button_flags::kImageOnWindowColour);
+  const ObjectHandle styled = pictured(4, "gris", 0);
+  const Expr red = RgbValue(255, 0, 0);
+  Coloured(styled,
+           {NoColour(), RawColour(red), NoColour(), RawColour(red), NoColour(), RawColour(red)});
+  Open();
+  const auto at = [&](const ObjectHandle& button, int dy, std::string_view name) {
+    const QImage image = app->Screenshot(app->Widget(button), name);
+    return image.pixel(image.width() / 2, image.height() / 2 + dy) | 0xFF000000;
+  };
+  EXPECT_EQ(at(onTheForm, -6, "transparente-ventana"), blue) << "its corner is not the key";
+  EXPECT_EQ(at(styled, -6, "transparente-estilo"), grey) << "the style's colour is the key";
+}
+
 // Without a skin the run-time draws its own glyphs: the dotted focus frame runs from just before
 // the caption to near the window's far edge, whatever the caption's length, and a radio button's
 // glyph stands one pixel in.
