@@ -399,7 +399,8 @@ class Ventana : public QWidget, public MessageTarget {
   // Painting
   void ResolveColours();
   void ResolveListColours();
-  void ApplySkinExpression();
+  // `again`: the skin changed, so even the same section may have other colours.
+  void ApplySkinExpression(bool again = false);
   void PaintFrameless(QPainter& painter);
   void PaintShadow(QPainter& painter, const QRect& body);
   void ShapeFrameless();

@@ -97,17 +97,18 @@ void Ventana::ResolveListColours() {
            {SystemColour::Window, kListBoxElement, ColourVariant::Second, &colours_.listBack}});
 }
 
-void Ventana::ApplySkinExpression() {
+void Ventana::ApplySkinExpression(bool again) {
   if (!(definition_->attr.optionFlags & kHasSkin)) return;
   const std::string name = Eval_Expr_Text(definition_->attr.skin).value.substr(0, kLongestSkinName);
-  if (std::exchange(skinName_, name) == name) return;
-  if (const auto schema = Get_Skin_Schema(name)) setPalette(Palette_For(*schema));
+  if (std::exchange(skinName_, name) == name && !again) return;
+  // Without a section of that name the form follows the skin's own colours again.
+  const auto schema = Get_Skin_Schema(name);
+  setPalette(schema ? Palette_For(*schema) : QPalette());
 }
 
 void Ventana::ApplySkinChange() {
   if (!hasWindow_) return;
-  skinName_.clear();
-  ApplySkinExpression();
+  ApplySkinExpression(/*again=*/true);
   ResolveColours();
   ResolveListColours();
   UpdateShadow();
