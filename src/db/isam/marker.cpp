@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "db/isam/database.h"
+#include "platform/win_error.h"
+#include "qz/base/trace_log.h"
 
 namespace kiv::isam {
 namespace {
@@ -47,6 +51,17 @@ bool Lock_Alone(const Descriptor& file, bool writable, LockedByte byte) {
   return !Is_Locked_By_Another(file, byte) && Set_Lock(file, byte, F_RDLCK);
 }
 
+// `what` is what stands at the name.
+void Refuse(const std::filesystem::path& path, std::string_view what) {
+  Log_Force_Line(fmt::format("{} {} (system error {}): nothing is made or written through it, and "
+                             "the keyed file beside it is neither made nor mended",
+                             path.string(), what, Number_Of(WinError::CantAccessFile)),
+                 "QXC");
+}
+
+constexpr std::string_view kNoMarker =
+    "is a link, or a second name, of a file that is no marker of a keyed file";
+
 }  // namespace
 
 std::optional<Marker> Marker::Open(const std::filesystem::path& path) {
@@ -57,13 +72,38 @@ std::optional<Marker> Marker::Open(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
+// The marker is written by whoever makes or mends the pair, in a folder that other users may write.
+// It is made only where it stands, never where a link at its name leads; a link is followed, as
+// where both names of a pair are links on purpose, only to a marker that is there, so that a file
+// of this user's that another user linked there is never written over.
 std::optional<Marker> Marker::OpenOrCreate(const std::filesystem::path& path) {
-  Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kCreationMode));
+  Descriptor file(
+      open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kCreationMode));
+  const bool linked = !file.IsOpen() && errno == ELOOP;
+  if (linked) file = Descriptor(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
   if (!file.IsOpen()) {
-    Note_Failure_Reason(errno);
+    // A link that leads nowhere is refused as a link, not taken for a marker to make.
+    const bool leadsNowhere = linked && errno == ENOENT;
+    Note_Failure_Reason(leadsNowhere ? ELOOP : errno);
+    if (leadsNowhere) Refuse(path, kNoMarker);
     return std::nullopt;
   }
-  return Marker(std::move(file), true);
+  struct stat status {};
+  if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    Note_Failure_Reason(ELOOP);
+    Refuse(path, "is not a file of its own (a pipe, a device or the like)");
+    return std::nullopt;
+  }
+  fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+  Marker marker(std::move(file), true);
+  // A second name of another file, which a user of the folder may make as well as a link, is taken
+  // as the link is.
+  if ((linked || status.st_nlink > 1) && !marker.HasMagic()) {
+    Note_Failure_Reason(ELOOP);
+    Refuse(path, kNoMarker);
+    return std::nullopt;
+  }
+  return marker;
 }
 
 bool Marker::HasMagic() const {

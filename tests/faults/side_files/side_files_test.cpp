@@ -356,5 +356,67 @@ TEST_F(SideFiles, TheDraftFolderOfAKilledMakerIsSweptByTheNextMaker) {
   EXPECT_TRUE(fs::exists(living / "cuentas.dat"));
 }
 
+// A keyed file's ".idx" carries only its users' locks and a line that says what it is. Where a pair
+// is to be made, or its ".idx" mended, a link or a second name at that name is followed only to a
+// marker that is there: a file of the user's is never written over, and a link that leads nowhere
+// makes nothing. Both names of a pair may be links on purpose.
+TEST_F(SideFiles, AKeyedFilesMarkerIsNeverWrittenThroughALinkAtItsName) {
+  enum class Leads { ToOwnFile, Nowhere, ToAMarker, AsASecondNameOfOwnFile };
+  const struct {
+    const char* state;
+    bool pairThere;
+    Leads leads;
+  } cases[] = {
+      {"a link to a file of the user's where the file is to be made", false, Leads::ToOwnFile},
+      {"a link that leads nowhere", false, Leads::Nowhere},
+      {"a link to a file of the user's beside the data file", true, Leads::ToOwnFile},
+      {"a second name of a file of the user's", false, Leads::AsASecondNameOfOwnFile},
+      {"both names linked to a pair elsewhere", true, Leads::ToAMarker},
+  };
+  ProgramBuilder maker("hacer");
+  Write_Account(maker, 1);
+  ProgramBuilder writer("escribir");
+  Write_Account(writer, 2);
+  for (const auto& [state, pairThere, leads] : cases) {
+    for (const char* name : {"cuentas.dat", "cuentas.idx", "otra", "mio.txt"}) fs::remove_all(name);
+    if (pairThere) {
+      ASSERT_THAT(installation.Run(maker).printed, Contains("escrito")) << state;
+    }
+    fs::remove("cuentas.idx");
+    if (leads == Leads::ToAMarker) {
+      fs::create_directory("otra");
+      fs::rename("cuentas.dat", "otra/cuentas.dat");
+      ASSERT_THAT(installation.Run(maker).printed, Contains("escrito")) << state;
+      fs::rename("cuentas.dat", "otra/cuentas.dat");
+      fs::rename("cuentas.idx", "otra/cuentas.idx");
+      fs::create_symlink("otra/cuentas.dat", "cuentas.dat");
+      fs::create_symlink("otra/cuentas.idx", "cuentas.idx");
+    } else if (leads == Leads::AsASecondNameOfOwnFile) {
+      test::Write_File("mio.txt", kOwnBytes);
+      fs::create_hard_link("mio.txt", "cuentas.idx");
+    } else {
+      if (leads == Leads::ToOwnFile) test::Write_File("mio.txt", kOwnBytes);
+      fs::create_symlink("mio.txt", "cuentas.idx");
+    }
+    const test::RunResult result = installation.Run(writer);
+
+    EXPECT_TRUE(leads == Leads::AsASecondNameOfOwnFile ? fs::hard_link_count("mio.txt") == 2
+                                                       : fs::is_symlink("cuentas.idx"))
+        << state;
+    if (leads == Leads::ToAMarker) {
+      EXPECT_THAT(result.printed, Contains("escrito")) << state << result.log;
+      continue;
+    }
+    EXPECT_THAT(result.printed, Not(Contains("escrito"))) << state;
+    if (leads == Leads::Nowhere) {
+      EXPECT_FALSE(fs::exists("mio.txt")) << state;
+    } else {
+      EXPECT_EQ(test::Read_File("mio.txt"), kOwnBytes) << state;
+    }
+    EXPECT_THAT(result.log, HasSubstr("cuentas.idx is a link, or a second name,"))
+        << state << result.log;
+  }
+}
+
 }  // namespace
 }  // namespace kiv::builder
