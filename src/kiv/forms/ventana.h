@@ -402,6 +402,7 @@ class Ventana : public QWidget, public MessageTarget {
   // `again`: the skin changed, so even the same section may have other colours.
   void ApplySkinExpression(bool again = false);
   void PaintFrameless(QPainter& painter);
+  QRect FramelessBody() const;
   void PaintShadow(QPainter& painter, const QRect& body);
   void ShapeFrameless();
   void UpdateShadow();

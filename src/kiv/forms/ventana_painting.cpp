@@ -158,11 +158,17 @@ void Ventana::AddFramelessShadow() {
   ShapeFrameless();
 }
 
+// With a shadow, the usable area less the shadow's band; the status bar stays below both.
+QRect Ventana::FramelessBody() const {
+  return framelessLook_.shadow ? Without_Shadow(To_QRect(GetUsableClientRect())) : rect();
+}
+
 void Ventana::ShapeFrameless() {
   QRegion shape;
   if (framelessLook_.shadow) {
-    const QRect body = Without_Shadow(rect());
-    shape = QRegion(body) + body.translated(kShadowDepth, kShadowDepth);
+    const QRect body = FramelessBody();
+    const QRect bar(0, body.bottom() + 1 + kShadowDepth, width(), GetStatusBarHeight());
+    shape = QRegion(body) + body.translated(kShadowDepth, kShadowDepth) + bar;
   } else if (framelessLook_.cornerRadius > 0) {
     shape = Rounded(rect(), framelessLook_.cornerRadius).toFillPolygon().toPolygon();
   }
@@ -188,11 +194,8 @@ void Ventana::PaintFrameless(QPainter& painter) {
   const Colour border = framelessLook_.border == kColourNone
                             ? System_Colour(SystemColour::ActiveBorder)
                             : framelessLook_.border;
-  QRect body = rect();
-  if (framelessLook_.shadow) {
-    body = Without_Shadow(body);
-    PaintShadow(painter, body);
-  }
+  const QRect body = FramelessBody();
+  if (framelessLook_.shadow) PaintShadow(painter, body);
   painter.setPen(To_QColor(border));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(Rounded(body.adjusted(0, 0, -1, -1),
