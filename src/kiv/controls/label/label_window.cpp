@@ -9,6 +9,7 @@
 #include "kiv/forms/moved_coordinates.h"
 #include "kiv/forms/ventana.h"
 #include "kiv/look/colour_animation.h"
+#include "kiv/look/skin.h"
 #include "kiv/look/text_measure.h"
 #include "kiv/toolkit/loop.h"
 #include "kiv/toolkit/qt_conversions.h"
@@ -173,9 +174,12 @@ int64_t Our_CStatic::OnAnimation(Message& message) {
   return 1;
 }
 
+// Inside the edge of a field, and once a skin is loaded a pixel more at either side.
 QRect Our_CStatic::TextArea() const {
-  if (!IsBoxed() || (Item().displayFlags & kNoEdge)) return rect();
-  return rect().adjusted(kDialogFrameSize, kEdgeSize, -kDialogFrameSize, -kEdgeSize);
+  if (!IsBoxed()) return rect();
+  const int edge = Item().displayFlags & kNoEdge ? 0 : kEdgeSize;
+  const int side = edge + (Skin_Is_Loaded() ? kBorderSize : 0);
+  return rect().adjusted(side, edge, -side, -edge);
 }
 
 int Our_CStatic::TextFlags() const {
