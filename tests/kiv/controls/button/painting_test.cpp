@@ -1,5 +1,6 @@
-// What a button shows while it blinks, and where a radio button or check box puts its glyph, its
-// caption and its focus frame.
+// How buttons paint: a push button's caption while it blinks and on a skin's face, a transparent
+// picture, and where a radio button or check box puts its glyph, its caption, its colour and its
+// focus frame.
 #include <gmock/gmock.h>
 
 #include "../field/entry_form.h"
