@@ -1,11 +1,16 @@
 #include "net/transfer/file_sender.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+
 #include "net/transfer/byte_counter.h"
 #include "net/transfer/task_thread.h"
 #include "platform/archives/zip.h"
 #include "qz/base/directories.h"
 #include "qz/base/file_operations.h"
 #include "qz/base/text_compare.h"
+#include "qz/base/trace_log.h"
 
 namespace kiv {
 namespace {
@@ -119,7 +124,20 @@ class Sender {
     item_.isDirectory = Is_Directory(item_.source);
     if (Ends_With_No_Case(path_, ".gz") || Ends_With_No_Case(path_, ".zip")) item_.compress = false;
     if (item_.compress && !Pack()) return false;
-    if (Failed(file_.Open(Native_Path(path_), O_RDONLY))) return false;
+    // Other users of the data folder may write the transfer directory: a pipe that one of them left
+    // at the name would stop this file, and every later one, for good.
+    const fs::path path = Native_Path(path_);
+    if (Failed(file_.Open(path, O_RDONLY | O_NONBLOCK))) return false;
+    struct stat status {};
+    if (fstat(file_.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      file_.Close();
+      Log_Force_Line(
+          fmt::format("{} is not a file (a pipe, a device or the like) (system error {}), "
+                      "so it is not sent",
+                      path.string(), Number_Of(WinError::CantAccessFile)));
+      return false;
+    }
+    fcntl(file_.Get(), F_SETFL, fcntl(file_.Get(), F_GETFL) & ~O_NONBLOCK);
     total_ = static_cast<uint32_t>(file_.Size());
     return true;
   }

@@ -79,5 +79,37 @@ TEST(SharedTransfers, AFolderIsNeverUnpackedThroughALinkThatCannotBeRemoved) {
   EXPECT_THAT(receiver.last.log, HasSubstr(unpacking));
 }
 
+// The sender packs a file into the transfer directory, or sends the one that the program put there.
+// A named pipe that another user left at that name, and that this user cannot remove, as in a
+// folder with the sticky bit, would stop every file that the program sends for good: it fails the
+// file and stays where it is.
+TEST(SharedTransfers, ASenderWaitsOnNoPipeInTheTransferDirectory) {
+  const struct {
+    const char* name;
+    const char* pipe;  // where the sender packs or reads it
+    bool named;        // the sender reads it itself, and says why; the packer only fails
+  } cases[] = {{"cierre.bin", "cierre.bin.zip", false}, {"cierre.zip", "cierre.zip", true}};
+  for (const auto& [name, pipe, named] : cases) {
+    RelayedNode sender("0001", 1, [&](Code& code) {
+      Upload(code, name, {.target = "entrada", .node = "0002", .speed = 4000});
+    });
+    Write_File(sender.installation / name, Noise(50'000));
+    fs::create_directories(sender.Arrivals());
+    ASSERT_EQ(mkfifo((sender.Arrivals() / pipe).c_str(), 0666), 0);
+    sender.Start(test::Removal_Failing_Once(pipe));
+    while (sender.link->ReceivePacket()) continue;
+    sender.link->Close();
+    const test::RunResult result = sender.running->Finish();
+
+    EXPECT_THAT(result.printed, ElementsAre("112")) << name;
+    if (named) {
+      EXPECT_THAT(result.log, HasSubstr(std::string(pipe) + " is not a file")) << name;
+    }
+    struct stat status {};
+    EXPECT_TRUE(lstat((sender.Arrivals() / pipe).c_str(), &status) == 0 && S_ISFIFO(status.st_mode))
+        << name;
+  }
+}
+
 }  // namespace
 }  // namespace kiv::builder
