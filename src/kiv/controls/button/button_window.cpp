@@ -122,9 +122,8 @@ void Our_CButton::AnimateColour() {
 
 ColourPair Our_CButton::ShownColours() const {
   if (const ControlColours& effect = owner_.Colours(); effect.effectActive) {
-    // A push button blinks its caption: the text takes the colour of the face.
-    if (effect.swapped && owner_.IsPush())
-      return {Solid(effect.swappedBack), Solid(effect.swappedBack)};
+    // A button blinks its caption: the text takes the colour of the face.
+    if (effect.swapped) return {Solid(effect.swappedBack), Solid(effect.swappedBack)};
     return {effect.text, Solid(effect.back)};
   }
   ColourPair colours = isDown() ? pressed_ : underMouse() ? hot_ : resting_;

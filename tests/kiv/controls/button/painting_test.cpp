@@ -46,24 +46,34 @@ class ButtonPainting : public EntryForm {
 };
 
 // A blink hides the caption in the colour of the face: the face stays as it was, and the button
-// does not turn into a block of the text's colour.
-TEST_F(ButtonPainting, ABlinkingPushButtonHidesItsCaptionAndKeepsItsFace) {
-  const ObjectHandle button = form.Button(2, 2, "Comprar ahora", 16);
-  WithEffects(button, {Blinking()});
+// does not turn into a block of the text's colour. A check box blinks as a push button does.
+TEST_F(ButtonPainting, ABlinkingButtonHidesItsCaptionAndKeepsItsFace) {
+  const ObjectHandle push = form.Button(2, 2, "Comprar ahora", 16);
+  const ObjectHandle box = form.CheckBox(5, 2, "Urgente", program.Variable(Int32("no")));
+  box.Attr().width = 16;
+  for (const ObjectHandle& button : {push, box}) WithEffects(button, {Blinking()});
   Open();
-  const QRgb text = Of(SystemColour::ButtonText);
   const auto most = [](const std::map<QRgb, double>& shares) {
     return std::ranges::max_element(shares, {}, &std::pair<const QRgb, double>::second)->first;
   };
-  std::optional<std::map<QRgb, double>> lit, unlit;
-  for (int step = 0; step < 6 && !(lit && unlit); ++step) {
-    (IsLit(button) ? lit : unlit) = Shares(button, IsLit(button) ? "boton-apagado" : "boton");
-    Pass(300ms);
+  for (const auto& [button, name] : {std::pair{push, "boton"}, {box, "casilla"}}) {
+    SCOPED_TRACE(name);
+    std::optional<std::map<QRgb, double>> lit, unlit;
+    for (int step = 0; step < 6 && !(lit && unlit); ++step) {
+      const bool isLit = IsLit(button);
+      (isLit ? lit : unlit) = Shares(button, std::string(name) + (isLit ? "-apagado" : ""));
+      Pass(300ms);
+    }
+    ASSERT_TRUE(lit && unlit) << "the button blinked";
+    const auto dark = [](const std::map<QRgb, double>& shares) {
+      double share = 0;
+      for (const auto& [colour, each] : shares) share += qGray(colour) < 100 ? each : 0;
+      return share;
+    };
+    EXPECT_GT(dark(*unlit), 0.0) << "the caption shows between blinks";
+    EXPECT_EQ(dark(*lit), 0.0) << "no caption, and no block of the text's colour";
+    EXPECT_EQ(most(*lit), most(*unlit)) << "the face keeps its colour";
   }
-  ASSERT_TRUE(lit && unlit) << "the button blinked";
-  EXPECT_GT((*unlit)[text], 0.0) << "the caption shows between blinks";
-  EXPECT_EQ((*lit)[text], 0.0) << "no caption, and no block of the text's colour";
-  EXPECT_EQ(most(*lit), most(*unlit)) << "the face keeps its colour";
 }
 
 // On a skin's face the focus frame keeps 5 pixels from the sides and 4 from the top and bottom,
