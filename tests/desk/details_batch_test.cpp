@@ -2,7 +2,6 @@
 // what it writes, it says on its standard error why it failed, and it is done only once its report
 // is on the disk.
 #include <gmock/gmock.h>
-#include <sys/mount.h>
 
 #include <cmath>
 #include <regex>
@@ -18,28 +17,6 @@
 
 namespace kiv {
 namespace {
-
-// While it lives, the folder is a mount of itself that nobody may change, as a share that its user
-// may only read, whoever the user is.
-class ReadOnlyFolder {
- public:
-  explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
-    fs::create_directories(folder_);
-    mounted_ = mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    EXPECT_TRUE(mounted_ && mount(nullptr, folder_.c_str(), nullptr,
-                                  MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
-        << folder_;
-  }
-  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-  ~ReadOnlyFolder() {
-    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-  }
-
- private:
-  fs::path folder_;
-  bool mounted_ = false;
-};
 
 // An installation with the job and the report's template.
 class ClosingJob {
@@ -133,8 +110,12 @@ TEST(ClosingJob, AJobWhoseReportIsNotOnTheDiskFailsAndSaysWhyOnStandardError) {
        }) {
     SCOPED_TRACE(failure.name);
     const ClosingJob job;
-    std::optional<ReadOnlyFolder> data;
-    if (failure.environment.empty()) data.emplace(job.Installation() / "../datos");
+    const fs::path folder = job.Installation() / "../datos";
+    std::optional<test::OwnMount> data;
+    if (failure.environment.empty()) {
+      fs::create_directories(folder);
+      data.emplace(folder, test::OwnMount::ReadOnly);
+    }
     const test::Outcome run = job.Run(failure.environment);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_THAT(Without_Accents(run.errors), testing::ContainsRegex(failure.cause));
@@ -213,7 +194,8 @@ TEST(KeyedFiles, ARecordRefusedOnAFullDiskSaysThatTheDiskIsFull) {
 // A keyed file that cannot be made in a folder that may only be read says why.
 TEST(KeyedFiles, AFileThatCannotBeMadeSaysWhy) {
   test::Installation installation;
-  const ReadOnlyFolder data(installation / "datos");
+  fs::create_directories(installation / "datos");
+  const test::OwnMount data(installation / "datos", test::OwnMount::ReadOnly);
   builder::ProgramBuilder program("abrir");
   const builder::FileHandle file =
       program.KeyedFile("datos/cuentas", {builder::Decimal("numero", 9)}, builder::Key("numero"));

@@ -1,11 +1,11 @@
 // What the sample desk tells its trader when no prices come, when a trade is refused, and what
 // another desk on its folder booked, shown on a real desk.
 #include <gmock/gmock.h>
-#include <sys/mount.h>
 
 #include "desk/sample_desk.h"
 #include "support/failing_files/failing_files.h"
 #include "support/locations.h"
+#include "support/scratch.h"
 
 namespace kiv {
 namespace {
@@ -100,27 +100,6 @@ TEST(NoPrices, MakeRunRefusesAPortThatIsNotOne) {
   }
 }
 
-// While it lives, the folder is a mount of itself that nobody may change, as a share that its user
-// may only read, whoever the user is.
-class ReadOnlyFolder {
- public:
-  explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
-    mounted_ = mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    EXPECT_TRUE(mounted_ && mount(nullptr, folder_.c_str(), nullptr,
-                                  MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
-        << folder_;
-  }
-  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-  ~ReadOnlyFolder() {
-    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-  }
-
- private:
-  fs::path folder_;
-  bool mounted_ = false;
-};
-
 // A notice's cause begins with the time at which it came, which differs between any two: the
 // left of the picture goes, and with it the time.
 test::XDesktop::Picture Without_Time(test::XDesktop::Picture picture) {
@@ -165,7 +144,7 @@ TEST(Refusals, ARefusedTradeNamesItsCause) {
 
   test::SampleDesk full(first, test::Uncreatable_Files("operaciones.dat-journal"));
   const test::XDesktop::Picture fullDisk = Refusal(full, "refused-full-disk");
-  const ReadOnlyFolder readOnly(first.Directory());
+  const test::OwnMount readOnly(first.Directory(), test::OwnMount::ReadOnly);
   test::SampleDesk unwritable(first, {});
   const test::XDesktop::Picture readOnlyFolder = Refusal(unwritable, "refused-read-only");
   EXPECT_NE(Without_Time(fullDisk), Without_Time(readOnlyFolder));
@@ -198,7 +177,7 @@ TEST(Refusals, AFileOfTradesThatCannotBeMadeNamesItsCause) {
     fs::remove(before.Directory() / file);
   test::XDesktop::Picture readOnlyFolder;
   {
-    const ReadOnlyFolder readOnly(before.Directory());
+    const test::OwnMount readOnly(before.Directory(), test::OwnMount::ReadOnly);
     test::SampleDesk unwritable(before, {});
     readOnlyFolder = Unavailable(unwritable, "unavailable-read-only");
   }

@@ -1,9 +1,9 @@
 // The desk's reports, as its trader reads them.
 #include <gmock/gmock.h>
-#include <sys/mount.h>
 
 #include "desk/sample_desk.h"
 #include "support/locations.h"
+#include "support/scratch.h"
 
 namespace kiv {
 namespace {
@@ -59,28 +59,6 @@ TEST(Reports, TheClosingReportShowsFallsWithTheirSignAndKeepsItsColumnsApart) {
   EXPECT_THAT(report, testing::ContainsRegex("1,000,000   +103\\.615"));
 }
 
-// While it lives, the folder is a mount of itself that nobody may change, as a share that its user
-// may only read, whoever the user is.
-class ReadOnlyFolder {
- public:
-  explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
-    fs::create_directories(folder_);
-    mounted_ = mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    EXPECT_TRUE(mounted_ && mount(nullptr, folder_.c_str(), nullptr,
-                                  MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
-        << folder_;
-  }
-  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-  ~ReadOnlyFolder() {
-    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-  }
-
- private:
-  fs::path folder_;
-  bool mounted_ = false;
-};
-
 struct UnwritableFolder {
   const char* folder;  // under the installation, made read-only
   const char* reason;  // what make run shows of the log
@@ -101,7 +79,8 @@ TEST(Reports, AClosingJobThatCannotWriteItsReportEndsWithAnErrorThatSaysWhy) {
     for (const char* files : {"cierre", "reportes"}) {
       fs::copy(test::System_Directory() / files, installation / files, fs::copy_options::recursive);
     }
-    const ReadOnlyFolder data(installation / folder);
+    fs::create_directories(installation / folder);
+    const test::OwnMount data(installation / folder, test::OwnMount::ReadOnly);
     const test::Outcome job =
         test::Run_Command({.program = installation / "kiv",
                            .arguments = {"cierre"},
