@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
+#include <zlib.h>
 
 #include "builder/transfers.h"
 #include "platform/archives/archive_files.h"
@@ -40,6 +41,16 @@ inline void Publish_Packed(const fs::path& path, std::string_view content,
                            std::time_t time = kPublished) {
   Publish(path, content, time);
   Gzip_File(path);
+}
+
+// The line of an update's list that offers this file with this content, under its name with
+// backslashes.
+inline std::string List_Entry(std::string_view name, std::string_view content, char flag = 'O',
+                              std::string_view text = "") {
+  const auto crc =
+      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+  return fmt::format("O`{}`a`{}`20231114`120000`0`{}`{}`{}`\r\n", flag, name, crc, content.size(),
+                     text);
 }
 
 // Prints the number of each event but progress, and ends the program after `count` of them.
@@ -163,6 +174,23 @@ class AgentFixture : public testing::Test {
   const fs::path base = installation.Directory().parent_path();
   test::RunOptions options{.trace = "R"};
   test::RunResult last;
+};
+
+// An installation of version v1 whose server offers, to be installed at once, a new content of
+// objetos/mesa/a.fed.
+class OneFileUpdate : public AgentFixture {
+ protected:
+  OneFileUpdate() {
+    Write_File(base / "objetos/cur.ver", "v1\r\n");
+    Write_File(base / "objetos/mesa/a.fed", "viejo");
+    Publish_Packed(remote / "objetos/mesa/a.fed", "nuevo");
+    const std::string list = "$DIRECTO\r\n" + List_Entry(R"(objetos\mesa\a.fed)", "nuevo");
+    Publish_Packed(remote / "objetos/mesa.aa", list, kPublished + 10);
+    Publish(remote / "objetos/mesa.aa", list, kPublished + 10);
+  }
+
+  const test::Nginx server;
+  const fs::path remote = server / "mta/v1/mesa";
 };
 
 }  // namespace kiv::builder

@@ -3,7 +3,6 @@
 // and its backstep is one generation that a rollback of one step undoes whole. The markers that end
 // an update, which a rollback and the launcher read, are written or the update fails.
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <optional>
 
@@ -24,12 +23,6 @@ constexpr int kNewFiles = 8;
 // A main program that notes its version in `runs`, in the folder the launcher starts it in.
 std::string Program_Text(std::string_view version) {
   return fmt::format("#!/bin/sh\necho {} \"$1\" >> runs\n", version);
-}
-
-std::string Entry(std::string_view name, std::string_view content) {
-  const auto crc =
-      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
-  return fmt::format("O`O`a`{}`20231114`120000`0`{}`{}``\r\n", name, crc, content.size());
 }
 
 // Both stand-ins at once: the failing files, and a disk with room for the update.
@@ -62,7 +55,7 @@ class DirectUpdate : public AgentFixture {
                            std::string_view later) {
       if (!earlier.empty()) Write_File(base / Linux_Path(name), earlier);
       Publish_Packed(remote / Linux_Path(name), later);
-      list += Entry(name, later);
+      list += List_Entry(name, later);
     };
     offer(R"(objetos\kiv)", Program_Text("v1"), Program_Text("v2"));
     fs::permissions(base / "objetos/kiv", fs::perms::owner_all);

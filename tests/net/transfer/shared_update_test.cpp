@@ -2,7 +2,6 @@
 // writing or not at all: a lock for reading would be held beside another user's.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include "agent_fixture.h"
 #include "platform/file.h"
@@ -12,26 +11,7 @@ namespace {
 
 constexpr uid_t kUser = 41001;
 
-std::string Entry(std::string_view name, std::string_view content) {
-  const auto crc =
-      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
-  return fmt::format("O`O`a`{}`20231114`120000`0`{}`{}``\r\n", name, crc, content.size());
-}
-
-class SharedUpdate : public AgentFixture {
- protected:
-  SharedUpdate() {
-    Write_File(base / "objetos/cur.ver", "v1\r\n");
-    Write_File(base / "objetos/mesa/a.fed", "viejo");
-    Publish_Packed(remote / "objetos/mesa/a.fed", "nuevo");
-    const std::string list = "$DIRECTO\r\n" + Entry(R"(objetos\mesa\a.fed)", "nuevo");
-    Publish_Packed(remote / "objetos/mesa.aa", list, kPublished + 10);
-    Publish(remote / "objetos/mesa.aa", list, kPublished + 10);
-  }
-
-  const test::Nginx server;
-  const fs::path remote = server / "mta/v1/mesa";
-};
+class SharedUpdate : public OneFileUpdate {};
 
 // An earlier start of another user left the lock file for reading only, in an installation that
 // every user may change, while a start of a user who may only read the installation holds it. The

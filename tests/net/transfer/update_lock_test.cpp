@@ -1,7 +1,6 @@
 // The main program's own updater, installing a version at once, takes the installation's lock
 // that launchers take to move, put back or roll back an update, and waits for it as they do.
 #include <fcntl.h>
-#include <zlib.h>
 
 #include "agent_fixture.h"
 #include "platform/file.h"
@@ -32,23 +31,8 @@ void Hold_Installation(const fs::path& base, File& lock) {
   ASSERT_EQ(fcntl(lock.Get(), F_OFD_SETLK, &whole), 0);
 }
 
-std::string Entry(std::string_view name, std::string_view content) {
-  const auto crc =
-      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
-  return fmt::format("O`O`a`{}`20231114`120000`0`{}`{}``\r\n", name, crc, content.size());
-}
-
-class UpdateLock : public AgentFixture {
+class UpdateLock : public OneFileUpdate {
  protected:
-  UpdateLock() {
-    Write_File(base / "objetos/cur.ver", "v1\r\n");
-    Write_File(base / "objetos/mesa/a.fed", "viejo");
-    Publish_Packed(remote / "objetos/mesa/a.fed", "nuevo");
-    const std::string list = "$DIRECTO\r\n" + Entry(R"(objetos\mesa\a.fed)", "nuevo");
-    Publish_Packed(remote / "objetos/mesa.aa", list, kPublished + 10);
-    Publish(remote / "objetos/mesa.aa", list, kPublished + 10);
-  }
-
   void HoldInstallation() { Hold_Installation(base, lock); }
 
   std::unique_ptr<test::RunningProgram> StartCheck(int events) {
@@ -60,8 +44,6 @@ class UpdateLock : public AgentFixture {
            !fs::exists(base / "versions/backstep/backstep1");
   }
 
-  const test::Nginx server;
-  const fs::path remote = server / "mta/v1/mesa";
   File lock;
 };
 
@@ -116,8 +98,8 @@ class WaitingChange : public AgentFixture {
   void Offer(std::string_view a, std::string_view b, std::string_view listedB) {
     Publish_Packed(remote / "objetos/mesa/a.fed", a);
     Publish_Packed(remote / "objetos/mesa/b.fed", b);
-    const std::string list = "$ACTUALIZA\r\n" + Entry(R"(objetos\mesa\a.fed)", a) +
-                             Entry(R"(objetos\mesa\b.fed)", listedB);
+    const std::string list = "$ACTUALIZA\r\n" + List_Entry(R"(objetos\mesa\a.fed)", a) +
+                             List_Entry(R"(objetos\mesa\b.fed)", listedB);
     listTime += 10;
     Publish_Packed(remote / "objetos/mesa.aa", list, listTime);
     Publish(remote / "objetos/mesa.aa", list, listTime);

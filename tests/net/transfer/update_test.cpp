@@ -1,5 +1,4 @@
 // "REVISAR DIRECTORIO" against nginx, and the launcher's part in an update.
-#include <zlib.h>
 
 #include "agent_fixture.h"
 #include "qz/base/text.h"
@@ -14,18 +13,11 @@ class Update : public AgentFixture {
  protected:
   Update() { Write_File(base / "objetos/cur.ver", "v1\r\n"); }
 
-  static std::string Entry(std::string_view name, std::string_view content, char flag = 'O',
-                           std::string_view text = "") {
-    const auto crc =
-        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
-    return fmt::format("O`{}`a`{}`20231114`120000`0`{}`{}`{}`\r\n", flag, name, crc, content.size(),
-                       text);
-  }
   // Publishes a file, and gives its line of the list.
   std::string Offer(const std::string& name, std::string_view content, char flag = 'O',
                     std::string_view text = "") {
     Publish_Packed(remote / Replace_Char_All(name, '\\', '/'), content);
-    return Entry(name, content, flag, text);
+    return List_Entry(name, content, flag, text);
   }
   void PublishList(const std::string& text) {
     listTime += 10;
@@ -48,7 +40,7 @@ TEST_F(Update, ADirectUpdateIsInstalledWithABackstepThatTheLauncherUndoes) {
   Write_File(base / "objetos/mesa/igual.fed", "igual");
   Write_File(base / "objetos/kiv", "#!/bin/sh\n");
   PublishList("$ directo ; al momento\r\n" + Offer(R"(objetos\mesa\A.FED)", "nuevo") +
-              Entry(R"(objetos\mesa\igual.fed)", "igual") +
+              List_Entry(R"(objetos\mesa\igual.fed)", "igual") +
               Offer(R"(objetos\util.exe)", "programa"));
   EXPECT_THAT(Check(3), ElementsAre("56", "56", "51"));
   EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "nuevo");
@@ -114,7 +106,7 @@ TEST_F(Update, ChangesWaitForTheLauncherWithTablesInPairs) {
   Write_File(base / "objetos/ctree.crc", "bonos.dat`1`x\r\n");
   Offer(R"(datos\bonos.idx)", "indice");
   PublishList("$ACTUALIZA\r\n" + Offer(R"(datos\bonos.dat)", "tabla", 'D', "C") +
-              Entry(R"(datos\usada.dat)", "otra", 'D', "C"));
+              List_Entry(R"(datos\usada.dat)", "otra", 'D', "C"));
   EXPECT_THAT(Check(3), ElementsAre("56", "56", "51"));
   EXPECT_EQ(Read_File(waiting / "do.copy"), "ACTUALIZA\r\n");
   EXPECT_EQ(Read_File(base / "datos/bonos.dat"), "vieja");
@@ -129,7 +121,7 @@ TEST_F(Update, ChangesWaitForTheLauncherWithTablesInPairs) {
 TEST_F(Update, AVersionThatIsAlreadyHereGetsOnlyTheMarkersItLacks) {
   Write_File(waiting / "objetos/a", "uno");
   Write_File(waiting / "end.ver", "visto\r\n");
-  PublishList("$PENDIENTE\r\n$ACTUALIZA\r\n" + Entry(R"(objetos\a)", "uno"));
+  PublishList("$PENDIENTE\r\n$ACTUALIZA\r\n" + List_Entry(R"(objetos\a)", "uno"));
   EXPECT_THAT(Check(1), ElementsAre("51"));
   EXPECT_EQ(Read_File(waiting / "do.copy"), "ACTUALIZA\r\n");
   EXPECT_EQ(Read_File(waiting / "end.ver"), "visto\r\n");
@@ -138,7 +130,7 @@ TEST_F(Update, AVersionThatIsAlreadyHereGetsOnlyTheMarkersItLacks) {
 TEST_F(Update, ADirectVersionThatCameEarlierIsInstalledWithoutFetchingIt) {
   Write_File(base / "objetos/a", "viejo");
   Write_File(waiting / "objetos/a", "uno");
-  PublishList("$DIRECTO\r\n" + Entry(R"(objetos\a)", "uno"));
+  PublishList("$DIRECTO\r\n" + List_Entry(R"(objetos\a)", "uno"));
   EXPECT_THAT(Check(1), ElementsAre("51"));
   EXPECT_EQ(Read_File(base / "objetos/a"), "uno");
   EXPECT_EQ(Read_File(backstep / "objetos/a"), "viejo");
@@ -149,7 +141,7 @@ TEST_F(Update, AWrongChecksumInstallsNothingAndWhatCameIsKeptForTheNextCheck) {
   Write_File(base / "objetos/b", "bueno");
   const std::string first = "$DIRECTO\r\n" + Offer(R"(objetos\a)", "uno");
   Offer(R"(objetos\b)", "dañado");
-  PublishList(first + Entry(R"(objetos\b)", "dos"));
+  PublishList(first + List_Entry(R"(objetos\b)", "dos"));
   EXPECT_THAT(Check(3), ElementsAre("56", "107", "53"));
   EXPECT_EQ(Read_File(base / "objetos/b"), "bueno");
   EXPECT_FALSE(fs::exists(base / "objetos/a"));
@@ -163,7 +155,7 @@ TEST_F(Update, AWrongChecksumInstallsNothingAndWhatCameIsKeptForTheNextCheck) {
 TEST_F(Update, ACheckEndsWithoutAVersionAListOrSafeNames) {
   EXPECT_THAT(Check(2), ElementsAre("112", "53"));
   for (const char* name : {R"(objetos\..\..\fuera)", R"(\tmp\fuera)", "c:fuera", "objetos/*"}) {
-    PublishList("$DIRECTO\r\n" + Entry(name, "x"));
+    PublishList("$DIRECTO\r\n" + List_Entry(name, "x"));
     EXPECT_THAT(Check(2), ElementsAre("59", "53")) << name;
   }
   fs::remove(base / "objetos/cur.ver");
