@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <functional>
 
 #include "builder/builtins.h"
 #include "builder/file_statements.h"
+#include "faults/balances.h"
 #include "platform/bytes.h"
 #include "support/damaged_files/damaged_files.h"
 #include "support/failing_files/failing_files.h"
@@ -26,14 +28,9 @@ constexpr int kRecords = 300;
 constexpr const char* kFolder = "persistentes_s";
 
 // Programs over one persistent file of balances.
-struct Balances {
-  explicit Balances(std::string_view name) : program(std::string(name)) {
-    file.Storage().attributes |= StorageDef::kPersistent;
-  }
+struct Balances : BalancesProgram {
+  using BalancesProgram::BalancesProgram;
 
-  ProgramBuilder program;
-  FileHandle file = program.MemoryFile(
-      "saldos", {Int32("cuenta"), Decimal("saldo", 12, 2), Text("titular", 30)}, Key("cuenta"));
   Expr account = program.Variable(Int32("cuenta_n"));
   Expr last = Builtin(Fn::TextoUltimoError, {});
 
@@ -45,6 +42,20 @@ struct Balances {
     code.Set(account, 0);
     code.ForEachRecord(file, [&] { code.Set(account, account + 1); });
     code.Print(account);
+  }
+  // Closes the file, and prints "CLOSE FAILED: " and the error when that fails.
+  void CloseOrPrintError(Code& code) {
+    code.Close(file, [&] { code.Print(Join({"CLOSE FAILED: ", last})); });
+  }
+  // The program opens the file, adds the accounts from..to, held by `holder`, and goes on with
+  // `rest`.
+  void StartAdding(int from, int to, std::string_view holder,
+                   const std::function<void(Code&)>& rest) {
+    program.Start([&](Code& code) {
+      code.Open(file);
+      Add(code, from, to, holder);
+      rest(code);
+    });
   }
 };
 
@@ -105,10 +116,8 @@ TEST_P(FailedSave, IsTheClosesErrorAndLeavesTheEarlierImage) {
       "Table saldos, (save) failed with error {}, the earlier image stays", failure.error);
 
   Balances branch("rama");
-  branch.program.Start([&](Code& code) {
-    code.Open(branch.file);
-    branch.Add(code, kRecords + 1, kRecords + 5, "rama");
-    code.Close(branch.file, [&] { code.Print(Join({"CLOSE FAILED: ", branch.last})); });
+  branch.StartAdding(kRecords + 1, kRecords + 5, "rama", [&](Code& code) {
+    branch.CloseOrPrintError(code);
     code.Print("after");
   });
   const test::RunResult branched =
@@ -122,9 +131,7 @@ TEST_P(FailedSave, IsTheClosesErrorAndLeavesTheEarlierImage) {
 
   // Without a branch the program stops there.
   Balances plain("llano");
-  plain.program.Start([&](Code& code) {
-    code.Open(plain.file);
-    plain.Add(code, kRecords + 1, kRecords + 5, "llano");
+  plain.StartAdding(kRecords + 1, kRecords + 5, "llano", [&](Code& code) {
     code.Close(plain.file);
     code.Print("after");
   });
@@ -136,11 +143,7 @@ TEST_P(FailedSave, IsTheClosesErrorAndLeavesTheEarlierImage) {
 
   // The program's end saves what it left open, and fails as the close would.
   Balances open("abierto");
-  open.program.Start([&](Code& code) {
-    code.Open(open.file);
-    open.Add(code, kRecords + 1, kRecords + 5, "abierto");
-    code.Print("added");
-  });
+  open.StartAdding(kRecords + 1, kRecords + 5, "abierto", [&](Code& code) { code.Print("added"); });
   const test::RunResult ended = installation.Run(open.program, {.environment = failure.disk()});
   EXPECT_THAT(ended.printed, ElementsAre("added"));
   EXPECT_NE(ended.exitCode, 0) << ended.log;
@@ -150,9 +153,7 @@ TEST_P(FailedSave, IsTheClosesErrorAndLeavesTheEarlierImage) {
 
   // Emptying a file saves it first: when that fails the records stay where they are.
   Balances erase("borrar");
-  erase.program.Start([&](Code& code) {
-    code.Open(erase.file);
-    erase.Add(code, kRecords + 1, kRecords + 5, "borrar");
+  erase.StartAdding(kRecords + 1, kRecords + 5, "borrar", [&](Code& code) {
     Erase_File(code, erase.file, [&] { code.Print(Join({"ERASE FAILED: ", erase.last})); });
     erase.Count(code);
   });
@@ -175,11 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Disks, FailedSave, testing::ValuesIn(kFailures),
 TEST_F(ImageSaves, AFolderThatCannotBeSyncedFailsTheClose) {
   ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
   Balances branch("rama");
-  branch.program.Start([&](Code& code) {
-    code.Open(branch.file);
-    branch.Add(code, kRecords + 1, kRecords + 5, "rama");
-    code.Close(branch.file, [&] { code.Print(Join({"CLOSE FAILED: ", branch.last})); });
-  });
+  branch.StartAdding(kRecords + 1, kRecords + 5, "rama",
+                     [&](Code& code) { branch.CloseOrPrintError(code); });
   const test::RunResult result =
       installation.Run(branch.program, {.environment = test::Unsyncable_Folders(kFolder)});
   EXPECT_THAT(result.printed,
@@ -197,11 +195,8 @@ TEST_F(ImageSaves, AnImageThatNoCloseReplacesFailsTheCloseThatChangedTheFile) {
   ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
   const std::string earlier = test::Read_File(Image());
   Balances branch("rama");
-  branch.program.Start([&](Code& code) {
-    code.Open(branch.file);
-    branch.Add(code, kRecords + 1, kRecords + 1, "rama");
-    code.Close(branch.file, [&] { code.Print(Join({"CLOSE FAILED: ", branch.last})); });
-  });
+  branch.StartAdding(kRecords + 1, kRecords + 1, "rama",
+                     [&](Code& code) { branch.CloseOrPrintError(code); });
   const test::RunResult result =
       installation.Run(branch.program, {.environment = test::Unreadable_File(Image())});
   EXPECT_THAT(result.printed,
@@ -240,7 +235,7 @@ class TwoPrograms : public ImageSaves {
       code.Open(balances.file);
       change(code);
       code.Open(pause);
-      code.Close(balances.file, [&] { code.Print(Join({"CLOSE FAILED: ", balances.last})); });
+      balances.CloseOrPrintError(code);
       code.Print("closed");
     });
     auto running =
@@ -349,9 +344,7 @@ TEST_F(TwoPrograms, AReaderInBetweenChangesNothing) {
 TEST_F(TwoPrograms, ASaveThatHoldsTheImageTooLongIsNotRaced) {
   ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
   Balances first("uno");
-  first.program.Start([&](Code& code) {
-    code.Open(first.file);
-    first.Add(code, kRecords + 1, kRecords + 1, "uno");
+  first.StartAdding(kRecords + 1, kRecords + 1, "uno", [&](Code& code) {
     code.Close(first.file);
     code.Print("closed");
   });

@@ -6,6 +6,7 @@
 
 #include "builder/builtins.h"
 #include "builder/file_statements.h"
+#include "faults/balances.h"
 #include "platform/bytes.h"
 #include "support/damaged_files/damaged_files.h"
 #include "support/failing_files/failing_files.h"
@@ -29,14 +30,9 @@ constexpr const char* kFolder = "persistentes_s";
 constexpr const char* kLogged = "Table saldos, (load) image persistentes_s\\saldos is damaged";
 
 // Two programs over one persistent file: one fills it, the other counts what it finds.
-struct Programs {
-  explicit Programs(std::string_view name) : program(std::string(name)) {
-    balances.Storage().attributes |= StorageDef::kPersistent;
-  }
+struct Programs : BalancesProgram {
+  using BalancesProgram::BalancesProgram;
 
-  ProgramBuilder program;
-  FileHandle balances = program.MemoryFile(
-      "saldos", {Int32("cuenta"), Decimal("saldo", 12, 2), Text("titular", 30)}, Key("cuenta"));
   Expr counted = program.Variable(Int32("contados"));
 };
 
@@ -82,18 +78,18 @@ class Images : public testing::Test {
  protected:
   Images() {
     filling.program.Start([&](Code& code) {
-      code.Open(filling.balances);
+      code.Open(filling.file);
       code.For(filling.counted, 1, kRecords, [&] {
-        code.Write(filling.balances,
+        code.Write(filling.file,
                    {filling.counted, filling.counted * 3, Join({"titular ", filling.counted})});
       });
-      code.Close(filling.balances);
+      code.Close(filling.file);
     });
     counting.program.Start([&](Code& code) {
-      code.Open(counting.balances);
-      code.ForEachRecord(counting.balances, [&] { code.Increment(counting.counted); });
+      code.Open(counting.file);
+      code.ForEachRecord(counting.file, [&] { code.Increment(counting.counted); });
       code.Print(counting.counted);
-      code.Close(counting.balances);
+      code.Close(counting.file);
     });
   }
 
