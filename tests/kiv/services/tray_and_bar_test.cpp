@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 
+#include "app_bar.h"
 #include "kiv/dialogs/tips.h"
 #include "kiv/forms/event_dispatch.h"
 #include "kiv/forms/window_flags.h"
@@ -100,12 +101,7 @@ TEST(Tray, OnADesktopTheWindowWaitsBehindItsIcon) {
 
 TEST(AppBar, TakesItsBandFromTheWorkAreaUntilItFloats) {
   ProgramBuilder program;
-  const Expr edge = program.Variable(Decimal("borde", 1, 0));
-  const FormHandle bar = Form(program, "barra", "Barra", Pixels(40), 20);
-  bar.Container().flags0 |= window_flags::kAppBar;
-  bar.Container().flags2 |= window_flags::kHasEdge;
-  bar.Container().edge = program.Expression(edge);
-  program.Start([&](Code& code) { code.Set(edge, 2); });
+  const auto [edge, bar] = Add_App_Bar(program);
   Form(program, "principal", "Principal").OpenAtStart().OnKey(VK_F2, [&](Code& code) {
     code.Set(edge, Choose(edge == 2, 1, 3));
     Refresh(code, bar);

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "kiv/forms/window_flags.h"
+#include "app_bar.h"
 #include "support/forms/live_program.h"
 #include "support/servers/x_desktop.h"
 
@@ -9,12 +9,7 @@ namespace {
 
 TEST(AppBarTrace, SaysWhatTheWorkAreaWasAndWhatTheBandLeavesOfIt) {
   ProgramBuilder program;
-  const Expr edge = program.Variable(Decimal("borde", 1, 0));
-  const FormHandle bar = Form(program, "barra", "Barra", Pixels(40), 20);
-  bar.Container().flags0 |= window_flags::kAppBar;
-  bar.Container().flags2 |= window_flags::kHasEdge;
-  bar.Container().edge = program.Expression(edge);
-  program.Start([&](Code& code) { code.Set(edge, 2); });
+  const FormHandle bar = Add_App_Bar(program).bar;
   Form(program, "principal", "Principal").OpenAtStart();
   bar.OpenAtStart();
 
