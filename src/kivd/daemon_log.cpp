@@ -5,6 +5,7 @@
 
 #include "kiv/notices/notices.h"
 #include "platform/file.h"
+#include "platform/log_opening.h"
 #include "qz/base/directories.h"
 #include "qz/base/local_time.h"
 
@@ -36,10 +37,9 @@ void Write_Log_Entry(std::string_view message) {
   }
   const fs::path path =
       Native_Path(Is_Directory(R"(maestros\hoy)") ? R"(maestros\hoy\kivd.log)" : "kivd.log");
-  File file;
-  if (const WinError error = file.Open(path, O_WRONLY | O_CREAT | O_APPEND); Failed(error)) {
-    return Fail(error, "Log file couldn't be opened");
-  }
+  const LogOpening opening = Open_Log(path.c_str(), 0, 0666);
+  const File file(opening.descriptor);
+  if (!file.IsOpen()) return Fail(Error_Of(opening), "Log file couldn't be opened");
   if (const WinError error = file.Write(entry.substr(0, kLongestEntry)); Failed(error)) {
     return Fail(error, "Log data couldn't be written");
   }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/file.h"
+#include "platform/log_opening.h"
 #include "qz/base/env.h"
 #include "xlauto/bridge/bridge_support.h"
 
@@ -15,20 +16,20 @@ bool Tracing() {
   return tracing;
 }
 
+// In the current folder, which other users may write.
+File Open_Trace() { return File(Open_Log(xlauto::kDefaultLogName.data(), 0, 0666).descriptor); }
+
 }  // namespace
 
 void Log_Message(std::string_view line) {
-  File log;
-  if (!Tracing() || Failed(log.Open(xlauto::kDefaultLogName, O_WRONLY | O_CREAT | O_APPEND)))
-    return;
-  log.Write(fmt::format("{}\n", line));
+  if (!Tracing()) return;
+  const File log = Open_Trace();
+  if (log.IsOpen()) log.Write(fmt::format("{}\n", line));
 }
 
 int Log_Descriptor_For_Others() {
   static File others;
-  if (!others.IsOpen() && Tracing()) {
-    others.Open(xlauto::kDefaultLogName, O_WRONLY | O_CREAT | O_APPEND);
-  }
+  if (!others.IsOpen() && Tracing()) others = Open_Trace();
   if (!others.IsOpen()) others.Open("/dev/null", O_WRONLY);
   return others.Get();
 }

@@ -6,6 +6,7 @@
 
 #include "platform/code_page.h"
 #include "platform/file.h"
+#include "platform/log_opening.h"
 #include "qz/base/language.h"
 #include "qz/base/local_time.h"
 
@@ -17,14 +18,15 @@ File logFile;
 }  // namespace
 
 void Open_Report_Log(std::string_view programPath) {
-  if (const WinError error = logFile.Open(Native_Path(programPath), O_WRONLY | O_CREAT | O_APPEND);
-      Failed(error)) {
+  const LogOpening opening = Open_Log(Native_Path(programPath).c_str(), 0, 0666);
+  logFile = File(opening.descriptor);
+  if (!logFile.IsOpen()) {
     // The run goes on without it, and its errors still reach standard error.
     const std::string shown =
         To_Utf8(Localized_Format({"repgen: sin registro: no se pudo abrir {}: {}\n",
                                   "repgen: no log: {} could not be opened: {}\n",
                                   "repgen: sem registro: não se pôde abrir {}: {}\n"},
-                                 programPath, Win_Error_Text(error)));
+                                 programPath, Why_Not_Opened(opening)));
     std::fwrite(shown.data(), 1, shown.size(), stderr);
   }
   Report_Log("** INIT **");

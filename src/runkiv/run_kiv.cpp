@@ -5,6 +5,8 @@
 
 #include "platform/code_page.h"
 #include "platform/command_line.h"
+#include "platform/file.h"
+#include "platform/log_opening.h"
 #include "platform/paths.h"
 #include "qz/base/directories.h"
 #include "qz/base/file_operations.h"
@@ -142,10 +144,8 @@ bool CRunKiv::Launch(Process& process, int installation) const {
 void CRunKiv::WriteLogEntry(std::string_view message) const {
   const std::string entry = fmt::format("\nRUNKIV ({:016X}) {} : {}", getpid(),
                                         Format_File_Time(std::time(nullptr)), message);
-  File file;
-  if (!Failed(file.Open(Native_Path(logFile_), O_WRONLY | O_CREAT | O_APPEND))) {
-    file.Write(entry.substr(0, kLongestLogEntry));
-  }
+  const File file(Open_Log(Native_Path(logFile_).c_str(), 0, 0666).descriptor);
+  if (file.IsOpen()) file.Write(entry.substr(0, kLongestLogEntry));
 }
 
 bool Is_Program_Named(std::string_view path, std::string_view name) {

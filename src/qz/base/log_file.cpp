@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/code_page.h"
+#include "platform/log_opening.h"
 #include "platform/paths.h"
 #include "qz/base/language.h"
 #include "qz/base/native_files.h"
@@ -26,12 +27,11 @@ bool Names_File(const std::filesystem::path& path, const struct stat& file) {
 }
 
 // Every later write tries the file again, and says nothing more.
-void Tell_Unopened(const std::filesystem::path& path, int errorNumber) {
+void Tell_Unopened(const std::filesystem::path& path, const LogOpening& opening) {
   const std::string text = Localized_Format(
       {"{}: sin registro: no se pudo abrir {}: {}\n", "{}: no log: {} could not be opened: {}\n",
        "{}: sem registro: não se pôde abrir {}: {}\n"},
-      From_Utf8(program_invocation_short_name), From_Utf8(path.string()),
-      strerrordesc_np(errorNumber) != nullptr ? strerrordesc_np(errorNumber) : "?");
+      From_Utf8(program_invocation_short_name), From_Utf8(path.string()), Why_Not_Opened(opening));
   Write_Fully(STDERR_FILENO, To_Utf8(text));
 }
 
@@ -71,12 +71,12 @@ void LogFile::Flush() {
 }
 
 WinError LogFile::OpenPath() {
-  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (writeThrough_ ? O_DSYNC : 0);
-  descriptor_ = open(path_.c_str(), flags, kNewFileMode);
+  const LogOpening opening = Open_Log(path_.c_str(), writeThrough_ ? O_DSYNC : 0, kNewFileMode);
+  descriptor_ = opening.descriptor;
   if (!IsOpen()) {
-    const int errorNumber = errno;
-    if (!std::exchange(toldUnopened_, true)) Tell_Unopened(path_, errorNumber);
-    return Win_Error(errorNumber, path_);
+    if (!std::exchange(toldUnopened_, true)) Tell_Unopened(path_, opening);
+    return opening.refusal != LogRefusal::None ? Error_Of(opening)
+                                               : Win_Error(opening.systemError, path_);
   }
   if (lseek(descriptor_, 0, SEEK_END) == 0) startedEmpty_ = true;
   return WinError::None;

@@ -26,7 +26,8 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
   ~LogFile() { Close(); }
 
-  // Creates the file when missing. Does nothing when it is open. The first open that fails says so
+  // Creates the file when missing; a link at its name that another user of the folder may have put
+  // there is refused (Open_Log). Does nothing when it is open. The first open that fails says so
   // on standard error, with why: the program then runs without its log.
   WinError Open(std::string_view name, bool writeThrough);
   bool IsOpen() const { return descriptor_ >= 0; }

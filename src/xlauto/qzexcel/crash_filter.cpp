@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/log_opening.h"
 #include "platform/user_locale.h"
 #include "qz/base/crash_report.h"
 #include "qz/base/fixed_text.h"
@@ -86,7 +87,7 @@ void Compose_Report(const Fault& fault) {
 }
 
 void Save_Report() {
-  const int log = open(kDefaultLogName.data(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  const int log = Open_Log(kDefaultLogName.data(), 0, 0666).descriptor;
   if (log < 0) return;
   std::ignore = write(log, report.CString(), report.View().size());
   close(log);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/file.h"
+#include "platform/log_opening.h"
 #include "qz/base/env.h"
 #include "qz/base/text.h"
 #include "xlauto/bridge/bridge_support.h"
@@ -26,7 +27,8 @@ struct TraceLog {
 bool Log_Open() {
   if (trace.file.IsOpen()) return true;
   trace.path = Native_Path(Get_Env("QZEXCELLOGFILE").value_or(std::string(kDefaultLogName)));
-  return !Failed(trace.file.Open(trace.path, O_WRONLY | O_CREAT | O_APPEND));
+  trace.file = File(Open_Log(trace.path.c_str(), 0, 0666).descriptor);
+  return trace.file.IsOpen();
 }
 
 void Roll_Over() {

@@ -5,6 +5,7 @@
 
 #include "agent_fixture.h"
 #include "platform/file.h"
+#include "support/failing_files/failing_files.h"
 
 namespace kiv::builder {
 namespace {
@@ -40,6 +41,30 @@ TEST_F(SharedUpdate, OfAUserWhoCannotWriteTheLockFileFailsAndChangesNothing) {
   EXPECT_THAT(last.log, HasSubstr("no se puede bloquear la instalacion para cambiarla"));
   EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "viejo");
   EXPECT_FALSE(fs::exists(base / "versions/backstep/backstep1"));
+}
+
+// The newest backstep lists the files that an update adds, for a rollback to remove them, in a
+// folder that every user who may change the installation may write. One of them who puts a link
+// at the list's name as the update comes to write it has the update's user append nothing to the
+// file that it leads to: the update is installed, without that list.
+TEST_F(SharedUpdate, AppendsNothingThroughALinkPutAtTheNameOfTheListOfAddedFiles) {
+  fs::permissions(base, fs::perms::all, fs::perm_options::add);
+  Publish_Packed(remote / "objetos/mesa/b.fed", "nuevo");
+  const std::string list = "$DIRECTO\r\n" + List_Entry(R"(objetos\mesa\a.fed)", "nuevo") +
+                           List_Entry(R"(objetos\mesa\b.fed)", "nuevo");
+  Publish_Packed(remote / "objetos/mesa.aa", list, kPublished + 20);
+  Publish(remote / "objetos/mesa.aa", list, kPublished + 20);
+  const fs::path own = base / "mio.txt";
+  Write_File(own, "lo que el usuario guarda\n");
+
+  const fs::path generation = base / "versions/backstep/backstep1";
+  options.environment = test::Linked_At_Creation((generation / "bsn").native(), own);
+  const auto check = Start(To(server.Port()), 3, [](Code& code) { Check_Directory(code, "Mesa"); });
+  EXPECT_THAT(Finish(*check), ElementsAre("56", "56", "51")) << last.log;
+
+  EXPECT_EQ(Read_File(own), "lo que el usuario guarda\n");
+  EXPECT_TRUE(fs::is_symlink(generation / "bsnews"));
+  EXPECT_EQ(Read_File(base / "objetos/mesa/b.fed"), "nuevo");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/file.h"
+#include "platform/log_opening.h"
 #include "qz/base/directories.h"
 #include "qz/base/file_operations.h"
 #include "qz/base/path_names.h"
@@ -20,9 +21,10 @@ void Renumber(std::string_view base, int from, int to) {
   File_Operation(FileOperation::Rename, Backstep_Path(base, from), Backstep_Path(base, to));
 }
 
+// Other users who may change the installation may write the generation's folder.
 void Append(const std::string& path, std::string_view text) {
-  File file;
-  if (!Failed(file.Open(Native_Path(path), O_WRONLY | O_CREAT | O_APPEND))) file.Write(text);
+  const File file(Open_Log(Native_Path(path).c_str(), 0, 0666).descriptor);
+  if (file.IsOpen()) file.Write(text);
 }
 
 }  // namespace
