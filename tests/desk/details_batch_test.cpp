@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "builder/file_statements.h"
+#include "desk/closing_job.h"
 #include "platform/file.h"
 
 #include "support/failing_files/failing_files.h"
@@ -21,12 +22,7 @@ namespace {
 // An installation with the job and the report's template.
 class ClosingJob {
  public:
-  ClosingJob() {
-    for (const char* files : {"cierre", "reportes"}) {
-      fs::copy(test::System_Directory() / files, installation_ / files,
-               fs::copy_options::recursive);
-    }
-  }
+  ClosingJob() { test::Add_Closing_Job(installation_.Directory()); }
 
   const test::Installation& Installation() const { return installation_; }
   fs::path Pdf() const { return installation_ / "../datos/hoy/reportes/exportaciones/cierre.pdf"; }
@@ -34,12 +30,8 @@ class ClosingJob {
 
   test::Outcome Run(std::vector<std::string> environment = {},
                     std::vector<std::string> arguments = {}) const {
-    environment.push_back("DDIR=" + installation_.Directory().string());
-    arguments.insert(arguments.begin(), "cierre");
-    return test::Run_Command({.program = installation_ / "kiv",
-                              .arguments = std::move(arguments),
-                              .directory = installation_.Directory(),
-                              .environment = std::move(environment)});
+    return test::Run_Closing_Job(installation_.Directory(), std::move(environment),
+                                 std::move(arguments));
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include "builder/builtins.h"
+#include "desk/closing_job.h"
 #include "desk/sample_desk.h"
 #include "platform/code_page.h"
 #include "support/locations.h"
@@ -55,9 +56,7 @@ TEST(Linux, ASessionWithoutARuntimeFolderSeesNoWarning) {
     EXPECT_THAT(outcome.output + outcome.errors, Not(HasSubstr("XDG_RUNTIME_DIR")));
   }
   const test::Installation installation;
-  for (const char* folder : {"cierre", "reportes"}) {
-    fs::copy(test::System_Directory() / folder, installation / folder, fs::copy_options::recursive);
-  }
+  test::Add_Closing_Job(installation.Directory());
   const test::Outcome report =
       test::Run_Command({.program = test::Source_Directory() / "tools/run-sample",
                          .arguments = {installation.Directory()},

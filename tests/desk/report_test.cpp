@@ -1,6 +1,7 @@
 // The desk's reports, as its trader reads them.
 #include <gmock/gmock.h>
 
+#include "desk/closing_job.h"
 #include "desk/sample_desk.h"
 #include "support/locations.h"
 #include "support/scratch.h"
@@ -30,15 +31,8 @@ TEST(Reports, TheClosingReportShowsFallsWithTheirSignAndKeepsItsColumnsApart) {
   desk.TypeInto("Terminar la mesa", {"key", "alt+t"});
   desk.Finish();
 
-  for (const char* folder : {"cierre", "reportes"}) {
-    fs::copy(test::System_Directory() / folder, desk.Directory() / folder,
-             fs::copy_options::recursive);
-  }
-  const test::Outcome closing =
-      test::Run_Command({.program = desk.Directory() / "kiv",
-                         .arguments = {"cierre"},
-                         .directory = desk.Directory(),
-                         .environment = {"DDIR=" + desk.Directory().string()}});
+  test::Add_Closing_Job(desk.Directory());
+  const test::Outcome closing = test::Run_Closing_Job(desk.Directory());
   ASSERT_EQ(closing.exitCode, 0) << closing.errors;
   // Its data folder went with the run that used it, as docs/reports.md says.
   const fs::path reports = desk.Directory() / "../datos/hoy/reportes";
@@ -76,16 +70,10 @@ TEST(Reports, AClosingJobThatCannotWriteItsReportEndsWithAnErrorThatSaysWhy) {
        }) {
     SCOPED_TRACE(folder);
     test::Installation installation;
-    for (const char* files : {"cierre", "reportes"}) {
-      fs::copy(test::System_Directory() / files, installation / files, fs::copy_options::recursive);
-    }
+    test::Add_Closing_Job(installation.Directory());
     fs::create_directories(installation / folder);
     const test::OwnMount data(installation / folder, test::OwnMount::ReadOnly);
-    const test::Outcome job =
-        test::Run_Command({.program = installation / "kiv",
-                           .arguments = {"cierre"},
-                           .directory = installation.Directory(),
-                           .environment = {"DDIR=" + installation.Directory().string()}});
+    const test::Outcome job = test::Run_Closing_Job(installation.Directory());
     EXPECT_NE(job.exitCode, 0) << job.errors;
     const test::Outcome run = test::Run_Command(
         {.program = test::Source_Directory() / "tools/run-sample",
