@@ -59,15 +59,25 @@ void Refuse(const std::filesystem::path& path, std::string_view what) {
                  "QXC");
 }
 
+constexpr std::string_view kNotAFile = "is not a file of its own (a pipe, a device or the like)";
 constexpr std::string_view kNoMarker =
     "is a link, or a second name, of a file that is no marker of a keyed file";
 
 }  // namespace
 
+// Without waiting: a named pipe at the name, which a user who may not write it opens for reading,
+// would stop the program there for good. It is no marker.
 std::optional<Marker> Marker::Open(const std::filesystem::path& path) {
   for (const int access : {O_RDWR, O_RDONLY}) {
-    Descriptor file(open(path.c_str(), access | O_CLOEXEC));
-    if (file.IsOpen()) return Marker(std::move(file), access == O_RDWR);
+    Descriptor file(open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC));
+    if (!file.IsOpen()) continue;
+    struct stat status {};
+    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      Refuse(path, kNotAFile);
+      return std::nullopt;
+    }
+    fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+    return Marker(std::move(file), access == O_RDWR);
   }
   return std::nullopt;
 }
@@ -91,7 +101,7 @@ std::optional<Marker> Marker::OpenOrCreate(const std::filesystem::path& path) {
   struct stat status {};
   if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     Note_Failure_Reason(ELOOP);
-    Refuse(path, "is not a file of its own (a pipe, a device or the like)");
+    Refuse(path, kNotAFile);
     return std::nullopt;
   }
   fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);

@@ -222,5 +222,39 @@ TEST_F(MarksOfUsers, AKeyedFilesMarkKeepsOutEveryUserWhateverItsModes) {
   EXPECT_THAT(unread.log, AllOf(HasSubstr(mark.native()), HasSubstr(kRefusal)));
 }
 
+// A named pipe that one user leaves at the name of a keyed file's ".idx", which another user's
+// program may read but not write, would stop that program at the open of the file for good.
+TEST_F(MarksOfUsers, APipeAtAKeyedFilesIndexStopsNoProgramOfAnotherUser) {
+  const auto accounts = [](ProgramBuilder& program) {
+    return program.KeyedFile("cuentas", {Decimal("numero", 9), Text("nota", 40)}, Key("numero"));
+  };
+  ProgramBuilder maker("hacer");
+  const FileHandle made = accounts(maker);
+  maker.Start([&](Code& code) {
+    code.Open(made);
+    code.Write(made, {1, "primera"});
+    code.Close(made);
+  });
+  ASSERT_EQ(installation.Run(maker).exitCode, 0);
+  fs::permissions("cuentas.dat", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                     ~fs::perms::others_exec);
+  fs::remove("cuentas.idx");
+  ASSERT_EQ(mkfifo("cuentas.idx", 0644), 0);
+
+  ProgramBuilder reader("leer");
+  const FileHandle read = accounts(reader);
+  const Expr last = Builtin(Fn::TextoUltimoError, {});
+  reader.Start([&](Code& code) {
+    code.Open(read, [&] { code.Print(Join({"no abierto: ", last})); });
+    code.Print("fin");
+  });
+  const test::RunResult result = Start(reader, 1, kOtherUser)->Finish(std::chrono::seconds(20));
+
+  EXPECT_THAT(result.printed, ElementsAre(HasSubstr("no abierto: "), "fin")) << result.log;
+  EXPECT_THAT(result.log, HasSubstr("cuentas.idx is not a file of its own"));
+  struct stat status {};
+  EXPECT_TRUE(lstat("cuentas.idx", &status) == 0 && S_ISFIFO(status.st_mode));
+}
+
 }  // namespace
 }  // namespace kiv::builder
