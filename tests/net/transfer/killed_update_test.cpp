@@ -26,20 +26,8 @@ std::string Program_Text(std::string_view version) {
 }
 
 // Both stand-ins at once: the failing files, and a disk with room for the update.
-std::vector<std::string> With_Room(std::vector<std::string> settings) {
-  const std::vector<std::string> disk = test::Roomy_Disk();
-  constexpr std::string_view kPreload = "LD_PRELOAD=";
-  for (std::string& setting : settings) {
-    if (!setting.starts_with(kPreload)) continue;
-    for (const std::string& other : disk) {
-      if (other.starts_with(kPreload)) setting += ':' + other.substr(kPreload.size());
-    }
-  }
-  return test::Joined(settings, disk);
-}
-
 std::vector<std::string> Killed_In_Write_With_Room(std::string_view text) {
-  return With_Room(test::Killed_In_Write(text));
+  return test::With_Roomy_Disk(test::Killed_In_Write(text));
 }
 
 // The update replaces the program and the modules of every folder, in the order of their names,
@@ -336,8 +324,9 @@ class UnwritableMarker : public testing::WithParamInterface<MarkerCase>, public 
 TEST_P(UnwritableMarker, FailsTheUpdateUntilTheNextCheckWritesIt) {
   const MarkerCase& marker = GetParam();
   const bool atOnce = marker.header == "$DIRECTO";
-  const std::vector<std::string> events = Finish(*StartCheck(
-      kFilesInUpdate + 1, With_Room(test::Uncreatable_Files(Replacements_In(marker.folder)))));
+  const std::vector<std::string> events = Finish(
+      *StartCheck(kFilesInUpdate + 1,
+                  test::With_Roomy_Disk(test::Uncreatable_Files(Replacements_In(marker.folder)))));
   ASSERT_FALSE(events.empty()) << last.log;
   EXPECT_EQ(events.back(), "107") << last.log;
   EXPECT_THAT(last.log, HasSubstr("al escribir la marca"));
