@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +26,13 @@ bool Placed_By_Trusted(int folder, uid_t entryOwner) {
   if ((status.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
   if ((status.st_mode & S_ISVTX) == 0) return false;
   return entryOwner == geteuid() || entryOwner == status.st_uid;
+}
+
+// The system's links under /proc, such as the one that /dev/stderr leads to, name open files, a
+// pipe or a socket among them, rather than paths: only the system can follow them.
+bool Holds_Open_Files(int folder) {
+  struct statfs system {};
+  return fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
 }
 
 // Opens the folder of the path in `name` where it stands, relative to `at`, and points `leaf` at
@@ -69,6 +78,7 @@ LogOpening Open_Log(const char* path, int flags, mode_t mode) noexcept {
   FolderHandle folder;
   folder.Reset(Open_Folder_Of(names[current], leaf, AT_FDCWD));
   const int appending = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags;
+  bool following = false;
   for (int step = 0;; ++step) {
     if (folder.descriptor < 0) {
       result.systemError = errno;
@@ -82,7 +92,8 @@ LogOpening Open_Log(const char* path, int flags, mode_t mode) noexcept {
       result.systemError = ELOOP;
       return result;
     }
-    int descriptor = TEMP_FAILURE_RETRY(openat(folder.descriptor, leaf, appending));
+    int descriptor = TEMP_FAILURE_RETRY(
+        openat(folder.descriptor, leaf, following ? appending & ~O_NOFOLLOW : appending));
     if (descriptor < 0 && errno == ENOENT) {
       descriptor =
           TEMP_FAILURE_RETRY(openat(folder.descriptor, leaf, appending | O_CREAT | O_EXCL, mode));
@@ -125,6 +136,10 @@ LogOpening Open_Log(const char* path, int flags, mode_t mode) noexcept {
     if (!Placed_By_Trusted(folder.descriptor, link.st_uid)) {
       result.refusal = LogRefusal::Link;
       return result;
+    }
+    if (Holds_Open_Files(folder.descriptor)) {
+      following = true;
+      continue;
     }
     char* const target = names[current ^ 1];
     const ssize_t length = readlinkat(folder.descriptor, leaf, target, sizeof names[0] - 1);

@@ -35,8 +35,10 @@ struct LogOpening {
 // user or to the folder's owner. Anywhere else, as in a folder that a group may write, it is
 // refused, so that nobody can have this user's lines appended to a file of this user's, or a file
 // made where a dangling link leads. A link that leads to another link is taken by the same rule in
-// the folder where that one lies. A log that an operator links on purpose, in a folder of their own
-// or as the owner of a folder with the sticky bit, keeps working.
+// the folder where that one lies; the system's own links under /proc, such as the one that
+// /dev/stderr leads to, are left to the system to follow. A log that an operator links on purpose,
+// in a folder of their own or as the owner of a folder with the sticky bit, keeps working, and so
+// do /dev/null and /dev/stderr.
 //
 // Allocates nothing and takes no lock, so that a crash report may use it. The caller owns the
 // descriptor.

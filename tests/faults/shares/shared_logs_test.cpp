@@ -209,6 +209,21 @@ TEST_F(SharedLogs, ALinkIsFollowedOnlyWhereNobodyButItsUserOrTheFoldersOwnerCanH
   EXPECT_EQ(kiv.run(root).exitCode, 0);
   EXPECT_THAT(Read_File(made), HasSubstr("hola"));
 
+  // The standard error that the log is sent to may be a pipe, which only the system can name.
+  test::Installation installation;
+  builder::ProgramBuilder program("saluda");
+  program.Start([](builder::Code& code) { code.Print("hola"); });
+  program.WriteTo(installation.Directory());
+  const test::Outcome piped = test::Run_Command(
+      {.program = "sh",
+       .arguments = {"-c", R"(exec "$0" saluda 2>&1 | cat)",
+                     (test::System_Directory() / "kiv").native()},
+       .directory = installation.Directory(),
+       .environment = {"DDIR=" + installation.Directory().native(), "QZLOGFILE=/dev/stderr"}},
+      kLimit);
+  EXPECT_THAT(piped.output, HasSubstr("QZN: hola"));
+  EXPECT_THAT(piped.output, Not(HasSubstr("no log")));
+
   fs::remove_all(root / kiv.folder);
   Write_File(own, kOwnBytes);
   const fs::path open = root / "abierta";
