@@ -151,7 +151,11 @@ ConnectResult SocketManager::Connect(const NetConnection& connection) {
     if (setup == TlsSetupResult::NoLibrary) return fail(ConnectResult::TlsUnavailable);
     if (setup != TlsSetupResult::Ready) return fail(ConnectResult::BadCertificates);
   }
-  if (listenerWanted_.exchange(false)) OpenListener(connection.type);
+  if (listenerWanted_.exchange(false)) {
+    OpenListener(connection.type);
+    // The connect that opens the listener may be the one to it.
+    if (IsOwnListener(connection)) return ConnectResult::NoAddress;
+  }
 
   const auto link = std::make_shared<WSocket>(connection, options_.links);
   const bool started = link->Connect();
