@@ -45,6 +45,17 @@ TEST_F(Link, FramesMayBeCutAtAnyByte) {
   EXPECT_EQ(Socket_Send(id, WirePacket{"tarde"}.Bytes()), SendResult::Done);
 }
 
+// It comes in many reads, and what follows it in the same reads is kept.
+TEST_F(Link, AFrameOfTheLongestBodyIsTakenWhole) {
+  Start();
+  NodePeer peer = Open();
+  constexpr size_t kPacketHeaderSize = 16;
+  const std::string longest(kLongestFrameBody - kPacketHeaderSize, 'x');
+  peer.Send(WirePacket{longest}.Frame() + WirePacket{"tras"}.Frame());
+  peer.Finish();
+  EXPECT_THAT(Next(3), ElementsAre(longest, "tras", "closed"));
+}
+
 TEST_F(Link, BadInputClosesThatLinkOnly) {
   Start();
   NodePeer healthy = Open();

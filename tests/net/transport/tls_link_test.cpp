@@ -1,3 +1,4 @@
+#include "net/security/envelope.h"
 #include "net/transport/link_fixture.h"
 #include "support/servers/certificate_authority.h"
 
@@ -82,7 +83,10 @@ TEST_F(TlsLink, AnAcceptedLinkPresentsTheProgramsCertificate) {
   const ConnectionId client = Connect(port, "");
   EXPECT_THAT(Next(2), ElementsAre("connected", "connected"));
 
-  const std::string longBody(30000, 'z');
+  // The longest that a link sends, which takes several reads.
+  constexpr size_t kPacketHeaderSize = 16;
+  const std::string longBody(
+      kLongestFrameBody - kFrameHeaderSize - Seal_Overhead - kPacketHeaderSize - 1, 'z');
   for (const std::string& body : {std::string("corto"), longBody}) {
     ASSERT_EQ(Socket_Send(client, WirePacket{body}.Bytes()), SendResult::Done);
   }
