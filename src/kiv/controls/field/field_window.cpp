@@ -8,6 +8,7 @@
 #include "kiv/controls/field/campo.h"
 #include "kiv/controls/field/combo.h"
 #include "kiv/controls/list/list_box.h"
+#include "kiv/look/skin.h"
 #include "kiv/toolkit/focus.h"
 #include "kiv/toolkit/qt_conversions.h"
 
@@ -16,6 +17,23 @@ namespace {
 
 constexpr int kThinCaret = 1;
 constexpr int kWideCaret = 3;
+
+// A list that takes no typing has no caret to show that it has the focus: its button is framed by
+// dots, with a line of the button's face inside them.
+void Paint_Focus_Frame(QPainter& painter, const QRect& button) {
+  painter.setPen(To_QColor(System_Colour(SystemColour::ButtonFace)));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(button.adjusted(1, 1, -2, -2));
+  const QColor dot = To_QColor(System_Colour(SystemColour::ButtonText));
+  for (int x = button.left(); x <= button.right(); x += 2) {
+    painter.fillRect(x, button.top(), 1, 1, dot);
+    painter.fillRect(x, button.bottom(), 1, 1, dot);
+  }
+  for (int y = button.top(); y <= button.bottom(); y += 2) {
+    painter.fillRect(button.left(), y, 1, 1, dot);
+    painter.fillRect(button.right(), y, 1, 1, dot);
+  }
+}
 
 }  // namespace
 
@@ -119,6 +137,9 @@ void FieldWindow::paintEvent(QPaintEvent*) {
   if (combo && combo->DropsDown()) {
     Paint_Arrow_Button(painter, *this, ArrowRect(),
                        {Qt::DownArrow, combo->IsDropped(), isEnabled(), field_.style_.buttonFace});
+    if (focused && Edit().GetListMode() == ListMode::Face && !Skin_Is_Loaded()) {
+      Paint_Focus_Frame(painter, ArrowRect());
+    }
   }
 }
 
