@@ -79,7 +79,7 @@ StatementResult Builtin_CELDA(Statement& call) {
 StatementResult Builtin_FILA(Statement& call) {
   const ObjectId window = call.Object();
   const std::string given = call.HasOperand() ? call.Bytes().bytes : std::string();
-  return call.ReturnText(Ventana_Row_Key(window, given).value_or(""));
+  return Answered(call.ReturnText(Ventana_Row_Key(window, given).value_or("")));
 }
 
 StatementResult Builtin_SELECCIONADOS(Statement& call) {

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "builder/forms.h"
+#include "support/calls/calls.h"
+
+namespace kiv::builder {
+namespace {
+
+// FILA answers the key of a form's current row; like the other questions about a window, a key
+// that cannot be stored is reported and the procedure goes on.
+TEST(RowKey, GoesOnWhenItCannotBeStored) {
+  ProgramBuilder program;
+  const FormHandle main = Form(program, "principal", "Principal");
+  const Expr marks = program.Variable(Int16("marcas").Array(2));
+  test::Expect_Calls(program, {
+                                  {Join({"[", Builtin(Fn::Fila, {main}), "]"}), "[]"},
+                                  {Body([&](Code& code) {
+                                     code.Set(marks[3], Builtin(Fn::Fila, {main}));
+                                     code.Print("sigue");
+                                   }),
+                                   Raises(3100) + "|sigue"},
+                              });
+}
+
+}  // namespace
+}  // namespace kiv::builder
