@@ -83,9 +83,11 @@ TEST_F(ExportWriter, SendsOneRecordForEachFormatItem) {
   XL_Send_Format("W(15)W(12)W(20)P(@)F{A (b)}P(0_);(0))N(9)", XL_CMD_COLUMN_FORMAT);
   XL_Send_Format(XL_Colour_Item({'x', 0}) + "UO123", XL_CMD_ROW_FORMAT);
   XL_Send_Format("F(" + std::string(40, 'f') + ")B", XL_CMD_ROW_FORMAT);
+  // A brace later in the text does not end an item that began with a parenthesis.
+  XL_Send_Format("F(Arial) P{0.00}", XL_CMD_CELL_FORMAT);
   EXPECT_THAT(Sent(), ElementsAre("22 A1:C5 1 0 ", "24 B 5 15 ", "24 B 5 20 ", "24 B 4 0 @",
                                   "24 B 6 0 A (b)", "24 B 4 0 0_);(0)", "24 B 7 9 ", "23 B 13 0 x",
-                                  "23 B 3 0 "));
+                                  "23 B 3 0 ", "22 B 6 0 Arial", "22 B 4 0 0.00"));
 }
 
 TEST_F(ExportWriter, PreparesTheDatesAndTimesOfAGrid) {
