@@ -28,7 +28,9 @@ using field::Has;
 constexpr int kSeparatorsOfDate = 2;
 constexpr EncodedCoord kTwoLines = 2;
 
-// The units of VWM_SET_WIDTH and VWM_SET_HEIGHT, from 1.
+// The units of VWM_SET_WIDTH and VWM_SET_HEIGHT, from 1. The first is characters for a width and
+// cells for a height.
+constexpr int kWidthInCharacters = 1;
 constexpr std::array<EncodedCoord, 6> kUnitBases{0,
                                                  kPixelsFromOrigin,
                                                  kPixelsFromFarEdge,
@@ -302,7 +304,7 @@ void CVentanaControlCampo::Destroy() {
 
 // --- Geometry
 
-Size CVentanaControlCampo::NaturalSize(bool hasPoint) const {
+Size CVentanaControlCampo::NaturalSize(bool hasPoint, std::optional<int> characters) const {
   const QFontMetrics metrics(font_->font);
   const int leading = std::max(metrics.leading(), 0);
   const int height =
@@ -310,7 +312,8 @@ Size CVentanaControlCampo::NaturalSize(bool hasPoint) const {
 
   const EditOptions& options = edit_->Options();
   const int character = Has_Numeric_Picture(options) ? font_->digitWidth : font_->letterWidth;
-  int width = 3 * kEdgeSize + Scale_Char_Width(character, Item().fontScale) * options.width / 10;
+  int width = 3 * kEdgeSize + Scale_Char_Width(character, Item().fontScale) *
+                                  characters.value_or(options.width) / 10;
   if (!combo_ && hasPoint && Is_Number(options.type)) width -= metrics.averageCharWidth() / 2 + 1;
   if (!combo_) return {width, height};
 
@@ -376,7 +379,10 @@ void CVentanaControlCampo::ResizeTo(Axis axis, int unit, int amount) {
   if (unit < 1 || unit > static_cast<int>(kUnitBases.size())) return;
   const auto code = static_cast<EncodedCoord>(kUnitBases[unit - 1] + amount);
   Size size = editSize_;
-  if (axis == Axis::X) {
+  if (axis == Axis::X && unit == kWidthInCharacters) {
+    // Characters of the field's own font, as a field of that width measures them.
+    size.width = NaturalSize(false, amount).width;
+  } else if (axis == Axis::X) {
     size.width = GetVentana().XToPixels({CoordKind::Size, code, origin_.x}).pixels + kScrollBarSize;
   } else {
     size.height = GetVentana().YToPixels({CoordKind::Size, code, origin_.y}).pixels;

@@ -110,7 +110,8 @@ class CVentanaControlCampo : public CVentanaControl, private EditHost {
   void MeasureWidth();
   EditOptions OptionsOfEdit(bool isTall) const;
   void CreateWindows(bool isTall);
-  Size NaturalSize(bool hasPoint) const;
+  // For its own width in characters, or for the one given.
+  Size NaturalSize(bool hasPoint, std::optional<int> characters = std::nullopt) const;
   Size DefinedSize(Size natural);
   void PlaceWindows(Size editSize);
   void FitToList();
