@@ -96,8 +96,18 @@ void C_VARGRD::OnDrawFocusRect(QPainter& painter) const {
   GridPen pen = focused ? style_.focusPen : style_.noFocusPen;
   Rect rect = CellRect(column, currentRow_);
   const CellLook look = DataCell(column, currentRow_).look;
-  rect.right -= look.rightPen.width;
   rect.bottom -= kBorderSize;
+  if (pen.kind == GridPen::Kind::Line) {
+    // The table's own pen keeps clear of the widest separator, in whichever cell it is.
+    int widest = 0;
+    for (const SegmentStyle& segment : style_.segments) {
+      if (segment.separator.kind == GridPen::Kind::Line)
+        widest = std::max<int>(widest, segment.separator.width);
+    }
+    rect.right -= kBorderSize + widest;
+  } else {
+    rect.right -= look.rightPen.width;
+  }
   if (!pen && focused) {
     pen = {.kind = GridPen::Kind::Line,
            .style = kAlternatePixels,
