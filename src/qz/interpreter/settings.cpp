@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/win_error.h"
 #include "qz/base/directories.h"
 #include "qz/base/env.h"
@@ -93,8 +94,10 @@ void Read_Display_Settings(RuntimeSettings& settings) {
   if (const auto value = Get_Env("QZRCT_COLOR_RADIUS")) Set_Color_Radius(*value);
 }
 
+// An alias names the library's path; the library is a ".dll" whatever extension that path has.
 std::string Library_Path(std::string_view name) {
-  return System_Path_File(Find_Path_Alias(name).value_or(std::string(name)));
+  const std::optional<std::string> alias = Find_Path_Alias(name);
+  return System_Path_File(alias ? Change_Extension(*alias, ".dll") : std::string(name));
 }
 
 std::string Folder_Of_Library(const std::string& library) {
@@ -107,7 +110,7 @@ std::optional<std::string> Find_Library_Folder(std::string_view name) {
   if (Is_Directory(folder)) return folder;
   Log_Error_Value(Localized_Format({"Error: Libreria \"{}\" no se pudo cargar",
                                     "Error: Library \"{}\" could not be loaded"},
-                                   library),
+                                   Linux_Path(library)),
                   static_cast<uint16_t>(WinError::ModuleNotFound));
   return std::nullopt;
 }
