@@ -1,4 +1,6 @@
 // The built-in functions that ask about windows and controls, or send them messages.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -78,7 +80,10 @@ StatementResult Builtin_CELDA(Statement& call) {
 
 StatementResult Builtin_FILA(Statement& call) {
   const ObjectId window = call.Object();
-  const std::string given = call.HasOperand() ? call.Bytes().bytes : std::string();
+  const bool hasArea = call.HasOperand();
+  const std::string given = hasArea ? call.Bytes().bytes : std::string();
+  const int capacity = hasArea ? static_cast<int>(given.size()) : -1;
+  Trace_Details({LogItem::Raw(given), LogItem::Plain(fmt::format(" ({})", capacity))});
   return Answered(call.ReturnText(Ventana_Row_Key(window, given).value_or("")));
 }
 

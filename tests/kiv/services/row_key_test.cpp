@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "builder/forms.h"
 #include "support/calls/calls.h"
@@ -20,6 +20,18 @@ TEST(RowKey, GoesOnWhenItCannotBeStored) {
                                    }),
                                    Raises(3100) + "|sigue"},
                               });
+}
+
+TEST(RowKey, TracesItsAreaAndItsLength) {
+  ProgramBuilder program;
+  const FormHandle main = Form(program, "principal", "Principal");
+  program.Start([&](Code& code) {
+    code.Do(Builtin(Fn::Fila, {main, "0003"}));
+    code.Do(Builtin(Fn::Fila, {main}));
+  });
+  const std::string log = test::Run(program, {.trace = "D"}).log;
+  EXPECT_THAT(log, testing::HasSubstr("  \"0003\" (4) [ = ]\"\""));
+  EXPECT_THAT(log, testing::HasSubstr("65538\"\" (-1) [ = ]\"\""));
 }
 
 }  // namespace
