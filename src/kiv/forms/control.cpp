@@ -105,6 +105,7 @@ void CVentanaControl::SetColors(const EffectColours& effect, bool skipIfEnded) {
   if (given && Is_Real_Colour(effect.frame)) colours_.frame = effect.frame;
   colours_.swappedBack = colours_.back;
   colours_.swapped = swap;
+  colours_.backGiven = given && effect.back != kColourUndefined;
   if (swap) colours_.back = colours_.text;
   colours_.effectActive = given || swap;
   colours_.frameSet = given && !swap && Is_Real_Colour(effect.frame);

@@ -52,6 +52,8 @@ struct ControlColours {
   Colour swappedBack = kColourUndefined;
   bool effectActive = false;
   bool swapped = false;
+  // The effect gives the background its own colour.
+  bool backGiven = false;
   bool frameSet = false;
   bool bothSet = false;
 };

@@ -121,14 +121,17 @@ void Our_CButton::AnimateColour() {
 }
 
 ColourPair Our_CButton::ShownColours() const {
-  if (const ControlColours& effect = owner_.Colours(); effect.effectActive) {
-    // A button blinks its caption: the text takes the colour of the face.
-    if (effect.swapped) return {Solid(effect.swappedBack), Solid(effect.swappedBack)};
-    return {effect.text, Solid(effect.back)};
-  }
+  const ControlColours& effect = owner_.Colours();
+  if (effect.effectActive && !effect.swapped) return {effect.text, Solid(effect.back)};
   ColourPair colours = isDown() ? pressed_ : underMouse() ? hot_ : resting_;
   if (highlight_ && highlight_->Shown()) colours.back = Solid(highlight_->Shown()->colours.back);
   if (animation_ != 0) colours.back = animationColour_;
+  // A button blinks its caption: the text takes the colour of the face, the one of its state
+  // unless the effect gives its own.
+  if (effect.swapped) {
+    if (effect.backGiven) colours.back = Solid(effect.swappedBack);
+    colours.text = colours.back;
+  }
   return colours;
 }
 

@@ -76,6 +76,32 @@ TEST_F(ButtonPainting, ABlinkingButtonHidesItsCaptionAndKeepsItsFace) {
   }
 }
 
+// The face that hides the caption is the one of the button's state: held down, it keeps the colour
+// that its style gives a pressed button, not the resting one.
+TEST_F(ButtonPainting, ABlinkingButtonHeldDownKeepsItsPressedFace) {
+  const ObjectHandle push = form.Button(2, 2, "Comprar ahora", 16);
+  const QColor resting(255, 200, 200), pressed(200, 200, 255);
+  Coloured(push, {NoColour(), RawColour(RgbValue(200, 255, 200)), NoColour(),
+                  RawColour(RgbValue(pressed.red(), pressed.green(), pressed.blue())), NoColour(),
+                  RawColour(RgbValue(resting.red(), resting.green(), resting.blue()))});
+  WithEffects(push, {Blinking()});
+  Open();
+  app->Do([&] { app->Widget<QAbstractButton>(push).setDown(true); });
+  const auto shareOf = [](std::map<QRgb, double>& shares, const QColor& colour) {
+    return shares[colour.rgb()];
+  };
+  std::optional<std::map<QRgb, double>> lit, unlit;
+  for (int step = 0; step < 6 && !(lit && unlit); ++step) {
+    const bool isLit = IsLit(push);
+    (isLit ? lit : unlit) = Shares(push, isLit ? "boton-pulsado-apagado" : "boton-pulsado");
+    Pass(300ms);
+  }
+  ASSERT_TRUE(lit && unlit) << "the button blinked";
+  EXPECT_GT(shareOf(*unlit, pressed), 0.5) << "held down, the face is the pressed one";
+  EXPECT_GT(shareOf(*lit, pressed), shareOf(*unlit, pressed)) << "the caption hides in that face";
+  EXPECT_EQ(shareOf(*lit, resting), 0.0) << "the resting face does not come back with the blink";
+}
+
 // On a skin's face the focus frame keeps 5 pixels from the sides and 4 from the top and bottom,
 // and the caption sits a pixel above where a button that draws itself centres it.
 TEST_F(ButtonPainting, OnASkinsFaceTheCaptionSitsAPixelHighAndTheFocusFrameAPixelIn) {
