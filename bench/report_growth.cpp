@@ -8,6 +8,8 @@ int main() {
   using namespace kiv;
   const test::PrivateUser user;
   fs::create_directory("reportes");
+  // Where the main program keeps the print choice that each run gives back, as an installation has.
+  fs::create_directories("../datos/hoy/reportes");
   auto run = [](int rows) {
     const std::string items =
         fmt::format("NAME=ventas;PATH={};DOING_FR3=1;DIRECTIVE=ARCHIVO_PDF;MODE=silencioso", rows);
