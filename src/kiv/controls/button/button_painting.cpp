@@ -297,9 +297,12 @@ void Our_CButton::DrawBorder(QPainter& painter) const {
             ButtonShadow);
 }
 
+// In dots that alternate with gaps of one pixel.
 void Our_CButton::DrawFocusFrame(QPainter& painter, const QRect& frame) const {
   painter.setOpacity(1);
-  painter.setPen(QPen(To_QColor(ShownColours().text), 1, Qt::DotLine));
+  QPen dots(To_QColor(ShownColours().text), 1);
+  dots.setDashPattern({1, 1});
+  painter.setPen(dots);
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(frame.adjusted(0, 0, -1, -1));
 }

@@ -102,8 +102,9 @@ TEST_F(ButtonPainting, ABlinkingButtonHeldDownKeepsItsPressedFace) {
   EXPECT_EQ(shareOf(*lit, resting), 0.0) << "the resting face does not come back with the blink";
 }
 
-// On a skin's face the focus frame keeps 5 pixels from the sides and 4 from the top and bottom,
-// and the caption sits a pixel above where a button that draws itself centres it.
+// On a skin's face the focus frame keeps 5 pixels from the sides and 4 from the top and bottom, in
+// dots one pixel apart, and the caption sits a pixel above where a button that draws itself
+// centres it.
 TEST_F(ButtonPainting, OnASkinsFaceTheCaptionSitsAPixelHighAndTheFocusFrameAPixelIn) {
   const ObjectHandle themed = form.Button(1, 2, "Comprar", 16);
   const ObjectHandle plain = form.Button(3, 2, "Comprar", 16);
@@ -135,6 +136,9 @@ TEST_F(ButtonPainting, OnASkinsFaceTheCaptionSitsAPixelHighAndTheFocusFrameAPixe
     }
   }
   EXPECT_EQ(frameLeft, 5);
+  // Its dots alternate with gaps of one pixel.
+  for (int x = frameLeft + 1; x + 1 < face.width() - frameLeft - 1; ++x)
+    EXPECT_NE(dark(face, x, 4), dark(face, x + 1, 4)) << x;
 }
 
 // A transparent picture of a button that draws itself lets through the colour that the face's style
