@@ -65,6 +65,10 @@ struct FolderHandle {
 }  // namespace
 
 LogOpening Open_Log(const char* path, int flags, mode_t mode) noexcept {
+  return Open_To_Append(path, flags, mode, {});
+}
+
+LogOpening Open_To_Append(const char* path, int flags, mode_t mode, AppendingRules rules) noexcept {
   LogOpening result;
   // A link's target is read into the other name, as the leaf still points into this one.
   char names[2][PATH_MAX];
@@ -94,7 +98,7 @@ LogOpening Open_Log(const char* path, int flags, mode_t mode) noexcept {
     }
     int descriptor = TEMP_FAILURE_RETRY(
         openat(folder.descriptor, leaf, following ? appending & ~O_NOFOLLOW : appending));
-    if (descriptor < 0 && errno == ENOENT) {
+    if (descriptor < 0 && errno == ENOENT && rules.makesMissing) {
       descriptor =
           TEMP_FAILURE_RETRY(openat(folder.descriptor, leaf, appending | O_CREAT | O_EXCL, mode));
       // Another process made it first.
@@ -104,7 +108,8 @@ LogOpening Open_Log(const char* path, int flags, mode_t mode) noexcept {
       struct stat file {};
       const bool known = fstat(descriptor, &file) == 0;
       if (!known ||
-          (!S_ISREG(file.st_mode) && !Placed_By_Trusted(folder.descriptor, file.st_uid))) {
+          (!S_ISREG(file.st_mode) &&
+           (!rules.takesNonFiles || !Placed_By_Trusted(folder.descriptor, file.st_uid)))) {
         result.systemError = known ? 0 : errno;
         result.refusal = known ? LogRefusal::NotAFile : LogRefusal::None;
         close(descriptor);
@@ -119,7 +124,7 @@ LogOpening Open_Log(const char* path, int flags, mode_t mode) noexcept {
     const int failure = errno;
     struct stat link {};
     if (failure == ENXIO && fstatat(folder.descriptor, leaf, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !Placed_By_Trusted(folder.descriptor, link.st_uid)) {
+        (!rules.takesNonFiles || !Placed_By_Trusted(folder.descriptor, link.st_uid))) {
       result.refusal = LogRefusal::NotAFile;
       return result;
     }

@@ -44,6 +44,18 @@ struct LogOpening {
 // descriptor.
 LogOpening Open_Log(const char* path, int flags, mode_t mode) noexcept;
 
+// What Open_To_Append does with a name where nothing stands, and with what is no regular file.
+struct AppendingRules {
+  // Makes a missing file new; otherwise the open fails with ENOENT.
+  bool makesMissing = true;
+  // Uses a pipe, a device or a socket where a link there would be followed; otherwise refuses it.
+  bool takesNonFiles = true;
+};
+
+// Open_Log by these rules, for a file that other users' programs append to as well or resume, as
+// a download that goes on where an earlier one stopped.
+LogOpening Open_To_Append(const char* path, int flags, mode_t mode, AppendingRules rules) noexcept;
+
 // Why the log was not opened, in English, for a line on standard error: the system's text, or what
 // was refused.
 const char* Why_Not_Opened(const LogOpening& opening) noexcept;

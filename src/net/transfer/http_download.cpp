@@ -1,7 +1,10 @@
+#include <sys/stat.h>
+
 #include "net/transfer/http_transfer.h"
 #include "net/transfer/task_thread.h"
 #include "platform/archives/archive_files.h"
 #include "platform/archives/gzip.h"
+#include "platform/log_opening.h"
 #include "qz/base/file_operations.h"
 #include "qz/base/text_compare.h"
 #include "qz/base/updates/file_list.h"
@@ -44,9 +47,11 @@ class FileFetch {
     Request(stop);
     if (offset_ > 0 && !status_) Request(stop);
     if (file_.IsOpen()) {
+      // Also after a failure: it marks the file as a part of that version. The file written, not
+      // whatever another user may have put at its name since.
+      const timespec accessAndModification[] = {{0, UTIME_OMIT}, {serverTime_, 0}};
+      futimens(file_.Get(), accessAndModification);
       file_.Close();
-      // Also after a failure: it marks the file as a part of that version.
-      Set_Modification_Time(path_, serverTime_);
     }
     return status_.value_or(MtaCode::Done);
   }
@@ -85,7 +90,9 @@ class FileFetch {
     serverTime_ = *head.lastModified;
     length_ = *head.length;
     if (offset_ == 0) {
-      if (const std::optional<uint64_t> present = BytesPresent()) {
+      std::optional<uint64_t> present;
+      if (!BytesPresent(present)) return End(MtaCode::LocalFileNotOpened);
+      if (present) {
         if (*present == length_) return End(MtaCode::Done);
         offset_ = *present;
         if (offset_ > 0) return false;
@@ -97,23 +104,48 @@ class FileFetch {
     return OpenFile(appends) || End(MtaCode::LocalFileNotOpened);
   }
 
-  // How much of the remote file the local one holds, when it is known or said to be that file.
-  std::optional<uint64_t> BytesPresent() const {
-    std::error_code error;
-    const uint64_t size = fs::file_size(path_, error);
-    if (error || size > length_) return std::nullopt;
-    const std::time_t age = serverTime_ - Modification_Time(path_).value_or(0);
-    return transfer_.resume || age == 0 || age == 1 ? std::optional(size) : std::nullopt;
+  // How much of the remote file the local one holds, when it is known or said to be that file,
+  // which stays open to be written on. Other users may write the folder, as an installation's
+  // temporary one: the file is taken where it stands, and a link or a pipe that one of them may
+  // have put at its name is refused, or this user's own file that it leads to would be measured
+  // and appended to. False when refused.
+  bool BytesPresent(std::optional<uint64_t>& present) {
+    const LogOpening opening =
+        Open_To_Append(path_.c_str(), 0, 0, {.makesMissing = false, .takesNonFiles = false});
+    if (opening.refusal != LogRefusal::None) {
+      Mta_Log("Error: {} {} is not a file of its own: {}. {} is not fetched.",
+              Number_Of(MtaCode::LocalFileNotOpened), path_.string(), Why_Not_Opened(opening),
+              client_.Url(transfer_.remotePath));
+      return false;
+    }
+    // Missing, or not to be written by this user: it is made anew.
+    if (!opening.IsOpen()) return true;
+    present_ = File(opening.descriptor);
+    struct stat status {};
+    const bool known = fstat(present_.Get(), &status) == 0;
+    const auto size = static_cast<uint64_t>(status.st_size);
+    const std::time_t age = serverTime_ - status.st_mtime;
+    if (known && size <= length_ && (transfer_.resume || age == 0 || age == 1)) {
+      present = size;
+    } else {
+      present_.Close();
+    }
+    return true;
   }
 
   bool OpenFile(bool appends) {
-    Create_Parent_Directories(path_);
     if (appends) {
       Mta_Trace("Reanudar bajada de {}, tamanio a bajar: {}", transfer_.localPath, length_);
-    } else {
-      File_Operation(FileOperation::Delete, transfer_.localPath);
+      // The rest goes on the file that was measured, and only while it holds what it held.
+      uint64_t size = 0;
+      if (Failed(present_.Size(size)) || size != offset_) return false;
+      file_ = std::move(present_);
+      return true;
     }
-    return !Failed(file_.Open(path_, O_WRONLY | (appends ? O_APPEND : O_CREAT | O_EXCL)));
+    present_.Close();
+    Create_Parent_Directories(path_);
+    File_Operation(FileOperation::Delete, transfer_.localPath);
+    return !Failed(file_.Open(path_, O_WRONLY | O_CREAT | O_EXCL));
   }
 
   bool OnData(std::string_view data) {
@@ -126,6 +158,8 @@ class FileFetch {
   const MtaTransfer& transfer_;
   const fs::path path_;
   ProgressPacer pacer_;
+  // What stood at the local name, open for appending, while it may be resumed.
+  File present_;
   File file_;
   std::optional<MtaCode> status_;
   std::time_t serverTime_ = 0;

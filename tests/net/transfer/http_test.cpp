@@ -54,19 +54,26 @@ TEST_F(Http, APartOfTheSameVersionIsCompletedAndAnyOtherReplaced) {
   Publish(installation / "b", content.substr(0, 2000), kPublished - 60);
   Publish(installation / "c", "otra cosa", kPublished - 60);
   Publish(installation / "d", std::string(content.size(), 'd'));
+  // In a folder that only the user may write, a link of the user's own is followed.
+  Publish(server / "mta/x/e", content);
+  Publish(installation / "parte", content.substr(0, 3000));
+  fs::create_symlink("parte", installation / "e");
   const auto requests = [](Code& code) {
     Download(code, "a", "x");
     Download(code, "b", "x", {.resume = 1});
     Download(code, "c", "x");
     Download(code, "d", "x");
+    Download(code, "e", "x");
   };
-  EXPECT_THAT(Events(To(server.Port()), 4, requests), ElementsAre("61", "61", "61", "61"));
-  for (const char* name : {"a", "b", "c"})
+  EXPECT_THAT(Events(To(server.Port()), 5, requests), ElementsAre("61", "61", "61", "61", "61"));
+  for (const char* name : {"a", "b", "c", "parte"})
     EXPECT_TRUE(Read_File(installation / name) == content) << name;
   EXPECT_EQ(Read_File(installation / "d").front(), 'd')
       << "the same time and size pass for the same file";
+  EXPECT_TRUE(fs::is_symlink(installation / "e"));
   EXPECT_THAT(server.AccessLog(), HasSubstr("/mta/x/a 206 bytes=1000-"));
   EXPECT_THAT(server.AccessLog(), HasSubstr("/mta/x/b 206 bytes=2000-"));
+  EXPECT_THAT(server.AccessLog(), HasSubstr("/mta/x/e 206 bytes=3000-"));
 }
 
 TEST_F(Http, ACutDownloadIsResumedAndAServerWithoutRangesStartsItOver) {

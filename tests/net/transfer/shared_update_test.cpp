@@ -1,7 +1,11 @@
 // The main program's own updater of a user who may change the installation takes its lock for
-// writing or not at all: a lock for reading would be held beside another user's.
+// writing or not at all: a lock for reading would be held beside another user's. It writes and
+// resumes nothing through what another such user leaves in the installation's folders.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include "agent_fixture.h"
 #include "platform/file.h"
@@ -11,6 +15,13 @@ namespace kiv::builder {
 namespace {
 
 constexpr uid_t kUser = 41001;
+
+// Stopped by a signal, as the failing files' pause leaves it.
+bool Stopped(test::RunningProgram& program) {
+  siginfo_t info{};
+  return waitid(P_PID, program.Handle().Id(), &info, WSTOPPED | WEXITED | WNOWAIT) == 0 &&
+         info.si_code == CLD_STOPPED;
+}
 
 class SharedUpdate : public OneFileUpdate {};
 
@@ -65,6 +76,40 @@ TEST_F(SharedUpdate, AppendsNothingThroughALinkPutAtTheNameOfTheListOfAddedFiles
   EXPECT_EQ(Read_File(own), "lo que el usuario guarda\n");
   EXPECT_TRUE(fs::is_symlink(generation / "bsnews"));
   EXPECT_EQ(Read_File(base / "objetos/mesa/b.fed"), "nuevo");
+}
+
+// A download that stopped goes on where it stopped, in the installation's temporary folder, which
+// every user who may change the installation may write. One of them who leaves there the start of
+// the file with the server's time, and puts a link to a file of this user's in its place as the
+// update comes to go on with it, has nothing appended to that file: the download fails as one
+// whose file cannot be opened, and says why.
+TEST_F(SharedUpdate, ResumesNoDownloadThroughALinkPutInThePlaceOfWhatItFound) {
+  fs::permissions(base, fs::perms::all, fs::perm_options::add);
+  const fs::path packed = remote / "objetos/mesa/a.fed.gz";
+  const std::string bytes = Read_File(packed);
+  const fs::path local = base / "tmp/v1/mesa/objetos/mesa/a.fed.gz";
+  fs::create_directories(local.parent_path());
+  for (fs::path folder = local.parent_path(); folder != base; folder = folder.parent_path())
+    fs::permissions(folder, fs::perms::all);
+  Write_File(local, bytes.substr(0, bytes.size() / 2));
+  fs::last_write_time(local, fs::last_write_time(packed));
+  const fs::path own = base / "mio.txt";
+  Write_File(own, "lo que el usuario guarda\n");
+
+  // What another user leaves in a folder with the sticky bit stays there.
+  options.environment = test::Joined(test::Removal_Failing_Once("a.fed.gz"),
+                                     test::Stopped_At_Writing_Open("a.fed.gz"));
+  const auto check = Start(To(server.Port()), 2, [](Code& code) { Check_Directory(code, "Mesa"); });
+  ASSERT_TRUE(Stopped(*check)) << check->Log();
+  fs::remove(local);
+  fs::create_symlink(own, local);
+  kill(check->Handle().Id(), SIGCONT);
+  EXPECT_THAT(Finish(*check), ElementsAre("105", "53")) << last.log;
+
+  EXPECT_EQ(Read_File(own), "lo que el usuario guarda\n");
+  EXPECT_THAT(last.log, HasSubstr("a.fed.gz is not a file of its own: it is a link"));
+  EXPECT_TRUE(fs::is_symlink(local));
+  EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "viejo");
 }
 
 }  // namespace

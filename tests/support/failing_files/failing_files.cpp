@@ -57,7 +57,8 @@
 // A pause, as a machine may stop for a while in the middle of its work: the process stops itself
 // (SIGSTOP) right after the first sync of a file whose path holds a text, fsync or fdatasync,
 // until it is told to go on (SIGCONT); or right before its first open of a file whose path holds a
-// text, as a slow disk may hold a reader there.
+// text, as a slow disk may hold a reader there; or right before its first open for writing of
+// such a file.
 //
 // And the locks of a share that does not carry them between machines: every lock that is taken
 // or asked about goes to a stand-in file in a folder, one for each file locked, so that only the
@@ -65,6 +66,7 @@
 //
 //   STOPPED_AFTER_SYNC=text
 //   STOPPED_AT_OPEN=text
+//   STOPPED_AT_WRITING_OPEN=text
 //   PRIVATE_LOCKS=folder
 //
 // And a disk that stops keeping what is written: every sync of a file whose path holds a text
@@ -220,11 +222,18 @@ mode_t Mode_Of(int flags, va_list arguments) {
 void Note_Unsynced_Data(int descriptor, const char* path, int flags);
 void Note_Name_Of(int descriptor, const char* path);
 
-void Stop_At_Open_Of(const char* path) {
+void Stop_At_Open_Of(const char* path, int flags) {
   static bool stopped = false;
-  if (stopped || !Holds_Setting(path, "STOPPED_AT_OPEN")) return;
-  stopped = true;
-  raise(SIGSTOP);
+  static bool stoppedForWriting = false;
+  if (!stopped && Holds_Setting(path, "STOPPED_AT_OPEN")) {
+    stopped = true;
+    raise(SIGSTOP);
+  }
+  if (!stoppedForWriting && (flags & O_ACCMODE) != O_RDONLY &&
+      Holds_Setting(path, "STOPPED_AT_WRITING_OPEN")) {
+    stoppedForWriting = true;
+    raise(SIGSTOP);
+  }
 }
 
 void Link_At_Lookup_Of(const char* path) {
@@ -244,7 +253,7 @@ void Link_At_Creation_Of(const char* path, int flags) {
 }
 
 int Open_Through(Open real, const char* path, int flags, mode_t mode) {
-  Stop_At_Open_Of(path);
+  Stop_At_Open_Of(path, flags);
   Link_At_Creation_Of(path, flags);
   if (Refused(AT_FDCWD, path, flags)) return -1;
   if (real == nullptr) {
@@ -258,7 +267,7 @@ int Open_Through(Open real, const char* path, int flags, mode_t mode) {
 }
 
 int Open_At_Through(OpenAt real, int directory, const char* path, int flags, mode_t mode) {
-  Stop_At_Open_Of(path);
+  Stop_At_Open_Of(path, flags);
   if (directory == AT_FDCWD || path[0] == '/') Link_At_Creation_Of(path, flags);
   if (Refused(directory, path, flags)) return -1;
   if (real == nullptr) {
