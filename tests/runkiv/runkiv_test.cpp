@@ -236,7 +236,7 @@ TEST_F(Launcher, RollsBackAnUpdatersGenerationToTheEarlierTree) {
                        .recursive = true,
                        .saveBackstep =
                            [&](const std::string& target) {
-                             Save_Backstep_Copy(Program_Path(base), target);
+                             return Save_Backstep_Copy(Program_Path(base), target).error;
                            }}),
             0);
   Write_File(backsteps / "backstep1/bstype", "mesa\r\n");

@@ -220,7 +220,16 @@ bool UpdateCheck::MoveOrFail(const std::string& source, const std::string& folde
   TreeCopyOptions options{.mode = FileOperation::Move, .clear = true, .recursive = true};
   if (journal != nullptr) {
     options.progress = Update_Move_Callback;
-    options.saveBackstep = [this](const std::string& target) { Save_Backstep_Copy(base_, target); };
+    // A file whose backstep cannot be kept is not moved, and the step goes back whole.
+    options.saveBackstep = [this](const std::string& target) {
+      const BackstepSaving saved = Save_Backstep_Copy(base_, target);
+      if (Failed(saved.error)) {
+        Mta_Log("Error: {} al guardar el backstep de {} en {}: {}. [Error = {}]",
+                Number_Of(MtaCode::NotPlaced), target, saved.file, saved.reason,
+                Number_Of(saved.error));
+      }
+      return saved.error;
+    };
     options.beforeEach = std::bind_front(&MoveJournal::Before_Each, journal);
     options.folderMade = std::bind_front(&MoveJournal::Folder_Made, journal);
   }

@@ -46,8 +46,9 @@ struct TreeCopyOptions {
   bool recursive = false;
   // Told of every file after its operation.
   std::function<TreeProgress(const std::string& target, WinError outcome)> progress;
-  // Called before every file's operation, to keep a rollback copy of its target.
-  std::function<void(const std::string& target)> saveBackstep;
+  // Called before every file's operation, to keep a rollback copy of its target. An error leaves
+  // that file untouched and stops the copy with it.
+  std::function<WinError(const std::string& target)> saveBackstep;
   // Called with native paths before every file's operation and before every directory is made
   // (once, however often the operation is retried). An error leaves that entry untouched and stops
   // the copy with it.

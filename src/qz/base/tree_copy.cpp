@@ -98,7 +98,12 @@ class TreeCopier {
 
   void TransferFile(const fs::path& source, const fs::path& target) {
     const std::string targetName = Program_Path(target);
-    if (options_.saveBackstep) options_.saveBackstep(targetName);
+    if (const WinError unsaved =
+            options_.saveBackstep ? options_.saveBackstep(targetName) : WinError::None;
+        Failed(unsaved)) {
+      stopped_ = true;
+      return tally_.Count(unsaved);
+    }
     if (WinError refusal; Refused(source, target, refusal)) return tally_.Count(refusal);
     WinError outcome = WinError::None;
     TreeProgress answer = TreeProgress::GoOn;

@@ -55,10 +55,12 @@ TEST_F(SharedUpdate, OfAUserWhoCannotWriteTheLockFileFailsAndChangesNothing) {
 }
 
 // The newest backstep lists the files that an update adds, for a rollback to remove them, in a
-// folder that every user who may change the installation may write. One of them who puts a link
-// at the list's name as the update comes to write it has the update's user append nothing to the
-// file that it leads to: the update is installed, without that list.
-TEST_F(SharedUpdate, AppendsNothingThroughALinkPutAtTheNameOfTheListOfAddedFiles) {
+// folder that every user who may change the installation may write. Where the list cannot be
+// written, because one of them puts a link at its name as the update comes to write it or because
+// the disk is full, the step is not made: the update fails and says why, nothing is appended to
+// the file that the link leads to, and the installation is left as it was, so that no step stays
+// that a rollback could not undo.
+TEST_F(SharedUpdate, IsNotInstalledWhereTheListOfAddedFilesCannotBeWritten) {
   fs::permissions(base, fs::perms::all, fs::perm_options::add);
   Publish_Packed(remote / "objetos/mesa/b.fed", "nuevo");
   const std::string list = "$DIRECTO\r\n" + List_Entry(R"(objetos\mesa\a.fed)", "nuevo") +
@@ -67,15 +69,33 @@ TEST_F(SharedUpdate, AppendsNothingThroughALinkPutAtTheNameOfTheListOfAddedFiles
   Publish(remote / "objetos/mesa.aa", list, kPublished + 20);
   const fs::path own = base / "mio.txt";
   Write_File(own, "lo que el usuario guarda\n");
-
   const fs::path generation = base / "versions/backstep/backstep1";
-  options.environment = test::Linked_At_Creation((generation / "bsn").native(), own);
-  const auto check = Start(To(server.Port()), 3, [](Code& code) { Check_Directory(code, "Mesa"); });
-  EXPECT_THAT(Finish(*check), ElementsAre("56", "56", "51")) << last.log;
 
-  EXPECT_EQ(Read_File(own), "lo que el usuario guarda\n");
-  EXPECT_TRUE(fs::is_symlink(generation / "bsnews"));
-  EXPECT_EQ(Read_File(base / "objetos/mesa/b.fed"), "nuevo");
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;
+    const char* reason;
+  } cases[] = {
+      {"a link put at its name", test::Linked_At_Creation((generation / "bsn").native(), own),
+       "it is a link that another user of its folder may have put there"},
+      {"a full disk", test::Uncreatable_Files("bsnews"), "No space left on device"},
+  };
+  for (const auto& [name, environment, reason] : cases) {
+    SCOPED_TRACE(name);
+    options.environment = environment;
+    const auto check =
+        Start(To(server.Port()), 4, [](Code& code) { Check_Directory(code, "Mesa"); });
+    EXPECT_THAT(Finish(*check), ElementsAre("56", "56", "107", "53")) << last.log;
+
+    EXPECT_THAT(last.log, HasSubstr(std::string("bsnews: ") + reason));
+    EXPECT_EQ(Read_File(own), "lo que el usuario guarda\n");
+    EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "viejo");
+    EXPECT_FALSE(fs::exists(base / "objetos/mesa/b.fed"));
+    EXPECT_FALSE(fs::exists(generation));
+    EXPECT_EQ(Read_File(base / "versions/v1/mesa/objetos/mesa/b.fed"), "nuevo")
+        << "what came waits for the next check";
+    fs::remove_all(base / "versions/v1");
+  }
 }
 
 // A download that stopped goes on where it stopped, in the installation's temporary folder, which

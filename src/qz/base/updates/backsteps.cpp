@@ -21,10 +21,19 @@ void Renumber(std::string_view base, int from, int to) {
   File_Operation(FileOperation::Rename, Backstep_Path(base, from), Backstep_Path(base, to));
 }
 
-// Other users who may change the installation may write the generation's folder.
-void Append(const std::string& path, std::string_view text) {
-  const File file(Open_Log(Native_Path(path).c_str(), 0, 0666).descriptor);
-  if (file.IsOpen()) file.Write(text);
+BackstepSaving Not_Saved(WinError error, std::string file) {
+  return {.error = error, .file = std::move(file), .reason = Win_Error_Text(error)};
+}
+
+// Other users who may change the installation may write the generation's folder: a link or a
+// pipe that one of them may have put at the name is refused, as a log's is.
+BackstepSaving Append(const std::string& path, std::string_view text) {
+  const LogOpening opening = Open_Log(Native_Path(path).c_str(), 0, 0666);
+  if (!opening.IsOpen())
+    return {.error = Error_Of(opening), .file = path, .reason = Why_Not_Opened(opening)};
+  const File file(opening.descriptor);
+  if (const WinError error = file.Write(text); Failed(error)) return Not_Saved(error, path);
+  return {};
 }
 
 }  // namespace
@@ -73,20 +82,23 @@ WinError Rotate_Backsteps(std::string_view baseDirectory, MoveJournal& journal) 
   return journal.Make_Folder(path(1));
 }
 
-void Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target) {
+BackstepSaving Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target) {
   // Another user who may change the installation may have to put back or roll back the step that
   // this generation belongs to.
   const mode_t shared = Installation_Write_Bits(baseDirectory);
   const std::string generation = Backstep_Path(baseDirectory, 1) + '\\';
-  Create_Shared_Directory_Path(generation, shared);
-  Append(generation + "BS_ren", "");
+  if (const WinError error = Create_Shared_Directory_Path(generation, shared); Failed(error))
+    return Not_Saved(error, generation);
+  if (BackstepSaving marked = Append(generation + "BS_ren", ""); Failed(marked.error))
+    return marked;
   if (!Path_Exists(target))
     return Append(generation + std::string(kBackstepNewFiles), fmt::format("{}\n", target));
 
   const std::string copy =
       generation + Program_Path(Native_Path(target).lexically_relative(Native_Path(baseDirectory)));
-  Create_Shared_Directory_Path(Dir_Prefix(copy), shared);
-  File_Operation(FileOperation::Copy, target, copy, /*clear=*/true);
+  WinError error = Create_Shared_Directory_Path(Dir_Prefix(copy), shared);
+  if (!Failed(error)) error = File_Operation(FileOperation::Copy, target, copy, /*clear=*/true);
+  return Failed(error) ? Not_Saved(error, copy) : BackstepSaving{};
 }
 
 }  // namespace kiv

@@ -28,8 +28,16 @@ WinError Rotate_Backsteps(std::string_view baseDirectory);
 // generations take their numbers again, and the new one goes with what was kept in it.
 WinError Rotate_Backsteps(std::string_view baseDirectory, MoveJournal& journal);
 
+// What of a generation could not be written, and why.
+struct BackstepSaving {
+  WinError error = WinError::None;
+  std::string file;    // of the generation
+  std::string reason;  // in English, for the log
+};
+
 // Before an update replaces or creates the file: keeps it in generation 1, or lists it there as
-// new.
-void Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target);
+// new. Where that fails the file must not be replaced or created, or a rollback of the step would
+// leave it as the update made it.
+BackstepSaving Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target);
 
 }  // namespace kiv
