@@ -195,6 +195,30 @@ TEST_F(PublishedTable, AKeySubscriptionIsSharedAndEndsWithItsLastHolder) {
   EXPECT_THAT(Rows(atMaster), ElementsAre("bS", "cN", "dS"));
 }
 
+// A node that goes away withdraws what it subscribed, as an unsubscribe would.
+TEST_F(PublishedTable, ANodeThatGoesAwayTakesTheRecordsHeldOnlyForItWithIt) {
+  master.Open();
+  atMaster.Write({"a", "N"});
+  atMaster.Write({"b", "S"});
+  for (test::WireNode* node : {&server, &first, &second}) node->Open(true);
+  for (const test::WireNode* node : {&first, &second}) {
+    const SubscriptionRequest north{{.key = kPlaceKey, .value = "N"}, node->OwnCode()};
+    server.Table()->OnEvent({.kind = Kind::Subscribe, .data = north.Bytes()}, node->OwnCode());
+  }
+  wire.Deliver();
+  atServer.Write({"z", "W"}, kWriteLocally);
+  ASSERT_THAT(Rows(atServer), ElementsAre("aN", "zW"));
+
+  server.Table()->DropNodeSubscriptions(first.OwnCode());
+  EXPECT_EQ(wire.Deliver(), "");
+  EXPECT_THAT(Rows(atServer), ElementsAre("aN", "zW"));
+
+  server.Table()->DropNodeSubscriptions(second.OwnCode());
+  EXPECT_EQ(wire.Deliver(), "e");
+  EXPECT_THAT(Rows(atServer), ElementsAre("zW"));
+  EXPECT_THAT(Rows(atMaster), ElementsAre("aN", "bS"));
+}
+
 class PersistentTable : public PublishedTable {
  protected:
   PersistentTable() : PublishedTable(StorageDef::kPersistent) {}
