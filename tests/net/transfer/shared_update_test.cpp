@@ -57,9 +57,9 @@ TEST_F(SharedUpdate, OfAUserWhoCannotWriteTheLockFileFailsAndChangesNothing) {
 // The newest backstep lists the files that an update adds, for a rollback to remove them, in a
 // folder that every user who may change the installation may write. Where the list cannot be
 // written, because one of them puts a link at its name as the update comes to write it or because
-// the disk is full, the step is not made: the update fails and says why, nothing is appended to
-// the file that the link leads to, and the installation is left as it was, so that no step stays
-// that a rollback could not undo.
+// the disk is full, or the copy of a replaced file cannot be kept, the step is not made: the update
+// fails and says why, nothing is appended to the file that the link leads to, and the installation
+// is left as it was, so that no step stays that a rollback could not undo.
 TEST_F(SharedUpdate, IsNotInstalledWhereTheListOfAddedFilesCannotBeWritten) {
   fs::permissions(base, fs::perms::all, fs::perm_options::add);
   Publish_Packed(remote / "objetos/mesa/b.fed", "nuevo");
@@ -74,20 +74,23 @@ TEST_F(SharedUpdate, IsNotInstalledWhereTheListOfAddedFilesCannotBeWritten) {
   const struct {
     const char* name;
     std::vector<std::string> environment;
-    const char* reason;
+    const char* logged;
   } cases[] = {
       {"a link put at its name", test::Linked_At_Creation((generation / "bsn").native(), own),
-       "it is a link that another user of its folder may have put there"},
-      {"a full disk", test::Uncreatable_Files("bsnews"), "No space left on device"},
+       "bsnews: it is a link that another user of its folder may have put there"},
+      {"a full disk", test::Uncreatable_Files("bsnews"), "bsnews: No space left on device"},
+      {"a full disk for the copy of the replaced file",
+       test::Uncreatable_Files("backstep1/objetos"),
+       R"(backstep1\objetos\mesa\a.fed: No space left on device)"},
   };
-  for (const auto& [name, environment, reason] : cases) {
+  for (const auto& [name, environment, logged] : cases) {
     SCOPED_TRACE(name);
     options.environment = environment;
     const auto check =
         Start(To(server.Port()), 4, [](Code& code) { Check_Directory(code, "Mesa"); });
     EXPECT_THAT(Finish(*check), ElementsAre("56", "56", "107", "53")) << last.log;
 
-    EXPECT_THAT(last.log, HasSubstr(std::string("bsnews: ") + reason));
+    EXPECT_THAT(last.log, HasSubstr(logged));
     EXPECT_EQ(Read_File(own), "lo que el usuario guarda\n");
     EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "viejo");
     EXPECT_FALSE(fs::exists(base / "objetos/mesa/b.fed"));
