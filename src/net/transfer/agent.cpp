@@ -115,7 +115,8 @@ void MtaAgent::Queue(Worker& worker, const JobPtr& job, MtaTransfer transfer, bo
 
 void MtaAgent::ReportProgress(Job& job, const std::string& name, uint64_t step, uint64_t size) {
   const std::time_t now = std::time(nullptr);
-  if (job.start == 0) job.start = job.lastReport = now;
+  // The first bytes are told at once, and then no more often than every few seconds.
+  if (job.start == 0) job.start = now;
   job.bytesDone += step;
   if (now - job.lastReport <= kSecondsBetweenReports || job.bytesDone == 0) return;
   job.lastReport = now;
