@@ -105,6 +105,7 @@ function(kiv_loaded_program name)
 
   add_executable(${name} ${PROJECT_SOURCE_DIR}/src/platform/loader/main.cpp
                          ${PROJECT_SOURCE_DIR}/src/platform/loader/body_failure.cpp
+                         ${PROJECT_SOURCE_DIR}/src/platform/log_opening.cpp
                          ${PROJECT_SOURCE_DIR}/src/platform/end_signals.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})

@@ -172,9 +172,4 @@ const char* Why_Not_Opened(const LogOpening& opening) noexcept {
   return text != nullptr ? text : "?";
 }
 
-WinError Error_Of(const LogOpening& opening) {
-  if (opening.refusal != LogRefusal::None) return WinError::CantAccessFile;
-  return opening.IsOpen() ? WinError::None : Win_Error(opening.systemError);
-}
-
 }  // namespace kiv

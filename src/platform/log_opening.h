@@ -60,7 +60,11 @@ LogOpening Open_To_Append(const char* path, int flags, mode_t mode, AppendingRul
 // was refused.
 const char* Why_Not_Opened(const LogOpening& opening) noexcept;
 
-// CantAccessFile for what was refused, or the system's error as a number of ours.
-WinError Error_Of(const LogOpening& opening);
+// CantAccessFile for what was refused, or the system's error as a number of ours. Inline, as the
+// first stage of a loaded program opens its log with nothing but the C library.
+inline WinError Error_Of(const LogOpening& opening) {
+  if (opening.refusal != LogRefusal::None) return WinError::CantAccessFile;
+  return opening.IsOpen() ? WinError::None : Win_Error(opening.systemError);
+}
 
 }  // namespace kiv

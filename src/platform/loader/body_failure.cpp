@@ -1,6 +1,7 @@
 #include "platform/loader/body_failure.h"
 
 #include "platform/bytes.h"
+#include "platform/log_opening.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -75,11 +76,16 @@ fs::path Scheduler_Log(const fs::path& ownFolder) {
   return (Is_Directory(logFolder) ? logFolder : ownFolder) / "kivd.log";
 }
 
+// As the body appends to these logs: other users of the installation may write their folders.
 void Append(const fs::path& path, const std::string& entry) {
-  if (std::FILE* file = std::fopen(path.c_str(), "a")) {
-    std::fputs(entry.c_str(), file);
-    std::fclose(file);
+  const int file = Open_Log(path.c_str(), 0, 0666).descriptor;
+  if (file < 0) return;
+  for (size_t done = 0; done < entry.size();) {
+    const ssize_t put = TEMP_FAILURE_RETRY(write(file, entry.data() + done, entry.size() - done));
+    if (put <= 0) break;
+    done += put;
   }
+  close(file);
 }
 
 void Write_Log_Entry(int argc, char** argv, std::string_view body, std::string_view reason,

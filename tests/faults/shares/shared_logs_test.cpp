@@ -165,6 +165,63 @@ TEST_F(SharedLogs, NoProgramAppendsThroughAnotherUsersLinkOrWaitsOnAPipe) {
   }
 }
 
+// The launcher and the scheduler say in their logs that their body cannot be loaded before any of
+// their libraries is there, and by the same rule.
+TEST_F(SharedLogs, AProgramWhoseBodyIsMissingAppendsNothingThroughAnotherUsersLink) {
+  const struct {
+    const char* name;
+    fs::path folder;
+    std::string log;
+    std::vector<std::string> arguments;
+  } stages[] = {
+      {"runkiv", "maestros/hoy", "qz.log", {"Mesa", "DDIR=" + (root / "objetos").native()}},
+      {"kivd", "compartida", "kivd.log", {"T", "09:00", "mesa", "/srv/mesa", "/srv/mesa/runkiv"}},
+  };
+  for (const auto& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    const fs::path log = root / stage.folder / stage.log;
+    const auto run = [&] {
+      fs::create_directories(root / "objetos");
+      fs::create_directories(root / "compartida");
+      // The program without the body that it loads from beside itself.
+      const fs::path program = root / "compartida" / stage.name;
+      if (!fs::exists(program)) fs::copy_file(test::System_Directory() / stage.name, program);
+      return kiv::Run({.program = program, .arguments = stage.arguments, .directory = root});
+    };
+    for (const char* thing : {"link to a file of the user's", "dangling link", "named pipe"}) {
+      SCOPED_TRACE(thing);
+      fs::remove_all(root / stage.folder);
+      const std::string_view kind = thing;
+      const fs::path missing = root / "privada/nuevo.txt";
+      if (kind == "named pipe") {
+        fs::create_directories(log.parent_path());
+        ASSERT_EQ(chmod(log.parent_path().c_str(), 0777), 0);
+        ASSERT_EQ(mkfifo(log.c_str(), 0666), 0);
+        ASSERT_EQ(chown(log.c_str(), kOtherUser, kOtherUser), 0);
+      } else {
+        fs::create_directories(log.parent_path());
+        ASSERT_EQ(chmod(log.parent_path().c_str(), 0777), 0);
+        fs::create_symlink(kind == "dangling link" ? missing : own, log);
+        ASSERT_EQ(lchown(log.c_str(), kOtherUser, kOtherUser), 0);
+      }
+
+      const test::Outcome outcome = run();
+
+      EXPECT_EQ(outcome.exitCode, 127) << "it waited on the pipe";
+      EXPECT_EQ(Read_File(own), kOwnBytes);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(missing)));
+      EXPECT_EQ(fs::symlink_status(log).type(),
+                kind == "named pipe" ? fs::file_type::fifo : fs::file_type::symlink);
+    }
+
+    // Where nothing stands in the way, the log tells it.
+    fs::remove_all(root / stage.folder);
+    fs::create_directories(log.parent_path());
+    EXPECT_EQ(run().exitCode, 127);
+    EXPECT_THAT(Read_File(log), HasSubstr(fmt::format("{}.so", stage.name)));
+  }
+}
+
 // Whom a link at the log's name can have been put there by: in a folder that another user may write
 // without the sticky bit, anyone of them could put another link in its place.
 TEST_F(SharedLogs, ALinkIsFollowedOnlyWhereNobodyButItsUserOrTheFoldersOwnerCanHavePutIt) {
