@@ -144,10 +144,11 @@ void C_DATA_MEM::Delete_Recs_Subscribe(const KeyInterest& interest) {
 
 void C_DATA_MEM::DropNodeSubscriptions(TableNode node) {
   subscribers_.RemoveTableSubscriber(node);
-  // As an unsubscribe would: what was held for this node alone goes with it.
+  // As an unsubscribe would: what was held for this node alone goes with it. A server that does not
+  // publish the file holds records of its own, which stay.
   for (const KeyInterest& interest : std::set(pending_[node])) {
     Withdraw(interest, node);
-    Delete_Recs_Subscribe(interest);
+    if (!noPublish_) Delete_Recs_Subscribe(interest);
   }
   pending_.erase(node);
   while (openings_.contains(node)) ReleaseOpening(node);

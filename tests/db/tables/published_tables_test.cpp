@@ -22,7 +22,8 @@ constexpr uint16_t kPlaceKey = 2;
 
 class PublishedTable : public testing::Test {
  protected:
-  explicit PublishedTable(uint8_t attributes = 0) : attributes_(attributes) {
+  explicit PublishedTable(uint8_t attributes = 0, uint8_t serverAttributes = 0)
+      : attributes_(attributes), serverAttributes_(serverAttributes) {
     Install_Memory_Files();
     Log_Hooks().addMessageLine = [this](std::string_view text, uint16_t) {
       reports.emplace_back(text);
@@ -31,12 +32,12 @@ class PublishedTable : public testing::Test {
   ~PublishedTable() override { Log_Hooks().addMessageLine = nullptr; }
 
   // The note lies beyond what the CRC covers.
-  FileHandle Declare(std::string_view name, bool byPlace) {
+  FileHandle Declare(std::string_view name, bool byPlace, uint8_t ownAttributes = 0) {
     std::vector<KeySpec> keys = {Key("code")};
     if (byPlace) keys.push_back(Key("place").Alias());
     const FileHandle file = program.File(
         StorageKind::Memory, name, {{{Text("code", 4), Text("place", 1), Text("note", 3)}}}, keys);
-    file.Storage().attributes = StorageDef::kPublished | attributes_;
+    file.Storage().attributes = StorageDef::kPublished | attributes_ | ownAttributes;
     file.Storage().fixedLength = 5;
     return file;
   }
@@ -58,9 +59,11 @@ class PublishedTable : public testing::Test {
   }
 
   const uint8_t attributes_;
+  const uint8_t serverAttributes_;
   Texts reports;
   ProgramBuilder program;
-  const std::vector<FileHandle> files = {Declare("master", true), Declare("server", true),
+  const std::vector<FileHandle> files = {Declare("master", true),
+                                         Declare("server", true, serverAttributes_),
                                          Declare("first", false), Declare("second", false)};
   const test::DeclaredFiles declared{files};
   const Records atMaster = files[0], atServer = files[1], atFirst = files[2], atSecond = files[3];
@@ -217,6 +220,26 @@ TEST_F(PublishedTable, ANodeThatGoesAwayTakesTheRecordsHeldOnlyForItWithIt) {
   EXPECT_EQ(wire.Deliver(), "e");
   EXPECT_THAT(Rows(atServer), ElementsAre("zW"));
   EXPECT_THAT(Rows(atMaster), ElementsAre("aN", "bS"));
+}
+
+// A server that does not publish the file holds its own records, not copies of the masters'.
+class UnpublishingServer : public PublishedTable {
+ protected:
+  UnpublishingServer() : PublishedTable(0, StorageDef::kNotPublished) {}
+};
+
+TEST_F(UnpublishingServer, ANodeThatGoesAwayLeavesItsRecords) {
+  master.Open();
+  for (test::WireNode* node : {&server, &first}) node->Open(true);
+  atServer.Write({"a", "N"});
+  const SubscriptionRequest north{{.key = kPlaceKey, .value = "N"}, first.OwnCode()};
+  server.Table()->OnEvent({.kind = Kind::Subscribe, .data = north.Bytes()}, first.OwnCode());
+  wire.Deliver();
+  ASSERT_THAT(Rows(atFirst), ElementsAre("aN"));
+
+  server.Table()->DropNodeSubscriptions(first.OwnCode());
+  EXPECT_EQ(wire.Deliver(), "");
+  EXPECT_THAT(Rows(atServer), ElementsAre("aN"));
 }
 
 class PersistentTable : public PublishedTable {
