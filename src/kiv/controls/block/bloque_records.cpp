@@ -37,10 +37,11 @@ bool Asks_For_Reload(RecordChangeOp operation) {
   return operation == Emptied || operation == Reopened || operation == Accumulated;
 }
 
-void Trace_Display(std::string_view what, const CVentanaControl& block) {
+// A reload goes with the statements; the start of another program's change with the window events.
+void Trace_Display(std::string_view what, const CVentanaControl& block,
+                   LogDetailFlags letter = LogDetailFlags::Statements) {
   const std::string& name = block.GetDefinition().name;
-  Trace(LogDetailFlags::Statements, "{} {} id : {}", what, name.empty() ? "Indefinido " : name,
-        block.Id());
+  Trace(letter, "{} {} id : {}", what, name.empty() ? "Indefinido " : name, block.Id());
 }
 
 }  // namespace
@@ -85,7 +86,7 @@ void CVentanaControlBloque::OnRecordChange(const RecordChange& change) {
 void CVentanaControlBloque::OnRemoteRecordChange(const RemoteRecordChange& change) {
   for (int index = 0; index < std::ssize(segments_); ++index) {
     if (segments_[index].RegisteredFile() != change.file) continue;
-    Trace_Display("INICIO-DESPLEGAR", *this);
+    Trace_Display("INICIO-DESPLEGAR", *this, LogDetailFlags::Windows);
     Take({index, change.operation, change.record});
     Trace_Display("FIN-DESPLEGAR", *this);
   }
