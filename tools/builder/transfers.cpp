@@ -18,15 +18,17 @@ void Download(Code& code, const Expr& file, const Expr& source, const DownloadOp
                      onFailure);
 }
 
-void Upload(Code& code, const Expr& file, const UploadOptions& options) {
+void Upload(Code& code, const Expr& file, const UploadOptions& options, const Block& onFailure) {
   const Piece absent = U8(0);
-  code.EmitBranching(Opcode::Upload, {Flagged(options.node), absent, absent, Flagged(options.speed),
-                                      Flagged(options.decompress), absent, Flagged(options.name),
-                                      Flagged(options.compress), Flagged(options.target), file});
+  code.EmitBranching(
+      Opcode::Upload,
+      {Flagged(options.node), absent, absent, Flagged(options.speed), Flagged(options.decompress),
+       absent, Flagged(options.name), Flagged(options.compress), Flagged(options.target), file},
+      onFailure);
 }
 
-void Check_Directory(Code& code, const Expr& name) {
-  code.EmitBranching(Opcode::CheckDirectory, {U8(0), U8(0), name});
+void Check_Directory(Code& code, const Expr& name, const Block& onFailure) {
+  code.EmitBranching(Opcode::CheckDirectory, {U8(0), U8(0), name}, onFailure);
 }
 
 }  // namespace kiv::builder

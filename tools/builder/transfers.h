@@ -33,7 +33,8 @@ struct UploadOptions {
 
 void Download(Code& code, const Expr& file, const Expr& source, const DownloadOptions& options = {},
               const Block& onFailure = {});
-void Upload(Code& code, const Expr& file, const UploadOptions& options = {});
-void Check_Directory(Code& code, const Expr& name);
+void Upload(Code& code, const Expr& file, const UploadOptions& options = {},
+            const Block& onFailure = {});
+void Check_Directory(Code& code, const Expr& name, const Block& onFailure = {});
 
 }  // namespace kiv::builder

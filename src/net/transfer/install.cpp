@@ -35,7 +35,10 @@ void Install_File_Transfer() {
   Node_Hooks().onBytesSent = TQ_Count_Bytes;
   Node_Hooks().onLinkClosed = TQ_Link_Closed;
   Node_Hooks().stopTransferQueue = Stop_Transfers;
-  // Transfers can be started without a network too.
+  // Before the closing phases, so that a transfer that one of them asks for is refused, and the
+  // program told, rather than taken and then abandoned unheard.
+  On_Shutdown(ShutdownStep::AfterWindowsClose, [] { Mta_Stop(kEveryAgent); });
+  // Transfers can be started without a network too, and an agent by a closing phase.
   On_Shutdown(ShutdownStep::AfterClosingPhases, Stop_Transfers);
 }
 

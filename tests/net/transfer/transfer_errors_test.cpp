@@ -1,5 +1,6 @@
-// What the transfer agents have to say of a failure joins the program's error records and its
-// recent messages, unless QZ_ERROR_MUTE asks for the trace log alone.
+// What the transfer agents have to say of a failure, and of a request that no agent is there to
+// take, joins the program's error records and its recent messages, unless QZ_ERROR_MUTE asks for
+// the trace log alone.
 #include <gmock/gmock.h>
 
 #include "agent_fixture.h"
@@ -100,6 +101,38 @@ TEST_F(AgentErrors, AFailedDownloadReachesTheErrorRecordsWhileTracing) {
       AllOf(HasSubstr("MTA: Error: 112 in Download http://"), HasSubstr("/mta/x/nada"));
   EXPECT_THAT(Finish(*installation.Start(program, Options())),
               ElementsAre("registros 1", failure, failure));
+}
+
+// The agents stop before the closing phases run: what a closing phase asks of one is refused, and
+// the program hears so, where before the request was taken and then abandoned unheard.
+TEST_F(AgentErrors, ARequestOfAClosingPhaseIsRefused) {
+  const test::Nginx server;
+  Publish(server / "mta/x/f", "uno");
+  Write_File(installation / "sube.txt", "dos");
+  ProgramBuilder program;
+  program.Header().networkFlags = kDirectNode;
+  const MessageHandle notice = Net_Event_Message(program);
+  On_Arrival(program, notice, [&](Code& code) {
+    code.If(notice["evento"] == kAgentConnectedEvent, [&] {
+      code.Print("conectado");
+      code.Finish();
+    });
+  });
+  program.Start([&](Code& code) {
+    Connect(code, To(server.Port()));
+    Serve(code);
+  });
+  program.StartObject().On(Phase::CloseFiles, [&](Code& code) {
+    Download(code, "f", "x", {}, [&] { code.Print("bajar rehusado"); });
+    Upload(code, "sube.txt", {.target = "x"}, [&] { code.Print("subir rehusado"); });
+    Check_Directory(code, "mesa", [&] { code.Print("revisar rehusado"); });
+  });
+  EXPECT_THAT(Finish(*installation.Start(program, Options())),
+              ElementsAre("conectado", "bajar rehusado", "subir rehusado", "revisar rehusado"));
+  for (const char* entry : {"GetRequestFile", "PutRequestFile", "PutRequestChkDir"})
+    EXPECT_THAT(last.log, HasSubstr(fmt::format("MTA: KIV_MTA_{} fall", entry))) << entry;
+  EXPECT_FALSE(fs::exists(installation / "f"));
+  EXPECT_EQ(Read_File(installation / "sube.txt"), "dos");
 }
 
 }  // namespace
