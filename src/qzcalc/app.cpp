@@ -84,7 +84,8 @@ Status Export_Records(QueueReader& queue, WCALC& driver) {
 
 int Run_Calc_Bridge(std::string_view commandLine) {
   Log_Message(fmt::format("Starting calc cmd line: {}", commandLine));
-  xlauto::Read_Bridge_Language();
+  // Also the system's texts, such as the one for an error that it has none for.
+  xlauto::Read_Bridge_Language(xlauto::ThirdLanguage::English);
   const std::optional<std::string> blockName = Get_Env(kXlBlockVariable);
   if (!blockName) {
     Show_Bridge_Error(Localized(kNoBlockName));

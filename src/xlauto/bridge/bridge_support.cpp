@@ -19,10 +19,11 @@ constexpr std::chrono::minutes kBoxLifetime{5};
 
 }  // namespace
 
-void Read_Bridge_Language() {
+void Read_Bridge_Language(ThirdLanguage third) {
   const int number = std::atoi(Get_Env(kXlLanguageVariable).value_or("0").c_str());
   if (number == 0) return Set_Language(Language::Spanish);
-  Set_Language(number == 1 ? Language::English : Language::Portuguese);
+  const bool portuguese = number != 1 && third == ThirdLanguage::Portuguese;
+  Set_Language(portuguese ? Language::Portuguese : Language::English);
 }
 
 std::string System_Error_Text(WinError error) {

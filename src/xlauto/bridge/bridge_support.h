@@ -14,8 +14,11 @@ namespace kiv::xlauto {
 inline constexpr std::string_view kTraceVariable = "QZ_LOG_EXCEL";
 inline constexpr std::string_view kDefaultLogName = "qzexcel.log";
 
-// Sets the language from QZ_LANGUAGE: 0 Spanish, 1 English, any other the third.
-void Read_Bridge_Language();
+enum class ThirdLanguage { Portuguese, English };
+
+// Sets the language from QZ_LANGUAGE: 0 Spanish, 1 English, any other the third, which is English
+// for a bridge that has no Portuguese texts.
+void Read_Bridge_Language(ThirdLanguage third = ThirdLanguage::Portuguese);
 
 // The description of a system error, for the end of a message.
 std::string System_Error_Text(WinError error);
