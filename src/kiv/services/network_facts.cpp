@@ -34,7 +34,11 @@ std::string List_Certificates(const ResultColumns& columns) {
 StatementResult Builtin_SISTEMA_LISTA_CERTIFICADOS(Statement& call) {
   ResultColumns columns;
   while (columns.Count() < ResultColumns::kMaxColumns) columns.Read(call);
-  return call.ReturnText(List_Certificates(columns));
+  const std::string failure = List_Certificates(columns);
+  Trace_Details({LogItem::Bracketed(" = "), LogItem::Bracketed("Resultado="),
+                 LogItem::Raw(failure.empty() ? "ok" : failure)});
+  call.Skip(sizeof kEndOfOperands);
+  return call.StoreText(failure);
 }
 
 }  // namespace

@@ -60,7 +60,10 @@ StatementResult Builtin_PEDIR_INFORMACION(Statement& call) {
   fields.kind = call.Place().Storage();
   if (call.HasOperand()) fields.description = call.Place().Storage();
   Trace_Details({LogItem::Bracketed("COMANDO= "), LogItem::Bracketed(request)});
-  return call.ReturnUnsigned(Request_System_Information(descriptionFile, request, fields));
+  const int written = Request_System_Information(descriptionFile, request, fields);
+  Trace_Details({LogItem::Bracketed("RESULTADO = "), LogItem::Integer(written)});
+  call.Skip(sizeof kEndOfOperands);
+  return call.StoreUnsigned(static_cast<uint32_t>(written));
 }
 
 StatementResult Builtin_UNIDADES_LOCALES(Statement& call) {
