@@ -84,12 +84,12 @@ Body Toggle_Market(const Desk& desk) {
 void Add_Tool_Bar(const Desk& desk, const FormHandle& window, const Body& newTrade,
                   const Body& quit) {
   MenuHandle buttons = ToolBarMenu(desk.program, "herramientas");
-  buttons.Item("Operar", newTrade).tip = "Registra una compra o una venta (F2)";
+  buttons.Tip(buttons.Item("Operar", newTrade), "Registra una compra o una venta (F2)");
   MenuEntry& market = buttons.Item("Mercado", Toggle_Market(desk));
-  market.tip = "Detiene o reanuda los precios (F5)";
+  buttons.Tip(market, "Detiene o reanuda los precios (F5)");
   market.checkCondition = desk.program.Expression(desk.marketIsOpen);
   buttons.Separator();
-  buttons.Item("Terminar", quit).tip = "Cierra la mesa";
+  buttons.Tip(buttons.Item("Terminar", quit), "Cierra la mesa");
   DockedToolBar(window, buttons);
 }
 

@@ -30,6 +30,10 @@ MenuEntry& MenuHandle::Item(std::string_view caption, const Body& chosen) {
   return entries.back();
 }
 
+void MenuHandle::Tip(MenuEntry& entry, const Expr& text) const {
+  entry.tip = Program().Expression(text);
+}
+
 MenuEntry& MenuHandle::SubMenu(std::string_view caption, const Block& items) {
   const size_t header = Menu().entries.size();
   Item(caption).level = 1;

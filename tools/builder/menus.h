@@ -24,6 +24,8 @@ class MenuHandle : public ObjectHandle {
   MenuEntry& SubMenu(std::string_view caption, const Block& items);
   // Before the next item.
   void Separator() { separates_ = true; }
+  // What a tool bar's button shows when the pointer rests on it, worked out as the bar is made.
+  void Tip(MenuEntry& entry, const Expr& text) const;
 
  private:
   bool separates_ = false;

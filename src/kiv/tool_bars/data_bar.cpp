@@ -56,7 +56,7 @@ void CDataBar::AddButton(const MenuEntry& entry) {
   button->setFocusPolicy(Qt::NoFocus);
   button->setCheckable(static_cast<bool>(entry.checkCondition));
   button->setDown(entry.pressed);
-  button->setToolTip(Literal_Tip(entry.tip.empty() ? text : entry.tip));
+  button->setToolTip(Literal_Tip(entry.tip ? Eval_Expr_Text(entry.tip).value : text));
   connect(button, &QToolButton::clicked, [this, &entry] { clicked_(entry.command); });
 
   const QImage bitmap = Has_User_Library() ? Load_User_Image(text, ImageType::Bitmap) : QImage();

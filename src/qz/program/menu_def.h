@@ -23,7 +23,7 @@ struct MenuEntry {
   uint16_t command = 0;
   bool pressed = false;  // tool bars
   uint8_t flattenFlags = 0;
-  std::string tip;
+  CodeRef tip;  // a text program, for a tool bar's button; none: its caption is its tip
 };
 
 struct MenuDef {

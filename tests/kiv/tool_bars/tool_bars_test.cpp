@@ -39,7 +39,7 @@ TEST_F(ToolBars, ButtonsShowABitmapOrTheirCaptionAndRunTheirItem) {
   QImage bitmap(16, 16, QImage::Format_RGB32);
   bitmap.fill(Qt::darkGreen);
   bitmap.save((installation / "libreria" / "nuevo.bmp").c_str());
-  Item("nuevo").tip = "Nueva <orden>";
+  menu.Tip(Item("nuevo"), "Nueva <orden>");
   menu.Separator();
   Item("Ver");
   Item("Imprimir");

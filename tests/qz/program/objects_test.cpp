@@ -47,7 +47,7 @@ TEST_F(Objects, LoadsMenusAndCharts) {
   auto menu = program.Object("menu", ObjectClass::Menu);
   menu.Menu().entries.resize(2);
   menu.Menu().entries[1].caption = "Salir";
-  menu.Menu().entries[1].tip = "Termina";
+  menu.Menu().entries[1].tip = Marker("Termina");
   auto chart = program.Object("curva", ObjectClass::Container, ObjectKind::Chart);
   chart.Chart().panes[1].emplace().axes[2].emplace().lines.resize(3);
   chart.Chart().series.resize(2);
@@ -58,7 +58,7 @@ TEST_F(Objects, LoadsMenusAndCharts) {
 
   const MenuEntry& entry = Get_Object_Def(menu.Id())->menu->entries.at(1);
   EXPECT_EQ(entry.caption, "Salir");
-  EXPECT_EQ(entry.tip, "Termina");
+  EXPECT_EQ(entry.tip.Text(), "Termina");
   const ChartDef& loaded = *Get_Object_Def(chart.Id())->chart;
   EXPECT_EQ(loaded.panes[1].value().axes[2].value().lines.size(), 3);
   EXPECT_THAT(loaded.series.at(0).lines, IsEmpty());

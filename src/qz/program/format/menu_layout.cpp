@@ -5,10 +5,10 @@ namespace kiv {
 namespace {
 
 struct Tip {
-  std::string text;
+  CodeRef text;
 };
 
-void Describe(Layout& at, Tip& tip) { at.Text(0, tip.text); }
+void Describe(Layout& at, Tip& tip) { at.Code(0, tip.text); }
 
 // An entry's 60 bytes have no room for its tip, so the tips are an array of their own.
 void Describe_Tips(Layout& at, size_t countOffset, size_t offset, std::vector<MenuEntry>& entries) {
