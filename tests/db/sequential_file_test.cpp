@@ -61,8 +61,8 @@ TEST_F(SequentialFile, ReadsByModeAndNeverMakesANumberBelowOneCurrent) {
   } steps[] = {
       {ReadMode::Previous, 0, EndOfFile, 1}, {ReadMode::Last, 0, None, 7},
       {ReadMode::Next, 0, EndOfFile, 7},     {ReadMode::Backward, 4, None, 3},
-      {ReadMode::Backward, 3, EndOfFile, 3}, {ReadMode::Backward, 9, EndOfFile, 3},
-      {ReadMode::Forward, 5, EndOfFile, 3},  {ReadMode::Numbered, 0, EndOfFile, 3},
+      {ReadMode::Backward, 3, EndOfFile, 3}, {ReadMode::Backward, 9, DuplicateKeyOrBadPosition, 3},
+      {ReadMode::Forward, 5, EndOfFile, 3},  {ReadMode::Numbered, 0, DuplicateKeyOrBadPosition, 3},
       {ReadMode::Numbered, 5, None, 5},      {ReadMode::Numbered, 8, ReadWriteFailed, 8},
   };
   for (const auto& step : steps) {

@@ -412,8 +412,12 @@ class SequentialStorage final : public Storage {
     return WhileUnchanged(
         view, isNew ? Taking::New : Taking::Kept, Counting::Now, [&]() -> RuntimeError {
           std::optional<int64_t> number = ChooseRecord(view, mode, count);
-          if (!number || *number < 1 || *number >= std::numeric_limits<uint32_t>::max())
+          if (!number || *number >= std::numeric_limits<uint32_t>::max()) return EndOfFile;
+          // Record 0, a step back from the first, is no record in that direction; a number
+          // below it lies before the file's start, where no seek goes.
+          if (*number == 0 && (mode == ReadMode::Previous || mode == ReadMode::Backward))
             return EndOfFile;
+          if (*number < 1) return DuplicateKeyOrBadPosition;
           if (const RuntimeError error = File().CheckAccess(lock); Failed(error)) return error;
           if (lock == LockMode::ForWriteAfter) ++*number;
           // The current record again, as a rewrite or a delete looks it up first.
