@@ -48,5 +48,25 @@ TEST(SequentialReads, ANumberBeforeTheFirstRecordIsABadPositionUnlessItIsRecordZ
   EXPECT_EQ(list.Position().number, 1U);
 }
 
+// Not a failed read: a walk over an empty file, or back to a place whose records another program
+// has deleted, ends where it would have found them.
+TEST(SequentialReads, FindingNoRecordWhereItLooksIsNoFailedRead) {
+  ProgramBuilder program;
+  const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 2)});
+  const test::DeclaredFiles declared{{handle}};
+  const test::Records list{handle};
+  test::Write_File("lista", "");
+  ASSERT_EQ(list.Open(), None);
+  EXPECT_EQ(list.Read(ReadMode::First), EndOfFile);
+  EXPECT_EQ(list.Read(ReadMode::Last), EndOfFile);
+  EXPECT_EQ(Position_At_Percent(list.file, 1, 50), RecordNotFound);
+
+  list.Fill({"AA", "BB", "CC"});
+  ASSERT_EQ(list.Read(ReadMode::Last), None);
+  const RecordPosition third = list.Position();
+  ASSERT_EQ(list.Delete(), None);
+  EXPECT_EQ(Read_At_Position(list.file, 1, third), RecordNotFound);
+}
+
 }  // namespace
 }  // namespace kiv::builder
