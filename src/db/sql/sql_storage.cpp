@@ -243,11 +243,11 @@ RuntimeError SqlStorage::Reread(RecordView& view) {
 
 RuntimeError SqlStorage::Read(RecordView& view, ReadMode mode, int32_t, LockMode lock) {
   if (const RuntimeError error = File().CheckAccess(lock); Failed(error)) return error;
+  const FailureWatch watch;
   if (Stays(mode))
-    return lock != LockMode::Read || CurrentUniqueNumber(view) != 0 ? None : EndOfFile;
+    return lock != LockMode::Read || CurrentUniqueNumber(view) != 0 ? None : watch.Or(EndOfFile);
   if (!Is_Step(mode)) return None;
   const SqlKey key(File().Def(), KeyOrDefault(view));
-  const FailureWatch watch;
   return Deliver(view, Step(view, key, mode, {}), lock) ? None : watch.Or(EndOfFile);
 }
 
