@@ -43,6 +43,8 @@ TEST(DateBuiltins, CountMonthsDaysAndElapsedTime) {
       {elapsed("20240101", "120000", "20240101", "133000", 3), "-1:30"},
       {elapsed("20240101", "120000", "20240103", "120000", 1), "-2 0:00:00"},
       {elapsed("20240101", "120000", "20240103", "120000", 9), "20240101"},
+      {elapsed("20240103", "000000", "20240101", "300000", 1), "18:00:00"},
+      {elapsed("20240101", "250000", "20240101", "000000", 1), "1 1:00:00"},
   });
 }
 
@@ -158,6 +160,7 @@ TEST(ClockBuiltins, FormatDatesFreely) {
           {formatted("%#x"), "Tuesday, March 05, 2024"},
           {Builtin(Fn::FormatearFecha, {"%d %H", "DU", "20240305", "220000"}), "06 03"},
           {Builtin(Fn::FormatearFecha, {"%d", "", "20240230"}), ""},
+          {Builtin(Fn::FormatearFecha, {"%d %H", "", "20240305", "006100"}), ""},
       },
       kInLima);
 }
