@@ -117,10 +117,11 @@ bool C_DATA_MEM::Withdraw(const KeyInterest& interest, TableNode node) {
   return true;
 }
 
-// Drops the records that were held only for this interest.
+// Drops the records that were held only for this interest. Without a master they are the table's
+// own, which nobody could send again.
 void C_DATA_MEM::Delete_Recs_Subscribe(const KeyInterest& interest) {
   const MemIndex* index = records_->FindSubscriptionIndex(interest.key);
-  if (index == nullptr || subscribedAll_ ||
+  if (index == nullptr || subscribedAll_ || !network_.HasMaster() ||
       subscribers_.HasKeySubscriber(interest.key, interest.value)) {
     return;
   }

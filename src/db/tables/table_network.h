@@ -30,6 +30,8 @@ class TableNetwork {
   virtual bool IsServer() const = 0;
   virtual bool IsMaster(TableNode node) const = 0;
   virtual bool HasLocalNodes() const = 0;
+  // A master is linked, which could send again the records that are held for subscriptions.
+  virtual bool HasMaster() const = 0;
   virtual TableNode OwnCode() const = 0;
 
   // --- Sending. What cannot be queued is lost without a word.

@@ -34,6 +34,7 @@ class TableReplicator final : public TableNetwork {
   bool IsServer() const override;
   bool IsMaster(TableNode node) const override;
   bool HasLocalNodes() const override;
+  bool HasMaster() const override { return mode_ != Mode::NoMaster; }
   TableNode OwnCode() const override;
 
   void SendUp(const TableEvent& event, uint16_t priority) override;

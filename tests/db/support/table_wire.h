@@ -66,6 +66,7 @@ class WireNode final : public TableNetwork {
   bool IsServer() const override { return static_cast<char>(code_) > '9'; }
   bool IsMaster(TableNode node) const override { return master_ && node == master_->code_; }
   bool HasLocalNodes() const override { return !locals_.empty(); }
+  bool HasMaster() const override { return master_ != nullptr; }
   TableNode OwnCode() const override { return code_; }
 
   void SendUp(const TableEvent& event, uint16_t) override {

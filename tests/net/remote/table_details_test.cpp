@@ -1,0 +1,70 @@
+// Published tables between running programs: what each node holds once another leaves or goes away.
+#include <gmock/gmock.h>
+
+#include "builder/file_statements.h"
+#include "builder/remote.h"
+#include "support/cluster/cluster.h"
+
+namespace kiv::builder {
+namespace {
+
+using test::ClusterNode;
+using test::Step;
+
+constexpr uint16_t kTableCode = 7;
+
+// Prices with an alias key on their market.
+FileHandle Declare_Prices(ClusterNode& node) {
+  const FileHandle file = node.program.MemoryFile("precios", {Text("id", 1), Text("plaza", 2)},
+                                                  Key("id"), Key("plaza").Duplicates().Alias());
+  file.Storage().attributes = StorageDef::kPublished;
+  file.Storage().fileCode = kTableCode;
+  return file;
+}
+
+// Its answer lists the ids.
+Step Lister(ClusterNode& node, const FileHandle& file) {
+  return node.Asking([&node, file](Code& code) {
+    code.ForEachRecord(file, [&] { node.Note(code, {file["id"]}); });
+    node.AnswerNotes(code);
+  });
+}
+
+bool Saw_A_Node_Leave(ClusterNode& node) {
+  return test::Wait_Until(
+      [&] { return node.Running().Log().find("Retira nodo de QUEUE") != std::string::npos; });
+}
+
+// The top has no master to get its records from again: they are its own, whoever subscribed to
+// them.
+TEST(TableDetails, TheTopKeepsItsRecordsWhenABranchSubscribedByKeyLeavesOrGoesAway) {
+  ClusterNode top, branch(top, "0100", kServerNode);
+  const FileHandle all = Declare_Prices(top), some = Declare_Prices(branch);
+  const Step fill = top.Doing([&](Code& code) {
+    code.Open(all);
+    for (const char* id : {"a", "b", "c"}) code.Write(all, {id, id[0] == 'b' ? "AR" : "CL"});
+  });
+  const Step subscribe = branch.Doing([&](Code& code) {
+    code.Open(some);
+    Subscribe(code, some.Key(2), {"CL"});
+  });
+  const Step withdraw = branch.Doing([&](Code& code) { Unsubscribe(code, some.Key(2), {"CL"}); });
+  const Step listTop = Lister(top, all), listBranch = Lister(branch, some);
+  top.Start({.trace = "M"});
+  branch.Start();
+  fill();
+  subscribe();
+  EXPECT_EQ(listBranch(), "ac");
+  withdraw();
+  EXPECT_EQ(listBranch(), "");
+  EXPECT_EQ(listTop(), "abc");
+
+  subscribe();
+  EXPECT_EQ(listBranch(), "ac");
+  branch.Kill();
+  ASSERT_TRUE(Saw_A_Node_Leave(top));
+  EXPECT_EQ(listTop(), "abc");
+}
+
+}  // namespace
+}  // namespace kiv::builder
