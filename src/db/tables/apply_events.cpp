@@ -114,8 +114,7 @@ RuntimeError C_DATA_MEM::Dispatch(const TableEvent& event, TableNode sender) {
 }
 
 bool C_DATA_MEM::IsNotOfInterest(std::string_view record) const {
-  return !subscribedAll_ && !Def().aliasKeys.empty() &&
-         subscribers_.CollectRecordSubscribers(record).empty();
+  return KeepsOnlyWhatIsOfInterest() && subscribers_.CollectRecordSubscribers(record).empty();
 }
 
 void C_DATA_MEM::ApplyControl(const TableEvent& event) {
@@ -186,6 +185,14 @@ RuntimeError C_DATA_MEM::ApplyInsert(const TableEvent& event, TableNode sender) 
 RuntimeError C_DATA_MEM::ApplyUpdate(const TableEvent& event, TableNode sender) {
   constexpr auto kOperation = TriggerOperation::Rewrite;
   const MemRecord* record = records_->RecordByNumber(event.number);
+  if (record == nullptr && KeepsOnlyWhatIsOfInterest()) {
+    // One that was of no interest, or that now is: from a master it arrives as a new record.
+    if (!network_.IsMaster(sender) || !Carries_Whole_Record(event) || IsNotOfInterest(event.data))
+      return None;
+    TableEvent insert = event;
+    insert.kind = TableEventKind::Insert;
+    return ApplyInsert(insert, sender);
+  }
   if (record == nullptr) {
     if (ToleratesMissingRecords()) return None;
     Report(event, "(update) idx not found");
@@ -237,7 +244,7 @@ RuntimeError C_DATA_MEM::ApplyDelete(const TableEvent& event, TableNode sender) 
   const MemRecord* record = records_->RecordByNumber(event.number);
   if (record == nullptr) {
     const bool optional = (event.flags & TableEvent::kMarkMask) == TableEvent::kOptionalMark;
-    if (optional || ToleratesMissingRecords()) return None;
+    if (optional || ToleratesMissingRecords() || KeepsOnlyWhatIsOfInterest()) return None;
     Report(event, "(delete) idx not found");
     return DeleteRecordFailed;
   }

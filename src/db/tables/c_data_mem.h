@@ -61,6 +61,8 @@ class C_DATA_MEM final : public C_DATA {
   bool IsWellFormed(const TableEvent& event) const;
   void TraceEvent(const TableEvent& event) const;
   RuntimeError Dispatch(const TableEvent& event, TableNode sender);
+  // It holds only the records that its subscriptions by key want.
+  bool KeepsOnlyWhatIsOfInterest() const { return !subscribedAll_ && !Def().aliasKeys.empty(); }
   bool IsNotOfInterest(std::string_view record) const;
   bool ToleratesMissingRecords() const { return acceptsKnownKeys_ || synchronising_; }
   RuntimeError ApplyInsert(const TableEvent& event, TableNode sender);

@@ -96,7 +96,7 @@ bool C_DATA_MEM::Subscribe(KeyInterest interest, TableNode node, uint16_t publis
 
 void C_DATA_MEM::UnSubscribe(KeyInterest interest, TableNode node) {
   Trace(LogDetailFlags::Tables, "UnSubscribe {}", Number());
-  noPublish_ = FileForbidsPublishing();
+  noPublish_ = network_.IsServer() && FileForbidsPublishing();
   if (!noPublish_ && Normalise(interest) && Withdraw(interest, node))
     Delete_Recs_Subscribe(interest);
 }
