@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <fmt/format.h>
 
 #include "platform/file.h"
@@ -178,6 +180,50 @@ TEST_F(SharedInstallation, AUserWhoMayChangeTheInstallationButNotWriteItsLockIsT
     EXPECT_EQ(Mode_Of(lock) & (S_IWGRP | S_IWOTH), S_IWGRP | S_IWOTH) << std::oct << Mode_Of(lock);
     test::Child again = Start(kUser);
     EXPECT_EQ(Started(again, kUser), "v1 mesa\n");
+    fs::remove_all(base / "versions");
+  }
+}
+
+// Another user who may change the installation left a named pipe at versions/lock. A start of a
+// user who may only read the installation, and so opens the lock for reading, would wait on it
+// for ever; it takes no lock there, says so, and starts the application. One who may change the
+// installation holds no pipe for its lock: it is told, and starts nothing.
+TEST_F(SharedInstallation, APipeAtTheLockFileStopsNoStart) {
+  for (const bool mayChange : {false, true}) {
+    SCOPED_TRACE(mayChange ? "may change the installation" : "may only read it");
+    fs::permissions(base, mayChange ? fs::perms::all
+                                    : fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+    fs::create_directories(base / "versions");
+    fs::permissions(base / "versions", fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+    ASSERT_EQ(mkfifo(lock.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(lock.c_str(), mayChange ? 0666 : 0644), 0);
+    // The log is no part of the trial.
+    fs::create_directories(base / "maestros/hoy");
+    for (const char* folder : {"maestros", "maestros/hoy"})
+      fs::permissions(base / folder, fs::perms::all, fs::perm_options::add);
+    fs::remove_all(base / fmt::format("in-{}", kUser));
+    fs::remove(base / "maestros/hoy/qz.log");
+
+    test::Child start = Start(kUser);
+    const test::Outcome ended = start.Finish();
+    ASSERT_NE(ended.exitCode, SIGKILL + 128) << "the start waited on the pipe";
+    if (mayChange) {
+      EXPECT_EQ(ended.exitCode, 1) << ended.errors;
+      EXPECT_FALSE(fs::exists(base / fmt::format("in-{}/runs", kUser))) << "started";
+      EXPECT_THAT(Log(), HasSubstr(kTold));
+    } else {
+      const fs::path runs = base / fmt::format("in-{}/runs", kUser);
+      // The launcher does not wait for what it starts.
+      EXPECT_TRUE(test::Wait_Until([&] { return Read_File(runs).ends_with('\n'); }));
+      EXPECT_EQ(Read_File(runs), "v1 mesa\n");
+      EXPECT_THAT(Log(), HasSubstr("No se puede bloquear la instalacion")) << Log();
+    }
+    struct stat status {};
+    EXPECT_TRUE(lstat(lock.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) << "removed";
     fs::remove_all(base / "versions");
   }
 }

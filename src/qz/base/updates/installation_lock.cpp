@@ -52,6 +52,21 @@ void Share_As_The_Installation(const File& file, const fs::path& base, const fs:
   if (wanted != (own.st_mode & ALLPERMS)) fchmod(file.Get(), wanted);
 }
 
+// Opens the lock file where it stands, and without waiting: a named pipe that another user of the
+// installation left at its name would keep a start that opens it for reading waiting for ever.
+// What is not a regular file there is no lock file, and fails with EINVAL. A second name of
+// another file is opened all the same: its lock excludes as well, and it keeps its modes.
+bool Open_Lock_File(File& file, const fs::path& path, int flags) {
+  if (Failed(file.Open(path, flags | O_NOFOLLOW | O_NONBLOCK))) return false;
+  struct stat status {};
+  if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    file.Close();
+    errno = EINVAL;
+    return false;
+  }
+  return true;
+}
+
 // A user who may write the installation's folder, or its versions folder, may change the
 // installation: such a one must hold its lock for writing, or not at all.
 bool May_Change(const fs::path& base, const fs::path& versions) {
@@ -137,17 +152,18 @@ InstallationLock::Outcome InstallationLock::Acquire(std::string_view base, const
   Share_With_Installation(versions, bits);
   const bool isPassed = Take_Passed(native);
   if (!isPassed) {
-    if (!Failed(file_.Open(native, O_RDWR | O_CREAT | O_NOFOLLOW))) {
+    if (Open_Lock_File(file_, native, O_RDWR | O_CREAT)) {
       Share_As_The_Installation(file_, Native_Path(base), versions);
     } else {
       error_ = errno;
       // A lock for reading would be shared with any other such user: both would change the
-      // installation at once.
-      if ((error_ == EACCES || error_ == EPERM) && May_Change(Native_Path(base), versions)) {
+      // installation at once. Nor is a pipe a lock that keeps anybody out.
+      if ((error_ == EACCES || error_ == EPERM || error_ == EINVAL) &&
+          May_Change(Native_Path(base), versions)) {
         Release();
         return Outcome::Refused;
       }
-      if (Failed(file_.Open(native, O_RDONLY | O_NOFOLLOW))) {
+      if (!Open_Lock_File(file_, native, O_RDONLY)) {
         error_ = errno;
         Release();
         return Outcome::Unguarded;
