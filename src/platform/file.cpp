@@ -208,11 +208,16 @@ std::optional<std::string> Read_Whole_File(const fs::path& path) {
   return bytes;
 }
 
-FileReplacement::FileReplacement(const fs::path& target, Holding holding)
+FileReplacement::FileReplacement(const fs::path& target, Holding holding, Drafting drafting)
     : target_(Behind_Links(target)) {
   static std::atomic<unsigned> serial;
+  if (drafting == Drafting::InOwnFolder) {
+    drafts_.emplace(target_);
+    if (error_ = drafts_->Error(); Failed(error_)) return;
+  }
   do {
-    temporary_ = target_.parent_path() / fmt::format(".kiv-{}-{}.tmp", getpid(), ++serial);
+    const std::string name = fmt::format(".kiv-{}-{}.tmp", getpid(), ++serial);
+    temporary_ = drafts_ ? drafts_->Draft(name) : target_.parent_path() / name;
     error_ = Open_Side_File(file_, temporary_, O_WRONLY | O_CREAT | O_EXCL);
   } while (error_ == WinError::AlreadyExists);
   if (file_.IsOpen() && holding == Holding::Locked) file_.LockExclusive();

@@ -73,51 +73,6 @@ WinError Sync_Folder_Of(const fs::path& path);
 WinError Read_Whole_File(const fs::path& path, std::string& bytes);
 std::optional<std::string> Read_Whole_File(const fs::path& path);
 
-// Writes a new version of a file beside it. Commit() puts it in the file's place, with the file's
-// permissions, and syncs the folder; without a successful Commit() the file stays as it was, or,
-// where only the sync of the folder failed, holds the new version that a power cut may take back.
-class FileReplacement {
- public:
-  // A locked new version is known to have a live writer even where the number in its name means
-  // nothing, as in a folder that other machines share (Sweep_Abandoned_Replacements). It is not the
-  // default: a library that writes the file itself may want to lock it.
-  enum class Holding { Unlocked, Locked };
-
-  explicit FileReplacement(const fs::path& target, Holding holding = Holding::Unlocked);
-  FileReplacement(const FileReplacement&) = delete;
-  FileReplacement& operator=(const FileReplacement&) = delete;
-  ~FileReplacement();
-
-  // The first failure is remembered, and Commit() answers it too.
-  WinError Write(std::string_view bytes);
-  WinError Commit();
-  // The new version has taken the file's place, whatever Commit() answered.
-  bool InPlace() const { return inPlace_; }
-
-  // For libraries that want to write the new version themselves.
-  const fs::path& TemporaryPath() const { return temporary_; }
-
- private:
-  fs::path target_;
-  fs::path temporary_;
-  File file_;
-  WinError error_ = WinError::None;
-  bool inPlace_ = false;
-};
-
-WinError Replace_File(const fs::path& path, std::string_view bytes);
-
-// For what a process leaves under a name that carries its number: that process has ended, and the
-// entry, of this type (S_IFREG, S_IFDIR), is this user's own. A number that has been given to
-// another process since only puts off a sweep.
-bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type);
-
-// Removes from the folder the new versions, and the drafts of copies kept aside, that were never
-// put in place because their process ended first, whichever user's they were, and this user's
-// draft folders that their process left, with what they hold. Those of a process that is alive,
-// that anyone holds locked, or that this user cannot open to tell, stay.
-void Sweep_Abandoned_Replacements(const fs::path& folder);
-
 // A folder of this user's alone, made new beside a file, in which a library that makes a file by
 // its name, and follows a link that stands there, can write a draft of it that no other user can
 // reach; a rename then puts the draft in place, on the same file system. The folder is locked while
@@ -143,5 +98,57 @@ class DraftFolder {
   WinError error_ = WinError::None;
   int systemError_ = 0;
 };
+
+// Writes a new version of a file beside it. Commit() puts it in the file's place, with the file's
+// permissions, and syncs the folder; without a successful Commit() the file stays as it was, or,
+// where only the sync of the folder failed, holds the new version that a power cut may take back.
+class FileReplacement {
+ public:
+  // A locked new version is known to have a live writer even where the number in its name means
+  // nothing, as in a folder that other machines share (Sweep_Abandoned_Replacements). It is not the
+  // default: a library that writes the file itself may want to lock it.
+  enum class Holding { Unlocked, Locked };
+  // A library that writes the new version itself makes it again by its name, and follows a link
+  // that another user of the folder may have put there meanwhile: for such a one the new version
+  // is made in a DraftFolder beside the file, and renamed from there.
+  enum class Drafting { Beside, InOwnFolder };
+
+  explicit FileReplacement(const fs::path& target, Holding holding = Holding::Unlocked,
+                           Drafting drafting = Drafting::Beside);
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  // The first failure is remembered, and Commit() answers it too.
+  WinError Write(std::string_view bytes);
+  WinError Commit();
+  // The new version has taken the file's place, whatever Commit() answered.
+  bool InPlace() const { return inPlace_; }
+
+  // For libraries that want to write the new version themselves (see Drafting).
+  const fs::path& TemporaryPath() const { return temporary_; }
+
+ private:
+  fs::path target_;
+  // Goes after the new version that it holds.
+  std::optional<DraftFolder> drafts_;
+  fs::path temporary_;
+  File file_;
+  WinError error_ = WinError::None;
+  bool inPlace_ = false;
+};
+
+WinError Replace_File(const fs::path& path, std::string_view bytes);
+
+// For what a process leaves under a name that carries its number: that process has ended, and the
+// entry, of this type (S_IFREG, S_IFDIR), is this user's own. A number that has been given to
+// another process since only puts off a sweep.
+bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type);
+
+// Removes from the folder the new versions, and the drafts of copies kept aside, that were never
+// put in place because their process ended first, whichever user's they were, and this user's
+// draft folders that their process left, with what they hold. Those of a process that is alive,
+// that anyone holds locked, or that this user cannot open to tell, stay.
+void Sweep_Abandoned_Replacements(const fs::path& folder);
 
 }  // namespace kiv

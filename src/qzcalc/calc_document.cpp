@@ -143,7 +143,9 @@ void WOOCALC::SaveAs(std::string_view programPath) {
   try {
     const auto storable = As<css::frame::XStorable>(document_);
     const Arguments ownFormat = One_Argument("FilterName", Any(rtl::OUString("calc8")));
-    FileReplacement replacement(path);
+    // The suite writes the file by its name, as another process.
+    FileReplacement replacement(path, FileReplacement::Holding::Unlocked,
+                                FileReplacement::Drafting::InOwnFolder);
     WinError error = replacement.Write({});
     if (!Failed(error)) storable->storeToURL(File_Url(replacement.TemporaryPath()), ownFormat);
     if (error = replacement.Commit(); Failed(error)) {

@@ -436,7 +436,10 @@ bool Pack_Cabinet(std::string_view cabinet, std::span<const SourceFile> files,
                                              : SetLinks{static_cast<uint16_t>(number - 1),
                                                         nameOf(number - 1), nameOf(number + 1)};
     failed = folder + partName;
-    written.push_back(std::make_unique<FileReplacement>(context.Resolve(failed)));
+    // The library, and the links of the set, open the new part again by its name.
+    written.push_back(std::make_unique<FileReplacement>(context.Resolve(failed),
+                                                        FileReplacement::Holding::Unlocked,
+                                                        FileReplacement::Drafting::InOwnFolder));
     error = Write_Cabinet(parts[number - 1], links, *written.back(), context, failed);
   }
   // A part whose folder alone could not be synced is in place: so must the others be, for the set

@@ -187,7 +187,9 @@ class SheetWriter {
 }  // namespace
 
 void Write_Xlsx_File(const std::deque<Worksheet>& sheets, const fs::path& path) {
-  FileReplacement replacement(path);
+  // The library makes the file again by its name when the book is closed.
+  FileReplacement replacement(path, FileReplacement::Holding::Unlocked,
+                              FileReplacement::Drafting::InOwnFolder);
   if (Failed(replacement.Write({}))) throw AutomationError{"The file cannot be created"};
   Book book = New_Book(replacement.TemporaryPath());
   for (const Worksheet& sheet : sheets) SheetWriter(book.get(), sheet).Write();

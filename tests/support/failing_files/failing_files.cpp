@@ -92,7 +92,8 @@
 // And another user of a shared folder who is quick: a link to a path is put at the name of a file
 // whose path begins with a text and goes no deeper in folders, once, just before the program first
 // looks the name up (lstat, as SQLite does when it resolves a name) or opens it in a way that may
-// create it and would follow a link at its name (O_CREAT without O_EXCL or O_NOFOLLOW).
+// create it and would follow a link at its name (O_CREAT without O_EXCL or O_NOFOLLOW, or fopen
+// for writing or appending, as libraries that make a file by its name do).
 //
 //   LINKED_AT_CREATION=text, LINKED_TO=path
 #include <dirent.h>
@@ -112,6 +113,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// The stand-ins for fopen below lack the C library's note that fclose frees what they answer, so
+// that GCC takes every fclose of this file for the wrong one.
+#pragma GCC diagnostic ignored "-Wmismatched-dealloc"
 
 namespace {
 
@@ -715,6 +720,20 @@ ssize_t Write_Through(WriteAt real, int descriptor, const void* bytes, size_t co
   return written;
 }
 
+using OpenStream = FILE* (*)(const char*, const char*);
+
+// A library that makes a file by its name, such as a zip writer, opens it so; the C library opens
+// it without passing through open().
+FILE* Open_Stream_Through(OpenStream real, const char* path, const char* mode) {
+  if (mode != nullptr && (mode[0] == 'w' || mode[0] == 'a') && std::strchr(mode, 'x') == nullptr)
+    Link_At_Lookup_Of(path);
+  if (real == nullptr) {
+    errno = ENOSYS;
+    return nullptr;
+  }
+  return real(path, mode);
+}
+
 }  // namespace
 
 extern "C" {
@@ -873,6 +892,16 @@ int openat64(int directory, const char* path, int flags, ...) {
   const mode_t mode = Mode_Of(flags, arguments);
   va_end(arguments);
   return Open_At_Through(realWideOpenAt, directory, path, flags, mode);
+}
+
+FILE* fopen(const char* path, const char* mode) {
+  static const auto real = reinterpret_cast<OpenStream>(dlsym(RTLD_NEXT, "fopen"));
+  return Open_Stream_Through(real, path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+  static const auto real = reinterpret_cast<OpenStream>(dlsym(RTLD_NEXT, "fopen64"));
+  return Open_Stream_Through(real, path, mode);
 }
 
 int lstat(const char* path, struct stat* status) {
