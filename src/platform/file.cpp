@@ -236,6 +236,14 @@ WinError FileReplacement::Write(std::string_view bytes) {
   return error_;
 }
 
+WinError FileReplacement::SetMode(mode_t mode) const {
+  return Outcome_Of(fchmod(file_.Get(), mode));
+}
+
+WinError FileReplacement::SetTimes(const struct timespec (&times)[2]) const {
+  return Outcome_Of(futimens(file_.Get(), times));
+}
+
 WinError FileReplacement::Commit() {
   if (!Failed(error_)) error_ = file_.Sync();
   if (!Failed(error_)) error_ = Outcome_Of(rename(temporary_.c_str(), target_.c_str()));

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +122,10 @@ class FileReplacement {
 
   // The first failure is remembered, and Commit() answers it too.
   WinError Write(std::string_view bytes);
+  // Through the new version itself, never by its name, at which another user of the folder may
+  // have put a link meanwhile. Times go last, as a write changes them.
+  WinError SetMode(mode_t mode) const;
+  WinError SetTimes(const struct timespec (&times)[2]) const;
   WinError Commit();
   // The new version has taken the file's place, whatever Commit() answered.
   bool InPlace() const { return inPlace_; }

@@ -61,19 +61,22 @@ WinError Copy_Link(const fs::path& source, const fs::path& target) {
   return error ? Win_Error(error.value(), target) : WinError::None;
 }
 
-// The target changes only when the whole copy is on the disk.
-WinError Copy_Contents(const fs::path& source, const fs::path& target, mode_t mode) {
+// The target changes only when the whole copy is on the disk, with the source's times.
+WinError Copy_Contents(const fs::path& source, const struct stat& status, const fs::path& target,
+                       mode_t mode) {
   File input;
   if (const WinError error = input.Open(source, O_RDONLY); Failed(error)) return error;
   if (input.LockShared() == WinError::SharingViolation) return WinError::SharingViolation;
 
   FileReplacement output(target);
-  chmod(output.TemporaryPath().c_str(), mode);  // a private file stays so while it is copied
+  output.SetMode(mode);  // a private file stays so while it is copied
   std::string bytes;
   do {
     if (const WinError error = input.Read(kCopyBufferSize, bytes); Failed(error)) return error;
     if (const WinError error = output.Write(bytes); Failed(error)) return error;
   } while (bytes.size() == kCopyBufferSize);
+  const struct timespec times[] = {status.st_atim, status.st_mtim};
+  output.SetTimes(times);
   return output.Commit();
 }
 
@@ -83,11 +86,7 @@ WinError Copy_Regular_File(const fs::path& source, const struct stat& status,
   const std::optional<struct stat> replaced = Status_Of(target);
   const mode_t mode =
       (status.st_mode & kPermissionBits) | (replaced ? replaced->st_mode & kExecuteBits : 0);
-  if (const WinError error = Copy_Contents(source, target, mode); Failed(error)) return error;
-  const timespec times[] = {status.st_atim, status.st_mtim};
-  chmod(target.c_str(), mode);
-  utimensat(AT_FDCWD, target.c_str(), times, 0);
-  return WinError::None;
+  return Copy_Contents(source, status, target, mode);
 }
 
 WinError Copy_Whole(const fs::path& source, const fs::path& target) {

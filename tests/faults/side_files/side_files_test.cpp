@@ -1,6 +1,7 @@
 // Another user who may write the data folder leaves something at the name of a file that kiv keeps
 // beside a data file: a link to a file of this user's, or a named pipe. kiv writes through neither,
 // waits on neither, and says why it refuses.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
@@ -93,6 +94,36 @@ TEST_F(SideFiles, ALinkAtTheNameOfASideFileIsNeitherWrittenThroughNorRemoved) {
     fs::remove(side);
     fs::remove("sigue");
   }
+}
+
+// A copy is written to a new version beside its target, which takes the source's modes and times.
+// Another user of the folder who puts a link to a file of this user's at that name as soon as it
+// is made changes neither that file's modes nor its times: the copy takes them.
+TEST_F(SideFiles, ACopysNewVersionTakesItsModesThroughNoLinkAtItsName) {
+  test::Write_File("fuente.txt", "lo copiado");
+  ASSERT_EQ(chmod("fuente.txt", 0666), 0);
+  const struct timespec old[] = {{.tv_sec = 86400}, {.tv_sec = 86400}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "fuente.txt", old, 0), 0);
+  const fs::path own = fs::absolute("mio.txt");
+  test::Write_File(own, kOwnBytes);
+  ASSERT_EQ(chmod(own.c_str(), 0600), 0);
+  ProgramBuilder program;
+  program.Start([&](Code& code) {
+    code.Print(Builtin(Fn::SistemaCopiar, {"fuente.txt", "copia.txt"}));
+  });
+  const test::RunResult result =
+      installation.Run(program, {.environment = test::Linked_At_Creation(".kiv-", own)});
+  EXPECT_THAT(result.printed, Contains("0")) << result.log;
+
+  struct stat status {};
+  ASSERT_EQ(stat(own.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & ALLPERMS, 0600u) << std::oct << status.st_mode;
+  EXPECT_NE(status.st_mtim.tv_sec, 86400) << "the user's file took the source's times";
+  EXPECT_EQ(test::Read_File(own), kOwnBytes);
+  EXPECT_EQ(test::Read_File("copia.txt"), "lo copiado");
+  ASSERT_EQ(stat("copia.txt", &status), 0);
+  EXPECT_EQ(status.st_mode & ALLPERMS, 0666u) << std::oct << status.st_mode;
+  EXPECT_EQ(status.st_mtim.tv_sec, 86400);
 }
 
 // Each would have stopped the program for good, under the file's change lock, and with it every

@@ -93,7 +93,8 @@
 // whose path begins with a text and goes no deeper in folders, once, just before the program first
 // looks the name up (lstat, as SQLite does when it resolves a name) or opens it in a way that may
 // create it and would follow a link at its name (O_CREAT without O_EXCL or O_NOFOLLOW, or fopen
-// for writing or appending, as libraries that make a file by its name do).
+// for writing or appending, as libraries that make a file by its name do), or changes its modes by
+// the name (chmod).
 //
 //   LINKED_AT_CREATION=text, LINKED_TO=path
 #include <dirent.h>
@@ -902,6 +903,14 @@ FILE* fopen(const char* path, const char* mode) {
 FILE* fopen64(const char* path, const char* mode) {
   static const auto real = reinterpret_cast<OpenStream>(dlsym(RTLD_NEXT, "fopen64"));
   return Open_Stream_Through(real, path, mode);
+}
+
+int chmod(const char* path, mode_t mode) {
+  static const auto real =
+      reinterpret_cast<int (*)(const char*, mode_t)>(dlsym(RTLD_NEXT, "chmod"));
+  Link_At_Lookup_Of(path);
+  if (real == nullptr) return static_cast<int>(syscall(SYS_fchmodat, AT_FDCWD, path, mode));
+  return real(path, mode);
 }
 
 int lstat(const char* path, struct stat* status) {

@@ -61,7 +61,7 @@ std::vector<std::string> Stopped_At_Writing_Open(std::string_view text);
 // Another user of the folder puts a link to `target`, once, at the name of a file whose path begins
 // with `start` and goes no deeper in folders, just before the program first looks that name up, as
 // SQLite does before it opens a file, or opens it in a way that may create it and would follow a
-// link there, as a library that makes a file with fopen does.
+// link there, as a library that makes a file with fopen does, or changes its modes by that name.
 std::vector<std::string> Linked_At_Creation(std::string_view start, const fs::path& target);
 
 // Every sync of a file whose path holds the text fails with an I/O error.
