@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "platform/log_opening.h"
 #include "qz/base/env.h"
+#include "qz/base/log_file.h"
 #include "qz/base/text.h"
 #include "xlauto/bridge/bridge_support.h"
 
@@ -14,7 +15,6 @@ namespace kiv::xlauto {
 namespace {
 
 constexpr uint64_t kRollOverSize = 0x77000000;
-constexpr int kMostOldLogs = 99;
 constexpr size_t kLongestText = 3004;
 
 struct TraceLog {
@@ -31,14 +31,10 @@ bool Log_Open() {
   return trace.file.IsOpen();
 }
 
+// Set aside under a name that is free, never over what another program put there meanwhile.
 void Roll_Over() {
   Log_Close();
-  const std::string base(Copy_Until_Char(trace.path.filename().native(), '.'));
-  for (int number = 1; number <= kMostOldLogs; ++number) {
-    const fs::path old = trace.path.parent_path() / fmt::format("{}{}.log", base, number);
-    std::error_code ignored;
-    if (!fs::exists(old, ignored) && std::rename(trace.path.c_str(), old.c_str()) == 0) break;
-  }
+  Rotate_Log_File(trace.path);
   Log_Open();
 }
 
