@@ -199,6 +199,7 @@ RuntimeError C_DATA_MEM::ApplyUpdate(const TableEvent& event, TableNode sender) 
     return DeleteRecordFailed;
   }
 
+  const std::string before(record->Bytes());
   // What follows the covered part is a server's own, and no master overwrites it.
   const bool fromMaster = network_.IsMaster(sender);
   const size_t stated =
@@ -208,7 +209,7 @@ RuntimeError C_DATA_MEM::ApplyUpdate(const TableEvent& event, TableNode sender) 
   if (!fromMaster) {
     if (!Carries_Whole_Record(event) && !noPublish_) SendUp(event.CutTo(records_->CrcLength()));
     applied.data = std::string(received).append(record->Bytes().substr(received.size()));
-    ForwardToSubscribers(applied, applied.data, sender);
+    ForwardToSubscribers(applied, applied.data, sender, before);
   }
 
   const std::optional<SavedCurrent> saved = records_->CopyCurrent();
@@ -230,10 +231,12 @@ RuntimeError C_DATA_MEM::ApplyUpdate(const TableEvent& event, TableNode sender) 
   records_->SetNextId(0);
 
   applied.data = records_->BufferBytes();
-  if (fromMaster) ForwardToSubscribers(applied, applied.data, sender);
+  if (fromMaster) ForwardToSubscribers(applied, applied.data, sender, before);
   LogReceived(applied);
   records_->Notify(RecordChangeOp::Rewritten);
   RunTrigger(TriggerTime::After, kOperation);
+  // A record that has left the values subscribed to is no longer kept up to date here.
+  if (fromMaster && IsNotOfInterest(applied.data)) DropCopy(event.number);
   if (saved) records_->RestoreCurrent(saved, event.number);
   RunTrigger(TriggerTime::AtEnd, kOperation);
   return None;

@@ -125,11 +125,23 @@ void C_DATA_MEM::SendTo(TableNode node, const TableEvent& event) const {
   network_.SendToLocals({&node, 1}, event, Def().priority);
 }
 
-// A terminal also hears of what the program does in answer to its event, subscribed or not.
-void C_DATA_MEM::SendToSubscribers(const TableEvent& event, std::string_view record) const {
-  if (!network_.HasLocalNodes()) return;
+TableNodes C_DATA_MEM::Interested(std::string_view record, std::string_view before) const {
   TableNodes nodes = subscribers_.CollectRecordSubscribers(record);
+  if (!before.empty()) {
+    for (const TableNode node : subscribers_.CollectRecordSubscribers(before)) {
+      if (std::ranges::find(nodes, node) == nodes.end()) nodes.push_back(node);
+    }
+    nodes.resize(std::min(nodes.size(), Subscribers::kMostCollected));
+  }
   std::erase(nodes, kOwnSubscriber);
+  return nodes;
+}
+
+// A terminal also hears of what the program does in answer to its event, subscribed or not.
+void C_DATA_MEM::SendToSubscribers(const TableEvent& event, std::string_view record,
+                                   std::string_view before) const {
+  if (!network_.HasLocalNodes()) return;
+  TableNodes nodes = Interested(record, before);
   if (Is_Terminal_Code(sender_) && !network_.IsMaster(sender_) &&
       std::ranges::find(nodes, sender_) == nodes.end()) {
     nodes.push_back(sender_);
@@ -138,9 +150,8 @@ void C_DATA_MEM::SendToSubscribers(const TableEvent& event, std::string_view rec
 }
 
 void C_DATA_MEM::ForwardToSubscribers(const TableEvent& event, std::string_view record,
-                                      TableNode sender) const {
-  TableNodes nodes = subscribers_.CollectRecordSubscribers(record);
-  std::erase(nodes, kOwnSubscriber);
+                                      TableNode sender, std::string_view before) const {
+  TableNodes nodes = Interested(record, before);
   std::erase(nodes, sender);
   if (!nodes.empty()) network_.SendToLocals(nodes, event, Def().priority);
 }
@@ -185,6 +196,8 @@ RuntimeError C_DATA_MEM::RewritePublish(WriteFlags flags, StoredChange* stored) 
 
   RunTrigger(TriggerTime::AtStart, kOperation);
   RunTrigger(TriggerTime::Before, kOperation);
+  // Those who held it for its former values hear that it has left them.
+  const std::string before(records_->CurrentRecord() ? records_->CurrentRecord()->Bytes() : "");
   if (Failed(records_->RewriteCurrent(stored))) return WriteRecordFailed;
   const TableEvent event = RecordEvent(TableEventKind::Update, *records_->CurrentRecord(),
                                        Mark_Of(flags) | TableEvent::kWholeRecord);
@@ -193,7 +206,7 @@ RuntimeError C_DATA_MEM::RewritePublish(WriteFlags flags, StoredChange* stored) 
   } else if (!network_.IsServer()) {
     SendUp(event);
   }
-  SendToSubscribers(event, event.data);
+  SendToSubscribers(event, event.data, before);
   records_->Notify(RecordChangeOp::Rewritten);
   RunTrigger(TriggerTime::After, kOperation);
   RunTrigger(TriggerTime::AtEnd, kOperation);

@@ -53,9 +53,12 @@ class C_DATA_MEM final : public C_DATA {
   void SendUp(const TableEvent& event) const;
   void SendUpAndLog(const TableEvent& event) const;
   void SendTo(TableNode node, const TableEvent& event) const;
-  void SendToSubscribers(const TableEvent& event, std::string_view record) const;
-  void ForwardToSubscribers(const TableEvent& event, std::string_view record,
-                            TableNode sender) const;
+  // Those who want the record as it is, or wanted it as it was `before` a change.
+  TableNodes Interested(std::string_view record, std::string_view before) const;
+  void SendToSubscribers(const TableEvent& event, std::string_view record,
+                         std::string_view before = {}) const;
+  void ForwardToSubscribers(const TableEvent& event, std::string_view record, TableNode sender,
+                            std::string_view before = {}) const;
 
   // --- Received changes (apply_events.cpp)
   bool IsWellFormed(const TableEvent& event) const;
@@ -89,6 +92,8 @@ class C_DATA_MEM final : public C_DATA {
   bool Normalise(KeyInterest& interest) const;
   bool Withdraw(const KeyInterest& interest, TableNode node);
   void Delete_Recs_Subscribe(const KeyInterest& interest);
+  // Deletes a copy that nobody here wants, without publishing it.
+  void DropCopy(uint32_t number);
   void TakeOpening(TableNode node);
   void ReleaseOpening(TableNode node);
 

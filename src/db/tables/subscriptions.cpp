@@ -132,15 +132,17 @@ void C_DATA_MEM::Delete_Recs_Subscribe(const KeyInterest& interest) {
   }
 
   const std::optional<SavedCurrent> saved = records_->CopyCurrent();
-  for (const uint32_t number : unwanted) {
-    if (!records_->SeekRecordNumber(number)) continue;
-    records_->LoadCurrent();
-    Trace(LogDetailFlags::Tables, "Delete_Recs_Subscribe {}",
-          Copy_Printable(records_->BufferBytes()));
-    records_->Notify(RecordChangeOp::Deleting);
-    if (records_->SeekRecordNumber(number)) records_->DeleteCurrent();
-  }
+  for (const uint32_t number : unwanted) DropCopy(number);
   records_->RestoreCurrent(saved);
+}
+
+void C_DATA_MEM::DropCopy(uint32_t number) {
+  if (!network_.HasMaster() || !records_->SeekRecordNumber(number)) return;
+  records_->LoadCurrent();
+  Trace(LogDetailFlags::Tables, "Delete_Recs_Subscribe {}",
+        Copy_Printable(records_->BufferBytes()));
+  records_->Notify(RecordChangeOp::Deleting);
+  if (records_->SeekRecordNumber(number)) records_->DeleteCurrent();
 }
 
 void C_DATA_MEM::DropNodeSubscriptions(TableNode node) {

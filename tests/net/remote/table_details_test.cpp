@@ -66,5 +66,48 @@ TEST(TableDetails, TheTopKeepsItsRecordsWhenABranchSubscribedByKeyLeavesOrGoesAw
   EXPECT_EQ(listTop(), "abc");
 }
 
+// Branches hold the records of their value and no other, also when a record takes or leaves it: the
+// lower one subscribes, and the middle one for it.
+TEST(TableDetails, BranchesSubscribedByKeyFollowTheRecordsThatTakeOrLeaveTheirValue) {
+  ClusterNode top, branch(top, "0100", kServerNode), lower(branch, "0110", kServerNode);
+  const FileHandle all = Declare_Prices(top), some = Declare_Prices(branch),
+                   fewer = Declare_Prices(lower);
+  const Step fill = top.Doing([&](Code& code) {
+    code.Open(all);
+    for (const char* id : {"a", "b", "c"}) code.Write(all, {id, id[0] == 'a' ? "CL" : "AR"});
+  });
+  const auto moving = [&](const char* id, const char* market) {
+    return top.Doing([=, &all](Code& code) {
+      code.Read(all, all.Key().Equal({id}));
+      code.Set(all["plaza"], market);
+      code.Rewrite(all);
+    });
+  };
+  const Step open = branch.Doing([&](Code& code) { code.Open(some); });
+  const Step subscribe = lower.Doing([&](Code& code) {
+    code.Open(fewer);
+    Subscribe(code, fewer.Key(2), {"CL"});
+  });
+  const auto listing = [](ClusterNode& node, const FileHandle& file) {
+    return node.Asking([&node, file](Code& code) {
+      code.ForEachRecord(file, [&] { node.Note(code, {file["id"], file["plaza"]}); });
+      node.AnswerNotes(code);
+    });
+  };
+  const Step listBranch = listing(branch, some), listLower = listing(lower, fewer),
+             leave = moving("a", "AR"), take = moving("b", "CL");
+  top.Start();
+  branch.Start();
+  lower.Start();
+  fill();
+  open();
+  subscribe();
+  EXPECT_EQ(listLower(), "aCL");
+  leave();
+  take();
+  EXPECT_EQ(listBranch(), "bCL");
+  EXPECT_EQ(listLower(), "bCL");
+}
+
 }  // namespace
 }  // namespace kiv::builder
