@@ -236,7 +236,8 @@ RuntimeError C_DATA_MEM::ApplyUpdate(const TableEvent& event, TableNode sender) 
   records_->Notify(RecordChangeOp::Rewritten);
   RunTrigger(TriggerTime::After, kOperation);
   // A record that has left the values subscribed to is no longer kept up to date here.
-  if (fromMaster && IsNotOfInterest(applied.data)) DropCopy(event.number);
+  if (fromMaster && !IsNotOfInterest(before) && IsNotOfInterest(applied.data))
+    DropCopy(event.number);
   if (saved) records_->RestoreCurrent(saved, event.number);
   RunTrigger(TriggerTime::AtEnd, kOperation);
   return None;
