@@ -30,9 +30,17 @@ Step Lister(ClusterNode& node, const FileHandle& file) {
   });
 }
 
-bool Saw_A_Node_Leave(ClusterNode& node) {
-  return test::Wait_Until(
-      [&] { return node.Running().Log().find("Retira nodo de QUEUE") != std::string::npos; });
+// Waits until its log shows that many links gone.
+bool Saw_Nodes_Leave(ClusterNode& node, int count = 1) {
+  return test::Wait_Until([&] {
+    const std::string log = node.Running().Log();
+    int seen = 0;
+    for (size_t at = log.find("Retira nodo de QUEUE"); at != std::string::npos;
+         at = log.find("Retira nodo de QUEUE", at + 1)) {
+      ++seen;
+    }
+    return seen >= count;
+  });
 }
 
 // The top has no master to get its records from again: they are its own, whoever subscribed to
@@ -62,7 +70,13 @@ TEST(TableDetails, TheTopKeepsItsRecordsWhenABranchSubscribedByKeyLeavesOrGoesAw
   subscribe();
   EXPECT_EQ(listBranch(), "ac");
   branch.Kill();
-  ASSERT_TRUE(Saw_A_Node_Leave(top));
+  ASSERT_TRUE(Saw_Nodes_Leave(top));
+  EXPECT_EQ(listTop(), "abc");
+
+  // It comes back, and is served as the first time.
+  branch.Start();
+  subscribe();
+  EXPECT_EQ(listBranch(), "ac");
   EXPECT_EQ(listTop(), "abc");
 }
 
@@ -107,6 +121,40 @@ TEST(TableDetails, BranchesSubscribedByKeyFollowTheRecordsThatTakeOrLeaveTheirVa
   take();
   EXPECT_EQ(listBranch(), "bCL");
   EXPECT_EQ(listLower(), "bCL");
+}
+
+// What the middle branch held for a lower one goes with it, and comes again with it; the top keeps
+// it.
+TEST(TableDetails, AMiddleBranchHoldsForALowerOneOnlyWhileItIsThere) {
+  ClusterNode top, branch(top, "0100", kServerNode), lower(branch, "0110", kServerNode);
+  const FileHandle all = Declare_Prices(top), some = Declare_Prices(branch),
+                   fewer = Declare_Prices(lower);
+  const Step fill = top.Doing([&](Code& code) {
+    code.Open(all);
+    for (const char* id : {"a", "b", "c"}) code.Write(all, {id, id[0] == 'b' ? "AR" : "CL"});
+  });
+  const Step open = branch.Doing([&](Code& code) { code.Open(some); });
+  const Step subscribe = lower.Doing([&](Code& code) {
+    code.Open(fewer);
+    Subscribe(code, fewer.Key(2), {"CL"});
+  });
+  const Step listTop = Lister(top, all), listBranch = Lister(branch, some),
+             listLower = Lister(lower, fewer);
+  top.Start();
+  branch.Start({.trace = "M"});
+  lower.Start();
+  fill();
+  open();
+  for (int time = 0; time < 2; ++time) {
+    subscribe();
+    EXPECT_EQ(listLower(), "ac");
+    EXPECT_EQ(listBranch(), "ac");
+    lower.Kill();
+    ASSERT_TRUE(Saw_Nodes_Leave(branch, time + 1));
+    EXPECT_EQ(listBranch(), "");
+    EXPECT_EQ(listTop(), "abc");
+    lower.Start();
+  }
 }
 
 }  // namespace
