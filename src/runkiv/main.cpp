@@ -175,15 +175,19 @@ int Run(std::string commandLine) {
   Updater updater(run, installation);
   if (!updater.Apply_Pending_Updates()) return kExitRan;
   const bool nextVersion = run.Marker_Exists(kNextVersionMarker);
-  const Updater::Outcome outcome =
-      nextVersion ? updater.Apply_Next_Version() : Updater::Outcome::KeptEarlier;
+  // A launcher that ended after a new version's first run, on a signal or killed, left the rest
+  // of that work, and the command that the run may have left in the application's place.
+  const Updater::Outcome outcome = nextVersion         ? updater.Apply_Next_Version()
+                                   : run.UpdateBegun() ? updater.Finish_Next_Version()
+                                                       : Updater::Outcome::KeptEarlier;
   if (outcome == Updater::Outcome::Stop) return kExitRan;
   // The new version's first run holds the installation with this launcher and may move an update
   // into it; killed in the middle, it leaves its notes to this holder, before anything is started.
   if (outcome == Updater::Outcome::Installed && !Put_Back_Interrupted_Update(run, installation))
     return kExitRan;
-  if (!run.Marker_Exists(kNextVersionMarker)) run.EndUpdate();
+  // Until the command has been looked for, the next start finishes the new version's work.
   if (Ends_By_Signal(run)) return kExitRan;
+  if (!run.Marker_Exists(kNextVersionMarker)) run.EndUpdate();
   if (outcome == Updater::Outcome::Installed && run.Marker_Exists(kAbortMarker)) {
     installation.Release();
     lock.Release();

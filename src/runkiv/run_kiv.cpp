@@ -125,6 +125,8 @@ bool CRunKiv::BeginUpdate() const {
 
 void CRunKiv::EndUpdate() const { Remove_Path(UnderBase(kVersionBeingUpdated)); }
 
+bool CRunKiv::UpdateBegun() const { return Marker_Exists(kVersionBeingUpdated); }
+
 bool CRunKiv::Launch(Process& process, int installation) const {
   Launcher_Log(
       "Ejecutando aplicacion.\n[Nombre_app = {}]\n[Dir_trabajo = {}]\n [Linea_comandos = {}].",

@@ -53,6 +53,9 @@ class CRunKiv {
   // that a launcher that was killed finds the rest of its work at the next start.
   bool BeginUpdate() const;
   void EndUpdate() const;
+  // The old name is still kept aside: a new version stays, and its launcher ended before its
+  // first run was over and the steps after it were taken.
+  bool UpdateBegun() const;
   // Again, after an interrupted update was put back.
   void Find_Update_Directory();
 

@@ -245,6 +245,8 @@ Updater::Outcome Updater::Apply_Next_Version() {
     return Outcome::Stop;
   }
   if (const Move kept = Keep_Update(); kept != Move::Done) {
+    // It did not stay: a later start is not to take it for one whose first run is over.
+    run_.EndUpdate();
     run_.Launcher_Log("Error al mover archivos de la siguiente version.");
     Tell_Not_Installed(folder, failedFile_, kept);
     return kept == Move::Failed ? Outcome::KeptEarlier : Outcome::Stop;
@@ -258,12 +260,24 @@ Updater::Outcome Updater::Apply_Next_Version() {
     return Outcome::Stop;
   }
   run_.Remove_Marker_File(R"(objetos\update.ver)");
+  Mark_First_Run_Over();
+  return Outcome::Installed;
+}
+
+Updater::Outcome Updater::Finish_Next_Version() {
+  run_.Launcher_Log(
+      "Proceso de siguiente version interrumpido despues de su primera ejecucion. Se concluye.");
+  Mark_First_Run_Over();
+  return Outcome::Installed;
+}
+
+// The version's first run is over once update.ver is gone; what follows may be taken again.
+void Updater::Mark_First_Run_Over() const {
   run_.Remove_Marker_File("end.ver");
   const std::string updated = run_.UnderBase(R"(objetos\updated.ver)");
   if (!Failed(Write_Line_To_File(updated, "", 0))) {
     run_.Launcher_Log("Archivo de marca fue creado. [Archivo = {}].", updated);
   }
-  return Outcome::Installed;
 }
 
 // The application named "nuevo" converts whatever the new version needs, and may update the

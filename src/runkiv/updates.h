@@ -27,6 +27,10 @@ class Updater {
   // The installation's lock that the launcher holds is passed to the new version's first run, so
   // that it may update the installation.
   Outcome Apply_Next_Version();
+  // For a next version whose first run is over, but whose launcher ended before it had taken the
+  // steps after that run: takes them, and the version is Installed, so that the command that the
+  // run left is run in the application's place.
+  Outcome Finish_Next_Version();
   // False when the launcher is to end. Files that differ are the user's to judge, and while the
   // question waits for an answer the installation is let go, as nobody is to wait for a user; a
   // start that the user allows takes it again, and puts back a move that another start left cut
@@ -44,6 +48,7 @@ class Updater {
   void Tell_Not_Installed(std::string_view update, std::string_view file, Move move) const;
   std::string NextVersionFolder() const;
   bool Run_Kiv_New(int installation) const;
+  void Mark_First_Run_Over() const;
   bool UserAccepts(const std::vector<std::string>& differentFiles) const;
 
   const CRunKiv& run_;

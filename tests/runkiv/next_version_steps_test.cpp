@@ -1,0 +1,106 @@
+// The steps that follow a next version's first run, when the launcher that ran it ends before they
+// are all taken: the next start takes what is left, and does not start the application in the
+// place of the command that the first run left.
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "qz/base/updates/file_list.h"
+#include "support/children.h"
+#include "support/failing_files/failing_files.h"
+#include "support/locations.h"
+
+namespace kiv::runkiv {
+namespace {
+
+using test::Read_File;
+using test::Wait_Until;
+using test::Write_File;
+
+void Write_Program(const fs::path& path, std::string_view text) {
+  Write_File(path, text);
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+bool Stopped(test::Child& child) {
+  siginfo_t info{};
+  return Wait_Until([&] {
+    return waitid(P_PID, child.Handle().Id(), &info, WSTOPPED | WEXITED | WNOWAIT) == 0 &&
+           info.si_code == CLD_STOPPED;
+  });
+}
+
+enum class End { Signal, KilledBeforeUpdatedVer };
+
+struct Case {
+  const char* name;
+  End end;
+  bool leavesCommand;
+  const char* runs;  // what the stand-in programs note, over both starts
+};
+
+class NextVersionSteps : public testing::TestWithParam<Case> {
+ protected:
+  NextVersionSteps() {
+    Write_Program(base / "objetos/kiv", "#!/bin/sh\necho v1 \"$1\" >> runs\n");
+    Write_File(base / "objetos/cur.ver", "one\r\n");
+    Write_File(base / "objetos/update.ver", "");
+    Write_File(base / "end.ver", "PENDIENTE\r\n");
+    Write_Program("instead", "#!/bin/sh\necho instead >> runs\n");
+    // The first run may leave a command, and may be where the launcher is told to end.
+    std::string first = "if [ \"$1\" = nuevo ]; then\n";
+    if (GetParam().leavesCommand) first += "  echo '\"instead\"' > \"My App/objetos/abort.ver\"\n";
+    if (GetParam().end == End::Signal) first += "  kill -TERM $PPID\n";
+    first += "fi\n";
+    Write_File(next / "objetos/kiv", "#!/bin/sh\necho v2 \"$1\" >> runs\n" + first);
+    Write_File(next / "objetos/cur.ver", "two\r\n");
+    FileList list;
+    list.Merge({.flag = kCheckedAtStart,
+                .name = "objetos\\kiv.exe",
+                .crc = File_Crc32(Program_Path(next / "objetos/kiv"))});
+    Write_File_List(Program_Path(next / "objetos/next version.aa"), list);
+  }
+
+  Command Launcher(std::vector<std::string> environment = {}) const {
+    return {.program = test::System_Directory() / "runkiv",
+            .arguments = {"mesa", "ddir=" + (base / "objetos").native()},
+            .environment = std::move(environment)};
+  }
+
+  const fs::path base = fs::current_path() / "My App";
+  const fs::path next = base / "versions/one/next version";
+};
+
+TEST_P(NextVersionSteps, AreTakenByTheNextStartWhenTheLauncherEndsAfterTheFirstRun) {
+  if (GetParam().end == End::Signal) {
+    EXPECT_EQ(test::Run_Command(Launcher()).exitCode, 128 + SIGTERM);
+  } else {
+    test::Child launcher(Launcher(test::Stopped_At_Writing_Open("updated.ver")));
+    ASSERT_TRUE(Stopped(launcher)) << launcher.Errors();
+    kill(launcher.Handle().Id(), SIGKILL);
+    launcher.Finish();
+  }
+  EXPECT_FALSE(fs::exists(base / "objetos/update.ver"));
+
+  EXPECT_EQ(test::Run_Command(Launcher()).exitCode, 1);
+  EXPECT_TRUE(Wait_Until([&] { return Read_File("runs") == GetParam().runs; }))
+      << Read_File("runs");
+  EXPECT_TRUE(fs::exists(base / "objetos/updated.ver"));
+  EXPECT_FALSE(fs::exists(base / "end.ver"));
+  EXPECT_FALSE(fs::exists(base / "versions/applying.ver"));
+  // Once taken, they are not taken again.
+  EXPECT_EQ(test::Run_Command(Launcher()).exitCode, 1);
+  const std::string again = std::string(GetParam().runs) + "v2 mesa\n";
+  EXPECT_TRUE(Wait_Until([&] { return Read_File("runs") == again; })) << Read_File("runs");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, NextVersionSteps,
+    testing::Values(Case{"Signal", End::Signal, true, "v2 nuevo\ninstead\n"},
+                    Case{"Killed", End::KilledBeforeUpdatedVer, true, "v2 nuevo\ninstead\n"},
+                    Case{"KilledNoCommand", End::KilledBeforeUpdatedVer, false,
+                         "v2 nuevo\nv2 mesa\n"}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kiv::runkiv
