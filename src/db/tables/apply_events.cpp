@@ -87,7 +87,10 @@ void C_DATA_MEM::TraceEvent(const TableEvent& event) const {
 RuntimeError C_DATA_MEM::Dispatch(const TableEvent& event, TableNode sender) {
   using Kind = TableEventKind;
   switch (event.kind) {
-    case Kind::Insert: return IsNotOfInterest(event.data) ? None : ApplyInsert(event, sender);
+    case Kind::Insert:
+      if (!IsNotOfInterest(event.data)) return ApplyInsert(event, sender);
+      if (started_) PassUp(event, sender);
+      return None;
     case Kind::Copy: return IsNotOfInterest(event.data) ? None : ApplyCopy(event, sender);
     case Kind::Update: return ApplyUpdate(event, sender);
     case Kind::Delete: return ApplyDelete(event, sender);
@@ -128,6 +131,11 @@ void C_DATA_MEM::ApplyControl(const TableEvent& event) {
 
 void C_DATA_MEM::LogReceived(const TableEvent& event) const {
   if (!noPublish_ && !completion_) Send_Remote_Log_Event(event, 'R', kTableEventCode);
+}
+
+// A local node's change to a record that is not held here still travels on towards the masters.
+void C_DATA_MEM::PassUp(const TableEvent& event, TableNode sender) const {
+  if (!network_.IsMaster(sender) && !noPublish_) SendUp(event.CutTo(records_->CrcLength()));
 }
 
 RuntimeError C_DATA_MEM::ApplyInsert(const TableEvent& event, TableNode sender) {
@@ -187,8 +195,11 @@ RuntimeError C_DATA_MEM::ApplyUpdate(const TableEvent& event, TableNode sender) 
   const MemRecord* record = records_->RecordByNumber(event.number);
   if (record == nullptr && KeepsOnlyWhatIsOfInterest()) {
     // One that was of no interest, or that now is: from a master it arrives as a new record.
-    if (!network_.IsMaster(sender) || !Carries_Whole_Record(event) || IsNotOfInterest(event.data))
+    if (!network_.IsMaster(sender)) {
+      if (!Carries_Whole_Record(event)) PassUp(event, sender);
       return None;
+    }
+    if (!Carries_Whole_Record(event) || IsNotOfInterest(event.data)) return None;
     TableEvent insert = event;
     insert.kind = TableEventKind::Insert;
     return ApplyInsert(insert, sender);
@@ -248,6 +259,7 @@ RuntimeError C_DATA_MEM::ApplyDelete(const TableEvent& event, TableNode sender) 
   const MemRecord* record = records_->RecordByNumber(event.number);
   if (record == nullptr) {
     const bool optional = (event.flags & TableEvent::kMarkMask) == TableEvent::kOptionalMark;
+    if (KeepsOnlyWhatIsOfInterest() && !Carries_Whole_Record(event)) PassUp(event, sender);
     if (optional || ToleratesMissingRecords() || KeepsOnlyWhatIsOfInterest()) return None;
     Report(event, "(delete) idx not found");
     return DeleteRecordFailed;

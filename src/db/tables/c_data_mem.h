@@ -64,10 +64,14 @@ class C_DATA_MEM final : public C_DATA {
   bool IsWellFormed(const TableEvent& event) const;
   void TraceEvent(const TableEvent& event) const;
   RuntimeError Dispatch(const TableEvent& event, TableNode sender);
-  // It holds only the records that its subscriptions by key want.
-  bool KeepsOnlyWhatIsOfInterest() const { return !subscribedAll_ && !Def().aliasKeys.empty(); }
+  // It holds only the records that its subscriptions by key want. A table without a master holds
+  // all of its own.
+  bool KeepsOnlyWhatIsOfInterest() const {
+    return !subscribedAll_ && !Def().aliasKeys.empty() && network_.HasMaster();
+  }
   bool IsNotOfInterest(std::string_view record) const;
   bool ToleratesMissingRecords() const { return acceptsKnownKeys_ || synchronising_; }
+  void PassUp(const TableEvent& event, TableNode sender) const;
   RuntimeError ApplyInsert(const TableEvent& event, TableNode sender);
   RuntimeError ApplyUpdate(const TableEvent& event, TableNode sender);
   RuntimeError ApplyDelete(const TableEvent& event, TableNode sender);

@@ -157,5 +157,46 @@ TEST(TableDetails, AMiddleBranchHoldsForALowerOneOnlyWhileItIsThere) {
   }
 }
 
+// A change that a lower branch makes to a record of a value that no one subscribed to at the middle
+// one reaches the top all the same.
+TEST(TableDetails, AChangeOutsideTheSubscribedValuesPassesUpwards) {
+  ClusterNode top, branch(top, "0100", kServerNode), lower(branch, "0110", kServerNode);
+  const FileHandle all = Declare_Prices(top), some = Declare_Prices(branch),
+                   fewer = Declare_Prices(lower);
+  const Step fill = top.Doing([&](Code& code) {
+    code.Open(all);
+    code.Write(all, {"a", "CL"});
+  });
+  const Step open = branch.Doing([&](Code& code) { code.Open(some); });
+  const Step subscribe = lower.Doing([&](Code& code) {
+    code.Open(fewer);
+    Subscribe(code, fewer.Key(2), {"CL"});
+  });
+  const Step add = lower.Doing([&](Code& code) { code.Write(fewer, {"x", "AR"}); });
+  const Step move = lower.Doing([&](Code& code) {
+    code.Read(fewer, fewer.Key().Equal({"x"}));
+    code.Set(fewer["plaza"], "UY");
+    code.Rewrite(fewer);
+  });
+  const Step remove =
+      lower.Doing([&](Code& code) { code.Delete(fewer, fewer.Key().Equal({"x"})); });
+  const Step listTop = top.Asking([&](Code& code) {
+    code.ForEachRecord(all, [&] { top.Note(code, {all["id"], all["plaza"]}); });
+    top.AnswerNotes(code);
+  });
+  top.Start();
+  branch.Start();
+  lower.Start();
+  fill();
+  open();
+  subscribe();
+  add();
+  EXPECT_EQ(listTop(), "aCLxAR");
+  move();
+  EXPECT_EQ(listTop(), "aCLxUY");
+  remove();
+  EXPECT_EQ(listTop(), "aCL");
+}
+
 }  // namespace
 }  // namespace kiv::builder
