@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 
 #include "platform/code_page.h"
 #include "platform/file.h"
@@ -20,11 +21,14 @@ namespace {
 
 constexpr size_t kFieldCount = 10;
 
+// The leading digits; a number too long for 32 bits is the largest, never 0, which is the checksum
+// of a missing file.
 std::uint32_t Leading_Number(std::string_view text) {
   text = Trim_Left(text);
   std::uint32_t number = 0;
-  std::from_chars(text.data(), text.data() + text.size(), number);
-  return number;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc::result_out_of_range ? std::numeric_limits<std::uint32_t>::max()
+                                                 : number;
 }
 
 std::string Key_Of(std::string_view name) {
