@@ -1,4 +1,5 @@
-// Published tables between running programs: what each node holds once another leaves or goes away.
+// Published tables subscribed by key, between running programs: what each node holds as records
+// change, and as nodes leave, go away and come back.
 #include <gmock/gmock.h>
 
 #include "builder/file_statements.h"
@@ -30,7 +31,7 @@ Step Lister(ClusterNode& node, const FileHandle& file) {
   });
 }
 
-// Waits until its log shows that many links gone.
+// Waits until its log shows that many links gone. It runs with the trace letter M.
 bool Saw_Nodes_Leave(ClusterNode& node, int count = 1) {
   return test::Wait_Until([&] {
     const std::string log = node.Running().Log();
