@@ -65,7 +65,8 @@ class KeyedTerminal : public testing::Test {
   test::WireNode terminal{wire, "0001", atTerminal.file, &server};
 };
 
-// A terminal keeps what is of interest; the changes to the rest that reach it are no error.
+// A terminal keeps what is of interest, as records take and leave its value; the changes to the
+// rest that reach it are no error.
 TEST_F(KeyedTerminal, HearsOfTheRecordsThatItDoesNotHoldWithoutAWord) {
   ASSERT_EQ(server.Open(), RuntimeError::None);
   atServer.Write({"a", "N"});
@@ -89,6 +90,12 @@ TEST_F(KeyedTerminal, HearsOfTheRecordsThatItDoesNotHoldWithoutAWord) {
   wire.Deliver();
   EXPECT_THAT(Rows(atTerminal), ElementsAre("aN", "bN"));
   EXPECT_EQ(Rows(atServer), Rows(atTerminal));
+
+  // One that leaves it goes.
+  atServer.MoveTo("a");
+  atServer.Rewrite({"a", "E"});
+  wire.Deliver();
+  EXPECT_THAT(Rows(atTerminal), ElementsAre("bN"));
   EXPECT_THAT(reports, IsEmpty());
 }
 
