@@ -119,9 +119,12 @@ std::vector<MtaTransfer> UpdateCheck::Mta_Update_Check(std::stop_token stop) {
   return {};
 }
 
+// Its first line, as the launcher reads it to find where the update waits: a second line would
+// otherwise become part of the folder's name and of the address asked for.
 bool UpdateCheck::Mta_Read_Version() {
-  version_ = Trim_Right(
-      Read_Whole_File(Native_Path(versionFile_)).value_or("").substr(0, kLongestVersion), "\r\n ");
+  const std::string text =
+      Read_Whole_File(Native_Path(versionFile_)).value_or("").substr(0, kLongestVersion);
+  version_ = Trim_Right(std::string_view(text).substr(0, text.find_first_of("\r\n")), " ");
   if (version_.empty()) {
     Fail(MtaCode::NoVersionFile, versionFile_);
     return false;
