@@ -144,8 +144,9 @@ RuntimeError Save_Window_States(std::string_view file) {
     Persist_Write_Chunk(stream, Encode_Window_State(window->Form()->SaveState()));
     stream.Bytes(Persistents_To_Buffer(window->Definition().attr.persistents));
   }
-  const bool saved = Persist_Create(file, {static_cast<int32_t>(windows.size()), stream.Take()});
-  return saved ? RuntimeError::None : RuntimeError::StateNotSaved;
+  const WinError saved =
+      Persist_Create(file, {static_cast<int32_t>(windows.size()), stream.Take()});
+  return Failed(saved) ? RuntimeError::StateNotSaved : RuntimeError::None;
 }
 
 RuntimeError Restore_Window_States(std::string_view file) {

@@ -2,6 +2,7 @@
 
 #include "db/file_layer.h"
 #include "db/triggers.h"
+#include "qz/interpreter/errors.h"
 #include "qz/interpreter/persistents.h"
 #include "qz/interpreter/walks.h"
 #include "qz/program/object_def.h"
@@ -98,7 +99,8 @@ void Restore_Bound_Record(const ObjectDef& container, SavedSlot slot) {
 }
 
 void Save_And_Close_All() {
-  Save_Program_Persistents();
+  // The statement that saves them raises nothing; the end of the program is the last chance.
+  Raise_Runtime_Error(Save_Program_Persistents());
   for (const auto& file : Declared_Files()) {
     const FileNumber number = file->Number();
     Redirect_File(number, number);

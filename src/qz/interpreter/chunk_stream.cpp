@@ -50,12 +50,12 @@ std::optional<ChunkFile> Persist_Open(std::string_view path) {
   return ChunkFile{*itemCount, std::string(stream.Rest())};
 }
 
-bool Persist_Create(std::string_view path, const ChunkFile& file) {
+WinError Persist_Create(std::string_view path, const ChunkFile& file) {
   ByteWriter stream;
   Persist_Write_Int(stream, file.itemCount);
   Write_Text_Chunk(stream, kFileTag);
   stream.Bytes(file.chunks);
-  return Replace_File(Native_Path(path), stream.View()) == WinError::None;
+  return Replace_File(Native_Path(path), stream.View());
 }
 
 std::string Pack_Name_Value(std::string_view name, std::string_view value) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/bytes.h"
+#include "platform/win_error.h"
 
 namespace kiv {
 
@@ -30,7 +31,7 @@ struct ChunkFile {
 std::optional<ChunkFile> Persist_Open(std::string_view path);
 
 // Replaces the file as a whole; a failure leaves the old one.
-bool Persist_Create(std::string_view path, const ChunkFile& file);
+WinError Persist_Create(std::string_view path, const ChunkFile& file);
 
 // A name and a value as two chunks. Unpacking answers none for another name.
 std::string Pack_Name_Value(std::string_view name, std::string_view value);

@@ -1,13 +1,17 @@
 #include "qz/interpreter/persistents.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <map>
 #include <optional>
 #include <utility>
 
+#include "platform/win_error.h"
 #include "qz/base/path_names.h"
 #include "qz/base/text.h"
 #include "qz/interpreter/chunk_stream.h"
+#include "qz/interpreter/errors.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/hooks.h"
 #include "qz/interpreter/key_handlers.h"
@@ -287,8 +291,12 @@ RuntimeError Restore_Persistents(const ObjectDef& object, std::string_view progr
 RuntimeError Save_Persistents(const ObjectDef& object, std::string_view programName) {
   if (!state.restoreBegun || !object.attr.persistents) return RuntimeError::None;
   const ChunkFile file{0, Persistents_To_Buffer(object.attr.persistents)};
-  const bool saved = Persist_Create(Change_Extension(programName, kExtension), file);
-  return saved ? RuntimeError::None : RuntimeError::StateNotSaved;
+  const std::string path = Change_Extension(programName, kExtension);
+  const WinError saved = Persist_Create(path, file);
+  if (!Failed(saved)) return RuntimeError::None;
+  // The error's own text names neither the file nor the cause.
+  Show_Error_Text(RuntimeError::None, fmt::format("{}: {}", path, Win_Error_Text(saved)));
+  return RuntimeError::StateNotSaved;
 }
 
 void Restore_Program_Persistents() {
@@ -298,11 +306,10 @@ void Restore_Program_Persistents() {
   }
 }
 
-void Save_Program_Persistents() {
-  if (!state.restoreBegun) return;
-  if (const ObjectPtr start = Get_Object_Def(Program_Header().startObject)) {
-    Save_Persistents(*start, Program_Base_Name());
-  }
+RuntimeError Save_Program_Persistents() {
+  if (!state.restoreBegun) return RuntimeError::None;
+  const ObjectPtr start = Get_Object_Def(Program_Header().startObject);
+  return start ? Save_Persistents(*start, Program_Base_Name()) : RuntimeError::None;
 }
 
 void Reset_Persistents() { state = {}; }

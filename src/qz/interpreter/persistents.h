@@ -20,7 +20,7 @@ RuntimeError Save_Persistents(const ObjectDef& object, std::string_view programN
 
 // The same for the start object. The restore happens once, however often it is asked for.
 void Restore_Program_Persistents();
-void Save_Program_Persistents();
+RuntimeError Save_Program_Persistents();
 void Reset_Persistents();
 
 // The present values of the variables of a persistent list.
