@@ -39,6 +39,10 @@ bool CPicNum::TakesSign() const {
   return options_.isSigned && (signAllowed_ || layout_.SignCode() != 0);
 }
 
+bool CPicNum::LosesSign(const EditedNumber& number) const {
+  return number.sign == '-' && !number.IsZero() && !TakesSign();
+}
+
 bool CPicNum::SetNumber(EditedNumber number) {
   if (layout_.SignCode() != '+') {
     if (number.sign == '+') number.sign = 0;
@@ -94,7 +98,8 @@ bool CPicNum::IsOverflowing() const {
 
 bool CPicNum::EnterText(std::string_view text) {
   const std::string before = value_;
-  const bool fits = FitNumber(EditedNumber::Parse(text));
+  const EditedNumber number = EditedNumber::Parse(text);
+  const bool fits = !LosesSign(number) && FitNumber(number);
   value_ = before;
   fits ? InsertText(text) : host_.Beep();
   return fits;

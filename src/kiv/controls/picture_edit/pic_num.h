@@ -49,6 +49,8 @@ class CPicNum final : public CPicEdit {
   // The same for a number from outside, which is rounded and may lose leading zeros.
   bool FitNumber(EditedNumber number);
   bool TakesSign() const;
+  // A negative number that this edit would take as its opposite.
+  bool LosesSign(const EditedNumber& number) const;
   // A stored number that is too wide shows as stars, and is kept whole until the user edits.
   bool IsOverflowing() const;
   std::string WithoutHiddenZeros(std::string display) const;
