@@ -20,6 +20,7 @@
 #include "qz/base/trace_log.h"
 #include "qz/interpreter/evaluate.h"
 #include "qz/interpreter/settings.h"
+#include "qz/values/edit_picture.h"
 #include "rz/export_queue/export_writer.h"
 #include "rz/export_queue/grid_cells.h"
 
@@ -134,6 +135,19 @@ int Point_Size(const QFont& font) {
 std::string_view Without_Currency(std::string_view text) {
   for (const std::string_view sign : {"S/.", "$", "\xA3"}) {
     if (text.starts_with(sign)) return text.substr(sign.size());
+  }
+  return text;
+}
+
+// A picture shows its point and separators as the settings choose (`QZ_NUM_SEPARATORS=,.` shows
+// 1234.5 as 1.234,50); the number is read as the picture writes them.
+std::string As_Written_In_Picture(std::string_view shown) {
+  constexpr std::string_view kWritten = ".,'";
+  const std::string_view chosen = Picture_Separators().substr(0, kWritten.size());
+  std::string text(Trim(shown));
+  if (chosen == kWritten) return text;
+  for (char& c : text) {
+    if (const size_t at = chosen.find(c); at != std::string_view::npos) c = kWritten[at];
   }
   return text;
 }
@@ -495,14 +509,15 @@ void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& store
     asText = true;
   };
   if (format == "@") return asPlainText();
+  const std::string picture = item.item.picture ? Eval_Expr_Text(item.item.picture).value : "";
   const bool isNumber = Is_Numeric_Type(type) || (type == ValueType::Text && XL_Is_Number(text));
   if ((item.attr.lookFlags & kFormatsNumbers) != 0 && format.empty() && isNumber) {
+    if (Is_Numeric_Type(type) && !picture.empty()) text = As_Written_In_Picture(text);
     const std::string numberItem = XL_Number_Format(text);
     Check(XL_Set_Range(sheetRow_, sheetColumn));
     Check(XL_Send_Format(numberItem, XL_CMD_CELL_FORMAT));
     return;
   }
-  const std::string picture = item.item.picture ? Eval_Expr_Text(item.item.picture).value : "";
   const XlCellSource source{
       .type = type, .raw = stored.rawValue, .picture = picture, .format = format};
   if (XL_Time_Cell(text, sheetRow_, sheetColumn, source, allDecimals_)) return;
