@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "kiv/controls/picture_edit/month_entry.h"
@@ -110,8 +111,19 @@ std::string CPicDate::NormalizeYear(std::string_view text) const {
   // A gap would make "2 24" the year 2, which is not what the user sees.
   if (text.find(' ') != text.npos) return "0000";
   int year = Leading_Number(text);
-  if (text.size() <= 2) year += year < kTwoDigitPivot ? kThisCentury : kTwentiethCentury;
-  if (text.size() == 3) year += year < kThreeDigitPivot ? kThisMillennium : kLastMillennium;
+  // The digits shown for the date loaded stand for its own year, in whatever century: 55 is still
+  // 2055 when only the day of 15/06/55 was changed.
+  const std::string_view loaded =
+      lastDate_ ? std::string_view(*lastDate_).substr(0, kFullYearLength) : "";
+  if (text.size() == Group(kYear).size() && text.size() < kFullYearLength &&
+      loaded.size() == kFullYearLength && loaded.ends_with(text) &&
+      std::ranges::all_of(loaded, Is_Digit)) {
+    year = Leading_Number(loaded);
+  } else if (text.size() <= 2) {
+    year += year < kTwoDigitPivot ? kThisCentury : kTwentiethCentury;
+  } else if (text.size() == 3) {
+    year += year < kThreeDigitPivot ? kThisMillennium : kLastMillennium;
+  }
   if (lastDate_ && (year < kFirstYear || year > kLastYear)) year = 0;
   return fmt::format("{:04}", year);
 }

@@ -50,5 +50,27 @@ TEST_F(EntryForm, ANegativeNumberThatThePictureCannotShowIsRefused) {
   app->Screenshot(app->Form(form), "negative-refused");
 }
 
+// A short year names its century only for the years that the field cannot tell apart: a date
+// loaded keeps its own while the digits shown for it stay.
+TEST_F(EntryForm, AShortYearKeepsTheCenturyOfTheDateLoaded) {
+  const auto maturity = Field(Date("vence"), DateValue("20550615")).Picture("DD/MM/YY");
+  const auto settlement = Field(Date("liquida"), DateValue("20240615")).Picture("DD/MM/YY");
+  Open();
+  ASSERT_TRUE(HasFocus(maturity));
+  EXPECT_EQ(Shown(maturity), "15/06/55");
+  app->Press(VK_RIGHT);
+  app->Press(VK_DELETE);
+  app->Type("6");
+  app->Press(VK_TAB);
+  EXPECT_EQ(Shown(maturity), "16/06/55");
+  EXPECT_EQ(Stored(maturity), "20550616");
+
+  // Digits that the user types take the usual century.
+  ASSERT_TRUE(HasFocus(settlement));
+  app->Type("150655");
+  app->Press(VK_TAB);
+  EXPECT_EQ(Stored(settlement), "19550615");
+}
+
 }  // namespace
 }  // namespace kiv::builder
