@@ -64,12 +64,22 @@ std::vector<MemRecord*> MemIndex::EqualRange(std::string_view value) const {
   return Between(tree_.FirstEqual(key), tree_.LastAtMost(key));
 }
 
+// A prefix that ends inside a negative number turns the two fills around: such numbers come in the
+// reverse order of their characters.
+MemRecord* MemIndex::PrefixFirst(std::string_view prefix) const {
+  if (key_ == nullptr || prefix.empty()) return First();
+  return tree_.FirstAtLeast(std::min(Make_Key_Value(*key_, prefix, KeyFill::Low),
+                                     Make_Key_Value(*key_, prefix, KeyFill::High)));
+}
+
+MemRecord* MemIndex::PrefixLast(std::string_view prefix) const {
+  if (key_ == nullptr || prefix.empty()) return Last();
+  return tree_.LastAtMost(std::max(Make_Key_Value(*key_, prefix, KeyFill::Low),
+                                   Make_Key_Value(*key_, prefix, KeyFill::High)));
+}
+
 std::vector<MemRecord*> MemIndex::PrefixRange(std::string_view prefix) const {
-  if (key_ == nullptr || prefix.empty()) return Between(First(), Last());
-  // A prefix that ends inside a negative number turns the two fills around.
-  const KeyValue low = Make_Key_Value(*key_, prefix, KeyFill::Low);
-  const KeyValue high = Make_Key_Value(*key_, prefix, KeyFill::High);
-  return Between(tree_.FirstAtLeast(std::min(low, high)), tree_.LastAtMost(std::max(low, high)));
+  return Between(PrefixFirst(prefix), PrefixLast(prefix));
 }
 
 std::string_view MemIndex::StoredValue(const MemRecord& record) const {

@@ -37,7 +37,10 @@ class MemIndex {
   MemRecord* GreaterOrEqual(std::string_view value) const;
   MemRecord* LessOrEqual(std::string_view value) const;
   std::vector<MemRecord*> EqualRange(std::string_view value) const;
-  // From GreaterOrEqual to LessOrEqual; all the records for an empty prefix.
+  // Where the records whose value begins with the prefix start and end; any record for an empty
+  // prefix. The record found need not begin with it when none does.
+  MemRecord* PrefixFirst(std::string_view prefix) const;
+  MemRecord* PrefixLast(std::string_view prefix) const;
   std::vector<MemRecord*> PrefixRange(std::string_view prefix) const;
 
   // The value under which the record is filed. A column operation may since have changed its bytes.

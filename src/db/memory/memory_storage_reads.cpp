@@ -47,8 +47,8 @@ bool Seek(FileMem& table, const MemIndex& index, ReadMode mode, std::string_view
 
 bool Seek_In_Set(FileMem& table, const MemIndex& index, ReadMode mode, std::string_view prefix) {
   switch (mode) {
-    case ReadMode::First: table.MoveTo(index.GreaterOrEqual(prefix)); return true;
-    case ReadMode::Last: table.MoveTo(index.LessOrEqual(prefix)); return true;
+    case ReadMode::First: table.MoveTo(index.PrefixFirst(prefix)); return true;
+    case ReadMode::Last: table.MoveTo(index.PrefixLast(prefix)); return true;
     case ReadMode::KeyEqual: return table.MoveTo(index.GreaterOrEqual(prefix));
     default: return Seek(table, index, mode, prefix);
   }
