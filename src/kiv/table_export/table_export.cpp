@@ -152,6 +152,13 @@ std::string As_Written_In_Picture(std::string_view shown) {
   return text;
 }
 
+// A text such as the code 007 is no amount: a number would lose its zeros.
+bool Has_Leading_Zeros(std::string_view text) {
+  text = Skip_Blanks(text);
+  if (!text.empty() && Is_Sign_Char(text.front())) text = Skip_Blanks(text.substr(1));
+  return text.size() > 1 && text[0] == '0' && Is_Digit(text[1]);
+}
+
 // The window's own colour, in a grid that follows the system's colours, is no colour of the cell.
 int32_t Exported_Background(Colour back, const GridStyle& style) {
   const bool isWindows = style.backIsSystemColour && back == System_Colour(SystemColour::Window);
@@ -510,7 +517,8 @@ void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& store
   };
   if (format == "@") return asPlainText();
   const std::string picture = item.item.picture ? Eval_Expr_Text(item.item.picture).value : "";
-  const bool isNumber = Is_Numeric_Type(type) || (type == ValueType::Text && XL_Is_Number(text));
+  const bool isNumber = Is_Numeric_Type(type) ||
+                        (type == ValueType::Text && XL_Is_Number(text) && !Has_Leading_Zeros(text));
   if ((item.attr.lookFlags & kFormatsNumbers) != 0 && format.empty() && isNumber) {
     if (Is_Numeric_Type(type) && !picture.empty()) text = As_Written_In_Picture(text);
     const std::string numberItem = XL_Number_Format(text);

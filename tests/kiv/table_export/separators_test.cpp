@@ -1,4 +1,4 @@
-// A table's amounts reach the sheet as the numbers that the grid shows.
+// A table's cells reach the sheet as the grid shows them.
 #include "builder/fields.h"
 #include "kiv/controls/block/table_fixture.h"
 #include "kiv/dialogs/message_dialog.h"
@@ -12,46 +12,75 @@ namespace {
 
 using testing::IsSupersetOf;
 
-// Amounts that the grid shows with the point and separators that the settings choose.
-TEST(TableExportAmounts, KeepTheirValueWhateverSeparatorsThePicturesShow) {
+using Rows = std::vector<std::vector<Expr>>;
+
+// A table of a text and two amounts, their records written in this order, exported to a workbook.
+test::SheetFacts Exported(const Items& fields, std::array<std::string_view, 2> pictures,
+                          const Rows& rows, const std::string& setting) {
   const test::Installation installation;
   ProgramBuilder program;
-  const FileHandle rates =
-      program.File(StorageKind::Memory, "tasas",
-                   {ViewSpec{{Text("papel", 4), Decimal("monto", 9, 2), Decimal("tasa", 7, 3)}}},
-                   {Key("papel")});
-  const FormHandle form = Form(program, "principal", "Tasas", 12, 50);
-  const TableHandle table = Table(form, rates, 1, 1, 10, 46);
-  table.Column("Papel", rates["papel"], 6);
-  FieldHandle(table.Column("Monto", rates["monto"], 16)).Picture("9,999,999.00-");
-  FieldHandle(table.Column("Tasa", rates["tasa"], 10)).Picture("9,999.999");
-  // papel, monto, tasa
-  const std::vector<std::array<std::string, 3>> rows{
-      {"A", "1234.5", "1.5"}, {"B", "-1000000", "1234.567"}, {"C", "0.25", "12"}};
+  const FileHandle papers =
+      program.File(StorageKind::Memory, "papeles", {ViewSpec{fields}}, {Key("clave")});
+  const FormHandle form = Form(program, "principal", "Papeles", 12, 60);
+  const TableHandle table = Table(form, papers, 1, 1, 10, 56);
+  table.Column("Clave", papers["clave"], 4);
+  table.Column("Texto", papers["texto"], 12);
+  for (const int at : {0, 1}) {
+    const std::string& name = fields[2 + at].name;
+    const FieldHandle column(table.Column(name, papers[name], 16));
+    if (!pictures[at].empty()) column.Picture(std::string(pictures[at]));
+  }
   program.Start([&](Code& code) {
-    code.Open(rates);
-    for (const auto& [paper, amount, rate] : rows) code.Write(rates, {paper, amount, rate});
-    code.Read(rates, First());
+    code.Open(papers);
+    for (size_t row = 0; row < rows.size(); ++row) {
+      Exprs values{static_cast<int>(row)};
+      values.insert(values.end(), rows[row].begin(), rows[row].end());
+      code.Write(papers, values);
+    }
+    code.Read(papers, First());
   });
   form.OpenAtStart();
-  const fs::path workbook = installation / "tasas.xlsx";
-  test::LiveProgram app(installation, program,
-                        {.arguments = {"QZ_NUM_SEPARATORS=,.", "QZ_EXCEL_HIDDEN=1",
-                                       "QZ_EXCEL_SAVE_FILE=" + workbook.string()}});
+  const fs::path workbook = installation / "papeles.xlsx";
+  test::LiveProgram app(
+      installation, program,
+      {.arguments = {setting, "QZ_EXCEL_HIDDEN=1", "QZ_EXCEL_SAVE_FILE=" + workbook.string()}});
   Set_Language(Language::Spanish);
   app.Click(app.Widget<C_VARGRD>(table).Button(GridButton::Export));
-  ASSERT_TRUE(app.WaitUntil([] { return Modal_Window() != WindowHandle::None; }));
+  EXPECT_TRUE(app.WaitUntil([] { return Modal_Window() != WindowHandle::None; }));
   app.Press('S');
-  ASSERT_TRUE(app.WaitUntil([&] { return fs::exists(workbook); }));
-  EXPECT_THAT(test::Read_Workbook(workbook),
-              IsSupersetOf(test::SheetFacts{{"B2", "n 1234.5"},
-                                            {"format B2", "#,##0.00"},
-                                            {"C2", "n 1.5"},
-                                            {"format C2", "###0.000"},
-                                            {"B3", "n -1000000"},
-                                            {"C3", "n 1234.567"},
-                                            {"B4", "n 0.25"},
-                                            {"C4", "n 12"}}));
+  EXPECT_TRUE(app.WaitUntil([&] { return fs::exists(workbook); }));
+  return fs::exists(workbook) ? test::Read_Workbook(workbook) : test::SheetFacts{};
+}
+
+// Amounts that the grid shows with the point and separators that the settings choose.
+TEST(TableExportAmounts, KeepTheirValueWhateverSeparatorsThePicturesShow) {
+  const test::SheetFacts sheet =
+      Exported({Int16("clave"), Text("texto", 4), Decimal("monto", 9, 2), Decimal("tasa", 7, 3)},
+               {"9,999,999.00-", "9,999.999"},
+               {{"A", "1234.5", "1.5"}, {"B", "-1000000", "1234.567"}, {"C", "0.25", "12"}},
+               "QZ_NUM_SEPARATORS=,.");
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"C2", "n 1234.5"},
+                                                   {"format C2", "#,##0.00"},
+                                                   {"D2", "n 1.5"},
+                                                   {"format D2", "###0.000"},
+                                                   {"C3", "n -1000000"},
+                                                   {"D3", "n 1234.567"},
+                                                   {"C4", "n 0.25"},
+                                                   {"D4", "n 12"}}));
+}
+
+// A code that the grid shows with its leading zeros stays as it is; a text that is a number is one.
+TEST(TableExportTexts, KeepTheLeadingZerosOfACode) {
+  const test::SheetFacts sheet = Exported(
+      {Int16("clave"), Text("texto", 10), Decimal("monto", 9, 2), Decimal("tasa", 7, 3)}, {},
+      {{"007", 0, 0}, {"0012,50", 0, 0}, {"0.5", 0, 0}, {"0", 0, 0}, {"1,234.50", 0, 0}},
+      "QZ_LOG_EXCEL=");
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"B2", "s 007"},
+                                                   {"format B2", "@"},
+                                                   {"B3", "s 0012,50"},
+                                                   {"B4", "n 0.5"},
+                                                   {"B5", "n 0"},
+                                                   {"B6", "n 1234.5"}}));
 }
 
 }  // namespace
