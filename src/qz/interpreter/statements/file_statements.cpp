@@ -77,8 +77,11 @@ StatementResult Statement_ASEGURAR_ARCHIVOS(Statement& statement) {
 
 StatementResult Statement_REDIRECCIONAR(Statement& statement) {
   const std::string aliasFile = statement.Text();
-  return Finish_With_Branch(statement,
-                            Read_Path_Aliases(aliasFile, Start_Configuration().baseDirectory));
+  // An empty name opens no file: the loader's own call takes it for no aliases, the statement not.
+  const RuntimeError error =
+      aliasFile.empty() ? AliasFileNotOpened
+                        : Read_Path_Aliases(aliasFile, Start_Configuration().baseDirectory);
+  return Finish_With_Branch(statement, error);
 }
 
 // A published table arrives later, and then makes the call.
