@@ -55,7 +55,10 @@ size_t Find_Decimal_Comma(std::string_view text) {
     return std::string_view::npos;
   }
   const size_t digitsAfter = std::ranges::count_if(text.substr(comma), Is_Digit);
-  return digitsAfter == kGroupDigits ? std::string_view::npos : comma;
+  // No thousands stand before a whole part of zeros: 0,125 is a fraction.
+  const std::string_view whole = text.substr(0, comma);
+  const bool wholeIsZero = whole.find_first_not_of(" +-0") == std::string_view::npos;
+  return digitsAfter == kGroupDigits && !wholeIsZero ? std::string_view::npos : comma;
 }
 
 struct DateFields {
