@@ -1,6 +1,7 @@
 #include "kiv/controls/picture_edit/number_layout.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "qz/base/text.h"
 
@@ -20,6 +21,20 @@ EditedNumber EditedNumber::Parse(std::string_view text) {
     if (Is_Digit(c)) (afterPoint ? number.decimals : number.integer) += c;
   }
   return number;
+}
+
+bool EditedNumber::HasForeignSeparators(std::string_view text) {
+  constexpr size_t kGroupDigits = 3;
+  std::string marks;  // the digits, points and separators, in their order
+  std::ranges::copy_if(text, std::back_inserter(marks),
+                       [](char c) { return Is_Digit(c) || c == '.' || c == ',' || c == '\''; });
+  const size_t point = std::min(marks.find('.'), marks.size());
+  if (marks.find_first_of(".,'", point + 1) != std::string::npos) return true;
+  for (size_t at = marks.find_first_of(",'"); at < point; at = marks.find_first_of(",'", at + 1)) {
+    const size_t groupEnd = std::min(marks.find_first_of(".,'", at + 1), marks.size());
+    if (at == 0 || groupEnd - at - 1 != kGroupDigits) return true;
+  }
+  return false;
 }
 
 EditedNumber EditedNumber::Rounded(size_t decimalCount) const {

@@ -21,6 +21,10 @@ struct EditedNumber {
 
   // Takes the digits, the first point and the last sign of any text, and skips the rest.
   static EditedNumber Parse(std::string_view text);
+  // Whether the text's points and thousands separators are not where a number of this edit has
+  // them: a second point, a separator after the point, or one that does not stand before a group
+  // of three digits, as in 1.234,56, 1,5 or S/.1,234.50.
+  static bool HasForeignSeparators(std::string_view text);
 
   // Cuts to that many decimals, adding one to the last when the first one cut is 5 or more.
   EditedNumber Rounded(size_t decimalCount) const;

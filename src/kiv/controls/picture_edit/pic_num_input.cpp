@@ -214,7 +214,7 @@ void CPicNum::PasteText(std::string_view text) {
                           pasted.integer);
     number.decimals.insert(0, pasted.decimals);
   }
-  if (LosesSign(number) || !FitNumber(number)) {
+  if (EditedNumber::HasForeignSeparators(text) || LosesSign(number) || !FitNumber(number)) {
     value_ = before;
     host_.Beep();
     return;

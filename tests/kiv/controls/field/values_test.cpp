@@ -9,8 +9,9 @@ namespace {
 using test::kControl;
 
 // An item may hold negative numbers while its picture shows none: such a number from the clipboard
-// or from a step is refused, where it came in as its opposite.
-TEST_F(EntryForm, ANegativeNumberThatThePictureCannotShowIsRefused) {
+// or from a step is refused, where it came in as its opposite. So is a pasted text whose
+// separators are not this field's, which would come in a hundred or a thousand times off.
+TEST_F(EntryForm, ANumberThatWouldComeInAsAnotherIsRefused) {
   const auto amount = Field(Decimal("monto", 5, 2), 12).Picture("9,999.99");
   const auto lots = Field(Decimal("lotes", 2), 1).Picture("99").Spin();
   const auto signedAmount = Field(Decimal("saldo", 5, 2), 12).Picture("-9,999.99");
@@ -21,6 +22,12 @@ TEST_F(EntryForm, ANegativeNumberThatThePictureCannotShowIsRefused) {
       {"1500.00-", "12.00", "12.00"},
       {"-0.00", ".00", "0.00"},
       {"+1,500.00", "1,500.00", "1500.00"},
+      // Separators that do not stand where this field's do.
+      {"1.234,56", "1,500.00", "1500.00"},
+      {"1,5", "1,500.00", "1500.00"},
+      {"1 234,56", "1,500.00", "1500.00"},
+      {"S/.1,234.50", "1,500.00", "1500.00"},
+      {"$1,234.5", "1,234.50", "1234.50"},
   };
   for (const auto& [text, shown, stored] : pastes) {
     SCOPED_TRACE(text);
