@@ -99,6 +99,24 @@ TEST_F(KeyedTerminal, HearsOfTheRecordsThatItDoesNotHoldWithoutAWord) {
   EXPECT_THAT(reports, IsEmpty());
 }
 
+// A record that the terminal itself added outside its value is its own: a change from the server
+// keeps it up to date, and it stays.
+TEST_F(KeyedTerminal, KeepsItsOwnRecordOutsideItsValueAsTheServerChangesIt) {
+  ASSERT_EQ(server.Open(), RuntimeError::None);
+  ASSERT_EQ(terminal.Open(), RuntimeError::None);
+  wire.Deliver();
+  Subscribe(true, "N");
+  atTerminal.Write({"x", "S"});
+  wire.Deliver();
+  ASSERT_THAT(Rows(atServer), ElementsAre("xS"));
+
+  atServer.MoveTo("x");
+  atServer.Rewrite({"x", "W"});
+  wire.Deliver();
+  EXPECT_THAT(Rows(atTerminal), ElementsAre("xW"));
+  EXPECT_THAT(reports, IsEmpty());
+}
+
 // The file's mark that it is not published is a server's; a terminal publishes all the same.
 TEST_F(KeyedTerminal, PublishesItsChangesAfterItUnsubscribes) {
   ASSERT_EQ(server.Open(), RuntimeError::None);
