@@ -138,7 +138,8 @@ void C_DATA_MEM::PassUp(const TableEvent& event, TableNode sender) const {
   if (!network_.IsMaster(sender) && !noPublish_) SendUp(event.CutTo(records_->CrcLength()));
 }
 
-RuntimeError C_DATA_MEM::ApplyInsert(const TableEvent& event, TableNode sender) {
+RuntimeError C_DATA_MEM::ApplyInsert(const TableEvent& event, TableNode sender,
+                                     TableEventKind passedOnAs) {
   constexpr auto kOperation = TriggerOperation::Write;
   if (!started_) return None;
   if (!network_.IsMaster(sender) && !noPublish_) SendUp(event.CutTo(records_->CrcLength()));
@@ -179,6 +180,7 @@ RuntimeError C_DATA_MEM::ApplyInsert(const TableEvent& event, TableNode sender) 
   }
 
   TableEvent applied = event;
+  applied.kind = passedOnAs;
   applied.data = records_->CurrentRecord()->Bytes();
   applied.id = records_->IsPersistent() ? records_->CurrentRecord()->id : event.id;
   ForwardToSubscribers(applied, applied.data, sender);
@@ -194,7 +196,8 @@ RuntimeError C_DATA_MEM::ApplyUpdate(const TableEvent& event, TableNode sender) 
   constexpr auto kOperation = TriggerOperation::Rewrite;
   const MemRecord* record = records_->RecordByNumber(event.number);
   if (record == nullptr && KeepsOnlyWhatIsOfInterest()) {
-    // One that was of no interest, or that now is: from a master it arrives as a new record.
+    // One that was of no interest, or that now is: from a master it arrives as a new record. It
+    // goes on as the change that it is, since a node below may hold it as its own.
     if (!network_.IsMaster(sender)) {
       if (!Carries_Whole_Record(event)) PassUp(event, sender);
       return None;
@@ -202,7 +205,7 @@ RuntimeError C_DATA_MEM::ApplyUpdate(const TableEvent& event, TableNode sender) 
     if (!Carries_Whole_Record(event) || IsNotOfInterest(event.data)) return None;
     TableEvent insert = event;
     insert.kind = TableEventKind::Insert;
-    return ApplyInsert(insert, sender);
+    return ApplyInsert(insert, sender, TableEventKind::Update);
   }
   if (record == nullptr) {
     if (ToleratesMissingRecords()) return None;

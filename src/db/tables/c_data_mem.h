@@ -72,7 +72,9 @@ class C_DATA_MEM final : public C_DATA {
   bool IsNotOfInterest(std::string_view record) const;
   bool ToleratesMissingRecords() const { return acceptsKnownKeys_ || synchronising_; }
   void PassUp(const TableEvent& event, TableNode sender) const;
-  RuntimeError ApplyInsert(const TableEvent& event, TableNode sender);
+  // The applied record goes on to the subscribers here as an event of that kind.
+  RuntimeError ApplyInsert(const TableEvent& event, TableNode sender,
+                           TableEventKind passedOnAs = TableEventKind::Insert);
   RuntimeError ApplyUpdate(const TableEvent& event, TableNode sender);
   RuntimeError ApplyDelete(const TableEvent& event, TableNode sender);
   RuntimeError ApplyCopy(const TableEvent& event, TableNode sender);

@@ -23,10 +23,12 @@ FileHandle Declare_Prices(ClusterNode& node) {
   return file;
 }
 
-// Its answer lists the ids.
-Step Lister(ClusterNode& node, const FileHandle& file) {
-  return node.Asking([&node, file](Code& code) {
-    code.ForEachRecord(file, [&] { node.Note(code, {file["id"]}); });
+// Its answer lists the ids, and with `markets` each one's market after it.
+Step Lister(ClusterNode& node, const FileHandle& file, bool markets = false) {
+  return node.Asking([&node, file, markets](Code& code) {
+    code.ForEachRecord(file, [&] {
+      node.Note(code, markets ? Exprs{file["id"], file["plaza"]} : Exprs{file["id"]});
+    });
     node.AnswerNotes(code);
   });
 }
@@ -197,6 +199,44 @@ TEST(TableDetails, AChangeOutsideTheSubscribedValuesPassesUpwards) {
   EXPECT_EQ(listTop(), "aCLxUY");
   remove();
   EXPECT_EQ(listTop(), "aCL");
+}
+
+// A record that a lower branch added outside its value is its own; once the top gives it that
+// value, the middle branch takes it and the lower one hears of the change to the record it holds.
+TEST(TableDetails, ARecordThatTakesTheValueReachesALowerBranchThatHoldsItAsItsOwn) {
+  ClusterNode top, branch(top, "0100", kServerNode), lower(branch, "0110", kServerNode);
+  const FileHandle all = Declare_Prices(top), some = Declare_Prices(branch),
+                   fewer = Declare_Prices(lower);
+  const Step fill = top.Doing([&](Code& code) {
+    code.Open(all);
+    code.Write(all, {"a", "CL"});
+  });
+  const Step open = branch.Doing([&](Code& code) { code.Open(some); });
+  const Step subscribe = lower.Doing([&](Code& code) {
+    code.Open(fewer);
+    Subscribe(code, fewer.Key(2), {"CL"});
+  });
+  const Step add = lower.Doing([&](Code& code) { code.Write(fewer, {"x", "AR"}); });
+  const Step take = top.Doing([&](Code& code) {
+    code.Read(all, all.Key().Equal({"x"}));
+    code.Set(all["plaza"], "CL");
+    code.Rewrite(all);
+  });
+  const Step listTop = Lister(top, all, true), listBranch = Lister(branch, some, true),
+             listLower = Lister(lower, fewer, true);
+  top.Start();
+  branch.Start();
+  lower.Start();
+  fill();
+  open();
+  subscribe();
+  add();
+  ASSERT_EQ(listTop(), "aCLxAR");
+  ASSERT_EQ(listLower(), "aCLxAR");
+  take();
+  EXPECT_EQ(listTop(), "aCLxCL");
+  EXPECT_EQ(listBranch(), "aCLxCL");
+  EXPECT_EQ(listLower(), "aCLxCL");
 }
 
 }  // namespace
