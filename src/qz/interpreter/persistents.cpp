@@ -174,9 +174,12 @@ StoredVariable Decode_Variable(std::string_view bytes, int32_t flags) {
   }
 }
 
+// Up to the end mark; chunks that announce no variable are passed over.
 std::map<std::string_view, StoredVariable> Read_Variables(ByteReader& stream) {
   std::map<std::string_view, StoredVariable> variables;
-  while (Read_Letter(stream) == kVariableFollows) {
+  for (char letter = Read_Letter(stream); stream.Ok() && letter != kEndOfValues;
+       letter = Read_Letter(stream)) {
+    if (letter != kVariableFollows) continue;
     const int32_t length = Persist_Read_Int(stream).value_or(0);
     const int32_t flags = Persist_Read_Int(stream).value_or(0);
     const auto record = Persist_Read_Long_Chunk(stream, static_cast<uint32_t>(length));
