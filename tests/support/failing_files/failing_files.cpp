@@ -959,6 +959,10 @@ int rename(const char* from, const char* to) {
 
 // Relative paths only from the current folder, as this system names them.
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  if (fromFolder == AT_FDCWD && Holds_Setting(from, "UNRENAMABLE_FILES")) {
+    errno = EIO;
+    return -1;
+  }
   if (realRenameAt2 == nullptr) {
     errno = ENOSYS;
     return -1;

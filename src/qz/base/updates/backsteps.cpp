@@ -17,8 +17,12 @@ void Delete_Generation(std::string_view base, int generation) {
   Delete_Files(Backstep_Path(base, generation), /*clear=*/true, /*recursive=*/true);
 }
 
-void Renumber(std::string_view base, int from, int to) {
-  File_Operation(FileOperation::Rename, Backstep_Path(base, from), Backstep_Path(base, to));
+// A generation that is not there has nothing to move.
+WinError Renumber(std::string_view base, int from, int to) {
+  const WinError error =
+      File_Operation(FileOperation::Rename, Backstep_Path(base, from), Backstep_Path(base, to));
+  return error == WinError::FileNotFound || error == WinError::PathNotFound ? WinError::None
+                                                                            : error;
 }
 
 BackstepSaving Not_Saved(WinError error, std::string file) {
@@ -48,9 +52,14 @@ std::string Backstep_Path(std::string_view baseDirectory, int generation) {
 
 WinError Rotate_Backsteps(std::string_view baseDirectory) {
   Delete_Generation(baseDirectory, kBackstepGenerations);
+  // One that cannot move up keeps every newer one where it is, the newest too, which the next
+  // update would then add to: the first that failed says why.
+  WinError failed = WinError::None;
   for (int generation = kBackstepGenerations - 1; generation >= 1; --generation) {
-    Renumber(baseDirectory, generation, generation + 1);
+    const WinError error = Renumber(baseDirectory, generation, generation + 1);
+    if (!Failed(failed)) failed = error;
   }
+  if (Failed(failed)) return failed;
   // A power cut must not bring back a generation 1 that the next update then adds to. Where there
   // is no store yet, there was nothing to rotate.
   const WinError synced = Sync_Folder_Of(Native_Path(Backstep_Path(baseDirectory, 1)));

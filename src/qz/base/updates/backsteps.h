@@ -22,7 +22,8 @@ std::string Backstep_Root(std::string_view baseDirectory);
 std::string Backstep_Path(std::string_view baseDirectory, int generation);
 
 // Makes room for a new generation 1. The oldest is lost. The new names are on the disk when it
-// returns without an error.
+// returns without an error; a generation that cannot move up is one, and generation 1 may then
+// still be there.
 WinError Rotate_Backsteps(std::string_view baseDirectory);
 // The same as a step of the journal's move, which also makes the new generation 1: put back, the
 // generations take their numbers again, and the new one goes with what was kept in it.
