@@ -45,6 +45,7 @@ class Delivery {
     if (saved_ && FileIsStillOpen()) table_->RestoreCurrent(saved_, rewrittenNumber_);
   }
 
+  // Renewed first: the failure procedure may ask again, and that query keeps the newer counter.
   void Refusal() {
     RF_Renew_Open_Counter(*request_);
     Fire(RemoteEvent::Failed);
