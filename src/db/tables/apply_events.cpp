@@ -249,9 +249,9 @@ RuntimeError C_DATA_MEM::ApplyUpdate(const TableEvent& event, TableNode sender) 
   LogReceived(applied);
   records_->Notify(RecordChangeOp::Rewritten);
   RunTrigger(TriggerTime::After, kOperation);
-  // A record that has left the values subscribed to is no longer kept up to date here.
-  if (fromMaster && !IsNotOfInterest(before) && IsNotOfInterest(applied.data))
-    DropCopy(event.number);
+  // A record that has left the values subscribed to is no longer kept up to date here, whether the
+  // change came from above or from a node below, which keeps its own.
+  if (!IsNotOfInterest(before) && IsNotOfInterest(applied.data)) DropCopy(event.number);
   if (saved) records_->RestoreCurrent(saved, event.number);
   RunTrigger(TriggerTime::AtEnd, kOperation);
   return None;

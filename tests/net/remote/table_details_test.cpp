@@ -239,5 +239,46 @@ TEST(TableDetails, ARecordThatTakesTheValueReachesALowerBranchThatHoldsItAsItsOw
   EXPECT_EQ(listLower(), "aCLxCL");
 }
 
+// A lower branch moves a record out of the value that the middle one held it for: the middle one
+// lets it go, as for a change from above, and takes it again when the top gives it back that value.
+TEST(TableDetails, AMiddleBranchLetsGoOfARecordThatALowerOneMovesAway) {
+  ClusterNode top, branch(top, "0100", kServerNode), lower(branch, "0110", kServerNode);
+  const FileHandle all = Declare_Prices(top), some = Declare_Prices(branch),
+                   fewer = Declare_Prices(lower);
+  const Step fill = top.Doing([&](Code& code) {
+    code.Open(all);
+    for (const char* id : {"a", "b"}) code.Write(all, {id, id[0] == 'a' ? "CL" : "AR"});
+  });
+  const auto moving = [](ClusterNode& node, const FileHandle& file, const char* market) {
+    return node.Doing([=](Code& code) {
+      code.Read(file, file.Key().Equal({"a"}));
+      code.Set(file["plaza"], market);
+      code.Rewrite(file);
+    });
+  };
+  const Step open = branch.Doing([&](Code& code) { code.Open(some); });
+  const Step subscribe = lower.Doing([&](Code& code) {
+    code.Open(fewer);
+    Subscribe(code, fewer.Key(2), {"CL"});
+  });
+  const Step listTop = Lister(top, all, true), listBranch = Lister(branch, some, true),
+             listLower = Lister(lower, fewer, true), leave = moving(lower, fewer, "AR"),
+             back = moving(top, all, "CL");
+  top.Start();
+  branch.Start();
+  lower.Start();
+  fill();
+  open();
+  subscribe();
+  ASSERT_EQ(listBranch(), "aCL");
+  leave();
+  EXPECT_EQ(listTop(), "aARbAR");
+  EXPECT_EQ(listBranch(), "");
+  back();
+  EXPECT_EQ(listTop(), "aCLbAR");
+  EXPECT_EQ(listBranch(), "aCL");
+  EXPECT_EQ(listLower(), "aCL");
+}
+
 }  // namespace
 }  // namespace kiv::builder
