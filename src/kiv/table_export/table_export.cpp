@@ -14,6 +14,7 @@
 #include "kiv/grid/vargrd.h"
 #include "kiv/look/named_font.h"
 #include "platform/code_page.h"
+#include "platform/environment.h"
 #include "qz/base/env.h"
 #include "qz/base/language.h"
 #include "qz/base/text.h"
@@ -150,6 +151,29 @@ std::string As_Written_In_Picture(std::string_view shown) {
     if (const size_t at = chosen.find(c); at != std::string_view::npos) c = kWritten[at];
   }
   return text;
+}
+
+// QZ_DATE_PIC=USA shows the month where a picture of DD and MM has the day; the sheet's format
+// shows it there too. Quoted text keeps its letters.
+std::string As_Shown_Date_Picture(std::string picture) {
+  const auto count = [&](char letter) {
+    return std::ranges::count_if(picture, [=](char c) { return To_Upper_Ascii(c) == letter; });
+  };
+  if (environment::Get("QZ_DATE_PIC") != "USA" || count('D') != 2 || count('M') != 2) {
+    return picture;
+  }
+  char quote = '\0';
+  for (char& c : picture) {
+    if (quote == '\0' && (c == '{' || c == '[')) quote = c == '{' ? '}' : ']';
+    if (c == quote) quote = '\0';
+    if (quote != '\0') continue;
+    if (To_Upper_Ascii(c) == 'D') {
+      c = static_cast<char>(c + ('M' - 'D'));
+    } else if (To_Upper_Ascii(c) == 'M') {
+      c = static_cast<char>(c - ('M' - 'D'));
+    }
+  }
+  return picture;
 }
 
 // A text such as the code 007 is no amount: a number would lose its zeros.
@@ -526,8 +550,9 @@ void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& store
     Check(XL_Send_Format(numberItem, XL_CMD_CELL_FORMAT));
     return;
   }
+  const std::string datePicture = As_Shown_Date_Picture(picture);
   const XlCellSource source{
-      .type = type, .raw = stored.rawValue, .picture = picture, .format = format};
+      .type = type, .raw = stored.rawValue, .picture = datePicture, .format = format};
   if (XL_Time_Cell(text, sheetRow_, sheetColumn, source, allDecimals_)) return;
   const XlDateReading reading{.monthFirst = locale_.dateOrder == DateOrder::MonthDayYear,
                               .locale = locale_};

@@ -83,5 +83,17 @@ TEST(TableExportTexts, KeepTheLeadingZerosOfACode) {
                                                    {"B6", "n 1234.5"}}));
 }
 
+// QZ_DATE_PIC=USA shows a picture's month where it has the day, and the sheet shows it so too.
+TEST(TableExportDates, ShowDayAndMonthInTheGridsOrder) {
+  const test::SheetFacts sheet =
+      Exported({Int16("clave"), Text("texto", 4), Date("fecha"), Date("vence")},
+               {"dd/MM/YYYY", "DD-MMM-YY"}, {{"A", DateValue("20200305"), DateValue("20241231")}},
+               "QZ_DATE_PIC=USA");
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"C2", "f =DATE(2020,03,05)"},
+                                                   {"format C2", "mm/DD/yyyy"},
+                                                   {"D2", "f =DATE(2024,12,31)"},
+                                                   {"format D2", "DD-MMM-yy"}}));
+}
+
 }  // namespace
 }  // namespace kiv::builder
