@@ -105,13 +105,7 @@ TEST(TableDetails, BranchesSubscribedByKeyFollowTheRecordsThatTakeOrLeaveTheirVa
     code.Open(fewer);
     Subscribe(code, fewer.Key(2), {"CL"});
   });
-  const auto listing = [](ClusterNode& node, const FileHandle& file) {
-    return node.Asking([&node, file](Code& code) {
-      code.ForEachRecord(file, [&] { node.Note(code, {file["id"], file["plaza"]}); });
-      node.AnswerNotes(code);
-    });
-  };
-  const Step listBranch = listing(branch, some), listLower = listing(lower, fewer),
+  const Step listBranch = Lister(branch, some, true), listLower = Lister(lower, fewer, true),
              leave = moving("a", "AR"), take = moving("b", "CL");
   top.Start();
   branch.Start();
@@ -183,10 +177,7 @@ TEST(TableDetails, AChangeOutsideTheSubscribedValuesPassesUpwards) {
   });
   const Step remove =
       lower.Doing([&](Code& code) { code.Delete(fewer, fewer.Key().Equal({"x"})); });
-  const Step listTop = top.Asking([&](Code& code) {
-    code.ForEachRecord(all, [&] { top.Note(code, {all["id"], all["plaza"]}); });
-    top.AnswerNotes(code);
-  });
+  const Step listTop = Lister(top, all, true);
   top.Start();
   branch.Start();
   lower.Start();
