@@ -23,6 +23,15 @@ EditedNumber EditedNumber::Parse(std::string_view text) {
   return number;
 }
 
+EditedNumber EditedNumber::ParseGiven(std::string_view text) {
+  EditedNumber number = Parse(text);
+  std::string marks(Trim(text));
+  std::ranges::transform(marks, marks.begin(), [](char c) { return To_Upper_Ascii(c); });
+  const bool inParentheses = marks.starts_with('(') && marks.ends_with(')');
+  if (inParentheses || marks.ends_with("CR") || marks.ends_with("DB")) number.sign = '-';
+  return number;
+}
+
 bool EditedNumber::HasForeignSeparators(std::string_view text) {
   constexpr size_t kGroupDigits = 3;
   std::string marks;  // the digits, points and separators, in their order

@@ -21,6 +21,9 @@ struct EditedNumber {
 
   // Takes the digits, the first point and the last sign of any text, and skips the rest.
   static EditedNumber Parse(std::string_view text);
+  // A text that the user gave, which may also end in CR or DB or stand in parentheses for a
+  // negative number, as pictures show one.
+  static EditedNumber ParseGiven(std::string_view text);
   // Whether the text's points and thousands separators are not where a number of this edit has
   // them: a second point, a separator after the point, or one that does not stand before a group
   // of three digits, as in 1.234,56, 1,5 or S/.1,234.50.

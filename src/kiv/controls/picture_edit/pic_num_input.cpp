@@ -203,7 +203,7 @@ void CPicNum::PasteText(std::string_view text) {
   const Selection selection = GetSelection();
   DeleteShift(selection.Start(), selection.End());
 
-  const EditedNumber pasted = EditedNumber::Parse(text);
+  const EditedNumber pasted = EditedNumber::ParseGiven(text);
   EditedNumber number = Number();
   if (pasted.sign != 0) number.sign = pasted.sign;
   if (selection.Start() > layout_.Point()) {

@@ -10,7 +10,8 @@ using test::kControl;
 
 // An item may hold negative numbers while its picture shows none: such a number from the clipboard
 // or from a step is refused, where it came in as its opposite. So is a pasted text whose
-// separators are not this field's, which would come in a hundred or a thousand times off.
+// separators are not this field's, which would come in a hundred or a thousand times off. The
+// parentheses, CR and DB that pictures write for a negative number mean one as '-' does.
 TEST_F(EntryForm, ANumberThatWouldComeInAsAnotherIsRefused) {
   const auto amount = Field(Decimal("monto", 5, 2), 12).Picture("9,999.99");
   const auto lots = Field(Decimal("lotes", 2), 1).Picture("99").Spin();
@@ -28,6 +29,9 @@ TEST_F(EntryForm, ANumberThatWouldComeInAsAnotherIsRefused) {
       {"1 234,56", "1,500.00", "1500.00"},
       {"S/.1,234.50", "1,500.00", "1500.00"},
       {"$1,234.5", "1,234.50", "1234.50"},
+      // The marks of a negative number that pictures write.
+      {"(1,500.00)", "1,234.50", "1234.50"},
+      {"1,500.00CR", "1,234.50", "1234.50"},
   };
   for (const auto& [text, shown, stored] : pastes) {
     SCOPED_TRACE(text);
@@ -48,12 +52,18 @@ TEST_F(EntryForm, ANumberThatWouldComeInAsAnotherIsRefused) {
   EXPECT_EQ(Stored(lots), "");
   EXPECT_EQ(Shown(lots), "");
 
-  Focus(signedAmount);
-  QGuiApplication::clipboard()->setText("-1,500.00");
-  app->Press('A', kControl);
-  app->Press('V', kControl);
-  app->Press(VK_TAB);
-  EXPECT_EQ(Stored(signedAmount), "- 1500.00");
+  for (const char* text : {"-1,500.00", "(1,500.00)", "1,500.00 CR", "1,500.00db"}) {
+    SCOPED_TRACE(text);
+    Focus(signedAmount);
+    QGuiApplication::clipboard()->setText("0");
+    app->Press('A', kControl);
+    app->Press('V', kControl);
+    QGuiApplication::clipboard()->setText(text);
+    app->Press('A', kControl);
+    app->Press('V', kControl);
+    app->Press(VK_TAB);
+    EXPECT_EQ(Stored(signedAmount), "- 1500.00");
+  }
   app->Screenshot(app->Form(form), "negative-refused");
 }
 
