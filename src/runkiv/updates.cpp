@@ -311,8 +311,12 @@ bool Updater::UserAccepts(const std::vector<std::string>& differentFiles) const 
   constexpr size_t kLongestList = 923;
   if (differentFiles.empty()) return true;
   std::string text = "Los siguientes archivos están diferentes o son versiones anteriores:\n"_ansi;
-  for (size_t i = 0;
-       i < differentFiles.size() && text.size() + differentFiles[i].size() <= kLongestList; ++i) {
+  // Each is the base, a backslash and the name, and the base and the name count, with the text
+  // so far.
+  const auto fits = [&](const std::string& file) {
+    return text.size() + file.size() - 1 <= kLongestList;
+  };
+  for (size_t i = 0; i < differentFiles.size() && fits(differentFiles[i]); ++i) {
     text += differentFiles[i] + (i % 2 == 1 ? ";\n" : ";");
   }
   run_.Launcher_Log("Error en chequeo de archivos. {}.", text);
