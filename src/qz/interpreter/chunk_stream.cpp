@@ -42,9 +42,15 @@ std::optional<int32_t> Persist_Read_Int(ByteReader& stream) {
 }
 
 std::optional<ChunkFile> Persist_Open(std::string_view path) {
-  const std::optional<std::string> bytes = Read_Whole_File(Native_Path(path));
-  if (!bytes) return std::nullopt;
-  ByteReader stream(*bytes);
+  WinError error = WinError::None;
+  return Persist_Open(path, error);
+}
+
+std::optional<ChunkFile> Persist_Open(std::string_view path, WinError& error) {
+  std::string bytes;
+  error = Read_Whole_File(Native_Path(path), bytes);
+  if (Failed(error)) return std::nullopt;
+  ByteReader stream(bytes);
   const std::optional<int32_t> itemCount = Persist_Read_Int(stream);
   if (!itemCount || !Read_Expected_Text(stream, kFileTag)) return std::nullopt;
   return ChunkFile{*itemCount, std::string(stream.Rest())};

@@ -29,6 +29,8 @@ struct ChunkFile {
 
 // Paths are program paths. None for a file that is missing or has no such header.
 std::optional<ChunkFile> Persist_Open(std::string_view path);
+// The same, with the reason why the file could not be read; none for one that has no such header.
+std::optional<ChunkFile> Persist_Open(std::string_view path, WinError& error);
 
 // Replaces the file as a whole; a failure leaves the old one.
 WinError Persist_Create(std::string_view path, const ChunkFile& file);

@@ -50,6 +50,9 @@ using Index = std::array<uint16_t, kMaxDimensions>;
 struct {
   bool restoreBegun = false;
   bool programRestored = false;
+  // Why a file that is there could not be read, as after an I/O error: a save would lose its
+  // values.
+  WinError unreadable = WinError::None;
 } state;
 
 struct ListEntry {
@@ -283,7 +286,13 @@ bool Restore_Persistent_Values(CodeRef list, ByteReader& stream, RestoreMode mod
 RuntimeError Restore_Persistents(const ObjectDef& object, std::string_view programName) {
   state.restoreBegun = true;
   if (object.attr.persistents) {
-    const std::optional<ChunkFile> file = Persist_Open(Change_Extension(programName, kExtension));
+    const std::string path = Change_Extension(programName, kExtension);
+    WinError error = WinError::None;
+    const std::optional<ChunkFile> file = Persist_Open(path, error);
+    if (Failed(error) && error != WinError::FileNotFound && error != WinError::PathNotFound) {
+      state.unreadable = error;
+      Show_Error_Text(RuntimeError::None, fmt::format("{}: {}", path, Win_Error_Text(error)));
+    }
     if (!file) return RuntimeError::StateNotOpened;
     Restore_Persistents_From(object.attr.persistents, file->chunks);
   }
@@ -295,9 +304,15 @@ RuntimeError Save_Persistents(const ObjectDef& object, std::string_view programN
   if (!state.restoreBegun || !object.attr.persistents) return RuntimeError::None;
   const ChunkFile file{0, Persistents_To_Buffer(object.attr.persistents)};
   const std::string path = Change_Extension(programName, kExtension);
+  // The error's own text names neither the file nor the cause.
+  if (Failed(state.unreadable)) {
+    Show_Error_Text(RuntimeError::None,
+                    fmt::format("{}: not read at the start ({}), so kept as it was", path,
+                                Win_Error_Text(state.unreadable)));
+    return RuntimeError::StateNotSaved;
+  }
   const WinError saved = Persist_Create(path, file);
   if (!Failed(saved)) return RuntimeError::None;
-  // The error's own text names neither the file nor the cause.
   Show_Error_Text(RuntimeError::None, fmt::format("{}: {}", path, Win_Error_Text(saved)));
   return RuntimeError::StateNotSaved;
 }

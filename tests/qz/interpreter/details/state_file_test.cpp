@@ -1,5 +1,5 @@
 // A program whose state file cannot be written at its end says so and does not end as a success;
-// the file that an earlier run wrote stays.
+// the file that an earlier run wrote stays. So does one that could not be read at the start.
 #include <gmock/gmock.h>
 
 #include "support/failing_files/failing_files.h"
@@ -47,6 +47,31 @@ TEST(StateFile, AFailedSaveAtTheEndIsToldAndFailsTheRun) {
     EXPECT_THAT(after.printed, ElementsAre("2")) << disk.disk << ": the earlier file stays";
     EXPECT_EQ(after.exitCode, 0) << disk.disk;
   }
+}
+
+TEST(StateFile, OneThatCouldNotBeReadIsNotWrittenOver) {
+  test::Installation installation;
+  ProgramBuilder program;
+  const Expr count = program.Variable(Int32("cuenta"));
+  program.Persist({count});
+  program.Start([&](Code& code) {
+    code.Increment(count);
+    code.Print(count);
+  });
+  ASSERT_THAT(installation.Run(program).printed, ElementsAre("1"));
+  ASSERT_THAT(installation.Run(program).printed, ElementsAre("2"));
+
+  const test::RunResult unread = installation.Run(
+      program, {.environment = test::Unreadable_File(installation / "prueba.prs")});
+  EXPECT_THAT(unread.printed, ElementsAre("1"));
+  EXPECT_NE(unread.exitCode, 0) << unread.log;
+  EXPECT_THAT(unread.loggedErrors,
+              AllOf(Contains(AllOf(HasSubstr("prueba.prs"), HasSubstr("Input/output error"))),
+                    Contains(HasSubstr("The state file could not be written"))))
+      << unread.log;
+
+  EXPECT_THAT(installation.Run(program).printed, ElementsAre("3"))
+      << "the values of the run before";
 }
 
 }  // namespace
