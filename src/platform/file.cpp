@@ -240,8 +240,14 @@ WinError FileReplacement::SetMode(mode_t mode) const {
   return Outcome_Of(fchmod(file_.Get(), mode));
 }
 
-WinError FileReplacement::SetTimes(const struct timespec (&times)[2]) const {
-  return Outcome_Of(futimens(file_.Get(), times));
+WinError FileReplacement::AddModeBits(mode_t bits) const {
+  struct stat status {};
+  if (fstat(file_.Get(), &status) != 0) return Win_Error(errno);
+  return SetMode((status.st_mode & ALLPERMS) | bits);
+}
+
+WinError FileReplacement::SetTimes(const std::array<struct timespec, 2>& times) const {
+  return Outcome_Of(futimens(file_.Get(), times.data()));
 }
 
 WinError FileReplacement::Commit() {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -125,7 +126,9 @@ class FileReplacement {
   // Through the new version itself, never by its name, at which another user of the folder may
   // have put a link meanwhile. Times go last, as a write changes them.
   WinError SetMode(mode_t mode) const;
-  WinError SetTimes(const struct timespec (&times)[2]) const;
+  WinError AddModeBits(mode_t bits) const;
+  // Those of its last access and of its last change, as utimensat(2) takes them.
+  WinError SetTimes(const std::array<struct timespec, 2>& times) const;
   WinError Commit();
   // The new version has taken the file's place, whatever Commit() answered.
   bool InPlace() const { return inPlace_; }

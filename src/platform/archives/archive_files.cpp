@@ -86,9 +86,12 @@ std::optional<std::time_t> Modification_Time(const fs::path& path) {
   return status.st_mtime;
 }
 
+std::array<struct timespec, 2> Modification_Times(std::time_t time) {
+  return {{{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, {.tv_sec = time, .tv_nsec = 0}}};
+}
+
 void Set_Modification_Time(const fs::path& path, std::time_t time) {
-  const timespec accessAndModification[] = {{0, UTIME_OMIT}, {time, 0}};
-  utimensat(AT_FDCWD, path.c_str(), accessAndModification, 0);
+  utimensat(AT_FDCWD, path.c_str(), Modification_Times(time).data(), 0);
 }
 
 bool Is_At_Least_As_New(const fs::path& local, std::time_t memberTime) {

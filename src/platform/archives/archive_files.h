@@ -2,6 +2,7 @@
 // Nothing here depends on the current directory, so any thread may call.
 #pragma once
 
+#include <array>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -40,7 +41,10 @@ std::vector<SourceFile> Find_Sources(const ArchiveContext& context, std::string_
 bool Are_Same_File(const fs::path& a, const fs::path& b);
 
 std::optional<std::time_t> Modification_Time(const fs::path& path);
+// Follows a link at the name: for files of the user's own.
 void Set_Modification_Time(const fs::path& path, std::time_t time);
+// For a file's new version (FileReplacement::SetTimes): that time of change, its access time left.
+std::array<struct timespec, 2> Modification_Times(std::time_t time);
 
 // Archives keep times in steps of two seconds.
 bool Is_At_Least_As_New(const fs::path& local, std::time_t memberTime);

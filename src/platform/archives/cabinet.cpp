@@ -380,9 +380,10 @@ class Extraction {
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     if (const WinError error = Create_Parent_Directories(target); Failed(error)) return error;
     if (!Leaves_Disk_Reserve(target.parent_path(), size)) return WinError::DiskFull;
-    if (const WinError error = Replace_File(target, {data, size}); Failed(error)) return error;
-    Set_Modification_Time(target, Member_Time(member));
-    return WinError::None;
+    FileReplacement file(target);
+    file.Write({data, size});
+    file.SetTimes(Modification_Times(Member_Time(member)));
+    return file.Commit();
   }
 
   std::string_view cabinet_;

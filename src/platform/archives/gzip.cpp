@@ -92,8 +92,8 @@ WinError Convert_File(const fs::path& source, const fs::path& target,
   if (const WinError error = in.Open(source, O_RDONLY); Failed(error)) return error;
   FileReplacement out(target);
   if (const WinError error = convert(source, in, out); Failed(error)) return error;
+  if (const auto time = Modification_Time(source)) out.SetTimes(Modification_Times(*time));
   if (const WinError error = out.Commit(); Failed(error)) return error;
-  if (const auto time = Modification_Time(source)) Set_Modification_Time(target, *time);
   std::error_code ignored;
   fs::remove(source, ignored);
   return WinError::None;

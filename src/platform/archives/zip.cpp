@@ -194,15 +194,10 @@ class Extraction {
                   ZipResult::CannotWriteMember);
     }
     if (!read && !Failed(error)) return Fail(name, "it is damaged or enciphered");
+    file.AddModeBits(UnixMode(member) & (S_IXUSR | S_IXGRP | S_IXOTH));
+    file.SetTimes(Modification_Times(member.mtime));
     if (Failed(file.Commit()))
       return Fail(name, "it cannot be written", ZipResult::CannotWriteMember);
-
-    constexpr auto kExecutable =
-        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    std::error_code ignored;
-    fs::permissions(target, static_cast<fs::perms>(UnixMode(member)) & kExecutable,
-                    fs::perm_options::add, ignored);
-    Set_Modification_Time(target, member.mtime);
     return ZipResult::Done;
   }
 

@@ -75,8 +75,7 @@ WinError Copy_Contents(const fs::path& source, const struct stat& status, const 
     if (const WinError error = input.Read(kCopyBufferSize, bytes); Failed(error)) return error;
     if (const WinError error = output.Write(bytes); Failed(error)) return error;
   } while (bytes.size() == kCopyBufferSize);
-  const struct timespec times[] = {status.st_atim, status.st_mtim};
-  output.SetTimes(times);
+  output.SetTimes({status.st_atim, status.st_mtim});
   return output.Commit();
 }
 

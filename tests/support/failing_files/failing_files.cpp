@@ -58,13 +58,14 @@
 // (SIGSTOP) right after the first sync of a file whose path holds a text, fsync or fdatasync,
 // until it is told to go on (SIGCONT); or right before its first open of a file whose path holds a
 // text, as a slow disk may hold a reader there; or right before its first open for writing of
-// such a file.
+// such a file; or right after its first rename to a path that holds a text.
 //
 // And the locks of a share that does not carry them between machines: every lock that is taken
 // or asked about goes to a stand-in file in a folder, one for each file locked, so that only the
 // processes given the same folder see each other's locks, as the programs of one machine do.
 //
 //   STOPPED_AFTER_SYNC=text
+//   STOPPED_AFTER_RENAME=text
 //   STOPPED_AT_OPEN=text
 //   STOPPED_AT_WRITING_OPEN=text
 //   PRIVATE_LOCKS=folder
@@ -954,6 +955,11 @@ int rename(const char* from, const char* to) {
   if (outcome == 0 &&
       (Holds_Setting(from, "UNSYNCED_RENAMES") || Holds_Setting(to, "UNSYNCED_RENAMES")))
     Note_Rename(from, to);
+  static bool stoppedAfterRename = false;
+  if (outcome == 0 && !stoppedAfterRename && Holds_Setting(to, "STOPPED_AFTER_RENAME")) {
+    stoppedAfterRename = true;
+    raise(SIGSTOP);
+  }
   return outcome;
 }
 

@@ -57,6 +57,9 @@ std::vector<std::string> Stopped_After_Sync(std::string_view text);
 std::vector<std::string> Stopped_At_Open(std::string_view text);
 // The same, right before its first open for writing of such a file.
 std::vector<std::string> Stopped_At_Writing_Open(std::string_view text);
+// The same, right after its first rename to a path that holds the text, as a new version is put in
+// a file's place.
+std::vector<std::string> Stopped_After_Rename(std::string_view text);
 
 // Another user of the folder puts a link to `target`, once, at the name of a file whose path begins
 // with `start` and goes no deeper in folders, just before the program first looks that name up, as

@@ -98,6 +98,10 @@ std::vector<std::string> Stopped_After_Sync(std::string_view text) {
   return Settings(fmt::format("STOPPED_AFTER_SYNC={}", text));
 }
 
+std::vector<std::string> Stopped_After_Rename(std::string_view text) {
+  return Settings(fmt::format("STOPPED_AFTER_RENAME={}", text));
+}
+
 std::vector<std::string> Stopped_At_Open(std::string_view text) {
   return Settings(fmt::format("STOPPED_AT_OPEN={}", text));
 }
