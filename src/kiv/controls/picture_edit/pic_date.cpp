@@ -117,7 +117,7 @@ std::string CPicDate::NormalizeYear(std::string_view text) const {
       lastDate_ ? std::string_view(*lastDate_).substr(0, kFullYearLength) : "";
   if (text.size() == Group(kYear).size() && text.size() < kFullYearLength &&
       loaded.size() == kFullYearLength && loaded.ends_with(text) &&
-      std::ranges::all_of(loaded, Is_Digit)) {
+      std::ranges::all_of(loaded, Is_Digit) && Leading_Number(loaded) != 0) {
     year = Leading_Number(loaded);
   } else if (text.size() <= 2) {
     year += year < kTwoDigitPivot ? kThisCentury : kTwentiethCentury;
