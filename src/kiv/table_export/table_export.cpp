@@ -140,16 +140,26 @@ std::string_view Without_Currency(std::string_view text) {
   return text;
 }
 
-// A picture shows its point and separators as the settings choose (`QZ_NUM_SEPARATORS=,.` shows
-// 1234.5 as 1.234,50); the number is read as the picture writes them.
-std::string As_Written_In_Picture(std::string_view shown) {
+// What a picture shows of an amount, as the number preparation reads it: without the currency
+// symbol ("S/." at first, whose point is none), with the point and separators written as in the
+// picture (`QZ_NUM_SEPARATORS=,.` shows 1234.5 as 1.234,50), and with the sign of a credit that the
+// picture shows as CR, DB or parentheses.
+std::string Amount_As_Written(std::string_view shown, bool negative) {
+  std::string text(shown);
+  if (const std::string_view currency = Picture_Currency(); !currency.empty()) {
+    for (size_t at = text.find(currency); at != std::string::npos; at = text.find(currency)) {
+      text.erase(at, currency.size());
+    }
+  }
   constexpr std::string_view kWritten = ".,'";
   const std::string_view chosen = Picture_Separators().substr(0, kWritten.size());
-  std::string text(Trim(shown));
-  if (chosen == kWritten) return text;
-  for (char& c : text) {
-    if (const size_t at = chosen.find(c); at != std::string_view::npos) c = kWritten[at];
+  if (chosen != kWritten) {
+    for (char& c : text) {
+      if (const size_t at = chosen.find(c); at != std::string_view::npos) c = kWritten[at];
+    }
   }
+  text = Trim(text);
+  if (negative && text.find('-') == std::string::npos) text.insert(0, "-");
   return text;
 }
 
@@ -544,7 +554,9 @@ void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& store
   const bool isNumber = Is_Numeric_Type(type) ||
                         (type == ValueType::Text && XL_Is_Number(text) && !Has_Leading_Zeros(text));
   if ((item.attr.lookFlags & kFormatsNumbers) != 0 && format.empty() && isNumber) {
-    if (Is_Numeric_Type(type) && !picture.empty()) text = As_Written_In_Picture(text);
+    if (Is_Numeric_Type(type) && !picture.empty()) {
+      text = Amount_As_Written(text, Trim(stored.rawValue).starts_with('-'));
+    }
     const std::string numberItem = XL_Number_Format(text);
     Check(XL_Set_Range(sheetRow_, sheetColumn));
     Check(XL_Send_Format(numberItem, XL_CMD_CELL_FORMAT));

@@ -85,14 +85,28 @@ TEST(TableExportTexts, KeepTheLeadingZerosOfACode) {
 
 // QZ_DATE_PIC=USA shows a picture's month where it has the day, and the sheet shows it so too.
 TEST(TableExportDates, ShowDayAndMonthInTheGridsOrder) {
-  const test::SheetFacts sheet =
-      Exported({Int16("clave"), Text("texto", 4), Date("fecha"), Date("vence")},
-               {"dd/MM/YYYY", "DD-MMM-YY"}, {{"A", DateValue("20200305"), DateValue("20241231")}},
-               "QZ_DATE_PIC=USA");
+  const test::SheetFacts sheet = Exported(
+      {Int16("clave"), Text("texto", 4), Date("fecha"), Date("vence")}, {"dd/MM/YYYY", "DD-MMM-YY"},
+      {{"A", DateValue("20200305"), DateValue("20241231")}}, "QZ_DATE_PIC=USA");
   EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"C2", "f =DATE(2020,03,05)"},
                                                    {"format C2", "mm/DD/yyyy"},
                                                    {"D2", "f =DATE(2024,12,31)"},
                                                    {"format D2", "DD-MMM-yy"}}));
+}
+
+// A credit shows its sign as CR, DB or parentheses, and an amount its currency, "S/." at first.
+TEST(TableExportAmounts, KeepTheSignAndLeaveTheCurrencyThatThePictureShows) {
+  const test::SheetFacts sheet = Exported(
+      {Int16("clave"), Text("texto", 4), Decimal("monto", 7, 2), Decimal("saldo", 7, 2)},
+      {"$9(3),999.00CR", "(9,999.00)"},
+      {{"A", "-1234", "-1234.5"}, {"B", "1234", "1234.5"}, {"C", "-0.5", "0"}}, "QZ_LOG_EXCEL=");
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"C2", "n -1234"},
+                                                   {"format C2", "#,##0.00"},
+                                                   {"D2", "n -1234.5"},
+                                                   {"C3", "n 1234"},
+                                                   {"D3", "n 1234.5"},
+                                                   {"C4", "n -0.5"},
+                                                   {"D4", "n 0"}}));
 }
 
 }  // namespace
