@@ -64,10 +64,10 @@ class C_DATA_MEM final : public C_DATA {
   bool IsWellFormed(const TableEvent& event) const;
   void TraceEvent(const TableEvent& event) const;
   RuntimeError Dispatch(const TableEvent& event, TableNode sender);
-  // It holds only the records that its subscriptions by key want. A table without a master holds
-  // all of its own.
+  // It holds only the records that its subscriptions by key want, copies of its masters'. A table
+  // without a master, or one that does not publish, holds all of its own.
   bool KeepsOnlyWhatIsOfInterest() const {
-    return !subscribedAll_ && !Def().aliasKeys.empty() && network_.HasMaster();
+    return !subscribedAll_ && !Def().aliasKeys.empty() && network_.HasMaster() && !noPublish_;
   }
   bool IsNotOfInterest(std::string_view record) const;
   bool ToleratesMissingRecords() const { return acceptsKnownKeys_ || synchronising_; }
@@ -98,7 +98,8 @@ class C_DATA_MEM final : public C_DATA {
   bool Normalise(KeyInterest& interest) const;
   bool Withdraw(const KeyInterest& interest, TableNode node);
   void Delete_Recs_Subscribe(const KeyInterest& interest);
-  // Deletes a copy that nobody here wants, without publishing it.
+  // Deletes a copy that nobody here wants, without publishing it. Only for a table that keeps only
+  // what is of interest.
   void DropCopy(uint32_t number);
   void TakeOpening(TableNode node);
   void ReleaseOpening(TableNode node);

@@ -117,11 +117,11 @@ bool C_DATA_MEM::Withdraw(const KeyInterest& interest, TableNode node) {
   return true;
 }
 
-// Drops the records that were held only for this interest. Without a master they are the table's
-// own, which nobody could send again.
+// Drops the records that were held only for this interest. Those of a table that keeps everything
+// are its own, or come again from its masters.
 void C_DATA_MEM::Delete_Recs_Subscribe(const KeyInterest& interest) {
   const MemIndex* index = records_->FindSubscriptionIndex(interest.key);
-  if (index == nullptr || subscribedAll_ || !network_.HasMaster() ||
+  if (index == nullptr || !KeepsOnlyWhatIsOfInterest() ||
       subscribers_.HasKeySubscriber(interest.key, interest.value)) {
     return;
   }
@@ -137,7 +137,7 @@ void C_DATA_MEM::Delete_Recs_Subscribe(const KeyInterest& interest) {
 }
 
 void C_DATA_MEM::DropCopy(uint32_t number) {
-  if (!network_.HasMaster() || !records_->SeekRecordNumber(number)) return;
+  if (!records_->SeekRecordNumber(number)) return;
   records_->LoadCurrent();
   Trace(LogDetailFlags::Tables, "Delete_Recs_Subscribe {}",
         Copy_Printable(records_->BufferBytes()));
@@ -147,11 +147,10 @@ void C_DATA_MEM::DropCopy(uint32_t number) {
 
 void C_DATA_MEM::DropNodeSubscriptions(TableNode node) {
   subscribers_.RemoveTableSubscriber(node);
-  // As an unsubscribe would: what was held for this node alone goes with it. A server that does not
-  // publish the file holds records of its own, which stay.
+  // As an unsubscribe would: what was held for this node alone goes with it.
   for (const KeyInterest& interest : std::set(pending_[node])) {
     Withdraw(interest, node);
-    if (!noPublish_) Delete_Recs_Subscribe(interest);
+    Delete_Recs_Subscribe(interest);
   }
   pending_.erase(node);
   while (openings_.contains(node)) ReleaseOpening(node);

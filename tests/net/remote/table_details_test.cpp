@@ -271,5 +271,39 @@ TEST(TableDetails, AMiddleBranchLetsGoOfARecordThatALowerOneMovesAway) {
   EXPECT_EQ(listLower(), "aCL");
 }
 
+// A branch whose file is marked as not published holds its records as its own, not as copies of
+// the top's: what a lower branch subscribed by key adds there or moves away from its value stays.
+TEST(TableDetails, ABranchThatDoesNotPublishKeepsWhatALowerOneAddsOrMovesAway) {
+  ClusterNode top, branch(top, "0100", kServerNode), lower(branch, "0110", kServerNode);
+  const FileHandle some = Declare_Prices(branch), fewer = Declare_Prices(lower);
+  Declare_Prices(top);
+  some.Storage().attributes |= StorageDef::kNotPublished;
+  const Step fill = branch.Doing([&](Code& code) {
+    code.Open(some);
+    code.Write(some, {"a", "CL"});
+  });
+  const Step subscribe = lower.Doing([&](Code& code) {
+    code.Open(fewer);
+    Subscribe(code, fewer.Key(2), {"CL"});
+  });
+  const Step leave = lower.Doing([&](Code& code) {
+    code.Read(fewer, fewer.Key().Equal({"a"}));
+    code.Set(fewer["plaza"], "AR");
+    code.Rewrite(fewer);
+  });
+  const Step add = lower.Doing([&](Code& code) { code.Write(fewer, {"x", "UY"}); });
+  const Step listBranch = Lister(branch, some, true), listLower = Lister(lower, fewer, true);
+  top.Start();
+  branch.Start();
+  lower.Start();
+  fill();
+  subscribe();
+  ASSERT_EQ(listLower(), "aCL");
+  leave();
+  add();
+  EXPECT_EQ(listLower(), "aARxUY");
+  EXPECT_EQ(listBranch(), "aARxUY");
+}
+
 }  // namespace
 }  // namespace kiv::builder
