@@ -127,6 +127,7 @@ class Delivery {
 
   void Add(const Block::Record& record) const {
     if (!IsStillWanted()) return;
+    // The fields past the received bytes start empty, not as the record before left them.
     request_->file.View(1)->Assign(LocalBytes(record));
     Run_File_Trigger(request_->file.Number(), 1, TriggerTime::Before, TriggerOperation::Write);
     Fire(RemoteEvent::Adding);
