@@ -566,8 +566,10 @@ void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& store
   const XlCellSource source{
       .type = type, .raw = stored.rawValue, .picture = datePicture, .format = format};
   if (XL_Time_Cell(text, sheetRow_, sheetColumn, source, allDecimals_)) return;
-  const XlDateReading reading{.monthFirst = locale_.dateOrder == DateOrder::MonthDayYear,
-                              .locale = locale_};
+  // A date that the grid shows is read, and formatted, in the order that the grid shows it in.
+  const XlDateReading reading{
+      .monthFirst = environment::Get("QZ_DATE_PIC") == "USA",
+      .locale = {.dateOrder = DateOrder::DayMonthYear, .spanish = locale_.spanish}};
   if (XL_Date_Cell(text, sheetRow_, sheetColumn, source, reading)) return;
   if (!format.empty()) {
     XL_Cell_Number_Format(format, sheetRow_, sheetColumn, locale_);

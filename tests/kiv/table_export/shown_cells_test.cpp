@@ -109,5 +109,18 @@ TEST(TableExportAmounts, KeepTheSignAndLeaveTheCurrencyThatThePictureShows) {
                                                    {"D4", "n 0"}}));
 }
 
+// A date's own picture, which its file gives it, shows it day first whatever the user's date order.
+TEST(TableExportDates, ShowTheirOwnPicturesOrder) {
+  const test::SheetFacts sheet = Exported(
+      {Int16("clave"), Text("texto", 4), Date("fecha").Picture("DD/MM/YYYY"), Date("vence")}, {},
+      {{"A", DateValue("20200305"), DateValue("20200305")},
+       {"B", DateValue("20240131"), DateValue("20240131")}},
+      "LC_ALL=C");
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"C2", "f =DATE(2020,03,05)"},
+                                                   {"format C2", "dd/mm/yyyy"},
+                                                   {"C3", "f =DATE(2024,01,31)"},
+                                                   {"format C3", "dd/mm/yyyy"}}));
+}
+
 }  // namespace
 }  // namespace kiv::builder
