@@ -142,7 +142,11 @@ RuntimeError C_DATA_MEM::ApplyInsert(const TableEvent& event, TableNode sender,
                                      TableEventKind passedOnAs) {
   constexpr auto kOperation = TriggerOperation::Write;
   if (!started_) return None;
-  if (!network_.IsMaster(sender) && !noPublish_) SendUp(event.CutTo(records_->CrcLength()));
+  if (!network_.IsMaster(sender) && !noPublish_) {
+    TableEvent up = event.CutTo(records_->CrcLength());
+    up.kind = passedOnAs;
+    SendUp(up);
+  }
   RunTrigger(TriggerTime::AtStart, kOperation);
   if (!records_->FileIsOpen()) return WriteRecordFailed;
   const std::optional<SavedCurrent> saved = records_->CopyCurrent();
@@ -196,15 +200,19 @@ RuntimeError C_DATA_MEM::ApplyUpdate(const TableEvent& event, TableNode sender) 
   constexpr auto kOperation = TriggerOperation::Rewrite;
   const MemRecord* record = records_->RecordByNumber(event.number);
   if (record == nullptr && KeepsOnlyWhatIsOfInterest()) {
-    // One that was of no interest, or that now is: from a master it arrives as a new record. It
-    // goes on as the change that it is, since a node below may hold it as its own.
-    if (!network_.IsMaster(sender)) {
-      if (!Carries_Whole_Record(event)) PassUp(event, sender);
-      return None;
-    }
-    if (!Carries_Whole_Record(event) || IsNotOfInterest(event.data)) return None;
+    // One that was of no interest, or that now is: it arrives as a new record, from a master or
+    // from a node below that moved it into the values held here. It goes on, upwards and to the
+    // nodes here, as the change that it is, since another node may hold it as its own.
     TableEvent insert = event;
     insert.kind = TableEventKind::Insert;
+    if (!network_.IsMaster(sender)) {
+      if (Carries_Whole_Record(event)) return None;
+      if (started_ && !IsNotOfInterest(event.data))
+        return ApplyInsert(insert, sender, TableEventKind::Update);
+      PassUp(event, sender);
+      return None;
+    }
+    if (IsNotOfInterest(event.data)) return None;
     return ApplyInsert(insert, sender, TableEventKind::Update);
   }
   if (record == nullptr) {

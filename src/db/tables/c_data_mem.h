@@ -72,7 +72,7 @@ class C_DATA_MEM final : public C_DATA {
   bool IsNotOfInterest(std::string_view record) const;
   bool ToleratesMissingRecords() const { return acceptsKnownKeys_ || synchronising_; }
   void PassUp(const TableEvent& event, TableNode sender) const;
-  // The applied record goes on to the subscribers here as an event of that kind.
+  // The applied record goes on, upwards and to the subscribers here, as an event of that kind.
   RuntimeError ApplyInsert(const TableEvent& event, TableNode sender,
                            TableEventKind passedOnAs = TableEventKind::Insert);
   RuntimeError ApplyUpdate(const TableEvent& event, TableNode sender);

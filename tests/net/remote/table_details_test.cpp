@@ -305,5 +305,48 @@ TEST(TableDetails, ABranchThatDoesNotPublishKeepsWhatALowerOneAddsOrMovesAway) {
   EXPECT_EQ(listBranch(), "aARxUY");
 }
 
+// A lower branch moves a record of its own into a value that another lower one subscribed to at the
+// same middle branch: the middle one takes it, and the other hears of it.
+TEST(TableDetails, ARecordThatALowerBranchMovesIntoAValueReachesTheOtherSubscribersOfIt) {
+  ClusterNode top, branch(top, "0100", kServerNode), lower(branch, "0110", kServerNode),
+      other(branch, "0120", kServerNode);
+  const FileHandle all = Declare_Prices(top), some = Declare_Prices(branch),
+                   fewer = Declare_Prices(lower), others = Declare_Prices(other);
+  const Step fill = top.Doing([&](Code& code) {
+    code.Open(all);
+    code.Write(all, {"a", "CL"});
+  });
+  const Step open = branch.Doing([&](Code& code) { code.Open(some); });
+  const auto subscribing = [](ClusterNode& node, const FileHandle& file) {
+    return node.Doing([&node, file](Code& code) {
+      code.Open(file);
+      Subscribe(code, file.Key(2), {"CL"});
+    });
+  };
+  const Step add = lower.Doing([&](Code& code) { code.Write(fewer, {"x", "AR"}); });
+  const Step move = lower.Doing([&](Code& code) {
+    code.Read(fewer, fewer.Key().Equal({"x"}));
+    code.Set(fewer["plaza"], "CL");
+    code.Rewrite(fewer);
+  });
+  const Step listTop = Lister(top, all, true), listBranch = Lister(branch, some, true),
+             listOther = Lister(other, others, true), subscribe = subscribing(lower, fewer),
+             subscribeOther = subscribing(other, others);
+  top.Start();
+  branch.Start();
+  lower.Start();
+  other.Start();
+  fill();
+  open();
+  subscribe();
+  subscribeOther();
+  ASSERT_EQ(listOther(), "aCL");
+  add();
+  move();
+  EXPECT_EQ(listTop(), "aCLxCL");
+  EXPECT_EQ(listBranch(), "aCLxCL");
+  EXPECT_EQ(listOther(), "aCLxCL");
+}
+
 }  // namespace
 }  // namespace kiv::builder
