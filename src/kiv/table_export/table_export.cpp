@@ -20,6 +20,8 @@
 #include "qz/base/text.h"
 #include "qz/base/trace_log.h"
 #include "qz/interpreter/evaluate.h"
+#include "qz/interpreter/fields/field_display.h"
+#include "qz/interpreter/fields/field_item.h"
 #include "qz/interpreter/settings.h"
 #include "qz/values/edit_picture.h"
 #include "rz/export_queue/export_writer.h"
@@ -161,6 +163,13 @@ std::string Amount_As_Written(std::string_view shown, bool negative) {
   text = Trim(text);
   if (negative && text.find('-') == std::string::npos) text.insert(0, "-");
   return text;
+}
+
+// The picture that the grid shows an item's value through, its own or its data's; empty when none.
+std::string Shown_Picture(const ObjectDef& item) {
+  const std::optional<ItemDesc> desc = Field_Data_Item(item);
+  const std::optional<FieldPicture> picture = desc ? Get_Picture(*desc, item.item) : std::nullopt;
+  return picture && !picture->isArray ? std::string(Until_Nul(picture->text)) : std::string();
 }
 
 // QZ_DATE_PIC=USA shows the month where a picture of DD and MM has the day; the sheet's format
@@ -554,8 +563,12 @@ void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& store
   const bool isNumber = Is_Numeric_Type(type) ||
                         (type == ValueType::Text && XL_Is_Number(text) && !Has_Leading_Zeros(text));
   if ((item.attr.lookFlags & kFormatsNumbers) != 0 && format.empty() && isNumber) {
-    if (Is_Numeric_Type(type) && !picture.empty()) {
-      text = Amount_As_Written(text, Trim(stored.rawValue).starts_with('-'));
+    const std::string shownThrough = Is_Numeric_Type(type) ? Shown_Picture(item) : "";
+    if (!shownThrough.empty()) {
+      // A number too wide for its picture shows the picture itself.
+      const std::string_view raw = Trim(stored.rawValue);
+      text = Trim(text) == Trim(shownThrough) ? std::string(raw)
+                                              : Amount_As_Written(text, raw.starts_with('-'));
     }
     const std::string numberItem = XL_Number_Format(text);
     Check(XL_Set_Range(sheetRow_, sheetColumn));
