@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <QFontInfo>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 
 #include "db/idle_poll.h"
 #include "kiv/controls/block/block_hooks.h"
@@ -170,6 +172,19 @@ std::string Shown_Picture(const ObjectDef& item) {
   const std::optional<ItemDesc> desc = Field_Data_Item(item);
   const std::optional<FieldPicture> picture = desc ? Get_Picture(*desc, item.item) : std::nullopt;
   return picture && !picture->isArray ? std::string(Until_Nul(picture->text)) : std::string();
+}
+
+// Whether two plain numbers agree as far as `decimals` go; also when either is none.
+bool Is_Same_Amount(std::string_view shown, std::string_view exact, int decimals) {
+  const auto read = [](std::string_view text) {
+    double number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc{} && end == text.data() + text.size() ? std::optional(number)
+                                                                    : std::nullopt;
+  };
+  const std::optional<double> a = read(shown);
+  const std::optional<double> b = read(exact);
+  return !a || !b || std::abs(*a - *b) < std::pow(10.0, -decimals);
 }
 
 // QZ_DATE_PIC=USA shows the month where a picture of DD and MM has the day; the sheet's format
@@ -565,12 +580,16 @@ void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& store
   if ((item.attr.lookFlags & kFormatsNumbers) != 0 && format.empty() && isNumber) {
     const std::string shownThrough = Is_Numeric_Type(type) ? Shown_Picture(item) : "";
     if (!shownThrough.empty()) {
-      // A number too wide for its picture shows the picture itself.
-      const std::string_view raw = Trim(stored.rawValue);
-      text = Trim(text) == Trim(shownThrough) ? std::string(raw)
-                                              : Amount_As_Written(text, raw.starts_with('-'));
+      text = Amount_As_Written(text, Trim(stored.rawValue).starts_with('-'));
     }
+    const int shownDecimals = XL_Plain_Number(text).decimalCount;
     const std::string numberItem = XL_Number_Format(text);
+    // A number too wide for its picture shows the picture itself, or only its last digits.
+    const bool scaled = field::Has(item.item.inputFlags, field::kScaled);
+    if (!shownThrough.empty() && !scaled) {
+      const std::string exact = XL_Plain_Number(stored.rawValue).text;
+      if (!Is_Same_Amount(text, exact, shownDecimals)) text = exact;
+    }
     Check(XL_Set_Range(sheetRow_, sheetColumn));
     Check(XL_Send_Format(numberItem, XL_CMD_CELL_FORMAT));
     return;

@@ -122,16 +122,19 @@ TEST(TableExportDates, ShowTheirOwnPicturesOrder) {
                                                    {"format C3", "dd/mm/yyyy"}}));
 }
 
-// A number too wide for its picture, which the grid shows as the picture itself, is no 999.
+// A number too wide for its picture, which the grid shows as the picture itself or as its last
+// digits, keeps its value.
 TEST(TableExportAmounts, TooWideForTheirPictureKeepTheirValue) {
   const test::SheetFacts sheet = Exported(
       {Int16("clave"), Text("texto", 4), Decimal("monto", 9, 2),
        Decimal("saldo", 7).Picture("$9(3)CR")},
-      {"9,999.99", ""}, {{"A", "123456.78", "12345"}, {"B", "-1234.5", "-12"}}, "QZ_LOG_EXCEL=");
+      {"*,***.99", ""}, {{"A", "123456.78", "12345"}, {"B", "-1234.5", "-12"}}, "QZ_LOG_EXCEL=");
   // The second picture is the file's own.
-  EXPECT_THAT(sheet,
-              IsSupersetOf(test::SheetFacts{
-                  {"C2", "n 123456.78"}, {"D2", "n 12345"}, {"C3", "n -1234.5"}, {"D3", "n -12"}}));
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"C2", "n 123456.78"},
+                                                   {"format C2", "#,##0.00"},
+                                                   {"D2", "n 12345"},
+                                                   {"C3", "n -1234.5"},
+                                                   {"D3", "n -12"}}));
 }
 
 }  // namespace
