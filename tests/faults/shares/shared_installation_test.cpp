@@ -184,13 +184,23 @@ TEST_F(SharedInstallation, AUserWhoMayChangeTheInstallationButNotWriteItsLockIsT
   }
 }
 
-// Another user who may change the installation left a named pipe at versions/lock. A start of a
-// user who may only read the installation, and so opens the lock for reading, would wait on it
-// for ever; it takes no lock there, says so, and starts the application. One who may change the
-// installation holds no pipe for its lock: it is told, and starts nothing.
-TEST_F(SharedInstallation, APipeAtTheLockFileStopsNoStart) {
-  for (const bool mayChange : {false, true}) {
-    SCOPED_TRACE(mayChange ? "may change the installation" : "may only read it");
+// Another user who may change the installation left a named pipe, or a link, at versions/lock. A
+// start of a user who may only read the installation, and so opens the lock for reading, would
+// wait on a pipe for ever; it takes no lock there, says so, and starts the application. One who
+// may change the installation holds neither for its lock, nor changes it without a lock beside
+// another who does the same: it is told, and starts nothing.
+TEST_F(SharedInstallation, APipeOrALinkAtTheLockFileStopsNoStart) {
+  const fs::path elsewhere = base / "elsewhere";
+  const struct {
+    const char* name;
+    bool isPipe;
+    bool mayChange;
+  } cases[] = {{"a pipe, for one who may only read the installation", true, false},
+               {"a pipe, for one who may change it", true, true},
+               {"a link, for one who may only read the installation", false, false},
+               {"a link, for one who may change it", false, true}};
+  for (const auto& [name, isPipe, mayChange] : cases) {
+    SCOPED_TRACE(name);
     fs::permissions(base, mayChange ? fs::perms::all
                                     : fs::perms::owner_all | fs::perms::group_read |
                                           fs::perms::group_exec | fs::perms::others_read |
@@ -199,8 +209,14 @@ TEST_F(SharedInstallation, APipeAtTheLockFileStopsNoStart) {
     fs::permissions(base / "versions", fs::perms::owner_all | fs::perms::group_read |
                                            fs::perms::group_exec | fs::perms::others_read |
                                            fs::perms::others_exec);
-    ASSERT_EQ(mkfifo(lock.c_str(), 0666), 0);
-    ASSERT_EQ(chmod(lock.c_str(), mayChange ? 0666 : 0644), 0);
+    if (isPipe) {
+      ASSERT_EQ(mkfifo(lock.c_str(), 0666), 0);
+      ASSERT_EQ(chmod(lock.c_str(), mayChange ? 0666 : 0644), 0);
+    } else {
+      Write_File(elsewhere, "");
+      ASSERT_EQ(chmod(elsewhere.c_str(), 0666), 0);
+      fs::create_symlink(elsewhere, lock);
+    }
     // The log is no part of the trial.
     fs::create_directories(base / "maestros/hoy");
     for (const char* folder : {"maestros", "maestros/hoy"})
@@ -210,7 +226,7 @@ TEST_F(SharedInstallation, APipeAtTheLockFileStopsNoStart) {
 
     test::Child start = Start(kUser);
     const test::Outcome ended = start.Finish();
-    ASSERT_NE(ended.exitCode, SIGKILL + 128) << "the start waited on the pipe";
+    ASSERT_NE(ended.exitCode, SIGKILL + 128) << "the start waited on the lock file";
     if (mayChange) {
       EXPECT_EQ(ended.exitCode, 1) << ended.errors;
       EXPECT_FALSE(fs::exists(base / fmt::format("in-{}/runs", kUser))) << "started";
@@ -223,8 +239,11 @@ TEST_F(SharedInstallation, APipeAtTheLockFileStopsNoStart) {
       EXPECT_THAT(Log(), HasSubstr("No se puede bloquear la instalacion")) << Log();
     }
     struct stat status {};
-    EXPECT_TRUE(lstat(lock.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) << "removed";
+    EXPECT_TRUE(lstat(lock.c_str(), &status) == 0 &&
+                (isPipe ? S_ISFIFO(status.st_mode) : S_ISLNK(status.st_mode)))
+        << "removed";
     fs::remove_all(base / "versions");
+    fs::remove(elsewhere);
   }
 }
 

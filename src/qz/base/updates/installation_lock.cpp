@@ -54,8 +54,9 @@ void Share_As_The_Installation(const File& file, const fs::path& base, const fs:
 
 // Opens the lock file where it stands, and without waiting: a named pipe that another user of the
 // installation left at its name would keep a start that opens it for reading waiting for ever.
-// What is not a regular file there is no lock file, and fails with EINVAL. A second name of
-// another file is opened all the same: its lock excludes as well, and it keeps its modes.
+// What is not a regular file there is no lock file, and fails with EINVAL, or with ELOOP for a
+// link. A second name of another file is opened all the same: its lock excludes as well, and it
+// keeps its modes.
 bool Open_Lock_File(File& file, const fs::path& path, int flags) {
   if (Failed(file.Open(path, flags | O_NOFOLLOW | O_NONBLOCK))) return false;
   struct stat status {};
@@ -157,8 +158,9 @@ InstallationLock::Outcome InstallationLock::Acquire(std::string_view base, const
     } else {
       error_ = errno;
       // A lock for reading would be shared with any other such user: both would change the
-      // installation at once. Nor is a pipe a lock that keeps anybody out.
-      if ((error_ == EACCES || error_ == EPERM || error_ == EINVAL) &&
+      // installation at once. Nor is a pipe a lock that keeps anybody out, nor a link, where none
+      // would then be taken.
+      if ((error_ == EACCES || error_ == EPERM || error_ == EINVAL || error_ == ELOOP) &&
           May_Change(Native_Path(base), versions)) {
         Release();
         return Outcome::Refused;
