@@ -50,6 +50,7 @@ constexpr auto kBoxPatience = 10000ms;
 
 constexpr size_t kLongestTitle = 260;
 constexpr size_t kLongestCellText = 1023;
+constexpr size_t kLongestStoredValue = 15;    // of a cell's value before its formatting
 constexpr int kNarrowestColumn = 2;           // pixels; narrower ones do not show
 constexpr int kPixelsPerWidthUnit = 6;        // of the spreadsheet's column widths
 constexpr uint16_t kFormatsNumbers = 0x0400;  // of a column's ObjectAttr::lookFlags
@@ -586,7 +587,9 @@ void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& store
     const std::string numberItem = XL_Number_Format(text);
     // A number too wide for its picture shows the picture itself, or only its last digits.
     const bool scaled = field::Has(item.item.inputFlags, field::kScaled);
-    if (!shownThrough.empty() && !scaled) {
+    // The grid keeps only the first characters of a value, which may cut it.
+    const bool isWhole = stored.rawValue.size() < kLongestStoredValue;
+    if (!shownThrough.empty() && !scaled && isWhole) {
       const std::string exact = XL_Plain_Number(stored.rawValue).text;
       if (!Is_Same_Amount(text, exact, shownDecimals)) text = exact;
     }

@@ -69,6 +69,14 @@ TEST(TableExportAmounts, KeepTheirValueWhateverSeparatorsThePicturesShow) {
                                                    {"D4", "n 12"}}));
 }
 
+// The grid keeps only the first characters of a long value; the amount that it shows is whole.
+TEST(TableExportAmounts, OfMoreDigitsThanTheGridKeepsKeepTheirCents) {
+  const test::SheetFacts sheet =
+      Exported({Int16("clave"), Text("texto", 4), Decimal("monto", 15, 2), Decimal("tasa", 7, 3)},
+               {"999,999,999,999.99-", ""}, {{"A", "-123456789012.34", "1"}}, "QZ_LOG_EXCEL=");
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"C2", "n -123456789012.34"}}));
+}
+
 // A code that the grid shows with its leading zeros stays as it is; a text that is a number is one.
 TEST(TableExportTexts, KeepTheLeadingZerosOfACode) {
   const test::SheetFacts sheet = Exported(
