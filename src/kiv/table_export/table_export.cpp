@@ -587,8 +587,10 @@ void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& store
     const std::string numberItem = XL_Number_Format(text);
     // A number too wide for its picture shows the picture itself, or only its last digits.
     const bool scaled = field::Has(item.item.inputFlags, field::kScaled);
-    // The grid keeps only the first characters of a value, which may cut it.
-    const bool isWhole = stored.rawValue.size() < kLongestStoredValue;
+    // The grid keeps only the first characters of a value, which may cut it, and a value written
+    // with an exponent is no plain number.
+    const bool isWhole = stored.rawValue.size() < kLongestStoredValue &&
+                         stored.rawValue.find_first_not_of(" +-.0123456789") == std::string::npos;
     if (!shownThrough.empty() && !scaled && isWhole) {
       const std::string exact = XL_Plain_Number(stored.rawValue).text;
       if (!Is_Same_Amount(text, exact, shownDecimals)) text = exact;
