@@ -188,6 +188,27 @@ bool Is_Same_Amount(std::string_view shown, std::string_view exact, int decimals
   return !a || !b || std::abs(*a - *b) < std::pow(10.0, -decimals);
 }
 
+// Makes the amount that the grid shows the plain number that the sheet is to hold, and answers
+// the item of the format that shows it.
+std::string Prepare_Amount(const ObjectDef& item, const StoredCell& stored, std::string& text) {
+  const std::string picture = Shown_Picture(item);
+  if (picture.empty()) return XL_Number_Format(text);
+  const std::string_view storedValue = stored.rawValue;
+  text = Amount_As_Written(text, Trim(storedValue).starts_with('-'));
+  const int shownDecimals = XL_Plain_Number(text).decimalCount;
+  std::string numberItem = XL_Number_Format(text);
+  // A number too wide for its picture shows the picture itself, or only its last digits. The grid
+  // keeps only the first characters of a value, which may cut it, and a value written with an
+  // exponent is no plain number; a scaled field shows another unit.
+  const bool isWhole = storedValue.size() < kLongestStoredValue &&
+                       storedValue.find_first_not_of(" +-.0123456789") == std::string_view::npos;
+  if (isWhole && !field::Has(item.item.inputFlags, field::kScaled)) {
+    std::string exact = XL_Plain_Number(storedValue).text;
+    if (!Is_Same_Amount(text, exact, shownDecimals)) text = std::move(exact);
+  }
+  return numberItem;
+}
+
 // QZ_DATE_PIC=USA shows the month where a picture of DD and MM has the day; the sheet's format
 // shows it there too. Quoted text keeps its letters.
 std::string As_Shown_Date_Picture(std::string picture) {
@@ -579,22 +600,8 @@ void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& store
   const bool isNumber = Is_Numeric_Type(type) ||
                         (type == ValueType::Text && XL_Is_Number(text) && !Has_Leading_Zeros(text));
   if ((item.attr.lookFlags & kFormatsNumbers) != 0 && format.empty() && isNumber) {
-    const std::string shownThrough = Is_Numeric_Type(type) ? Shown_Picture(item) : "";
-    if (!shownThrough.empty()) {
-      text = Amount_As_Written(text, Trim(stored.rawValue).starts_with('-'));
-    }
-    const int shownDecimals = XL_Plain_Number(text).decimalCount;
-    const std::string numberItem = XL_Number_Format(text);
-    // A number too wide for its picture shows the picture itself, or only its last digits.
-    const bool scaled = field::Has(item.item.inputFlags, field::kScaled);
-    // The grid keeps only the first characters of a value, which may cut it, and a value written
-    // with an exponent is no plain number.
-    const bool isWhole = stored.rawValue.size() < kLongestStoredValue &&
-                         stored.rawValue.find_first_not_of(" +-.0123456789") == std::string::npos;
-    if (!shownThrough.empty() && !scaled && isWhole) {
-      const std::string exact = XL_Plain_Number(stored.rawValue).text;
-      if (!Is_Same_Amount(text, exact, shownDecimals)) text = exact;
-    }
+    const std::string numberItem =
+        Is_Numeric_Type(type) ? Prepare_Amount(item, stored, text) : XL_Number_Format(text);
     Check(XL_Set_Range(sheetRow_, sheetColumn));
     Check(XL_Send_Format(numberItem, XL_CMD_CELL_FORMAT));
     return;
