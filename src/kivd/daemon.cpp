@@ -74,6 +74,10 @@ bool Daemon::Cycle(std::time_t now) {
   if (!evaluation.kind) return false;
   if (Local_Time_Parts(now).tm_min == 0) Daemon_Log("Alive:\n");
   if (!evaluation.occurrence || evaluation.occurrence == registration_.LastHandled()) return true;
+  // Whatever fell due before the last handling was handled then or overtaken by what was: a clock
+  // set back, or the hour that the end of summer time repeats, starts or stops nothing again. A
+  // clock put right by more than a week is taken as it is.
+  if (registration_.Clock_Before_Last_Handling(now)) return true;
 
   // Marked first: a program that brings the machine down is not started again at every boot.
   registration_.Mark_Event_Done(*evaluation.occurrence, now);

@@ -2,10 +2,13 @@
 
 #include <fmt/chrono.h>
 
+#include <cstdio>
+
 #include "kivd/daemon_log.h"
 #include "platform/code_page.h"
 #include "platform/command_line.h"
 #include "platform/shortcut.h"
+#include "qz/base/clock.h"
 #include "qz/base/local_time.h"
 #include "qz/base/path_names.h"
 #include "qz/base/schedules/daemon_settings.h"
@@ -111,6 +114,23 @@ void Registration::Mark_Event_Done(std::int32_t occurrence, std::time_t now) {
   Daemon_Log("Setting last executed time :\n");
   ownKey_.Set_Value(kLastExecuted, fmt::format("{:%Y/%m/%d %H:%M:%S}", Local_Time_Parts(now)));
   ownKey_.Set_Value(kLastExecutedFlag, std::to_string(occurrence));
+}
+
+bool Registration::Clock_Before_Last_Handling(std::time_t now) const {
+  std::tm handled{};
+  if (std::sscanf(lastExecuted_.c_str(), "%d/%d/%d %d:%d", &handled.tm_year, &handled.tm_mon,
+                  &handled.tm_mday, &handled.tm_hour, &handled.tm_min) != 5) {
+    return false;
+  }
+  handled.tm_year -= kTmFirstYear;
+  handled.tm_mon -= 1;
+  std::tm shown = Local_Time_Parts(now);
+  shown.tm_sec = 0;
+  // On the wall clock, as the schedule counts, so that the hour repeated at the end of summer time
+  // is behind too.
+  const std::int64_t behind = (timegm(&handled) - timegm(&shown)) / kSecondsPerMinute;
+  constexpr std::int64_t kMinutesPerWeek = 7 * kHoursPerDay * kMinutesPerHour;
+  return behind > 0 && behind <= kMinutesPerWeek;
 }
 
 void Registration::Delete_Daemon() {

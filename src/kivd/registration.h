@@ -22,6 +22,9 @@ class Registration {
   // Reads everything anew. False when the daemon is no longer registered.
   bool Load_Daemon();
   void Mark_Event_Done(std::int32_t occurrence, std::time_t now);
+  // True when the clock shows a time before the minute in which the last occurrence was handled,
+  // by a week at most.
+  bool Clock_Before_Last_Handling(std::time_t now) const;
   void Delete_Daemon();
 
  private:
