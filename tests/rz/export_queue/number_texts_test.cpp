@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "rz/export_queue/cell_values.h"
+#include "support/scratch.h"
 
 namespace kiv {
 namespace {
@@ -19,6 +20,15 @@ TEST(ExportNumberTexts, AFractionWrittenWithACommaKeepsItsValue) {
     const std::string format = XL_Number_Format(text);
     EXPECT_EQ(text + " " + format, expected);
   }
+}
+
+// Conventions that cannot be read leave the invariant ones, not separators of nothing.
+TEST(ExportNumberTexts, KeepTheirSeparatorsWhenTheUsersCannotBeRead) {
+  test::Set_Variable("LC_ALL", "xx_NOWHERE.UTF-8");
+  EXPECT_FALSE(XL_Read_Regional_Settings());
+  EXPECT_EQ(XL_Localize_Format("#,##0.00"), "#,##0.00");
+  test::Set_Variable("LC_ALL", "C");
+  EXPECT_TRUE(XL_Read_Regional_Settings());
 }
 
 }  // namespace
