@@ -5,6 +5,7 @@
 #include "kiv/notices/notices.h"
 #include "platform/code_page.h"
 #include "platform/command_line.h"
+#include "platform/file.h"
 #include "platform/loader/body_seal.h"
 #include "platform/paths.h"
 #include "qz/base/directories.h"
@@ -272,10 +273,24 @@ Updater::Outcome Updater::Finish_Next_Version() {
 }
 
 // The version's first run is over once update.ver is gone; what follows may be taken again.
+// Every user who may change the installation may write its folder: the marker takes the place of
+// a link or a pipe that stands at its name, and writes through none.
 void Updater::Mark_First_Run_Over() const {
   run_.Remove_Marker_File("end.ver");
   const std::string updated = run_.UnderBase(R"(objetos\updated.ver)");
-  if (!Failed(Write_Line_To_File(updated, "", 0))) {
+  const fs::path path = Native_Path(updated);
+  File file;
+  WinError error = Open_Side_File(file, path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (error == WinError::CantAccessFile) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    error = Open_Side_File(file, path, O_WRONLY | O_CREAT | O_EXCL);
+  }
+  if (!Failed(error)) error = file.Write("\r\n");
+  if (Failed(error)) {
+    run_.Launcher_Log("Error creando archivo de marca. [Error = {}] [Archivo = {}].",
+                      Number_Of(error), updated);
+  } else {
     run_.Launcher_Log("Archivo de marca fue creado. [Archivo = {}].", updated);
   }
 }

@@ -39,19 +39,20 @@ struct Case {
   const char* runs;  // what the stand-in programs note, over both starts
 };
 
-class NextVersionSteps : public testing::TestWithParam<Case> {
+// Version one, with version two waiting as the next version.
+class NextVersion : public testing::Test {
  protected:
-  NextVersionSteps() {
+  // The first run may leave a command, and may be where the launcher is told to end.
+  void Stage(bool leavesCommand, bool signals) {
     Write_Program(base / "objetos/kiv", "#!/bin/sh\necho v1 \"$1\" >> runs\n");
     Write_File(base / "objetos/cur.ver", "one\r\n");
     Write_File(base / "objetos/update.ver", "");
     Write_File(base / "end.ver", "PENDIENTE\r\n");
     Write_Program("instead", "#!/bin/sh\necho instead >> runs\n");
-    // The first run may leave a command, and may be where the launcher is told to end.
     std::string first = "if [ \"$1\" = nuevo ]; then\n";
-    if (GetParam().leavesCommand) first += "  echo '\"instead\"' > \"My App/objetos/abort.ver\"\n";
-    if (GetParam().end == End::Signal) first += "  kill -TERM $PPID\n";
-    first += "fi\n";
+    if (leavesCommand) first += "  echo '\"instead\"' > \"My App/objetos/abort.ver\"\n";
+    if (signals) first += "  kill -TERM $PPID\n";
+    first += "  :\nfi\n";
     Write_File(next / "objetos/kiv", "#!/bin/sh\necho v2 \"$1\" >> runs\n" + first);
     Write_File(next / "objetos/cur.ver", "two\r\n");
     FileList list;
@@ -69,6 +70,11 @@ class NextVersionSteps : public testing::TestWithParam<Case> {
 
   const fs::path base = fs::current_path() / "My App";
   const fs::path next = base / "versions/one/next version";
+};
+
+class NextVersionSteps : public NextVersion, public testing::WithParamInterface<Case> {
+ protected:
+  NextVersionSteps() { Stage(GetParam().leavesCommand, GetParam().end == End::Signal); }
 };
 
 TEST_P(NextVersionSteps, AreTakenByTheNextStartWhenTheLauncherEndsAfterTheFirstRun) {
@@ -92,6 +98,18 @@ TEST_P(NextVersionSteps, AreTakenByTheNextStartWhenTheLauncherEndsAfterTheFirstR
   EXPECT_EQ(test::Run_Command(Launcher()).exitCode, 1);
   const std::string again = std::string(GetParam().runs) + "v2 mesa\n";
   EXPECT_TRUE(Wait_Until([&] { return Read_File("runs") == again; })) << Read_File("runs");
+}
+
+// Every user who may change the installation may write its objetos folder: what one of them put
+// at the marker's name is not written through.
+TEST_F(NextVersion, WritesTheMarkerOfItsEndWhereItStands) {
+  Stage(/*leavesCommand=*/false, /*signals=*/false);
+  Write_File("victim", "precious");
+  fs::create_symlink(fs::absolute("victim"), base / "objetos/updated.ver");
+  test::Run_Command(Launcher());
+  EXPECT_EQ(Read_File("victim"), "precious");
+  EXPECT_FALSE(fs::is_symlink(base / "objetos/updated.ver"));
+  EXPECT_EQ(Read_File(base / "objetos/updated.ver"), "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
