@@ -96,13 +96,21 @@ bool CPicNum::IsOverflowing() const {
          std::ranges::any_of(positions, [&](int at) { return value_[at] == kOverflowMark; });
 }
 
+// A text typed into a table's cell, or a step, is read as a pasted one.
 bool CPicNum::EnterText(std::string_view text) {
   const std::string before = value_;
-  const EditedNumber number = EditedNumber::Parse(text);
-  const bool fits = !LosesSign(number) && FitNumber(number);
+  const EditedNumber number = EditedNumber::ParseGiven(text);
+  const bool fits =
+      !EditedNumber::HasForeignSeparators(text) && !LosesSign(number) && FitNumber(number);
   value_ = before;
-  fits ? InsertText(text) : host_.Beep();
-  return fits;
+  if (!fits) {
+    host_.Beep();
+    return false;
+  }
+  // Parentheses, CR and DB are no sign to the load.
+  const bool signLeftOut = number.sign == '-' && EditedNumber::Parse(text).sign != '-';
+  InsertText(signLeftOut ? "-" + std::string(text) : text);
+  return true;
 }
 
 std::string CPicNum::GetText(bool trim) const {
