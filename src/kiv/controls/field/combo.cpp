@@ -132,11 +132,16 @@ int Our_CCombo::Fill(std::string_view typed, Reach reach) {
 
 void Our_CCombo::TakeValues(ListValuesPtr values, std::vector<std::string> headerLines) {
   const ListItem* kept = selected_ ? values->FindAgain(*selected_) : nullptr;
+  // A choice that shows as it was, and stores what it did, shows what the list says of it now.
+  const bool showsChoice =
+      kept && EntryInEdit() == selected_ && kept->StoredText() == selected_->StoredText();
+  const std::string shownBefore = showsChoice ? values_->EditText(*selected_) : std::string();
   values_ = std::move(values);
   list_->SetValues(values_, std::move(headerLines));
   Mark(kept);
   if (ShowsImages()) Edit().SetListMode(ListMode::Face);
   field_.FitToList();
+  if (showsChoice && values_->EditText(*kept) != shownBefore) Select(*kept);
   if (IsDropped()) ShowDropDown();
 }
 

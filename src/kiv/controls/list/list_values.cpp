@@ -148,13 +148,16 @@ bool ListValues::Stores(const ListItem& entry, std::string_view text) const {
 }
 
 const ListItem* ListValues::FindAgain(const ListItem& earlier) const {
+  const ListItem* sameValue = nullptr;
   const ListItem* sameText = nullptr;
   for (const ListItem& entry : entries_) {
-    if (RowText(entry) != RowText(earlier)) continue;
-    if (entry.StoredText() == earlier.StoredText()) return &entry;
-    if (sameText == nullptr) sameText = &entry;
+    const bool storesTheSame = entry.StoredText() == earlier.StoredText();
+    const bool readsTheSame = RowText(entry) == RowText(earlier);
+    if (storesTheSame && readsTheSame) return &entry;
+    if (storesTheSame && entry.value == earlier.value && !sameValue) sameValue = &entry;
+    if (readsTheSame && !sameText) sameText = &entry;
   }
-  return sameText;
+  return sameValue ? sameValue : sameText;
 }
 
 const ListItem* ListValues::FindRowByPrefix(std::string_view prefix) const {

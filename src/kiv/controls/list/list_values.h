@@ -53,7 +53,9 @@ class ListValues {
   const ListItem* FindItem(std::string_view text, ListMatch match) const;
   const ListItem* FindEditText(std::string_view text) const;
   bool Stores(const ListItem& entry, std::string_view text) const;
-  // The entry that stands for one of an earlier fill.
+  // The entry that stands for one of an earlier fill: the one that reads and stores the same, else
+  // one of the same value that stores the same under another description, else one that reads the
+  // same.
   const ListItem* FindAgain(const ListItem& earlier) const;
   // Where the edit shows display texts, a value typed in full, or the start of only one value, in
   // any letter case and without the blanks around it.

@@ -89,5 +89,40 @@ TEST_F(EntryForm, AShortYearKeepsTheCenturyOfTheDateLoaded) {
   EXPECT_EQ(Stored(settlement), "19550615");
 }
 
+// A list read again by the program, after it changed the description of the entry chosen, shows
+// the new one, and the choice, which nobody touched, still stands: also where another entry still
+// reads as the chosen one did.
+TEST_F(EntryForm, TheChosenEntryOfAListReadAgainShowsItsNewDescription) {
+  const Expr name = Variable(Text("nombre", 8), "Caja");
+  const auto account = Field(Text("cuenta", 8), "C").List({{"C", name}, {"B", "Banco"}});
+  const Expr holder = Variable(Text("titular", 12), "Pérez");
+  const auto client = Field(Int16("cliente"), 2).List({{"a", "Pérez", 1}, {"b", holder, 2}});
+  for (const FieldHandle& field : {account, client}) field.ShowingDescriptions();
+  Labelled(account, 7);
+  Labelled(client, 8);
+  form.OnKey(VK_F5, [&](Code& procedure) {
+    procedure.Set(name, "Efectivo");
+    procedure.Set(holder, "Pérez Luis");
+    RebuildLabel(procedure, 7);
+    RebuildLabel(procedure, 8);
+  });
+  Open();
+  EXPECT_EQ(Shown(account), "Caja");
+  EXPECT_EQ(Shown(client), "Pérez");
+  app->Press(VK_F5);
+
+  const std::tuple<FieldHandle, const char*, const char*> cases[] = {
+      {account, "Efectivo", "C"},
+      {client, "Pérez Luis", "2"},
+  };
+  for (const auto& [field, shown, stored] : cases) {
+    SCOPED_TRACE(stored);
+    EXPECT_EQ(Shown(field), shown);
+    EXPECT_NE(Send(field, {VWM_VERIFY_LABEL}), 6500);
+    EXPECT_EQ(Tip(), "");
+    EXPECT_EQ(Stored(field), stored);
+  }
+}
+
 }  // namespace
 }  // namespace kiv::builder
