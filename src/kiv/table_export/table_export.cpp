@@ -212,10 +212,14 @@ std::string Prepare_Amount(const ObjectDef& item, const StoredCell& stored, std:
 // QZ_DATE_PIC=USA shows the month where a picture of DD and MM has the day; the sheet's format
 // shows it there too. Quoted text keeps its letters.
 std::string As_Shown_Date_Picture(std::string picture) {
-  const auto count = [&](char letter) {
-    return std::ranges::count_if(picture, [=](char c) { return To_Upper_Ascii(c) == letter; });
+  if (environment::Get("QZ_DATE_PIC") != "USA") return picture;
+  // As the grid decides it, by the picture's date parts and not by the letters of its texts.
+  CompiledPicture compiled;
+  if (Failed(Compile_Edit_Picture(std::nullopt, picture, compiled))) return picture;
+  const auto count = [&](CompiledPicture::Role role) {
+    return std::ranges::count(compiled.positions, role, &CompiledPicture::Position::role);
   };
-  if (environment::Get("QZ_DATE_PIC") != "USA" || count('D') != 2 || count('M') != 2) {
+  if (count(CompiledPicture::Role::Day) != 2 || count(CompiledPicture::Role::Month) != 2) {
     return picture;
   }
   char quote = '\0';

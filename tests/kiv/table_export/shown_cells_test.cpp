@@ -102,6 +102,19 @@ TEST(TableExportDates, ShowDayAndMonthInTheGridsOrder) {
                                                    {"format D2", "DD-MMM-yy"}}));
 }
 
+// A picture's quoted text is shown as it is, whatever letters it holds: the day and month are
+// swapped all the same.
+TEST(TableExportDates, ShowDayAndMonthInTheGridsOrderBesideAQuotedText) {
+  const test::SheetFacts sheet =
+      Exported({Int16("clave"), Text("texto", 4), Date("fecha"), Date("vence")},
+               {"[Pago el dia ]DD/MM/YYYY", "DD/MM/YY[ mdm]"},
+               {{"A", DateValue("20200305"), DateValue("20241231")}}, "QZ_DATE_PIC=USA");
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"C2", "f =DATE(2020,03,05)"},
+                                                   {"format C2", "[Pago el dia ]MM/DD/yyyy"},
+                                                   {"D2", "f =DATE(2024,12,31)"},
+                                                   {"format D2", "MM/DD/yy[ mdm]"}}));
+}
+
 // A credit shows its sign as CR, DB or parentheses, and an amount its currency, "S/." at first.
 TEST(TableExportAmounts, KeepTheSignAndLeaveTheCurrencyThatThePictureShows) {
   const test::SheetFacts sheet = Exported(
