@@ -245,8 +245,12 @@ bool CVentanaControlCampo::IsIncomplete(bool& changed) {
 
 bool CVentanaControlCampo::LacksRequiredValue() {
   std::optional<std::string> text = edit_->GetText();
-  if (combo_ && !text->empty()) return false;
-  if (combo_) text = combo_->EmptyChoice();
+  // An amount's edit shows its zero while nothing is chosen, and is checked as without a list.
+  if (combo_ && text->empty()) {
+    text = combo_->EmptyChoice();
+  } else if (combo_ && !Is_No_Choice(*text, edit_->Options().type)) {
+    return false;
+  }
   return !text || Failed(Validate_Input(GetDefinition(), *text, Field_Width(GetDefinition())));
 }
 

@@ -2,6 +2,8 @@
 #include <QGuiApplication>
 
 #include "entry_form.h"
+#include "kiv/look/colour_tints.h"
+#include "kiv/toolkit/qt_conversions.h"
 
 namespace kiv::builder {
 namespace {
@@ -122,6 +124,28 @@ TEST_F(EntryForm, TheChosenEntryOfAListReadAgainShowsItsNewDescription) {
     EXPECT_EQ(Tip(), "");
     EXPECT_EQ(Stored(field), stored);
   }
+}
+
+// A required list field is still to be filled while nothing is chosen, also where its edit shows
+// an amount that reads as zero.
+TEST_F(EntryForm, ARequiredListWithNothingChosenIsStillRequired) {
+  Field(Text("primero", 4));
+  const auto amount = Field(Decimal("monto", 7, 2)).List({{1}, {2}}).Required();
+  const auto term = Field(Int16("plazo")).List({{1}, {2}}).Required();
+  const auto side = Field(Text("lado", 4)).List({{"C"}, {"V"}}).Required();
+  const auto back = [&](const ObjectHandle& field) {
+    QWidget& widget = app->Widget(field);
+    return From_QColor(app->Screenshot(widget).pixelColor(4, widget.height() / 2));
+  };
+  Open(kCapture);
+  const Colour white = System_Colour(SystemColour::Window);
+  for (const auto& field : {amount, term, side}) EXPECT_EQ(back(field), Colour_Shift_Cool(white));
+
+  Focus(amount);
+  app->Type("2");
+  app->Press(VK_TAB);
+  EXPECT_EQ(Stored(amount), "2.00");
+  EXPECT_EQ(back(amount), white);
 }
 
 }  // namespace
