@@ -100,25 +100,32 @@ TEST_F(EntryForm, TheChosenEntryOfAListReadAgainShowsItsNewDescription) {
   const Expr holder = Variable(Text("titular", 12), "Pérez");
   const auto client = Field(Int16("cliente"), 2).List({{"a", "Pérez", 1}, {"b", holder, 2}});
   for (const FieldHandle& field : {account, client}) field.ShowingDescriptions();
+  // Its rows show the values.
+  const auto till = Field(Text("caja", 8), "C").List({{"C", name}, {"B", "Banco"}});
+  till.With(&ObjectItem::displayFlags, field::kEditShowsDisplay);
   Labelled(account, 7);
   Labelled(client, 8);
+  Labelled(till, 9);
   form.OnKey(VK_F5, [&](Code& procedure) {
     procedure.Set(name, "Efectivo");
     procedure.Set(holder, "Pérez Luis");
     RebuildLabel(procedure, 7);
     RebuildLabel(procedure, 8);
+    RebuildLabel(procedure, 9);
   });
   Open();
   EXPECT_EQ(Shown(account), "Caja");
   EXPECT_EQ(Shown(client), "Pérez");
+  EXPECT_EQ(Shown(till), "Caja");
   app->Press(VK_F5);
 
   const std::tuple<FieldHandle, const char*, const char*> cases[] = {
       {account, "Efectivo", "C"},
       {client, "Pérez Luis", "2"},
+      {till, "Efectivo", "C"},
   };
   for (const auto& [field, shown, stored] : cases) {
-    SCOPED_TRACE(stored);
+    SCOPED_TRACE(shown);
     EXPECT_EQ(Shown(field), shown);
     EXPECT_NE(Send(field, {VWM_VERIFY_LABEL}), 6500);
     EXPECT_EQ(Tip(), "");
