@@ -185,9 +185,11 @@ int Run(std::string commandLine) {
   // into it; killed in the middle, it leaves its notes to this holder, before anything is started.
   if (outcome == Updater::Outcome::Installed && !Put_Back_Interrupted_Update(run, installation))
     return kExitRan;
-  // Until the command has been looked for, the next start finishes the new version's work.
+  // Until the command has been looked for, the next start finishes the new version's work, as
+  // does one that may change the installation after a start that could not finish it.
   if (Ends_By_Signal(run)) return kExitRan;
-  if (!run.Marker_Exists(kNextVersionMarker)) run.EndUpdate();
+  if (outcome == Updater::Outcome::Installed && !run.Marker_Exists(kNextVersionMarker))
+    run.EndUpdate();
   if (outcome == Updater::Outcome::Installed && run.Marker_Exists(kAbortMarker)) {
     installation.Release();
     lock.Release();

@@ -268,14 +268,18 @@ Updater::Outcome Updater::Apply_Next_Version() {
 Updater::Outcome Updater::Finish_Next_Version() {
   run_.Launcher_Log(
       "Proceso de siguiente version interrumpido despues de su primera ejecucion. Se concluye.");
-  Mark_First_Run_Over();
-  return Outcome::Installed;
+  if (Mark_First_Run_Over()) return Outcome::Installed;
+  // As a user who may only read the installation: every such start would run the command again.
+  run_.Launcher_Log(
+      "Error. Este usuario no puede concluir el proceso de siguiente version; lo concluira un "
+      "inicio que pueda cambiar la instalacion. Se ejecuta la aplicacion.");
+  return Outcome::KeptEarlier;
 }
 
 // The version's first run is over once update.ver is gone; what follows may be taken again.
 // Every user who may change the installation may write its folder: the marker takes the place of
 // a link or a pipe that stands at its name, and writes through none.
-void Updater::Mark_First_Run_Over() const {
+bool Updater::Mark_First_Run_Over() const {
   run_.Remove_Marker_File("end.ver");
   const std::string updated = run_.UnderBase(R"(objetos\updated.ver)");
   const fs::path path = Native_Path(updated);
@@ -290,9 +294,10 @@ void Updater::Mark_First_Run_Over() const {
   if (Failed(error)) {
     run_.Launcher_Log("Error creando archivo de marca. [Error = {}] [Archivo = {}].",
                       Number_Of(error), updated);
-  } else {
-    run_.Launcher_Log("Archivo de marca fue creado. [Archivo = {}].", updated);
+    return false;
   }
+  run_.Launcher_Log("Archivo de marca fue creado. [Archivo = {}].", updated);
+  return true;
 }
 
 // The application named "nuevo" converts whatever the new version needs, and may update the

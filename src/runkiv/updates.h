@@ -29,7 +29,8 @@ class Updater {
   Outcome Apply_Next_Version();
   // For a next version whose first run is over, but whose launcher ended before it had taken the
   // steps after that run: takes them, and the version is Installed, so that the command that the
-  // run left is run in the application's place.
+  // run left is run in the application's place. A start that cannot take them, as one of a user
+  // who may only read the installation, keeps them for another, and starts the application.
   Outcome Finish_Next_Version();
   // False when the launcher is to end. Files that differ are the user's to judge, and while the
   // question waits for an answer the installation is let go, as nobody is to wait for a user; a
@@ -48,7 +49,8 @@ class Updater {
   void Tell_Not_Installed(std::string_view update, std::string_view file, Move move) const;
   std::string NextVersionFolder() const;
   bool Run_Kiv_New(int installation) const;
-  void Mark_First_Run_Over() const;
+  // False when updated.ver could not be made.
+  bool Mark_First_Run_Over() const;
   bool UserAccepts(const std::vector<std::string>& differentFiles) const;
 
   const CRunKiv& run_;

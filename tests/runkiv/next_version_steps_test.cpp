@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <fmt/format.h>
+
 #include "qz/base/updates/file_list.h"
 #include "support/children.h"
 #include "support/failing_files/failing_files.h"
@@ -119,6 +121,63 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"KilledNoCommand", End::KilledBeforeUpdatedVer, false,
                          "v2 nuevo\nv2 mesa\n"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The next start may be one of a user who may only read the installation, as most users of a
+// shared one are. It can take none of the steps; were it to run the command, every such start
+// would run it again in the application's place until one that may change the installation came.
+// It starts the application, and leaves the steps and the command to such a one.
+TEST(NextVersionStepsLeft, ToAUserWhoMayOnlyReadTheInstallationStartTheApplication) {
+  constexpr uid_t kReader = 41001;
+  const fs::path base = fs::current_path() / "My App";
+  const fs::path runs = fs::current_path() / "runs";
+  for (fs::path folder = fs::current_path(); folder.has_relative_path();
+       folder = folder.parent_path())
+    fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+  Write_File(runs, "");
+  fs::permissions(runs, fs::perms::all);
+  Write_File(base / "objetos/kiv", fmt::format("#!/bin/sh\necho v2 \"$1\" >> {}\n", runs.native()));
+  Write_File(base / "instead", fmt::format("#!/bin/sh\necho instead >> {}\n", runs.native()));
+  for (const char* program : {"objetos/kiv", "instead"})
+    fs::permissions(base / program, fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+  Write_File(base / "objetos/cur.ver", "two\r\n");
+  // As a launcher that was killed once the first run was over left it.
+  Write_File(base / "objetos/abort.ver", fmt::format("\"{}\"\r\n", (base / "instead").native()));
+  Write_File(base / "versions/applying.ver", "one\r\n");
+  Write_File(base / "end.ver", "PENDIENTE\r\n");
+  // The log is no part of the trial.
+  fs::create_directories(base / "maestros/hoy");
+  for (const char* folder : {"maestros", "maestros/hoy"})
+    fs::permissions(base / folder, fs::perms::all, fs::perm_options::add);
+  const fs::path place = fs::current_path() / "in-reader";
+  fs::create_directories(place);
+  fs::permissions(place, fs::perms::all);
+
+  const auto start = [&](bool reader) {
+    Command launcher{.program = test::System_Directory() / "runkiv",
+                     .arguments = {"mesa", "ddir=" + (base / "objetos").native()},
+                     .directory = place};
+    if (reader) {
+      launcher.arguments.insert(
+          launcher.arguments.begin(),
+          {fmt::format("--reuid={}", kReader), fmt::format("--regid={}", kReader), "--clear-groups",
+           launcher.program.native()});
+      launcher.program = "setpriv";
+    }
+    return test::Run_Command(std::move(launcher));
+  };
+  for (const std::string expected : {"v2 mesa\n", "v2 mesa\nv2 mesa\n"}) {
+    EXPECT_EQ(start(/*reader=*/true).exitCode, 1);
+    EXPECT_TRUE(Wait_Until([&] { return Read_File(runs) == expected; })) << Read_File(runs);
+    EXPECT_TRUE(fs::exists(base / "versions/applying.ver"));
+  }
+  EXPECT_EQ(start(/*reader=*/false).exitCode, 1);
+  EXPECT_TRUE(Wait_Until([&] { return Read_File(runs) == "v2 mesa\nv2 mesa\ninstead\n"; }))
+      << Read_File(runs);
+  EXPECT_TRUE(fs::exists(base / "objetos/updated.ver"));
+  EXPECT_FALSE(fs::exists(base / "versions/applying.ver"));
+}
 
 }  // namespace
 }  // namespace kiv::runkiv
