@@ -11,6 +11,7 @@
 #include "qz/base/directories.h"
 #include "qz/base/file_operations.h"
 #include "qz/base/path_names.h"
+#include "qz/base/text.h"
 #include "qz/base/updates/file_list.h"
 #include "qz/base/updates/installation_lock.h"
 #include "qz/base/updates/installation_modes.h"
@@ -82,9 +83,11 @@ CRunKiv::CRunKiv(std::string_view commandLine, std::string startDirectory)
       Linux_Path(ProgramPath()), Linux_Path(updateDirectory_));
 }
 
+// kiv's updater leaves the update in the folder of the version without the blanks at its end, as
+// the systems that installations came from name that folder.
 void CRunKiv::Find_Update_Directory() {
-  currentVersion_ = Read_Marker_Line(Marker_Exists(kVersionBeingUpdated) ? kVersionBeingUpdated
-                                                                         : kCurrentVersion);
+  currentVersion_ = Trim_Right(Read_Marker_Line(
+      Marker_Exists(kVersionBeingUpdated) ? kVersionBeingUpdated : kCurrentVersion));
   updateDirectory_ = UnderBase("versions\\" + currentVersion_);
 }
 
