@@ -34,6 +34,8 @@ class RunningValue {
       Log_Append({LogItem::Raw(Display_Text({value, field_}))});
     if (kind_ == Aggregate::Sum && field_.type == ValueType::NumericText) value = Widened(value);
 
+    if (kind_ == Aggregate::Sum && Is_Binary_Integer(field_.type))
+      wholeSum_ += Load_Integer(value, field_.type);
     if (!value_) {
       value_ = std::move(value);
     } else if (kind_ == Aggregate::Sum) {
@@ -44,8 +46,17 @@ class RunningValue {
     }
   }
 
-  void Forget() { value_.reset(); }
-  Value Result() const { return {value_.value_or(std::string(desc_.length, '\0')), desc_}; }
+  void Forget() {
+    value_.reset();
+    wholeSum_ = 0;
+  }
+  // A binary sum wraps round at each step, but only the whole total must fit.
+  Value Result() const {
+    const bool isBinarySum = kind_ == Aggregate::Sum && Is_Binary_Integer(field_.type);
+    if (isBinarySum && value_ && Load_Integer(*value_, desc_.type) != wholeSum_)
+      Require(RuntimeError::ArithmeticOverflow);
+    return {value_.value_or(std::string(desc_.length, '\0')), desc_};
+  }
 
  private:
   std::string Widened(std::string_view value) const {
@@ -58,6 +69,7 @@ class RunningValue {
   ItemDesc field_;
   ItemDesc desc_;
   std::optional<std::string> value_;
+  int64_t wholeSum_ = 0;
 };
 
 // The whole view, or the records between those that two clauses find. Reading it puts the view on
