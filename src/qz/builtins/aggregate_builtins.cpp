@@ -78,9 +78,13 @@ class RecordRange {
  public:
   RecordRange(Statement& call, OperandRef view) : view_(view) {
     const bool hasClauses = call.CodeFlag();
+    // An end at most at a key that no record reaches ends the range before its first record; any
+    // other end that finds nothing leaves the range open to the last record.
+    const bool endsAtMost = hasClauses && Clause_Mode(call) == LookupMode::KeyAtMost;
     // A total must not leave out the records of a file that cannot be read.
     endWasFound_ = hasClauses && Walk_Must_Go_On(Position_And_Reread(call));
-    if (endWasFound_ || Walk_Must_Go_On(Read_Last(view.file, view.space))) end_ = Position_Of(view);
+    if (endWasFound_ || (!endsAtMost && Walk_Must_Go_On(Read_Last(view.file, view.space))))
+      end_ = Position_Of(view);
     if (hasClauses) startClause_ = call;
     hasStart_ =
         Walk_Must_Go_On(hasClauses ? Position_And_Reread(call) : Read_First(view.file, view.space));

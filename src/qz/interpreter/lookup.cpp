@@ -273,6 +273,12 @@ RuntimeError Position_And_Reread(CodeCursor& code) {
       code, [view](std::span<char>) { return Reread_Record(view.file, view.space); });
 }
 
+LookupMode Clause_Mode(CodeCursor code) {
+  Read_Reference(code);
+  CodeCursor clause = Take_Block(code).clause;
+  return Read_Clause_Header(clause).flags.mode;
+}
+
 RuntimeError Position_And_Reread_Range(CodeCursor& code) {
   const OperandRef view = Read_Reference(code);
   CodeCursor clause = Take_Block(code).clause;

@@ -37,6 +37,8 @@ RuntimeError Access_Lookup_Field(CodeCursor& code, const RecordOperation& operat
 
 // Reads a bare reference and a lookup block, and makes the record found the view's current one.
 RuntimeError Position_And_Reread(CodeCursor& code);
+// How the clause of a reference and a lookup block at `code` looks for its record; `code` stays.
+LookupMode Clause_Mode(CodeCursor code);
 // For the same clause, which has found the start of a range: reads the next record in the order of
 // the key, group or view that the clause names.
 RuntimeError Position_And_Reread_Range(CodeCursor& code);

@@ -39,5 +39,39 @@ TEST(Aggregates, RefuseASumThatABinaryFieldCannotHold) {
       });
 }
 
+// A range that ends at most at a key that no record reaches holds no record: its total is that of
+// no record, not that of every record from its start to the end of the file.
+TEST(Aggregates, OfARangeThatEndsBeforeEveryRecordAreThoseOfNoRecord) {
+  ProgramBuilder program;
+  const FileHandle sales =
+      program.MemoryFile("ventas", {Text("dia", 2), Decimal("monto", 3, 1)}, Key("dia"));
+  sales.OpenAtStart();
+  const auto between = [&](Fn function, const char* from, const char* to) {
+    return Builtin(function, {sales["monto"], U8(1), Clause(sales.Ref(), sales.Key().AtMost({to})),
+                              Clause(sales.Ref(), sales.Key().AtLeast({from}))});
+  };
+  test::Expect_Calls(program, {
+                                  {Body([&](Code& code) {
+                                     code.Write(sales, {"10", 90.5});
+                                     code.Write(sales, {"20", -3});
+                                     code.Write(sales, {"30", 80});
+                                     code.Write(sales, {"40", 7.7});
+                                   }),
+                                   ""},
+                                  {{between(Fn::Suma, "00", "05"), between(Fn::Mayor, "00", "05"),
+                                    between(Fn::Menor, "00", "05")},
+                                   "0|0|0"},
+                                  {{between(Fn::Suma, "00", "10"), between(Fn::Mayor, "00", "10"),
+                                    between(Fn::Menor, "00", "10")},
+                                   "90.5|90.5|90.5"},
+                                  {{between(Fn::Suma, "35", "99"), between(Fn::Mayor, "35", "99"),
+                                    between(Fn::Menor, "35", "99")},
+                                   "7.7|7.7|7.7"},
+                                  {{between(Fn::Suma, "00", "99"), between(Fn::Mayor, "00", "99"),
+                                    between(Fn::Menor, "00", "99")},
+                                   "175.2|90.5|-3"},
+                              });
+}
+
 }  // namespace
 }  // namespace kiv::builder
