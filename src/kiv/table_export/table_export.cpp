@@ -156,6 +156,8 @@ std::string Amount_As_Written(std::string_view shown, bool negative) {
       text.erase(at, currency.size());
     }
   }
+  // Blanks that pad the amount are none of its separators, also where a blank separates thousands.
+  text = Trim(text);
   constexpr std::string_view kWritten = ".,'";
   const std::string_view chosen = Picture_Separators().substr(0, kWritten.size());
   if (chosen != kWritten) {
@@ -163,7 +165,6 @@ std::string Amount_As_Written(std::string_view shown, bool negative) {
       if (const size_t at = chosen.find(c); at != std::string_view::npos) c = kWritten[at];
     }
   }
-  text = Trim(text);
   if (negative && text.find('-') == std::string::npos) text.insert(0, "-");
   return text;
 }

@@ -115,6 +115,17 @@ TEST(TableExportDates, ShowDayAndMonthInTheGridsOrderBesideAQuotedText) {
                                                    {"format D2", "MM/DD/yy[ mdm]"}}));
 }
 
+// A picture that shows no sign, and zero as blanks, with a blank between the thousands.
+TEST(TableExportAmounts, KeepTheirValueWhenBlanksSeparateTheThousands) {
+  const test::SheetFacts sheet =
+      Exported({Int16("clave"), Text("texto", 4), Decimal("monto", 9, 2), Decimal("tasa", 7, 3)},
+               {"9,999.99", ""}, {{"A", "1234.56", "1"}, {"B", "0", "1"}, {"C", "-1", "1"}},
+               "QZ_NUM_SEPARATORS=, ");
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{
+                         {"C2", "n 1234.56"}, {"format C2", "#,##0.00"}, {"C4", "n -1"}}));
+  EXPECT_FALSE(sheet.contains("C3")) << sheet.at("C3") << " for the blanks of a zero";
+}
+
 // A credit shows its sign as CR, DB or parentheses, and an amount its currency, "S/." at first.
 TEST(TableExportAmounts, KeepTheSignAndLeaveTheCurrencyThatThePictureShows) {
   const test::SheetFacts sheet = Exported(
