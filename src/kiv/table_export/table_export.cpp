@@ -615,9 +615,11 @@ void TableExport::SendValueFormat(const ObjectDef& item, const StoredCell& store
   const XlCellSource source{
       .type = type, .raw = stored.rawValue, .picture = datePicture, .format = format};
   if (XL_Time_Cell(text, sheetRow_, sheetColumn, source, allDecimals_)) return;
-  // A date that the grid shows is read, and formatted, in the order that the grid shows it in.
+  // A date that the grid shows is read, and formatted, in the order that the grid shows it in:
+  // QZ_DATE_PIC=USA puts a month of two digits first, and leaves a month's name after the day.
+  const bool namesMonth = text.size() > 3 && Is_Letter(text[3]);
   const XlDateReading reading{
-      .monthFirst = environment::Get("QZ_DATE_PIC") == "USA",
+      .monthFirst = environment::Get("QZ_DATE_PIC") == "USA" && !namesMonth,
       .locale = {.dateOrder = DateOrder::DayMonthYear, .spanish = locale_.spanish}};
   if (XL_Date_Cell(text, sheetRow_, sheetColumn, source, reading)) return;
   if (!format.empty()) {

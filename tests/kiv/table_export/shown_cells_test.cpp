@@ -154,6 +154,18 @@ TEST(TableExportDates, ShowTheirOwnPicturesOrder) {
                                                    {"format C3", "dd/mm/yyyy"}}));
 }
 
+// Under QZ_DATE_PIC=USA the grid shows a month's name after the day still.
+TEST(TableExportDates, ShowTheirOwnPicturesOrderWhenTheMonthGoesFirst) {
+  const test::SheetFacts sheet =
+      Exported({Int16("clave"), Text("texto", 4), Date("fecha").Picture("DD-MMM-YY"),
+                Date("vence").Picture("DD/MM/YYYY")},
+               {}, {{"A", DateValue("20200305"), DateValue("20200305")}}, "QZ_DATE_PIC=USA");
+  EXPECT_THAT(sheet, IsSupersetOf(test::SheetFacts{{"C2", "f =DATE(2020,03,05)"},
+                                                   {"format C2", "dd/mmm/yy"},
+                                                   {"D2", "f =DATE(2020,03,05)"},
+                                                   {"format D2", "mm/dd/yyyy"}}));
+}
+
 // A number too wide for its picture, which the grid shows as the picture itself or as its last
 // digits, keeps its value.
 TEST(TableExportAmounts, TooWideForTheirPictureKeepTheirValue) {
