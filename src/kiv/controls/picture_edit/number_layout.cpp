@@ -71,8 +71,7 @@ NumberLayout::NumberLayout(std::string_view picture) {
 
   const std::vector<int> points = mask_.WithCode('.');
   hasPoint_ = !points.empty();
-  // Without a point, the integer part ends at its last digit, before any literal that follows.
-  point_ = hasPoint_ ? points.back() : mask_.PrevEditable(digitsEnd) + 1;
+  point_ = hasPoint_ ? points.back() : digitsEnd;
   integer_ = mask_.Editable(0, point_);
   decimals_ = mask_.Editable(point_ + 1, digitsEnd);
   zeroFilledDecimals_ = std::ranges::any_of(decimals_, [&](int position) {
