@@ -112,12 +112,13 @@ std::string CPicDate::NormalizeYear(std::string_view text) const {
   if (text.find(' ') != text.npos) return "0000";
   int year = Leading_Number(text);
   // The digits shown for the date loaded stand for its own year, in whatever century: 55 is still
-  // 2055 when only the day of 15/06/55 was changed.
-  const std::string_view loaded =
-      lastDate_ ? std::string_view(*lastDate_).substr(0, kFullYearLength) : "";
+  // 2055 when only the day of 15/06/55 was changed, and a year refused as 0000 stays refused. An
+  // empty date, 00000000, has no year to lend.
+  const std::string_view date = lastDate_ ? std::string_view(*lastDate_) : "";
+  const std::string_view loaded = date.substr(0, kFullYearLength);
   if (text.size() == Group(kYear).size() && text.size() < kFullYearLength &&
       loaded.size() == kFullYearLength && loaded.ends_with(text) &&
-      std::ranges::all_of(loaded, Is_Digit) && Leading_Number(loaded) != 0) {
+      std::ranges::all_of(loaded, Is_Digit) && Leading_Number(date) != 0) {
     year = Leading_Number(loaded);
   } else if (text.size() <= 2) {
     year += year < kTwoDigitPivot ? kThisCentury : kTwentiethCentury;
