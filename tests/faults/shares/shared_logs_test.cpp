@@ -11,6 +11,8 @@
 #include <csignal>
 #include <functional>
 
+#include "qz/base/log_file.h"
+#include "support/failing_files/failing_files.h"
 #include "support/locations.h"
 #include "support/programs/run.h"
 
@@ -292,6 +294,30 @@ TEST_F(SharedLogs, ALinkIsFollowedOnlyWhereNobodyButItsUserOrTheFoldersOwnerCanH
   const test::Outcome run = kiv.run(root);
   EXPECT_EQ(Read_File(own), kOwnBytes);
   EXPECT_THAT(run.errors, HasSubstr("it is a link"));
+}
+
+// On a share whose file system takes no flags for a rename, as NFS and CIFS, a full log is set
+// aside under the first free name. Another program that puts a file at that name meanwhile keeps
+// it: the log goes to the next.
+TEST(SharedLog, SetAsideOnAShareNeverReplacesWhatAnotherProgramPutAtItsName) {
+  const fs::path folder = fs::absolute("compartida");
+  fs::create_directories(folder);
+  Write_File(folder / "qz.log", "");
+  fs::resize_file(folder / "qz.log", LogFile::kLargestSize);
+  test::Installation installation;
+  builder::ProgramBuilder program;
+  program.Start([](builder::Code& code) { code.Print("hola"); });
+  std::vector<std::string> environment = test::Filled_Before_Rename("compartida/qz1.log");
+  environment.push_back("QZLOGFILE=" + (folder / "qz.log").native());
+  const test::RunResult run =
+      installation.Start(program, {.environment = environment})->Finish(kLimit);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  std::error_code ignored;
+  ASSERT_EQ(fs::file_size(folder / "qz1.log", ignored), test::kFilledBeforeRename.size())
+      << "the full log took the place of the other program's file";
+  EXPECT_EQ(Read_File(folder / "qz1.log"), test::kFilledBeforeRename);
+  EXPECT_EQ(fs::file_size(folder / "qz2.log", ignored), LogFile::kLargestSize);
+  EXPECT_LT(fs::file_size(folder / "qz.log"), LogFile::kLargestSize);
 }
 
 }  // namespace

@@ -70,6 +70,12 @@
 //   STOPPED_AT_WRITING_OPEN=text
 //   PRIVATE_LOCKS=folder
 //
+// And a share whose file system takes no flags for renameat2, as NFS and CIFS, on which another
+// program makes a file, once, at a path that holds a text right before a rename or a link goes
+// there.
+//
+//   FILLED_BEFORE_RENAME=text
+//
 // And a disk that stops keeping what is written: every sync of a file whose path holds a text
 // fails with an I/O error; or every sync of a folder whose path holds a text, so that what is
 // made, renamed or removed in it may not stay.
@@ -127,6 +133,7 @@ using OpenAt = int (*)(int, const char*, int, ...);
 using Rename = int (*)(const char*, const char*);
 using RenameAt = int (*)(int, const char*, int, const char*, unsigned);
 using Unlink = int (*)(const char*);
+using Link = int (*)(const char*, const char*);
 using MakeFolder = int (*)(const char*, mode_t);
 using Sync = int (*)(int);
 using WriteAt = ssize_t (*)(int, const void*, size_t, off_t);
@@ -146,6 +153,7 @@ OpenAt realWideOpenAt = nullptr;
 Rename realRename = nullptr;
 RenameAt realRenameAt2 = nullptr;
 Unlink realUnlink = nullptr;
+Link realLink = nullptr;
 MakeFolder realMakeFolder = nullptr;
 Sync realSync = nullptr;
 WriteAt realWriteAt = nullptr;
@@ -173,6 +181,7 @@ __attribute__((constructor)) void Find_Real_Opens() {
   realRename = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
   realRenameAt2 = reinterpret_cast<RenameAt>(dlsym(RTLD_NEXT, "renameat2"));
   realUnlink = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
+  realLink = reinterpret_cast<Link>(dlsym(RTLD_NEXT, "link"));
   realWriteAt = reinterpret_cast<WriteAt>(dlsym(RTLD_NEXT, "pwrite"));
   realWideWriteAt = reinterpret_cast<WriteAt>(dlsym(RTLD_NEXT, "pwrite64"));
   realMakeFolder = reinterpret_cast<MakeFolder>(dlsym(RTLD_NEXT, "mkdir"));
@@ -288,6 +297,7 @@ int Open_At_Through(OpenAt real, int directory, const char* path, int flags, mod
 }
 
 constexpr char kUnsynced[] = ".unsynced";
+constexpr char kFilledBeforeRename[] = "puesto por otro programa\n";
 
 void Copy_Before_Removal(const char* path) {
   if (realOpen == nullptr || std::strlen(path) + sizeof kUnsynced > PATH_MAX) return;
@@ -736,6 +746,18 @@ FILE* Open_Stream_Through(OpenStream real, const char* path, const char* mode) {
   return real(path, mode);
 }
 
+// Another program makes a file at the name, once, right before the program's rename or second
+// name goes there (the text is failing_files.h's kFilledBeforeRename).
+void Fill_Before_Rename(const char* to) {
+  static bool filled = false;
+  if (filled || !Holds_Setting(to, "FILLED_BEFORE_RENAME")) return;
+  filled = true;
+  const int made = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (made < 0) return;
+  write(made, kFilledBeforeRename, sizeof kFilledBeforeRename - 1);
+  close(made);
+}
+
 }  // namespace
 
 extern "C" {
@@ -947,6 +969,7 @@ int rename(const char* from, const char* to) {
     errno = EIO;
     return -1;
   }
+  Fill_Before_Rename(to);
   if (realRename == nullptr) {
     errno = ENOSYS;
     return -1;
@@ -963,10 +986,24 @@ int rename(const char* from, const char* to) {
   return outcome;
 }
 
+int link(const char* from, const char* to) {
+  Fill_Before_Rename(to);
+  if (realLink == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return realLink(from, to);
+}
+
 // Relative paths only from the current folder, as this system names them.
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
   if (fromFolder == AT_FDCWD && Holds_Setting(from, "UNRENAMABLE_FILES")) {
     errno = EIO;
+    return -1;
+  }
+  // As NFS and CIFS do.
+  if (flags != 0 && toFolder == AT_FDCWD && Holds_Setting(to, "FILLED_BEFORE_RENAME")) {
+    errno = EINVAL;
     return -1;
   }
   if (realRenameAt2 == nullptr) {

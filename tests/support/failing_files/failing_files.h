@@ -18,6 +18,11 @@ std::vector<std::string> Uncreatable_Files(std::string_view text);
 
 // No file whose path holds the text can be renamed: the disk answers with an I/O error.
 std::vector<std::string> Unrenamable_Files(std::string_view text);
+// On a file system that refuses renameat2's flags, as NFS and CIFS do, for a target whose path
+// holds the text, another program makes a file there, once, right before the program's rename(2)
+// to it, with kFilledBeforeRename in it.
+std::vector<std::string> Filled_Before_Rename(std::string_view text);
+inline constexpr std::string_view kFilledBeforeRename = "puesto por otro programa\n";
 
 // Every removed file whose path holds the text leaves "PATH.unsynced", the copy that a power cut
 // may bring back, until its folder is synced.

@@ -33,6 +33,10 @@ std::vector<std::string> Unrenamable_Files(std::string_view text) {
   return Settings(fmt::format("UNRENAMABLE_FILES={}", text));
 }
 
+std::vector<std::string> Filled_Before_Rename(std::string_view text) {
+  return Settings(fmt::format("FILLED_BEFORE_RENAME={}", text));
+}
+
 std::vector<std::string> No_Extended_Attributes() { return Settings("NO_EXTENDED_ATTRIBUTES=1"); }
 
 std::vector<std::string> Unsynced_Removals(std::string_view text) {
