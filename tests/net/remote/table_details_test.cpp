@@ -33,6 +33,23 @@ Step Lister(ClusterNode& node, const FileHandle& file, bool markets = false) {
   });
 }
 
+// Opens the file and subscribes to the records of the market CL.
+Step Subscribing(ClusterNode& node, const FileHandle& file) {
+  return node.Doing([file](Code& code) {
+    code.Open(file);
+    Subscribe(code, file.Key(2), {"CL"});
+  });
+}
+
+// Gives the record `id` the market `market`.
+Step Moving(ClusterNode& node, const FileHandle& file, const char* id, const char* market) {
+  return node.Doing([file, id, market](Code& code) {
+    code.Read(file, file.Key().Equal({id}));
+    code.Set(file["plaza"], market);
+    code.Rewrite(file);
+  });
+}
+
 // Waits until its log shows that many links gone. It runs with the trace letter M.
 bool Saw_Nodes_Leave(ClusterNode& node, int count = 1) {
   return test::Wait_Until([&] {
@@ -55,10 +72,7 @@ TEST(TableDetails, TheTopKeepsItsRecordsWhenABranchSubscribedByKeyLeavesOrGoesAw
     code.Open(all);
     for (const char* id : {"a", "b", "c"}) code.Write(all, {id, id[0] == 'b' ? "AR" : "CL"});
   });
-  const Step subscribe = branch.Doing([&](Code& code) {
-    code.Open(some);
-    Subscribe(code, some.Key(2), {"CL"});
-  });
+  const Step subscribe = Subscribing(branch, some);
   const Step withdraw = branch.Doing([&](Code& code) { Unsubscribe(code, some.Key(2), {"CL"}); });
   const Step listTop = Lister(top, all), listBranch = Lister(branch, some);
   top.Start({.trace = "M"});
@@ -93,20 +107,10 @@ TEST(TableDetails, BranchesSubscribedByKeyFollowTheRecordsThatTakeOrLeaveTheirVa
     code.Open(all);
     for (const char* id : {"a", "b", "c"}) code.Write(all, {id, id[0] == 'a' ? "CL" : "AR"});
   });
-  const auto moving = [&](const char* id, const char* market) {
-    return top.Doing([=, &all](Code& code) {
-      code.Read(all, all.Key().Equal({id}));
-      code.Set(all["plaza"], market);
-      code.Rewrite(all);
-    });
-  };
   const Step open = branch.Doing([&](Code& code) { code.Open(some); });
-  const Step subscribe = lower.Doing([&](Code& code) {
-    code.Open(fewer);
-    Subscribe(code, fewer.Key(2), {"CL"});
-  });
+  const Step subscribe = Subscribing(lower, fewer);
   const Step listBranch = Lister(branch, some, true), listLower = Lister(lower, fewer, true),
-             leave = moving("a", "AR"), take = moving("b", "CL");
+             leave = Moving(top, all, "a", "AR"), take = Moving(top, all, "b", "CL");
   top.Start();
   branch.Start();
   lower.Start();
@@ -131,10 +135,7 @@ TEST(TableDetails, AMiddleBranchHoldsForALowerOneOnlyWhileItIsThere) {
     for (const char* id : {"a", "b", "c"}) code.Write(all, {id, id[0] == 'b' ? "AR" : "CL"});
   });
   const Step open = branch.Doing([&](Code& code) { code.Open(some); });
-  const Step subscribe = lower.Doing([&](Code& code) {
-    code.Open(fewer);
-    Subscribe(code, fewer.Key(2), {"CL"});
-  });
+  const Step subscribe = Subscribing(lower, fewer);
   const Step listTop = Lister(top, all), listBranch = Lister(branch, some),
              listLower = Lister(lower, fewer);
   top.Start();
@@ -165,16 +166,9 @@ TEST(TableDetails, AChangeOutsideTheSubscribedValuesPassesUpwards) {
     code.Write(all, {"a", "CL"});
   });
   const Step open = branch.Doing([&](Code& code) { code.Open(some); });
-  const Step subscribe = lower.Doing([&](Code& code) {
-    code.Open(fewer);
-    Subscribe(code, fewer.Key(2), {"CL"});
-  });
+  const Step subscribe = Subscribing(lower, fewer);
   const Step add = lower.Doing([&](Code& code) { code.Write(fewer, {"x", "AR"}); });
-  const Step move = lower.Doing([&](Code& code) {
-    code.Read(fewer, fewer.Key().Equal({"x"}));
-    code.Set(fewer["plaza"], "UY");
-    code.Rewrite(fewer);
-  });
+  const Step move = Moving(lower, fewer, "x", "UY");
   const Step remove =
       lower.Doing([&](Code& code) { code.Delete(fewer, fewer.Key().Equal({"x"})); });
   const Step listTop = Lister(top, all, true);
@@ -203,16 +197,9 @@ TEST(TableDetails, ARecordThatTakesTheValueReachesALowerBranchThatHoldsItAsItsOw
     code.Write(all, {"a", "CL"});
   });
   const Step open = branch.Doing([&](Code& code) { code.Open(some); });
-  const Step subscribe = lower.Doing([&](Code& code) {
-    code.Open(fewer);
-    Subscribe(code, fewer.Key(2), {"CL"});
-  });
+  const Step subscribe = Subscribing(lower, fewer);
   const Step add = lower.Doing([&](Code& code) { code.Write(fewer, {"x", "AR"}); });
-  const Step take = top.Doing([&](Code& code) {
-    code.Read(all, all.Key().Equal({"x"}));
-    code.Set(all["plaza"], "CL");
-    code.Rewrite(all);
-  });
+  const Step take = Moving(top, all, "x", "CL");
   const Step listTop = Lister(top, all, true), listBranch = Lister(branch, some, true),
              listLower = Lister(lower, fewer, true);
   top.Start();
@@ -240,21 +227,11 @@ TEST(TableDetails, AMiddleBranchLetsGoOfARecordThatALowerOneMovesAway) {
     code.Open(all);
     for (const char* id : {"a", "b"}) code.Write(all, {id, id[0] == 'a' ? "CL" : "AR"});
   });
-  const auto moving = [](ClusterNode& node, const FileHandle& file, const char* market) {
-    return node.Doing([=](Code& code) {
-      code.Read(file, file.Key().Equal({"a"}));
-      code.Set(file["plaza"], market);
-      code.Rewrite(file);
-    });
-  };
   const Step open = branch.Doing([&](Code& code) { code.Open(some); });
-  const Step subscribe = lower.Doing([&](Code& code) {
-    code.Open(fewer);
-    Subscribe(code, fewer.Key(2), {"CL"});
-  });
+  const Step subscribe = Subscribing(lower, fewer);
   const Step listTop = Lister(top, all, true), listBranch = Lister(branch, some, true),
-             listLower = Lister(lower, fewer, true), leave = moving(lower, fewer, "AR"),
-             back = moving(top, all, "CL");
+             listLower = Lister(lower, fewer, true), leave = Moving(lower, fewer, "a", "AR"),
+             back = Moving(top, all, "a", "CL");
   top.Start();
   branch.Start();
   lower.Start();
@@ -282,15 +259,8 @@ TEST(TableDetails, ABranchThatDoesNotPublishKeepsWhatALowerOneAddsOrMovesAway) {
     code.Open(some);
     code.Write(some, {"a", "CL"});
   });
-  const Step subscribe = lower.Doing([&](Code& code) {
-    code.Open(fewer);
-    Subscribe(code, fewer.Key(2), {"CL"});
-  });
-  const Step leave = lower.Doing([&](Code& code) {
-    code.Read(fewer, fewer.Key().Equal({"a"}));
-    code.Set(fewer["plaza"], "AR");
-    code.Rewrite(fewer);
-  });
+  const Step subscribe = Subscribing(lower, fewer);
+  const Step leave = Moving(lower, fewer, "a", "AR");
   const Step add = lower.Doing([&](Code& code) { code.Write(fewer, {"x", "UY"}); });
   const Step listBranch = Lister(branch, some, true), listLower = Lister(lower, fewer, true);
   top.Start();
@@ -317,21 +287,11 @@ TEST(TableDetails, ARecordThatALowerBranchMovesIntoAValueReachesTheOtherSubscrib
     code.Write(all, {"a", "CL"});
   });
   const Step open = branch.Doing([&](Code& code) { code.Open(some); });
-  const auto subscribing = [](ClusterNode& node, const FileHandle& file) {
-    return node.Doing([&node, file](Code& code) {
-      code.Open(file);
-      Subscribe(code, file.Key(2), {"CL"});
-    });
-  };
   const Step add = lower.Doing([&](Code& code) { code.Write(fewer, {"x", "AR"}); });
-  const Step move = lower.Doing([&](Code& code) {
-    code.Read(fewer, fewer.Key().Equal({"x"}));
-    code.Set(fewer["plaza"], "CL");
-    code.Rewrite(fewer);
-  });
+  const Step move = Moving(lower, fewer, "x", "CL");
   const Step listTop = Lister(top, all, true), listBranch = Lister(branch, some, true),
-             listOther = Lister(other, others, true), subscribe = subscribing(lower, fewer),
-             subscribeOther = subscribing(other, others);
+             listOther = Lister(other, others, true), subscribe = Subscribing(lower, fewer),
+             subscribeOther = Subscribing(other, others);
   top.Start();
   branch.Start();
   lower.Start();
