@@ -13,6 +13,16 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+// A program that keeps in its state file how many times it ran, and prints the count.
+void Count_Runs(ProgramBuilder& program) {
+  const Expr count = program.Variable(Int32("cuenta"));
+  program.Persist({count});
+  program.Start([count](Code& code) {
+    code.Increment(count);
+    code.Print(count);
+  });
+}
+
 TEST(StateFile, AFailedSaveAtTheEndIsToldAndFailsTheRun) {
   const struct {
     const char* disk;
@@ -25,12 +35,7 @@ TEST(StateFile, AFailedSaveAtTheEndIsToldAndFailsTheRun) {
   for (const auto& disk : cases) {
     test::Installation installation;
     ProgramBuilder program;
-    const Expr count = program.Variable(Int32("cuenta"));
-    program.Persist({count});
-    program.Start([&](Code& code) {
-      code.Increment(count);
-      code.Print(count);
-    });
+    Count_Runs(program);
     ASSERT_THAT(installation.Run(program).printed, ElementsAre("1")) << disk.disk;
 
     const test::RunResult failed = installation.Run(program, {.environment = disk.settings});
@@ -52,12 +57,7 @@ TEST(StateFile, AFailedSaveAtTheEndIsToldAndFailsTheRun) {
 TEST(StateFile, OneThatCouldNotBeReadIsNotWrittenOver) {
   test::Installation installation;
   ProgramBuilder program;
-  const Expr count = program.Variable(Int32("cuenta"));
-  program.Persist({count});
-  program.Start([&](Code& code) {
-    code.Increment(count);
-    code.Print(count);
-  });
+  Count_Runs(program);
   ASSERT_THAT(installation.Run(program).printed, ElementsAre("1"));
   ASSERT_THAT(installation.Run(program).printed, ElementsAre("2"));
 
