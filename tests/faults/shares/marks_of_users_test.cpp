@@ -46,6 +46,10 @@ void Change_Line(ProgramBuilder& program) {
   });
 }
 
+FileHandle Declare_Accounts(ProgramBuilder& program) {
+  return program.KeyedFile("cuentas", {Decimal("numero", 9), Text("nota", 40)}, Key("numero"));
+}
+
 class MarksOfUsers : public testing::Test {
  protected:
   void SetUp() override {
@@ -61,6 +65,18 @@ class MarksOfUsers : public testing::Test {
     test::Write_File("lista", lines);
     fs::permissions("lista", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
                                  ~fs::perms::others_exec);
+  }
+
+  // The keyed file "cuentas" with its first record, made by root.
+  void Make_Accounts() {
+    ProgramBuilder maker("hacer");
+    const FileHandle made = Declare_Accounts(maker);
+    maker.Start([&](Code& code) {
+      code.Open(made);
+      code.Write(made, {1, "primera"});
+      code.Close(made);
+    });
+    ASSERT_EQ(installation.Run(maker).exitCode, 0);
   }
 
   // A program of the machine, run by `user` (root by default).
@@ -162,17 +178,7 @@ TEST_F(MarksOfUsers, AMarkThatAUserMayNotReadIsAHolderWhileItIsFresh) {
 // by a live holder of another machine, and one that this user may not read, keep another user's
 // program out of the file.
 TEST_F(MarksOfUsers, AKeyedFilesMarkKeepsOutEveryUserWhateverItsModes) {
-  const auto accounts = [](ProgramBuilder& program) {
-    return program.KeyedFile("cuentas", {Decimal("numero", 9), Text("nota", 40)}, Key("numero"));
-  };
-  ProgramBuilder maker("hacer");
-  const FileHandle made = accounts(maker);
-  maker.Start([&](Code& code) {
-    code.Open(made);
-    code.Write(made, {1, "primera"});
-    code.Close(made);
-  });
-  ASSERT_EQ(installation.Run(maker).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(Make_Accounts());
   for (const auto& entry : fs::directory_iterator(installation.Directory())) {
     if (entry.path().filename().string().starts_with("cuentas"))
       fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write |
@@ -181,7 +187,7 @@ TEST_F(MarksOfUsers, AKeyedFilesMarkKeepsOutEveryUserWhateverItsModes) {
   }
 
   ProgramBuilder holder("primero");
-  const FileHandle held = accounts(holder);
+  const FileHandle held = Declare_Accounts(holder);
   holder.Start([&](Code& code) {
     code.Open(held);
     code.Print("abierto");
@@ -189,7 +195,7 @@ TEST_F(MarksOfUsers, AKeyedFilesMarkKeepsOutEveryUserWhateverItsModes) {
     code.Close(held);
   });
   ProgramBuilder other("segundo");
-  const FileHandle written = accounts(other);
+  const FileHandle written = Declare_Accounts(other);
   const Expr last = Builtin(Fn::TextoUltimoError, {});
   other.Start([&](Code& code) {
     code.Open(written, [&] { code.Print(Join({"no abierto: ", last})); });
@@ -225,24 +231,14 @@ TEST_F(MarksOfUsers, AKeyedFilesMarkKeepsOutEveryUserWhateverItsModes) {
 // A named pipe that one user leaves at the name of a keyed file's ".idx", which another user's
 // program may read but not write, would stop that program at the open of the file for good.
 TEST_F(MarksOfUsers, APipeAtAKeyedFilesIndexStopsNoProgramOfAnotherUser) {
-  const auto accounts = [](ProgramBuilder& program) {
-    return program.KeyedFile("cuentas", {Decimal("numero", 9), Text("nota", 40)}, Key("numero"));
-  };
-  ProgramBuilder maker("hacer");
-  const FileHandle made = accounts(maker);
-  maker.Start([&](Code& code) {
-    code.Open(made);
-    code.Write(made, {1, "primera"});
-    code.Close(made);
-  });
-  ASSERT_EQ(installation.Run(maker).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(Make_Accounts());
   fs::permissions("cuentas.dat", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
                                      ~fs::perms::others_exec);
   fs::remove("cuentas.idx");
   ASSERT_EQ(mkfifo("cuentas.idx", 0644), 0);
 
   ProgramBuilder reader("leer");
-  const FileHandle read = accounts(reader);
+  const FileHandle read = Declare_Accounts(reader);
   const Expr last = Builtin(Fn::TextoUltimoError, {});
   reader.Start([&](Code& code) {
     code.Open(read, [&] { code.Print(Join({"no abierto: ", last})); });
