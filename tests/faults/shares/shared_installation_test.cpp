@@ -78,6 +78,29 @@ class SharedInstallation : public testing::Test {
 
   std::string Log() const { return Read_File(base / "maestros/hoy/qz.log"); }
 
+  // An installation that other users may change, or only read, with a `versions` folder that only
+  // its owner may write.
+  void Lay_Installation(bool othersMayChange) const {
+    fs::permissions(base, othersMayChange ? fs::perms::all
+                                          : fs::perms::owner_all | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
+    fs::create_directories(base / "versions");
+    fs::permissions(base / "versions", fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+  }
+
+  // What an earlier start of kUser left, and the log, which is no part of the trial and which
+  // every user may write.
+  void Forget_Last_Start() const {
+    fs::create_directories(base / "maestros/hoy");
+    for (const char* folder : {"maestros", "maestros/hoy"})
+      fs::permissions(base / folder, fs::perms::all, fs::perm_options::add);
+    fs::remove_all(base / fmt::format("in-{}", kUser));
+    fs::remove(base / "maestros/hoy/qz.log");
+  }
+
   const fs::path base = fs::absolute("base");
   const fs::path objetos = base / "objetos";
   const fs::path lock = base / "versions/lock";
@@ -144,22 +167,10 @@ TEST_F(SharedInstallation, AUserWhoMayChangeTheInstallationButNotWriteItsLockIsT
   const mode_t readOnly = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
   for (const bool mayChange : {true, false}) {
     SCOPED_TRACE(mayChange ? "may change the installation" : "may only read it");
-    fs::permissions(base, mayChange ? fs::perms::all
-                                    : fs::perms::owner_all | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read |
-                                          fs::perms::others_exec);
-    fs::create_directories(base / "versions");
-    fs::permissions(base / "versions", fs::perms::owner_all | fs::perms::group_read |
-                                           fs::perms::group_exec | fs::perms::others_read |
-                                           fs::perms::others_exec);
+    Lay_Installation(mayChange);
     Write_File(lock, "");
     chmod(lock.c_str(), readOnly);
-    // The log is no part of the trial.
-    fs::create_directories(base / "maestros/hoy");
-    for (const char* folder : {"maestros", "maestros/hoy"})
-      fs::permissions(base / folder, fs::perms::all, fs::perm_options::add);
-    fs::remove_all(base / fmt::format("in-{}", kUser));
-    fs::remove(base / "maestros/hoy/qz.log");
+    Forget_Last_Start();
 
     File reader;
     ASSERT_NO_FATAL_FAILURE(Hold_For_Reading(lock, reader));
@@ -201,14 +212,7 @@ TEST_F(SharedInstallation, APipeOrALinkAtTheLockFileStopsNoStart) {
                {"a link, for one who may change it", false, true}};
   for (const auto& [name, isPipe, mayChange] : cases) {
     SCOPED_TRACE(name);
-    fs::permissions(base, mayChange ? fs::perms::all
-                                    : fs::perms::owner_all | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read |
-                                          fs::perms::others_exec);
-    fs::create_directories(base / "versions");
-    fs::permissions(base / "versions", fs::perms::owner_all | fs::perms::group_read |
-                                           fs::perms::group_exec | fs::perms::others_read |
-                                           fs::perms::others_exec);
+    Lay_Installation(mayChange);
     if (isPipe) {
       ASSERT_EQ(mkfifo(lock.c_str(), 0666), 0);
       ASSERT_EQ(chmod(lock.c_str(), mayChange ? 0666 : 0644), 0);
@@ -217,12 +221,7 @@ TEST_F(SharedInstallation, APipeOrALinkAtTheLockFileStopsNoStart) {
       ASSERT_EQ(chmod(elsewhere.c_str(), 0666), 0);
       fs::create_symlink(elsewhere, lock);
     }
-    // The log is no part of the trial.
-    fs::create_directories(base / "maestros/hoy");
-    for (const char* folder : {"maestros", "maestros/hoy"})
-      fs::permissions(base / folder, fs::perms::all, fs::perm_options::add);
-    fs::remove_all(base / fmt::format("in-{}", kUser));
-    fs::remove(base / "maestros/hoy/qz.log");
+    Forget_Last_Start();
 
     test::Child start = Start(kUser);
     const test::Outcome ended = start.Finish();
