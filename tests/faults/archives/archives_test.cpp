@@ -1,6 +1,7 @@
 // Archives that would fill the disk or write outside the target, unpacked by the real executable.
 #include <zlib.h>
 
+#include "faults/archives/unpacker.h"
 #include "net/transfer/agent_fixture.h"
 #include "platform/bytes.h"
 #include "support/low_disk/low_disk.h"
@@ -99,19 +100,7 @@ class Unpacking : public testing::Test {
   // What the program hears of the job: "bien" or "fallo".
   std::string Unpack(std::string_view archive, bool isZip, test::RunOptions options = {}) {
     ProgramBuilder program;
-    const uint16_t done = program.Event();
-    program.Start([&](Code& code) {
-      code.AllowDispatch();
-      for (const int form : {1, 2}) {
-        code.EmitHandler(Opcode::Unpack, {U8(form)}, [&] {
-          code.Print(form == 1 ? "fallo" : "bien");
-          code.Raise(done);
-        });
-      }
-      code.Emit(Opcode::Unpack,
-                {U8(0), Flagged(std::nullopt), std::string(archive), U8(kEndOfList), U8(isZip)});
-      code.WaitFor(done);
-    });
+    Build_Unpacker(program, archive, isZip);
     // Unless the test gives it a disk of its own, what else the machine writes meanwhile cannot
     // leave it too little room.
     options.environment = test::With_Roomy_Disk(std::move(options.environment));

@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include "faults/archives/unpacker.h"
 #include "net/transfer/agent_fixture.h"
 #include "support/failing_files/failing_files.h"
 #include "support/low_disk/low_disk.h"
@@ -41,19 +42,7 @@ TEST(SharedArchives, AnUnpackedMemberTakesItsTimeAndModesThroughNoLinkAtItsName)
   ASSERT_EQ(chmod(own.c_str(), 0600), 0);
 
   ProgramBuilder program;
-  const uint16_t done = program.Event();
-  program.Start([&](Code& code) {
-    code.AllowDispatch();
-    for (const int form : {1, 2}) {
-      code.EmitHandler(Opcode::Unpack, {U8(form)}, [&] {
-        code.Print(form == 1 ? "fallo" : "bien");
-        code.Raise(done);
-      });
-    }
-    code.Emit(Opcode::Unpack,
-              {U8(0), Flagged(std::nullopt), std::string("paquete"), U8(kEndOfList), U8(true)});
-    code.WaitFor(done);
-  });
+  Build_Unpacker(program, "paquete", true);
   auto running = installation.Start(
       program, {.environment = test::With_Roomy_Disk(test::Stopped_After_Rename("libro.txt"))});
   ASSERT_TRUE(Stopped(*running)) << running->Log();
