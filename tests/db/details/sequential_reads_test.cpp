@@ -10,11 +10,16 @@ namespace {
 
 using enum RuntimeError;
 
-TEST(SequentialReads, ANumberBeforeTheFirstRecordIsABadPositionUnlessItIsRecordZeroBackwards) {
+// A sequential file of two-letter names, "lista".
+class SequentialReads : public testing::Test {
+ protected:
   ProgramBuilder program;
   const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 2)});
   const test::DeclaredFiles declared{{handle}};
   const test::Records list{handle};
+};
+
+TEST_F(SequentialReads, ANumberBeforeTheFirstRecordIsABadPositionUnlessItIsRecordZeroBackwards) {
   test::Write_File("lista", "AABBCCDDEE");
   ASSERT_EQ(list.Open(), None);
 
@@ -50,11 +55,7 @@ TEST(SequentialReads, ANumberBeforeTheFirstRecordIsABadPositionUnlessItIsRecordZ
 
 // Not a failed read: a walk over an empty file, or back to a place whose records another program
 // has deleted, ends where it would have found them.
-TEST(SequentialReads, FindingNoRecordWhereItLooksIsNoFailedRead) {
-  ProgramBuilder program;
-  const FileHandle handle = program.SequentialFile("lista", {Text("nombre", 2)});
-  const test::DeclaredFiles declared{{handle}};
-  const test::Records list{handle};
+TEST_F(SequentialReads, FindingNoRecordWhereItLooksIsNoFailedRead) {
   test::Write_File("lista", "");
   ASSERT_EQ(list.Open(), None);
   EXPECT_EQ(list.Read(ReadMode::First), EndOfFile);
