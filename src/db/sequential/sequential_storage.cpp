@@ -20,6 +20,7 @@
 #include "db/record_change.h"
 #include "db/record_file.h"
 #include "db/sequential/lost_writes.h"
+#include "db/sequential/number_note.h"
 #include "db/sequential/spilled_order.h"
 #include "db/sequential/tail_journal.h"
 #include "db/sequential/unsettled_change.h"
@@ -46,31 +47,6 @@ size_t Length_Of(const RecordView& view) { return view.def.recordLength; }
 
 // How much of a group's new order is read from the file at once.
 constexpr size_t kRunSize = 1 << 20;
-
-// The file's size and the time of its last change, by which a program tells that others have
-// changed it where the marks of moves cannot be read.
-struct Stamp {
-  uint64_t size = 0;
-  int64_t seconds = 0;
-  int64_t nanoseconds = 0;
-
-  bool operator==(const Stamp&) const = default;
-};
-
-// Nothing where it cannot be read, which tells no file from another.
-std::optional<Stamp> Stamp_Of(const kiv::File& file) {
-  struct stat status {};
-  if (fstat(file.Get(), &status) != 0) return std::nullopt;
-  return Stamp{static_cast<uint64_t>(status.st_size), status.st_mtim.tv_sec,
-               status.st_mtim.tv_nsec};
-}
-
-// What a program knows of the file when it takes a record number.
-struct Note {
-  uint64_t generation = 0;  // the moves that it had then
-  std::optional<Stamp> stamp{};
-  uint64_t series = 0;  // and the series that counted them
-};
 
 uint64_t Offset_Of(const RecordView& view, uint32_t number) {
   return uint64_t{number - 1} * Length_Of(view);
@@ -233,7 +209,7 @@ class SequentialStorage final : public Storage {
     if (!ReadyToChange(change)) return DeleteRecordFailed;
     if (const auto noted = groupNotes_.find(&group);
         noted != groupNotes_.end() &&
-        Moved(noted->second, change.Marks(), std::numeric_limits<uint64_t>::max())) {
+        Moved_Since(noted->second, change.Marks(), std::numeric_limits<uint64_t>::max(), stream_)) {
       Log_Force_Line(fmt::format("{}: another program's insert or delete has moved its records "
                                  "since the group took them, and the group's order and "
                                  "deletions are not made",
@@ -276,7 +252,7 @@ class SequentialStorage final : public Storage {
         return WinError::None;
       });
     };
-    const Note before = NoteOf(change.Marks());
+    const NumberNote before = NoteOf(change.Marks());
     const uint64_t offset = uint64_t{first} * length;
     const bool done =
         Succeeded(change.ReplaceTail(offset, uint64_t{numbers.Count() - first} * length, inOrder));
@@ -335,7 +311,7 @@ class SequentialStorage final : public Storage {
       const TailChange change(stream_, path_);
       if (!ReadyToChange(change)) return ReadWriteFailed;
       if (WasMoved(view, change.Marks())) return DuplicateKeyOrBadPosition;
-      const std::optional<Stamp> before = Stamp_Of(stream_);
+      const std::optional<FileStamp> before = Stamp_Of(stream_);
       if (!Put(view, view.currentRecord)) return ReadWriteFailed;
       Restamp(before, Stamp_Of(stream_));
     }
@@ -366,7 +342,7 @@ class SequentialStorage final : public Storage {
       Notify(RecordChangeOp::Added);
       return DeleteRecordFailed;
     }
-    const Note before = NoteOf(change.Marks());
+    const NumberNote before = NoteOf(change.Marks());
     const uint64_t offset = Offset_Of(view, number);
     const uint64_t after = offset + Length_Of(view);
     const bool done =
@@ -529,7 +505,7 @@ class SequentialStorage final : public Storage {
   bool MovedSinceTaken(const RecordView& view, const MoveMarks& marks, uint32_t number) const {
     const auto noted = notes_.find(view.Number());
     const uint64_t end = Offset_Of(view, number) + Length_Of(view);
-    return noted != notes_.end() && Moved(noted->second, marks, end);
+    return noted != notes_.end() && Moved_Since(noted->second, marks, end, stream_);
   }
 
   // Under either lock: when another process has moved the record that the program holds at the
@@ -559,22 +535,12 @@ class SequentialStorage final : public Storage {
     return true;
   }
 
-  // Where the marks are known, whether a move since the note may have changed a byte before `end`;
-  // where they are not, whether another program has changed the file at all since.
-  bool Moved(const Note& note, const MoveMarks& marks, uint64_t end) const {
-    if (marks.known) return marks.MovedBefore(end, note.series, note.generation);
-    const std::optional<Stamp> now = Stamp_Of(stream_);
-    return !note.stamp || !now || *note.stamp != *now;
-  }
-
-  Note NoteOf(const MoveMarks& marks) const {
-    return {marks.generation, Stamp_Of(stream_), marks.series};
-  }
+  NumberNote NoteOf(const MoveMarks& marks) const { return Note_Of(marks, stream_); }
 
   // After this program's own change, which renumbered its records: the numbers that were
   // current before it are current after it too, and the changed view's number is new.
-  void Renote(const RecordView& changed, const Note& before, const Note& after) {
-    const auto renote = [&](Note& note) {
+  void Renote(const RecordView& changed, const NumberNote& before, const NumberNote& after) {
+    const auto renote = [&](NumberNote& note) {
       if (note.generation == before.generation && note.series == before.series) {
         note.generation = after.generation;
         note.series = after.series;
@@ -588,7 +554,7 @@ class SequentialStorage final : public Storage {
   }
 
   // After this program's own write: it changed the file, and others did not.
-  void Restamp(const std::optional<Stamp>& before, const std::optional<Stamp>& after) {
+  void Restamp(const std::optional<FileStamp>& before, const std::optional<FileStamp>& after) {
     if (!before) return;
     for (auto& [view, note] : notes_) {
       if (note.stamp == before) note.stamp = after;
@@ -780,7 +746,7 @@ class SequentialStorage final : public Storage {
       if (!ReadyToChange(change)) return ReadWriteFailed;
       if (!StillHasAName() || !Measured()) return ReadWriteFailed;
       const uint64_t sizeBefore = size_;
-      const std::optional<Stamp> before = Stamp_Of(stream_);
+      const std::optional<FileStamp> before = Stamp_Of(stream_);
       number = Records(view) + 1;
       if (!Put(view, number)) {
         stream_.Truncate(sizeBefore);
@@ -790,7 +756,7 @@ class SequentialStorage final : public Storage {
       notes_[view.Number()] = NoteOf(change.Marks());
     } else {
       TailChange change(stream_, path_);
-      const Note before = NoteOf(change.Marks());
+      const NumberNote before = NoteOf(change.Marks());
       // What a killed process left half done may have been finished meanwhile.
       if (!Measured()) return ReadWriteFailed;
       const uint64_t offset = std::min(Offset_Of(view, number), size_);
@@ -848,7 +814,7 @@ class SequentialStorage final : public Storage {
 
   // After a change that moves records, made or failed: false when it left the file unsettled. A
   // change put back leaves every number where it was.
-  bool Settled(const TailChange& change, const RecordView& view, const Note& before) {
+  bool Settled(const TailChange& change, const RecordView& view, const NumberNote& before) {
     LoseIfUnsynced(change);
     if (!unsettled_.Settled(change)) {
       lastError_ = UnsettledChange::kRefusal;
@@ -878,9 +844,9 @@ class SequentialStorage final : public Storage {
   std::string transfer_;
   bool wasPastEnd_ = false;  // the last fetch found the file ending before the record
   // By view number: the file when the view's current number was taken.
-  std::map<uint16_t, Note> notes_;
+  std::map<uint16_t, NumberNote> notes_;
   // And by group: the file when the group took its records' numbers.
-  std::map<const FileGroup*, Note> groupNotes_;
+  std::map<const FileGroup*, NumberNote> groupNotes_;
   struct Held {
     uint32_t number = 0;
     std::string bytes;
