@@ -153,6 +153,42 @@ WinError Open_Side_File(File& file, const fs::path& path, int flags, mode_t mode
   return WinError::None;
 }
 
+WinError Open_Data_File(File& file, const fs::path& path, int flags, bool takesDevices) {
+  file.Close();
+  const int existing = (flags & ~(O_CREAT | O_EXCL)) | O_NONBLOCK | O_CLOEXEC;
+  int descriptor = TEMP_FAILURE_RETRY(open(path.c_str(), existing));
+  if (descriptor < 0 && errno == ENOENT && (flags & O_CREAT) != 0) {
+    descriptor =
+        TEMP_FAILURE_RETRY(open(path.c_str(), existing | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+    // Made by another program in between: opened as one that is there. A dangling link stays.
+    if (descriptor < 0 && errno == EEXIST) {
+      struct stat status {};
+      if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        return WinError::CantAccessFile;
+      }
+      descriptor = TEMP_FAILURE_RETRY(open(path.c_str(), existing));
+    }
+  }
+  if (descriptor < 0) {
+    // A pipe without a reader that is opened for writing.
+    if (errno == ENXIO || errno == EISDIR) return WinError::CantAccessFile;
+    return Win_Error(errno, path);
+  }
+  file = File(descriptor);
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    const WinError error = Win_Error(errno);
+    file.Close();
+    return error;
+  }
+  if (!S_ISREG(status.st_mode) && !(takesDevices && S_ISCHR(status.st_mode))) {
+    file.Close();
+    return WinError::CantAccessFile;
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  return WinError::None;
+}
+
 WinError File::LockShared() { return Outcome_Of(flock(Get(), LOCK_SH | LOCK_NB)); }
 
 WinError File::LockExclusive() { return Outcome_Of(flock(Get(), LOCK_EX | LOCK_NB)); }

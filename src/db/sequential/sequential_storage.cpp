@@ -69,9 +69,10 @@ class SequentialStorage final : public Storage {
     if (const RuntimeError error = PrepareFileForOpening(); Failed(error)) return error;
 
     const bool writes = File().HasFlag(kOpenWrite);
-    if (!Succeeded(stream_.Open(Path(), !writes        ? O_RDONLY
-                                        : WritesOnly() ? O_RDWR | O_CREAT
-                                                       : O_RDWR))) {
+    if (!Succeeded(Open_Data_File(stream_, Path(),
+                                  !writes        ? O_RDONLY
+                                  : WritesOnly() ? O_RDWR | O_CREAT
+                                                 : O_RDWR))) {
       return StorageUnavailable;
     }
     // Whatever folder the program moves to later, its journal lies beside it.
@@ -166,7 +167,7 @@ class SequentialStorage final : public Storage {
   RuntimeError Reinit() override {
     if (!MayChange()) return StorageUnavailable;
     kiv::File emptied;
-    if (!Succeeded(emptied.Open(Path(), O_RDWR | O_CREAT))) return StorageUnavailable;
+    if (!Succeeded(Open_Data_File(emptied, Path(), O_RDWR | O_CREAT))) return StorageUnavailable;
     {
       // A change that a killed process left is finished first, and another program's waited
       // for: until the file is emptied, its journal may be all that can put its records right.
@@ -673,7 +674,7 @@ class SequentialStorage final : public Storage {
 
   RuntimeError CreateEmpty() {
     kiv::File created;
-    return Succeeded(created.Open(Path(), O_WRONLY | O_CREAT)) ? None : CreateFailed;
+    return Succeeded(Open_Data_File(created, Path(), O_WRONLY | O_CREAT)) ? None : CreateFailed;
   }
 
   RuntimeError PrepareFileForOpening() {

@@ -46,7 +46,7 @@ WinError Read_Next_Line(std::string& line, std::size_t longest, int mode, bool f
 WinError Write_Line_To_File(std::string_view name, std::string_view text, std::int64_t position) {
   if (name.empty()) return WinError::InvalidParameter;
   File file;
-  WinError error = file.Open(Native_Path(name), O_WRONLY | O_CREAT | O_APPEND);
+  WinError error = Open_Data_File(file, Native_Path(name), O_WRONLY | O_CREAT | O_APPEND);
   if (!Failed(error)) error = file.LockExclusive();
   // A size that cannot be read is no empty file: the line would go after the ones it replaces.
   std::uint64_t size = 0;

@@ -83,9 +83,12 @@ class QueueConnection : public PrinterConnection {
 std::unique_ptr<PrinterConnection> Open_Printer_Device(std::string_view device) {
   const fs::path path = Device_Path(device);
   // A port that is not there must not turn into a file.
-  const int create = path.parent_path() == "/dev" ? 0 : O_CREAT;
+  const bool port = path.parent_path() == "/dev";
   File file;
-  if (Failed(file.Open(path, O_WRONLY | O_APPEND | O_NOCTTY | create))) return nullptr;
+  if (Failed(Open_Data_File(file, path, O_WRONLY | O_APPEND | O_NOCTTY | (port ? 0 : O_CREAT),
+                            port))) {
+    return nullptr;
+  }
   return std::make_unique<DeviceConnection>(std::move(file));
 }
 

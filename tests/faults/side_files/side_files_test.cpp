@@ -449,5 +449,52 @@ TEST_F(SideFiles, AKeyedFilesMarkerIsNeverWrittenThroughALinkAtItsName) {
   }
 }
 
+// The data file itself may be a link on purpose, but one that is made is made where it stands:
+// a dangling link that another user left at its name makes nothing where it leads.
+TEST_F(SideFiles, ADanglingLinkAtANewDataFilesNameMakesNothingWhereItLeads) {
+  fs::create_directory("ajeno");
+  fs::create_symlink("ajeno/hecho", "nueva");
+  ProgramBuilder program;
+  const FileHandle file = program.SequentialFile("nueva", {Text("nombre", 4)});
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Write(file, {"NUEV"});
+    code.Print("escrito");
+  });
+  const test::RunResult result = installation.Run(program);
+  EXPECT_FALSE(fs::exists("ajeno/hecho")) << result.log;
+  EXPECT_TRUE(fs::is_symlink("nueva"));
+  EXPECT_THAT(result.printed, Not(Contains("escrito"))) << result.log;
+}
+
+// A named pipe at a sequential data file's name, or at a file of lines, stops no program.
+TEST_F(SideFiles, ANamedPipeAtADataFilesNameStopsNoProgram) {
+  for (const bool lines : {false, true}) {
+    const std::string pipe = lines ? "lineas.txt" : "lista";
+    fs::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0) << pipe;
+    ProgramBuilder program;
+    if (lines) {
+      program.Start([&](Code& code) {
+        code.Print(Builtin(Fn::EscribirArchivo, {"lineas.txt", "linea"}));
+        code.Print("hecho");
+      });
+    } else {
+      Insert_First(program, false);
+    }
+    const test::RunResult result = installation.Start(program)->Finish();
+    EXPECT_NE(result.exitCode, SIGKILL + 128) << pipe << " stopped the program";
+    if (lines) {
+      EXPECT_THAT(result.printed, Contains("hecho")) << result.log;
+      EXPECT_THAT(result.printed, Not(Contains("0"))) << result.log;
+    } else {
+      EXPECT_THAT(result.printed, Not(Contains("insertado"))) << result.log;
+    }
+    struct stat status {};
+    EXPECT_TRUE(lstat(pipe.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) << pipe;
+    fs::remove(pipe);
+  }
+}
+
 }  // namespace
 }  // namespace kiv::builder
