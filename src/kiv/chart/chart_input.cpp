@@ -196,9 +196,12 @@ void CQChart::NoteCursorTexts(const chart::Tracking& tracking) {
     changed = true;
   };
   for (const chart::TrackedNode& node : tracking.nodes) note(node.point.series, node.texts);
-  for (size_t i = 0; i < SeriesCount(); ++i) {
-    const bool hasLeft = tracking.pane == nullptr || tracking.pane->index != Series(i).pane;
-    if (hasLeft) note(i, std::vector<std::string>(cursorEvents_[i].texts.size()));
+  // Only leaving every pane empties the texts: the series of a pane that the mouse moved out of
+  // into another go on showing what they were on.
+  if (!mouse_ || GetScene().PaneAt(*mouse_) == nullptr) {
+    for (size_t i = 0; i < SeriesCount(); ++i) {
+      note(i, std::vector<std::string>(cursorEvents_[i].texts.size()));
+    }
   }
   if (!changed) return;
 
