@@ -11,6 +11,7 @@
 #include "net/transport/net_message_numbers.h"
 #include "net/transport/packet_queue.h"
 #include "platform/code_page.h"
+#include "qz/base/log_item.h"
 #include "qz/base/trace_log.h"
 #include "qz/interpreter/error_log_file.h"
 #include "qz/interpreter/events.h"
@@ -110,7 +111,11 @@ void Dispatch_Log_Text(const Arrival& arrival) {
   const uint16_t kind = body.U16();
   const std::string_view bytes = body.Rest();
   const std::string_view text = Until_Nul(bytes);
-  if (kind == kAlertText) return Log_Error_Value(text, kAlertText);
+  // What another program sent may hold line ends and terminal controls of its own.
+  const auto shown = [&](std::string_view part) {
+    return arrival.isOwnPost ? std::string(part) : Escape_Unprintable(part);
+  };
+  if (kind == kAlertText) return Log_Error_Value(shown(text), kAlertText);
   if (kind == kFixSequenceText) {
     if (arrival.isOwnPost) Call_If_Set(Message_Hooks().setFixSequence, text);
   } else if (kind == kErrorRecordText) {
@@ -119,7 +124,7 @@ void Dispatch_Log_Text(const Arrival& arrival) {
     Log_Error_Record(Replace_Char_All(whole, '\0', "©"_ansi.front()));
   } else {
     Log_Error(fmt::format("{} {}. ({})", Escaped_Code_Text(Until_Nul(Node_Code_Text(code))),
-                          text.substr(0, kLongestLoggedText),
+                          shown(text.substr(0, kLongestLoggedText)),
                           kind != 0 ? std::to_string(kind) : ""));
   }
 }
@@ -137,7 +142,7 @@ void Dispatch_Fix_Text(const Arrival& arrival) {
   const std::string_view type = Fix_Message_Type(arrival.body);
   MessageDef* message = Find_Fix_Message(type);
   if (message == nullptr || !Message_Hooks().storeFixText) {
-    return Log_Append({LogItem::Bracketed("~Tipo FIX no asociado = "), LogItem::Raw(type)});
+    return Log_Append({LogItem::Bracketed("~Tipo FIX no asociado = "), LogItem::Outside(type)});
   }
   const std::span<char> area = Message_Area(*message);
   std::ranges::fill(area, '\0');
@@ -166,7 +171,7 @@ void Dispatch_Record_Event(const Arrival& arrival) {
   if (!body.Ok()) return;
   if (kind == kProgramEventKind) return Fire_Event(EventIndex{event}, Broadcast::No);
   if (Log_Wants(LogDetailFlags::Messages)) {
-    Log_Append({LogItem::Bracketed("Ct-Replica = "), LogItem::Raw(arrival.body)});
+    Log_Append({LogItem::Bracketed("Ct-Replica = "), LogItem::Outside(arrival.body)});
   }
   Notify_Remote_Record_Change(change);
 }

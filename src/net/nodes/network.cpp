@@ -89,7 +89,7 @@ void NET_Deliver(ReceivedMessage message) {
   if (Log_Wants(LogDetailFlags::Messages)) {
     const bool isAlert = message.body.starts_with(Message_Tag<message_numbers::kLogText>());
     Log_Begin_Line(isAlert ? "Recibe alerta" : "Recibe mensaje");
-    Log_Append({LogItem::Raw(Node_Code_Shown(message.sender)), LogItem::Raw(message.body)});
+    Log_Append({LogItem::Raw(Node_Code_Shown(message.sender)), LogItem::Outside(message.body)});
   }
   network.options.onMessage(std::move(message));
 }
@@ -110,7 +110,7 @@ void Report_Flaw(NodeCode code, PacketView::Flaw flaw, std::string_view packet) 
   Report_Link_Error(code, LinkEvent::BadPacket, Localized(text));
   const ForcedLogSection forced;
   Log_Begin_Line("Error in message content");
-  Log_Append({LogItem::Raw(packet)});
+  Log_Append({LogItem::Outside(packet)});
 }
 
 // Only a local node may call in. A refused caller is named by the code it gave.

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "platform/bytes.h"
+#include "qz/base/log_item.h"
 #include "qz/base/text_tokens.h"
 
 namespace kiv {
@@ -27,18 +28,7 @@ uint32_t Parse_Dotted_Address(std::string_view text) {
 
 std::string Node_Code_Text(NodeCode code) { return ByteWriter().U32(code).Take(); }
 
-std::string Escaped_Code_Text(std::string_view text) {
-  std::string shown;
-  for (const char byte : text) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (value < 0x20 || value > 0x7E || byte == '\\') {
-      shown += fmt::format("\\x{:02X}", value);
-    } else {
-      shown += byte;
-    }
-  }
-  return shown;
-}
+std::string Escaped_Code_Text(std::string_view text) { return Escape_Unprintable(text); }
 
 std::string Node_Code_Shown(NodeCode code) {
   return Escaped_Code_Text(Replace_Char_All(Node_Code_Text(code), 0, '?'));

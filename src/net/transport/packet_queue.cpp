@@ -28,7 +28,7 @@ void Trace_Post(const QueueEntry& entry, int pending) {
               LogItem::Bracketed("C:"), LogItem::Integer(static_cast<int>(entry.event)),
               LogItem::Bracketed("S:"), LogItem::Integer(static_cast<int>(entry.type)),
               LogItem::Bracketed("pend"), LogItem::Integer(pending), LogItem::Bracketed("<-"),
-              LogItem::Raw(entry.data)});
+              LogItem::Outside(entry.data)});
 }
 
 // The counters wrap, so that each keeps to its ten places; the head is that of the first waiting

@@ -41,6 +41,11 @@ void Append_Raw(LogChunk& chunk, std::string_view bytes) {
   chunk.holdsRawBytes = true;
 }
 
+void Append_Outside(std::string& line, std::string_view bytes) {
+  if (!bytes.empty()) line += "  ";
+  line += fmt::format("\"{}\"", Escape_Unprintable(bytes));
+}
+
 void Append_Item(LogChunk& chunk, const LogItem& item, bool& onFreshLine) {
   constexpr std::size_t kLimit = LogChunk::kCapacity - kReservedBytes;
   std::string& line = chunk.text;
@@ -55,6 +60,10 @@ void Append_Item(LogChunk& chunk, const LogItem& item, bool& onFreshLine) {
       }
       break;
     case LogItem::Kind::Raw: Append_Raw(chunk, text); break;
+    case LogItem::Kind::Outside:
+      Append_Outside(line, text);
+      if (line.size() > kLimit) line.resize(kLimit);
+      break;
     case LogItem::Kind::Plain: line += text; break;
     case LogItem::Kind::Integer: line += fmt::format("  {}", item.integer); break;
     case LogItem::Kind::Bits: line += fmt::format("{:08b}", item.integer); break;
@@ -79,6 +88,20 @@ void LogChunk::Append(std::span<const LogItem> items, bool onFreshLine) {
     }
     Append_Item(*this, item, onFreshLine);
   }
+}
+
+std::string Escape_Unprintable(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < ' ' || value > '~' || byte == '\\') {
+      shown += fmt::format("\\x{:02X}", value);
+    } else {
+      shown += byte;
+    }
+  }
+  return shown;
 }
 
 void Blank_Line_Controls(std::string& text) {

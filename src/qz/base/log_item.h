@@ -11,7 +11,7 @@ namespace kiv {
 
 // Views its text: make it in the call that uses it.
 struct LogItem {
-  enum class Kind { Bracketed, Raw, Plain, Integer, Bits, Real };
+  enum class Kind { Bracketed, Raw, Outside, Plain, Integer, Bits, Real };
 
   // ` [text]`. "~text" continues on a new line instead, and "~40text" at column 40.
   static LogItem Bracketed(std::string_view text) { return {Kind::Bracketed, text}; }
@@ -20,6 +20,9 @@ struct LogItem {
   static LogItem Raw(std::span<const std::uint8_t> bytes) {
     return Raw(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
+  // `  "bytes"` with every byte that is not printable ASCII written as \xHH: bytes from another
+  // program, which must not make lines of their own or reach the terminal that shows the log.
+  static LogItem Outside(std::string_view bytes) { return {Kind::Outside, bytes}; }
   // The text as it is.
   static LogItem Plain(std::string_view text) { return {Kind::Plain, text}; }
   // Two blanks and the number in decimal.
@@ -46,6 +49,9 @@ struct LogChunk {
   std::string text;
   bool holdsRawBytes = false;  // to be passed through Blank_Line_Controls
 };
+
+// Every byte below a blank or above '~', and the backslash, as "\xHH".
+std::string Escape_Unprintable(std::string_view bytes);
 
 // NUL, CR and LF become blanks, or NULs at the very end. Continuation lines stay.
 void Blank_Line_Controls(std::string& text);
