@@ -17,10 +17,16 @@
 namespace kiv {
 namespace {
 
+// Control bytes, and 0xFF, would reach the terminals and the lists that show the name.
+bool Is_Shown_Byte(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  return value >= ' ' && value != 0x7F && value != 0xFF;
+}
+
 bool Is_Plain_Name(std::string_view name) {
   const std::string_view trimmed = Trim(name);
   return !trimmed.empty() && trimmed != "." && trimmed != ".." &&
-         name.find_first_of("\\/:*?") == name.npos;
+         name.find_first_of("\\/:*?") == name.npos && std::ranges::all_of(name, Is_Shown_Byte);
 }
 
 // The sender's path as its archive names it: without drive, root or dots.
@@ -126,10 +132,23 @@ void FileReceiver::Take(std::string_view bytes, NodeCode sender, NodeCode link, 
     arriving.givenUp = false;
   }
   if (message.progress) report_(arriving.item.name, *message.progress, sender);
-  const std::optional<TransferState> end =
-      message.chunk ? Accept(arriving, *message.chunk, sender) : std::nullopt;
+  std::optional<TransferState> end;
+  if (message.chunk && (arriving.file.IsOpen() || message.chunk->kind == ChunkKind::Item)) {
+    end = Accept(arriving, *message.chunk, sender);
+  } else if (message.chunk) {
+    // A piece of a file that was never begun here, or that a restart has forgotten.
+    end = TransferState::Failed;
+  }
   if (end) report_(arriving.item.name, {*end}, sender);
-  if (!arriving.file.IsOpen()) bySender_.erase(sender);
+  if (arriving.file.IsOpen()) return;
+  // A file fails once: what more comes of it is dropped until its end or the sender's next file.
+  const bool endsFile = message.chunk && (message.chunk->kind == ChunkKind::End ||
+                                          message.chunk->kind == ChunkKind::Cancelled);
+  if (end && !endsFile) {
+    arriving.givenUp = true;
+  } else {
+    bySender_.erase(sender);
+  }
 }
 
 void FileReceiver::GiveUp(NodeCode sender, Arriving& arriving) {

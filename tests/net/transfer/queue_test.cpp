@@ -98,13 +98,15 @@ TEST_F(Receiving, NothingIsWrittenOutsideTheBase) {
   EXPECT_TRUE(fs::is_empty(base / "x"));
 }
 
-TEST_F(Receiving, AMissingChunkCancelsAndAStrayOneFails) {
+// A file ends once: the chunks that follow the gap are not each another failure.
+TEST_F(Receiving, AMissingChunkCancelsAndTheRestOfTheFileIsDropped) {
   Send(0, ChunkKind::Item, Item_Text({.name = "a", .folder = "base"}));
   Send(1, ChunkKind::Data, "uno");
   receiver.Take("0roto", Node_Code_From_Text("0001"));
   Send(3, ChunkKind::Data, "tres");
   Send(4, ChunkKind::Data, "cuatro");
-  EXPECT_THAT(states, ElementsAre(TransferState::Cancelled, TransferState::Failed));
+  Send(5, ChunkKind::End, "");
+  EXPECT_THAT(states, ElementsAre(TransferState::Cancelled));
   EXPECT_TRUE(fs::is_empty(base / "datos/hoy/tmp"));
 }
 

@@ -1,0 +1,56 @@
+// What a receiver makes of transfer pieces that no file of theirs began, and of a name that no file
+// should have.
+#include <fmt/format.h>
+
+#include "net/transfer/agent_fixture.h"
+#include "platform/bytes.h"
+
+namespace kiv::builder {
+namespace {
+
+using namespace std::string_literals;
+using testing::ElementsAre;
+
+enum class Piece : uint32_t { Item = 0, Data = 1, End = 2 };
+
+// A transfer message of node 0001, as docs/file-transfer.md lays it out.
+std::string Transfer_Body(Piece kind, uint32_t sequence, std::string_view data = {}) {
+  ByteWriter body;
+  body.Bytes("884").Bytes("0001").Zeros(1).Write('S').Zeros(4).Zeros(70);
+  body.Write('0').U32(16).U32(data.size()).U32(sequence).U32(static_cast<uint32_t>(kind));
+  return body.Bytes(data).Take();
+}
+
+std::string Item_Text(std::string_view name) {
+  return fmt::format("name={};path=;compress=0;path_file_remote=C:\\{};is_directory=0;decompress=0",
+                     name, name);
+}
+
+void Send_File(test::NodePeer& link, std::string_view name, std::string_view content) {
+  link.SendBody(Transfer_Body(Piece::Item, 0, Item_Text(name)));
+  link.SendBody(Transfer_Body(Piece::Data, 1, content));
+  link.SendBody(Transfer_Body(Piece::End, 2));
+}
+
+TEST(TransferPieces, StrayPiecesFailOnceAndANameWithControlBytesIsRefused) {
+  RelayedNode receiver{"0002", 3};
+  receiver.Start();
+  // As after a restart of the receiver, amid a file that it no longer knows.
+  for (uint32_t sequence = 7; sequence < 57; ++sequence)
+    receiver.link->SendBody(Transfer_Body(Piece::Data, sequence, "perdido"));
+  receiver.link->SendBody(Transfer_Body(Piece::End, 57));
+  Send_File(*receiver.link, "mal\x1B[2J\x07\xFF", "oculto");
+  Send_File(*receiver.link, "bueno", "contenido");
+  while (receiver.link->ReceivePacket()) continue;
+  receiver.link->Close();
+
+  const test::RunResult result = receiver.running->Finish();
+  EXPECT_THAT(result.printed, ElementsAre("106", "106", "61"));
+  EXPECT_EQ(Read_File(receiver.installation / "bueno"), "contenido");
+  for (const auto& entry : fs::recursive_directory_iterator(receiver.base)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("mal")) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace kiv::builder
