@@ -26,23 +26,26 @@ void Write_Bonds(const Desk& desk) {
 
 }  // namespace
 
+Items Trade_Fields() {
+  return {Int32("numero"),
+          Date("fecha").Picture("DD/MM/YYYY"),
+          Text("bono", 8),
+          Text("lado", 1),
+          UnsignedDecimal("nominal", 9).Picture("999,999,999"),
+          UnsignedDecimal("precio", 3, 3),
+          Decimal("tir", 3, 3),
+          UInt16("plazo"),
+          Text("cliente", 24),
+          Text("notas", 120)};
+}
+
 Desk Open_Desk(ProgramBuilder& program) {
   const Items bond{
       Text("codigo", 8),      Text("nombre", 32),      Date("vence").Picture("DD/MM/YYYY"),
       Decimal("cupon", 2, 2), Decimal("cierre", 3, 3), Decimal("precio", 3, 3)};
-  const Items trade{Int32("numero"),
-                    Date("fecha").Picture("DD/MM/YYYY"),
-                    Text("bono", 8),
-                    Text("lado", 1),
-                    UnsignedDecimal("nominal", 9).Picture("999,999,999"),
-                    UnsignedDecimal("precio", 3, 3),
-                    Decimal("tir", 3, 3),
-                    UInt16("plazo"),
-                    Text("cliente", 24),
-                    Text("notas", 120)};
   const Desk desk{.program = program,
                   .bonds = program.MemoryFile("bonos", bond, Key("codigo")),
-                  .trades = program.KeyedFile("operaciones", trade, Key("numero")),
+                  .trades = program.KeyedFile("operaciones", Trade_Fields(), Key("numero")),
                   .marketIsOpen = program.Variable(Int16("abierto")),
                   .pricesMoved = program.Event(),
                   .feedKey = program.Variable(Text("clave_cotizador", 32)),

@@ -32,6 +32,9 @@ inline constexpr std::string_view kFormat = "formato08a";
 inline constexpr std::string_view kTitleStyle = "titulo";
 inline constexpr std::string_view kHeadingStyle = "bloque-encabezado";
 
+// The fields of a trade, as the file "operaciones" keeps them.
+Items Trade_Fields();
+
 // What the windows share.
 struct Desk {
   ProgramBuilder& program;

@@ -1,4 +1,10 @@
-// The ticket on which a trade is entered. Its fields are those of the record that it writes.
+// The ticket on which a trade is entered. Its fields are those of the record that it writes, kept
+// in a record of its own: the open blotter reads the file's record again every two seconds, and
+// would put another trade's values under the trader's hands.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "builder/builtins.h"
 #include "builder/buttons.h"
 #include "builder/fields.h"
@@ -20,11 +26,47 @@ constexpr int kLongestTerm = 30;
 constexpr int kLongestCause = 110;
 constexpr int kNoticeWidth = kLongestCause + 6;
 
+// The trade being typed: one variable for each field of the file's record.
+class TicketRecord {
+ public:
+  explicit TicketRecord(ProgramBuilder& program) {
+    for (const Item& field : Trade_Fields()) {
+      Item own = field;
+      own.name = "ficha_" + field.name;
+      fields_.push_back({field.name, program.Variable(own), Is_Text_Type(field.desc.type)});
+    }
+  }
+
+  Expr operator[](std::string_view name) const {
+    for (const Field& field : fields_) {
+      if (field.name == name) return field.value;
+    }
+    throw std::logic_error("a trade has no field " + std::string(name));
+  }
+
+  // Each field empty, as a new ticket opens.
+  void Clear(Code& code) const {
+    for (const Field& field : fields_) code.Set(field.value, field.isText ? Expr("") : Expr(0));
+  }
+
+  // Into the file's record, to be written.
+  void CopyTo(Code& code, const FileHandle& trades) const {
+    for (const Field& field : fields_) code.Set(trades[field.name], field.value);
+  }
+
+ private:
+  struct Field {
+    std::string name;
+    Expr value;
+    bool isText;
+  };
+  std::vector<Field> fields_;
+};
+
 // The yield of the trade's clean price, by the financial library. Coupons are yearly.
-void Set_Yield(Code& code, const Desk& desk, const Expr& days) {
+void Set_Yield(Code& code, const Desk& desk, const TicketRecord& trades, const Expr& days) {
   constexpr int kYear = 360;
   constexpr int kPar = 100;
-  const FileHandle& trades = desk.trades;
   const Expr coupon = desk.bonds["cupon"];
   code.Read(desk.bonds, desk.bonds.Key().Equal({trades["bono"]}));
   code.Set(days, Builtin(Fn::Dias360, {trades["fecha"], desk.bonds["vence"]}));
@@ -42,18 +84,17 @@ void Set_Yield(Code& code, const Desk& desk, const Expr& days) {
 }
 
 // The yield follows the bond, the price and the date while they are typed.
-Body Show_Yield(const Desk& desk, const Expr& days) {
-  return [&desk, days](Code& code) {
-    const FileHandle& trades = desk.trades;
+Body Show_Yield(const Desk& desk, const TicketRecord& trades, const Expr& days) {
+  return [&desk, &trades, days](Code& code) {
     code.Set(trades["tir"], 0);
     code.If(trades["bono"] != "" && trades["precio"] > 0 && trades["fecha"] > DateValue("19000101"),
-            [&] { Set_Yield(code, desk, days); });
+            [&] { Set_Yield(code, desk, trades, days); });
     RefreshLabel(code, kYieldLabel);
   };
 }
 
-void Add_Fields(const Desk& desk, const FormHandle& ticket, const Expr& days) {
-  const FileHandle& trades = desk.trades;
+void Add_Fields(const Desk& desk, const TicketRecord& trades, const FormHandle& ticket,
+                const Expr& days) {
   int row = 2;
   const auto entry = [&](std::string_view label, std::string_view name) {
     ticket.Label(++row, kLabelColumn, label);
@@ -62,11 +103,11 @@ void Add_Fields(const Desk& desk, const FormHandle& ticket, const Expr& days) {
 
   const FieldHandle bond = entry("Instrumento", "bono").Required().ShowingDescriptions();
   bond.ListOf({ListedFrom(desk.bonds, {desk.bonds["codigo"], desk.bonds["nombre"]})});
-  bond.OnChange([&](Code& code) {
+  bond.OnChange([&desk, &trades, days](Code& code) {
     const Locator chosen = desk.bonds.Key().Equal({trades["bono"]}).Restoring().Otherwise(0);
     code.Set(trades["precio"], desk.bonds["precio"].In(chosen));
     RefreshLabel(code, kPriceLabel);
-    Show_Yield(desk, days)(code);
+    Show_Yield(desk, trades, days)(code);
   });
   entry("Lado", "lado")
       .List({{"C", "Compra"}, {"V", "Venta"}})
@@ -75,7 +116,7 @@ void Add_Fields(const Desk& desk, const FormHandle& ticket, const Expr& days) {
   entry("Nominal", "nominal").Picture("999,999,999").Required();
   const FieldHandle price = entry("Precio", "precio").Picture("999.000").Required().Initially(0);
   Labelled(price, kPriceLabel);
-  price.OnChange(Show_Yield(desk, days));
+  price.OnChange(Show_Yield(desk, trades, days));
   ticket.Label(row, kYieldColumn, "TIR %");
   Labelled(ticket.Value(row, kYieldColumn + 6, trades["tir"]), kYieldLabel);
   // A trade settles before the bond matures.
@@ -85,7 +126,7 @@ void Add_Fields(const Desk& desk, const FormHandle& ticket, const Expr& days) {
       .Picture("DD/MM/YYYY")
       .Required()
       .Between(DateValue("19000101"), maturity)
-      .OnChange(Show_Yield(desk, days));
+      .OnChange(Show_Yield(desk, trades, days));
   entry("Plazo (días)", "plazo")
       .Picture("999")
       .Initially(kUsualTerm)
@@ -137,7 +178,8 @@ void Find_Number(Code& code, const FileHandle& trades, const Expr& number, const
 // Writes the ticket's trade under the next free number. Several desks may share the file, so the
 // number that the ticket showed may be gone by now: it is passed over, and so is one that another
 // desk takes between the look and the write, which the file then refuses.
-Body Book_Trade(const Desk& desk, const Expr& number, const Expr& days) {
+Body Book_Trade(const Desk& desk, const TicketRecord& ticket, const Expr& number,
+                const Expr& days) {
   constexpr int kTries = 5;
   ProgramBuilder& program = desk.program;
   const Expr shown = program.Variable(Int32("operacion_mostrada"));
@@ -147,43 +189,44 @@ Body Book_Trade(const Desk& desk, const Expr& number, const Expr& days) {
   const Expr cause = program.Variable(Text("causa_no_registrada", kLongestCause));
   const FormHandle notBooked = Not_Booked_Notice(program, number, cause);
   const FormHandle renumbered = Renumbered_Notice(program, number);
-  return
-      [&desk, number, days, shown, tries, failed, taken, cause, notBooked, renumbered](Code& code) {
-        const FileHandle& trades = desk.trades;
-        Set_Yield(code, desk, days);
-        code.Set(shown, number);
-        code.Set(tries, 0);
+  return [&desk, &ticket, number, days, shown, tries, failed, taken, cause, notBooked,
+          renumbered](Code& code) {
+    const FileHandle& trades = desk.trades;
+    Set_Yield(code, desk, ticket, days);
+    code.Set(shown, number);
+    code.Set(tries, 0);
+    code.Set(failed, 1);
+    code.While(failed != 0 && tries < kTries, [&] {
+      code.Increment(tries);
+      Find_Number(code, trades, number, taken);
+      code.While(taken != 0, [&] {
+        code.Increment(number);
+        Find_Number(code, trades, number, taken);
+      });
+      ticket.CopyTo(code, trades);
+      code.Set(trades["numero"], number);
+      code.Set(failed, 0);
+      const auto refused = [&] {
         code.Set(failed, 1);
-        code.While(failed != 0 && tries < kTries, [&] {
-          code.Increment(tries);
-          Find_Number(code, trades, number, taken);
-          code.While(taken != 0, [&] {
-            code.Increment(number);
-            Find_Number(code, trades, number, taken);
-          });
-          code.Set(trades["numero"], number);
-          code.Set(failed, 0);
-          const auto refused = [&] {
-            code.Set(failed, 1);
-            code.Set(cause, Builtin(Fn::TextoUltimoError));
-          };
-          code.Write(trades, {}, refused);
-          // The file may have taken the record and still lose it with its transaction: the ticket
-          // closes on a trade that is on the disk, which a desk killed right after it still has.
-          code.If(failed == 0, [&] { Flush_Files(code, refused); });
-          // A free number refused is the file's own failure, which another try would only repeat.
-          code.If(failed != 0, [&] {
-            Find_Number(code, trades, number, taken);
-            code.If(taken == 0, [&] { code.Set(tries, kTries); });
-          });
-        });
-        RefreshLabel(code, kNumberLabel);
-        code.If(failed != 0, [&] {
-          Accept(code, notBooked, {.modal = true});
-          code.Emit(Opcode::Retry);
-        });
-        code.If(failed == 0 && number != shown, [&] { Accept(code, renumbered, {.modal = true}); });
+        code.Set(cause, Builtin(Fn::TextoUltimoError));
       };
+      code.Write(trades, {}, refused);
+      // The file may have taken the record and still lose it with its transaction: the ticket
+      // closes on a trade that is on the disk, which a desk killed right after it still has.
+      code.If(failed == 0, [&] { Flush_Files(code, refused); });
+      // A free number refused is the file's own failure, which another try would only repeat.
+      code.If(failed != 0, [&] {
+        Find_Number(code, trades, number, taken);
+        code.If(taken == 0, [&] { code.Set(tries, kTries); });
+      });
+    });
+    RefreshLabel(code, kNumberLabel);
+    code.If(failed != 0, [&] {
+      Accept(code, notBooked, {.modal = true});
+      code.Emit(Opcode::Retry);
+    });
+    code.If(failed == 0 && number != shown, [&] { Accept(code, renumbered, {.modal = true}); });
+  };
 }
 
 }  // namespace
@@ -192,10 +235,11 @@ Body New_Trade(Desk& desk) {
   const FileHandle& trades = desk.trades;
   const Expr number = desk.program.Variable(Int32("operacion"));
   const Expr days = desk.program.Variable(Int32("dias"));
+  const TicketRecord record(desk.program);
   const FormHandle ticket = Unplaced(Form(desk.program, "operacion", "Nueva operación", 14, 52));
   WithFont(ticket.Label(1, kLabelColumn, "Operación"), kFormat, kTitleStyle);
   Labelled(WithFont(ticket.Value(1, kFieldColumn + 2, number), kFormat, kTitleStyle), kNumberLabel);
-  Add_Fields(desk, ticket, days);
+  Add_Fields(desk, record, ticket, days);
   Accepting(ticket.Button(13, kFieldColumn, "&Aceptar"));
   Cancelling(ticket.Button(13, kFieldColumn + 12, "&Cancelar"));
 
@@ -208,16 +252,14 @@ Body New_Trade(Desk& desk) {
       code.Set(cause, Builtin(Fn::TextoUltimoError));
     });
   });
-  Before(ticket, Phase::Capture, [&](Code& code) {
+  Before(ticket, Phase::Capture, [&trades, &record, number](Code& code) {
     code.Set(trades["numero"], 0);
     code.Read(trades, {LookupMode::Last}, [] {});
     code.Set(number, trades["numero"] + 1);
-    // The last trade's record is only read for its number: what it held must not price this one.
-    code.Set(trades["bono"], "");
-    code.Set(trades["fecha"], 0);
-    code.Set(trades["tir"], 0);
+    // What the last ticket held must not price this one.
+    record.Clear(code);
   });
-  After(ticket, Phase::Capture, Book_Trade(desk, number, days));
+  After(ticket, Phase::Capture, Book_Trade(desk, record, number, days));
   const FormHandle unavailable = Unavailable_Notice(desk.program, cause);
   return [ticket, unopened, unavailable](Code& code) {
     code.If(

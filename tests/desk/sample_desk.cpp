@@ -1,8 +1,10 @@
 #include "desk/sample_desk.h"
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <fstream>
 
+#include "builder/builtins.h"
 #include "support/locations.h"
 
 namespace kiv::test {
@@ -60,6 +62,30 @@ void SampleDesk::TypeInto(const std::string& title, std::vector<std::string> key
 bool SampleDesk::FeedRuns() const { return Process_With("DIRECCION_MESA=127.0.0.1:" + port_) != 0; }
 
 pid_t SampleDesk::DeskProcess() const { return Process_With("QZLPORT=" + port_); }
+
+std::vector<std::string> Booked_Trades(const SampleDesk& desk,
+                                       const std::vector<std::string>& fields) {
+  using namespace builder;
+  ProgramBuilder reader("lector");
+  const FileHandle trades = reader.KeyedFile(
+      "operaciones",
+      {Int32("numero"), Date("fecha"), Text("bono", 8), Text("lado", 1),
+       UnsignedDecimal("nominal", 9), UnsignedDecimal("precio", 3, 3), Decimal("tir", 3, 3),
+       UInt16("plazo"), Text("cliente", 24), Text("notas", 120)},
+      Key("numero"));
+  Exprs line;
+  for (const std::string& field : fields) {
+    if (!line.empty()) line.emplace_back(" ");
+    line.push_back(trades[field]);
+  }
+  reader.Start([&](Code& code) {
+    code.Open(trades);
+    code.ForEachRecord(trades, [&] { code.Print(Join(line)); });
+  });
+  const RunResult read = desk.Folder().Run(reader);
+  EXPECT_EQ(read.exitCode, 0) << read.errors;
+  return read.printed;
+}
 
 XDesktop::Picture Part_Of(const XDesktop::Picture& picture, double left, double top, double right,
                           double bottom) {

@@ -41,6 +41,11 @@ class SampleDesk {
   Child session_;
 };
 
+// The trades in the desk's file, as the next program to open it finds them: one line for each,
+// the fields named joined by blanks, such as {"numero", "cliente"} for "1 MESA UNO".
+std::vector<std::string> Booked_Trades(const SampleDesk& desk,
+                                       const std::vector<std::string>& fields);
+
 // The part of a picture between these fractions of its width and height.
 XDesktop::Picture Part_Of(const XDesktop::Picture& picture, double left, double top, double right,
                           double bottom);

@@ -87,25 +87,8 @@ TEST(Ticket, PricesATradeOnlyFromWhatItsOwnTicketHolds) {
   test::Keep_Picture(second, "ticket-second-undated");
 }
 
-// The trades in the desk's file, as the next program to open it finds them: "NUMBER CLIENT".
 std::vector<std::string> Booked_Trades(const test::SampleDesk& desk) {
-  using namespace builder;
-  ProgramBuilder reader("lector");
-  const FileHandle trades = reader.KeyedFile(
-      "operaciones",
-      {Int32("numero"), Date("fecha"), Text("bono", 8), Text("lado", 1),
-       UnsignedDecimal("nominal", 9), UnsignedDecimal("precio", 3, 3), Decimal("tir", 3, 3),
-       UInt16("plazo"), Text("cliente", 24), Text("notas", 120)},
-      Key("numero"));
-  reader.Start([&](Code& code) {
-    code.Open(trades);
-    code.ForEachRecord(trades, [&] {
-      code.Print(Join({trades["numero"], " ", trades["cliente"]}));
-    });
-  });
-  const test::RunResult read = desk.Folder().Run(reader);
-  EXPECT_EQ(read.exitCode, 0) << read.errors;
-  return read.printed;
+  return test::Booked_Trades(desk, {"numero", "cliente"});
 }
 
 void Quit(test::SampleDesk& desk) {
