@@ -117,12 +117,70 @@ bool Process_Lives(const Holder& holder) {
   return started == 0 || holder.started == 0 || started == holder.started;
 }
 
-// Whether somebody holds a lock on the mark that this process can see.
-bool Lock_Is_Seen(const File& mark) {
+struct flock Whole_File_Lock(short type) {
   struct flock request {};
-  request.l_type = F_WRLCK;
+  request.l_type = type;
   request.l_whence = SEEK_SET;
+  return request;
+}
+
+// Whether somebody holds the lock on the mark, as this process finds by trying to take it, for
+// a moment, with the kind of lock that guards the files: a share may answer a question about a
+// lock with the lock that it knows of, and still grant it to whoever asks for it.
+bool Lock_Is_Held(const File& mark) {
+  struct flock request = Whole_File_Lock(F_RDLCK);
+  if (fcntl(mark.Get(), F_OFD_SETLK, &request) == 0) {
+    request.l_type = F_UNLCK;
+    fcntl(mark.Get(), F_OFD_SETLK, &request);
+    return false;
+  }
+  if (errno == EAGAIN || errno == EACCES) return true;
+  // No lock can be taken here at all: what the share says of the holder's is all there is.
+  request = Whole_File_Lock(F_WRLCK);
   return fcntl(mark.Get(), F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+}
+
+// Whether the share keeps two opens of one file apart: a lock that one open holds is refused to
+// another. Where the share keeps its programs' locks as the locks of one process, as FUSE lock
+// forwarding does, the other is granted it, and a close of either lets both go. `path` is a new
+// mark that this process has locked through its first open, which nobody else has opened.
+bool Opens_Kept_Apart(const fs::path& path) {
+  File other;
+  if (Failed(Open_Side_File(other, path, O_RDWR))) return true;  // nothing tells otherwise
+  struct flock request = Whole_File_Lock(F_WRLCK);
+  return fcntl(other.Get(), F_OFD_SETLK, &request) != 0;
+}
+
+// The folders of files in which this process has found that locks do not hold.
+class FoldersWithoutLocks {
+ public:
+  static FoldersWithoutLocks& Get() {
+    static FoldersWithoutLocks& instance = *new FoldersWithoutLocks;
+    return instance;
+  }
+
+  void Add(const fs::path& folder) {
+    const std::scoped_lock lock(mutex_);
+    folders_.push_back(folder);
+  }
+
+  bool Holds(const fs::path& folder) {
+    const std::scoped_lock lock(mutex_);
+    return std::ranges::find(folders_, folder) != folders_.end();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<fs::path> folders_;
+};
+
+// Whether the open still has the name that it was opened by: a holder removes its mark before it
+// lets the lock go.
+bool Still_Named(const File& file, const fs::path& path) {
+  struct stat held {};
+  struct stat named {};
+  return fstat(file.Get(), &held) == 0 && stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 std::optional<std::chrono::system_clock::time_point> Modified_At(const File& file) {
@@ -255,7 +313,8 @@ Holder This_Holder() {
           .started = Start_Of(getpid())};
 }
 
-HolderMark::HolderMark(fs::path path, File file) : path_(std::move(path)), file_(std::move(file)) {
+HolderMark::HolderMark(fs::path path, File file, bool locksHold)
+    : path_(std::move(path)), file_(std::move(file)), locksHold_(locksHold) {
   Refresher::Get().Add(file_.Get(), path_);
 }
 
@@ -264,6 +323,7 @@ HolderMark& HolderMark::operator=(HolderMark&& other) noexcept {
     Drop();
     path_ = std::move(other.path_);
     file_ = std::move(other.file_);
+    locksHold_ = other.locksHold_;
   }
   return *this;
 }
@@ -309,15 +369,23 @@ std::optional<HolderMark> HolderMark::Take(const fs::path& file) {
     fchmod(mark.Get(), kMarkMode);
     // Locked before it says anything, so that a mark whose lock cannot be seen was written where
     // locks do not reach. Where no lock can be taken at all, none reaches anybody.
-    struct flock request {};
-    request.l_type = F_WRLCK;
-    request.l_whence = SEEK_SET;
-    fcntl(mark.Get(), F_OFD_SETLK, &request);
+    struct flock request = Whole_File_Lock(F_WRLCK);
+    const bool locked = fcntl(mark.Get(), F_OFD_SETLK, &request) == 0;
+    // Where a second open of the mark is granted its lock too, the locks of the files beside it
+    // keep nobody out either. The mark then holds no lock, so that every program that finds it,
+    // through this share or another way to the folder, knows that its locks do not reach this
+    // one; and this program takes every live holder that it finds there for one beyond its locks.
+    const bool locksHold = !locked || Opens_Kept_Apart(path);
+    if (!locksHold) {
+      request.l_type = F_UNLCK;
+      fcntl(mark.Get(), F_OFD_SETLK, &request);
+      FoldersWithoutLocks::Get().Add(Spelled_Alike(path).parent_path());
+    }
     if (Failed(mark.Write(Encode(This_Holder())))) {
       unlink(path.c_str());
       return std::nullopt;
     }
-    return HolderMark(std::move(path), std::move(mark));
+    return HolderMark(std::move(path), std::move(mark), locksHold);
   }
   return std::nullopt;
 }
@@ -331,6 +399,10 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
   std::optional<std::chrono::system_clock::time_point> now;
   if (own != nullptr) now = own->Touch();
   if (!now) now = std::chrono::system_clock::now();
+  // Whether a lock that another holder holds keeps this program out.
+  const bool locksHold =
+      own != nullptr ? own->LocksHold()
+                     : !FoldersWithoutLocks::Get().Holds(Spelled_Alike(prefix).parent_path());
 
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
@@ -346,10 +418,17 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
         return Holder{.unreadMark = fs::absolute(entry.path()).lexically_normal().string()};
       continue;
     }
-    if (Lock_Is_Seen(mark)) continue;  // its holder lives, and we see each other's locks
+    // Read before its lock is tried: a mark says who holds it only once its holder has locked it.
     std::string text;
     mark.ReadAt(0, 4096, text);
     const std::optional<Holder> holder = Decode(text);
+    if (Lock_Is_Held(mark)) {
+      if (locksHold) continue;  // its holder lives, and its locks keep this program out
+      if (holder) return holder;
+      continue;  // being written
+    }
+    // Removed by its holder since it was opened, which then let its lock go.
+    if (!Still_Named(mark, entry.path())) continue;
     const std::optional<std::chrono::system_clock::time_point> modified = Modified_At(mark);
     const bool fresh = modified && *now - *modified < kHolderMarkStaleAfter;
     bool lives = false;

@@ -65,16 +65,24 @@ class HolderMark {
   // Refreshes the mark now and gives its new time, as the share stamps it; none when it cannot.
   std::optional<std::chrono::system_clock::time_point> Touch() const;
 
+  // False where the share grants a lock that one open of the mark holds to another open of it,
+  // as a share that keeps the locks of its programs as those of one process does: locks keep
+  // nobody out there, and any other live holder is beyond them.
+  bool LocksHold() const { return locksHold_; }
+
  private:
-  HolderMark(fs::path path, File file);
+  HolderMark(fs::path path, File file, bool locksHold);
   void Drop();
 
   fs::path path_;
   File file_;
+  bool locksHold_ = true;
 };
 
-// Another holder of `file` whose mark is live but whose lock this process cannot see: the file's
-// locks do not reach between the two, and the file must not be written. Marks whose holders have
+// Another holder of `file` whose mark is live but whose lock this process is granted, or any live
+// holder where this process's own locks do not hold (HolderMark::LocksHold, also of an earlier
+// mark of this process in the same folder when `own` is none): the file's locks do not reach
+// between the two, and the file must not be written. Marks whose holders have
 // gone are swept on the way. `own`, when given, is this process's mark beside the file, which is
 // passed over and gives the share's time; otherwise this machine's clock does.
 //

@@ -1,7 +1,8 @@
 // A share that keeps the locks of a process rather than of an open file, as a lock-forwarding share
-// may: any close of any descriptor of a file lets go every lock the process held on it. A program
-// that holds a file keeps the lock on its mark for as long as it holds it, so that another program
-// that can see locks does not take that mark for one whose locks do not reach it.
+// may: any close of any descriptor of a file lets go every lock the process held on it, and two
+// opens of one file by one process never keep each other out. Locks keep nobody out there, so a
+// program that comes to a file that another holds is refused; the holder itself, holding the file
+// once or twice, goes on.
 #include <gmock/gmock.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,7 +31,7 @@ FileHandle Declare_Accounts(ProgramBuilder& program) {
 }
 
 // Holds the keyed file, once or through two of its declared files, and stops before it opens the
-// next one; the other program, whose locks reach it, then writes to the file.
+// next one; the other program then comes to write to the file.
 void Expect_Held_File_Shared(bool twice) {
   test::Installation installation;
   fs::current_path(installation.Directory());
@@ -70,16 +71,16 @@ void Expect_Held_File_Shared(bool twice) {
   kill(first->Handle().Id(), SIGCONT);
   const test::RunResult firstResult = first->Finish();
 
-  EXPECT_THAT(second.printed, Contains("escrito")) << second.log;
-  EXPECT_THAT(second.log, Not(HasSubstr("does not carry locks between them")));
+  EXPECT_THAT(second.printed, Not(Contains("escrito")));
+  EXPECT_THAT(second.log, HasSubstr("does not carry locks between them"));
+  EXPECT_THAT(second.loggedErrors, Contains(HasSubstr("cuentas, 905]")));
   EXPECT_THAT(firstResult.printed, Contains("abierto")) << firstResult.log;
+  EXPECT_THAT(firstResult.log, Not(HasSubstr("does not carry locks between them")));
 }
 
-TEST(ProcessLocks, AHolderKeepsTheLockOfItsMarkForAsLongAsItHoldsTheFile) {
-  Expect_Held_File_Shared(false);
-}
+TEST(ProcessLocks, AFileHeldByAProgramIsRefusedToAnother) { Expect_Held_File_Shared(false); }
 
-TEST(ProcessLocks, AFileHeldTwiceByOneProgramKeepsTheLocksOfBothMarks) {
+TEST(ProcessLocks, AFileHeldTwiceByOneProgramIsStillRefusedToAnother) {
   Expect_Held_File_Shared(true);
 }
 
