@@ -76,6 +76,13 @@ bool NodeQueue::HasLocalNodes() {
   return std::ranges::any_of(links_, [](const auto& entry) { return entry.second.IsLocal(); });
 }
 
+std::optional<NodeCode> NodeQueue::ServerLink() {
+  std::lock_guard lock(mutex_);
+  const auto found =
+      std::ranges::find_if(links_, [](const auto& entry) { return !entry.second.IsLocal(); });
+  return found != links_.end() ? std::optional(found->first) : std::nullopt;
+}
+
 size_t NodeQueue::PendingCount() {
   std::lock_guard lock(mutex_);
   size_t count = 0;

@@ -46,6 +46,8 @@ class NodeQueue {
   bool IsRouting() const { return (flags_ & kNetworkRouting) != 0; }
   bool IsServer() const { return IsRouting() && (flags_ & kNetworkServer) != 0; }
   bool HasLocalNodes();
+  // The link that takes what goes up to the server; there is at most one.
+  std::optional<NodeCode> ServerLink();
   size_t PendingCount();
 
   // False when the code has a link already, or is a server's and there is a server link.

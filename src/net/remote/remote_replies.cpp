@@ -178,20 +178,33 @@ bool Carries_Records(RemoteCode code) {
          code == RemoteCode::Deleted;
 }
 
-// A refusal renews the counter, and must not hide the news that its file is missing.
+// A refusal renews the counter, and must not hide the news that its file is missing. A counter
+// that this program has not given yet answers nothing that it asked.
 bool Is_Stale(const RemoteFileMessage& message, const Block& block, const RemoteRequest& request) {
-  if (message.openCounter >= request.openCounter) return false;
+  if (message.openCounter == request.openCounter) return false;
+  if (message.openCounter > request.openCounter) return true;
   return block.flags != Block::kFileMissing || message.openCounter <= lastFinishedCounter;
+}
+
+void Log_Foreign_Reply(const RemoteFileMessage& message, NodeCode sender) {
+  Log_Remote(
+      "Remote-file reply not taken: it did not come over the link that its request went out on",
+      {{"~sender:", Node_Code_Shown(sender)},
+       {"~codigo mensaje:", static_cast<int>(message.code)},
+       {"~codigo archivo :", message.address.file},
+       {"~codigo registro:", message.address.view}});
 }
 
 }  // namespace
 
-void RF_Client_Receive(const RemoteFileMessage& message, bool isFailureNotice) {
+void RF_Client_Receive(const RemoteFileMessage& message, NodeCode sender, bool isFailureNotice) {
   const std::optional<Block> block =
       !isFailureNotice && Carries_Records(message.code) ? Block::From(message.data) : Block{};
   if (!block) return Trace_Malformed("reply");
   const std::shared_ptr<RemoteRequest> request = RF_Find_Addressee(message);
-  if (!request || Is_Stale(message, *block, *request)) return;
+  if (!request) return;
+  if (request->link != sender) return Log_Foreign_Reply(message, sender);
+  if (Is_Stale(message, *block, *request)) return;
   const std::shared_ptr<FileMem> table = Memory_Table_Of(request->file);
   if (!table) return;
 

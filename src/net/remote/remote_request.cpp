@@ -43,7 +43,7 @@ std::shared_ptr<RemoteRequest> Add_Request(RecordFile& file, ViewNumber view) {
       RemoteRequest{file, view, {file.Number(), view}, file.Def().fileCode}));
 }
 
-void Send(const RemoteRequest& request, RemoteCode code, std::string data) {
+void Send(RemoteRequest& request, RemoteCode code, std::string data) {
   const RemoteFileMessage message{
       .code = code,
       .address = {.branch = Local_Node_Code(),
@@ -57,8 +57,9 @@ void Send(const RemoteRequest& request, RemoteCode code, std::string data) {
       .data = std::move(data)};
   if (request.loopback) {
     RF_Post_Local(message.Body());
+    request.link = kOwnPostSender;
   } else {
-    RF_Send_Up(message.Body(), request.relayBlock);
+    request.link = RF_Send_Up(message.Body(), request.relayBlock);
   }
   Trace_Remote_Message("Envío de mensaje Archivos-Remotos", message);
   Trace_Remote({}, {{"~destino :", request.relayBlock},
@@ -67,7 +68,7 @@ void Send(const RemoteRequest& request, RemoteCode code, std::string data) {
 }
 
 // Or a close, which has the same data.
-void RF_Send_Open(const RemoteRequest& request, RemoteCode code) {
+void RF_Send_Open(RemoteRequest& request, RemoteCode code) {
   Send(request, code,
        RemoteOpenData{request.page.groupValue, request.names, request.page.groupName}.Bytes());
   Trace_Remote({}, {{"~nombre remoto del archivo:", request.names}});

@@ -31,6 +31,9 @@ struct RemoteRequest {
   std::string names{};
   bool cursorDriven = false;
   bool loopback = false;
+  // What its last message went out on, which alone may answer it: the server link, or the
+  // program's own queue. None while it has sent nothing, or nothing could take what it sent.
+  std::optional<NodeCode> link{};
 
   RemoteSelection selection{};
   RemotePageData page{};  // all but which page it is

@@ -17,8 +17,10 @@ void RF_Set_Relay_Block(std::string_view block) {
 
 const std::string& RF_Relay_Block() { return lastRelayBlock; }
 
-void RF_Send_Up(std::string_view body, std::string_view relayBlock) {
+std::optional<NodeCode> RF_Send_Up(std::string_view body, std::string_view relayBlock) {
+  const std::optional<NodeCode> link = NodeQueue::Get().ServerLink();
   NodeQueue::Get().Broadcast(NetPacket::InitRouted({}, body, kDefaultPriority, relayBlock));
+  return link;
 }
 
 void RF_Send_To(NodeCode node, std::string_view body) { NET_Send_Message({{&node, 1}, body}); }

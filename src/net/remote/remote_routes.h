@@ -1,6 +1,7 @@
 // The ways that a remote-file message can take. What cannot be sent is lost without a word.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,8 @@ inline constexpr NodeCode kOwnPostSender = 0;
 void RF_Set_Relay_Block(std::string_view block);
 const std::string& RF_Relay_Block();
 
-void RF_Send_Up(std::string_view body, std::string_view relayBlock);
+// Answers the link that it went out on: none when there is no server link.
+std::optional<NodeCode> RF_Send_Up(std::string_view body, std::string_view relayBlock);
 void RF_Send_To(NodeCode node, std::string_view body);
 void RF_Post_Local(std::string body);
 

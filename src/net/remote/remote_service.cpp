@@ -76,13 +76,15 @@ RuntimeError Serve_Or_Relay(const RemoteFileMessage& request, std::string_view b
   return RuntimeError::SharedFileUnavailable;
 }
 
+// The notice goes back over the link that the request came from, as replies go to its branch: the
+// user itself, or the branch that passed the request up and passes the notice down to its user.
 void Refuse(const RemoteFileMessage& message, std::string_view body, NodeCode sender) {
   if (sender == kOwnPostSender) {
     RF_Post_Local(Failure_Notice_Body(body));
-  } else if (!May_Pass_On(message, sender)) {
+  } else if (message.address.branch != sender) {
     Log_Refused_Pass(message, sender);
   } else {
-    RF_Send_To(message.address.user, Failure_Notice_Body(body));
+    RF_Send_To(sender, Failure_Notice_Body(body));
   }
 }
 
@@ -98,7 +100,7 @@ void RF_Receive(std::string_view body, NodeCode sender, bool isFailureNotice) {
   } else if (message->IsRequest() && !isFailureNotice) {
     if (Failed(Serve_Or_Relay(*message, body, sender))) Refuse(*message, body, sender);
   } else if (message->address.user == Local_Node_Code()) {
-    RF_Client_Receive(*message, isFailureNotice);
+    RF_Client_Receive(*message, sender, isFailureNotice);
   } else if (!May_Pass_On(*message, sender)) {
     Log_Refused_Pass(*message, sender);
   } else {
