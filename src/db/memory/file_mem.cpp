@@ -178,6 +178,8 @@ RuntimeError FileMem::DeleteCurrent(StoredChange* stored) {
 }
 
 void FileMem::Remove(MemRecord& record) {
+  if (persistent_ && SeenInImage(record.id) != nullptr)
+    removedFromImage_.emplace(record.id, record.Bytes());
   for (MemIndex& index : indexes_) index.Remove(record);
   ForgetNumber(record);
   ForgetId(record);

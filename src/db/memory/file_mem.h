@@ -50,7 +50,10 @@ struct ImageStamp {
 struct SeenRecord {
   RecordId id = 0;
   uint64_t digest = 0;  // of its bytes
+  uint32_t number = 0;
 };
+
+struct HeldImage;
 
 class FileMem {
  public:
@@ -158,6 +161,9 @@ class FileMem {
   // What another program saved since this open loaded the image: its changes, where they touch no
   // record that this open changed, go into the records. False, with the reason, where they do.
   bool MergeSavedMeanwhile(std::string_view image, std::string& conflict);
+  // Why a save cannot go on over the image that it holds; empty when it can, once what another
+  // program saved meanwhile is in the records.
+  std::string MergeWithHeld(const HeldImage& held);
   // Of the image on the disk, as this open last read or wrote it.
   void NoteImageRecords();
   const SeenRecord* SeenInImage(RecordId id) const;
@@ -193,6 +199,9 @@ class FileMem {
   // none), and its records by id.
   std::optional<ImageStamp> imageStamp_;
   std::vector<SeenRecord> imageRecords_;
+  // The records of that image that this open has removed since, by id: a record that the other
+  // program removed too is no clash.
+  std::unordered_map<RecordId, std::string> removedFromImage_;
 
   RecordSlots slots_;
   std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> freeSlots_;

@@ -16,6 +16,16 @@
 #include "qz/program/program.h"
 
 namespace kiv {
+
+// The image as a save holds it, locked, while it takes its turn.
+struct HeldImage {
+  kiv::File file;  // not open when the image cannot be opened
+  WinError error = WinError::None;
+  bool busy = false;      // another save held it for longer than we wait
+  bool unlocked = false;  // the image cannot be locked: `error` says why
+  bool made = false;      // none stood: this save made the empty one that it holds
+};
+
 namespace {
 
 constexpr uint32_t kVersion = 101;
@@ -163,22 +173,37 @@ std::optional<std::vector<ImageEntry>> Entries_Of(std::string_view image, size_t
 
 constexpr auto kSavePatience = std::chrono::seconds(10);
 
-struct HeldImage {
-  kiv::File file;  // not open when there is no image, or when it cannot be opened
-  WinError error = WinError::None;
-  bool busy = false;  // another save held it for longer than we wait
-};
+// For writing where this user may, as a share that makes locks of whole files out of byte-range
+// locks, as NFS does, grants an exclusive one only on a file open for writing. Where none stands,
+// an empty one is made, which loads as a file without records, so that it can be held too.
+WinError Open_To_Hold(kiv::File& file, const fs::path& path, bool& made) {
+  WinError error = file.Open(path, O_RDWR | O_NONBLOCK);
+  if (error == WinError::AccessDenied) error = file.Open(path, O_RDONLY | O_NONBLOCK);
+  if (error != WinError::FileNotFound) return error;
+  error = Open_Side_File(file, path, O_RDWR | O_CREAT | O_EXCL);
+  made = !Failed(error);
+  return error;
+}
 
 // Saves of one image take turns wherever the folder's locks reach: each holds the image that it
-// found in place until its own has taken that place. Open but not locked where the lock cannot be
-// had, as on a share that keeps no locks.
+// found in place, or the empty one that it made, until its own has taken that place. A save that
+// cannot lock the image does not go on without its turn.
 HeldImage Hold_Image(const fs::path& path) {
   constexpr auto kPause = std::chrono::milliseconds(10);
   const auto deadline = std::chrono::steady_clock::now() + kSavePatience;
   for (;;) {
     HeldImage held;
-    held.error = held.file.Open(path, O_RDONLY | O_NONBLOCK);
-    if (held.error == WinError::FileNotFound || held.error == WinError::PathNotFound) return {};
+    held.error = Open_To_Hold(held.file, path, held.made);
+    // No folder to hold it in: the save fails as it writes.
+    if (held.error == WinError::PathNotFound) return {};
+    if (held.error == WinError::AlreadyExists || held.error == WinError::FileNotFound) {
+      // A link that leads nowhere: its place is taken by the new image, and nothing is held.
+      struct stat named;
+      if (lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) return {};
+      // Another save made an empty one meanwhile, or put its image in place of one.
+      if (std::chrono::steady_clock::now() >= deadline) return {.busy = true};
+      continue;
+    }
     if (Failed(held.error)) return held;
     const WinError locked = held.file.LockExclusive();
     if (locked == WinError::SharingViolation) {
@@ -187,12 +212,15 @@ HeldImage Hold_Image(const fs::path& path) {
       std::this_thread::sleep_for(kPause);
       continue;
     }
+    if (Failed(locked)) return {.error = locked, .unlocked = true};
     struct stat open;
     struct stat named;
-    if (Failed(locked) || fstat(held.file.Get(), &open) != 0) return held;
-    if (stat(path.c_str(), &named) != 0) return {};
+    if (fstat(held.file.Get(), &open) != 0) return {.error = Win_Error(errno)};
     // Another save put its image in place meanwhile: that is the one to hold.
-    if (open.st_dev == named.st_dev && open.st_ino == named.st_ino) return held;
+    if (stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+        open.st_ino == named.st_ino) {
+      return held;
+    }
   }
 }
 
@@ -285,9 +313,10 @@ void FileMem::NoteImageRecords() {
   imageRecords_.clear();
   imageRecords_.reserve(count_);
   for (const MemRecord& record : slots_) {
-    if (record.live) imageRecords_.push_back({record.id, Digest_Of(record.Bytes())});
+    if (record.live) imageRecords_.push_back({record.id, Digest_Of(record.Bytes()), record.number});
   }
   std::ranges::sort(imageRecords_, {}, &SeenRecord::id);
+  removedFromImage_.clear();
 }
 
 bool FileMem::ChangedSinceImage() const {
@@ -334,12 +363,33 @@ bool FileMem::MergeSavedMeanwhile(std::string_view image, std::string& conflict)
       changed.emplace_back(ours, &entry);
     }
   }
+  // A record that both removed is no clash, unless the other's went on as a record of its own:
+  // a rewrite gives a record another id but keeps its number, and its keys where they are unique.
+  const auto rewrittenByThem = [&](const SeenRecord& seen, std::string_view removed) {
+    return std::ranges::any_of(added, [&](const ImageEntry* entry) {
+      if (entry->number != seen.number) return false;
+      bool unique = false;  // without a unique key, nothing tells the two apart
+      for (size_t key = 0; key < keyCount_; ++key) {
+        const KeyDef& def = *indexes_[key].Key();
+        if (def.AllowsDuplicates()) continue;
+        unique = true;
+        if (Key_Value_Of(def, entry->data) == Key_Value_Of(def, removed)) return true;
+      }
+      return !unique;
+    });
+  };
+  const auto removedByBoth = [&](const SeenRecord& seen) {
+    const auto gone = removedFromImage_.find(seen.id);
+    return gone != removedFromImage_.end() && RecordById(seen.id) == nullptr &&
+           !rewrittenByThem(seen, gone->second);
+  };
   std::unordered_set<const MemRecord*> leaving;  // removed, or taking the other's keys
   std::vector<MemRecord*> removed;
-  for (const auto& [id, digest] : imageRecords_) {
-    if (theirs.contains(id)) continue;
-    MemRecord* ours = RecordById(id);
-    if (!untouched(ours, id)) {
+  for (const SeenRecord& seen : imageRecords_) {
+    if (theirs.contains(seen.id)) continue;
+    if (removedByBoth(seen)) continue;
+    MemRecord* ours = RecordById(seen.id);
+    if (!untouched(ours, seen.id)) {
       conflict = "both removed or changed one record";
       return false;
     }
@@ -378,6 +428,14 @@ bool FileMem::MergeSavedMeanwhile(std::string_view image, std::string& conflict)
     if (!conflict.empty()) return false;
     if (!same) inserted.push_back(entry);
   }
+  // The other's image is now the one that this open has seen; of what this open removed, only
+  // what that image still holds counts.
+  imageRecords_.clear();
+  for (const ImageEntry& entry : *entries)
+    imageRecords_.push_back({entry.id, Digest_Of(entry.data), entry.number});
+  std::ranges::sort(imageRecords_, {}, &SeenRecord::id);
+  std::erase_if(removedFromImage_, [&](const auto& gone) { return !SeenInImage(gone.first); });
+
   // A program that changed nothing saves the records as it loaded them.
   if (inserted.empty() && changed.empty() && removed.empty()) return true;
 
@@ -409,6 +467,40 @@ bool FileMem::MergeSavedMeanwhile(std::string_view image, std::string& conflict)
   return true;
 }
 
+// Why this save cannot go on with the image as it holds it; nothing when it can, with what another
+// program saved since this open saw it merged into the records.
+std::string FileMem::MergeWithHeld(const HeldImage& held) {
+  if (held.busy) {
+    return fmt::format("another program has been saving the image for more than {} s",
+                       kSavePatience.count());
+  }
+  if (held.unlocked) {
+    return fmt::format(
+        "the image cannot be locked, error {}, so this save cannot wait for "
+        "another program's",
+        Number_Of(held.error));
+  }
+  if (Failed(held.error))
+    return fmt::format("the image cannot be read, error {}", Number_Of(held.error));
+  if (!held.file.IsOpen() || held.made) return {};
+  struct stat status;
+  if (fstat(held.file.Get(), &status) != 0)
+    return fmt::format("the image cannot be read, error {}", Number_Of(Win_Error(errno)));
+  const ImageStamp stamp = Stamp_Of(status);
+  // Empty, it was made by a save that ended before its own image took its place.
+  if (stamp == imageStamp_ || status.st_size == 0) return {};
+  std::string theirs;
+  if (const WinError unread = held.file.ReadAt(0, SIZE_MAX, theirs); Failed(unread))
+    return fmt::format("the image cannot be read, error {}", Number_Of(unread));
+  if (std::string conflict; !MergeSavedMeanwhile(theirs, conflict))
+    return fmt::format("another program saved the image after this open loaded it, and {}",
+                       conflict);
+  // What this open saw of the image is now the other's: a later save, should this one fail,
+  // merges only what was saved after it.
+  imageStamp_ = stamp;
+  return {};
+}
+
 WinError FileMem::Save() {
   if (!persistent_ || std::exchange(saved_, true)) return WinError::None;
   if (Failed(imageKept_)) {
@@ -422,38 +514,20 @@ WinError FileMem::Save() {
 
   const fs::path path = Image_Path(file_);
   const HeldImage held = Hold_Image(path);
-  struct stat status;
-  if (held.busy || Failed(held.error) ||
-      (held.file.IsOpen() && fstat(held.file.Get(), &status) == 0 &&
-       Stamp_Of(status) != imageStamp_)) {
-    std::string theirs;
-    const WinError unread =
-        held.busy || Failed(held.error) ? held.error : held.file.ReadAt(0, SIZE_MAX, theirs);
-    // As it was, should the other's changes not go with it.
+  if (const std::string why = MergeWithHeld(held); !why.empty()) {
+    // As they are: no merge changes them unless it succeeds.
     std::string ours;
     WriteImage([&](std::string bytes) { ours += bytes; });
-    std::string why;
-    if (held.busy) {
-      why = fmt::format("another program has been saving the image for more than {} s",
-                        kSavePatience.count());
-    } else if (Failed(unread)) {
-      why = fmt::format("the image cannot be read, error {}", Number_Of(unread));
-    } else if (std::string conflict; !MergeSavedMeanwhile(theirs, conflict)) {
-      why = fmt::format("another program saved the image after this open loaded it, and {}",
-                        conflict);
-    }
-    if (!why.empty()) {
-      const KeptCopy copy = Keep_Damaged_Copy(path, ours);
-      const std::string kept =
-          Failed(copy.error) ? fmt::format("they could not be kept aside, error {}, and are lost",
-                                           Number_Of(copy.error))
-                             : fmt::format("they are kept as {}", Program_Path(copy.path));
-      Log_Force_Line(
-          fmt::format("Table {}, (save) {}: the image stays as it is, and the {} "
-                      "records of this open are not in it; {}",
-                      file_.Name(), why, count_, kept));
-      return WinError::SharingViolation;
-    }
+    const KeptCopy copy = Keep_Damaged_Copy(path, ours);
+    const std::string kept =
+        Failed(copy.error) ? fmt::format("they could not be kept aside, error {}, and are lost",
+                                         Number_Of(copy.error))
+                           : fmt::format("they are kept as {}", Program_Path(copy.path));
+    Log_Force_Line(
+        fmt::format("Table {}, (save) {}: the image stays as it is, and the {} "
+                    "records of this open are not in it; {}",
+                    file_.Name(), why, count_, kept));
+    return WinError::SharingViolation;
   }
 
   FileReplacement image(path, FileReplacement::Holding::Locked);

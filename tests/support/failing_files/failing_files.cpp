@@ -89,6 +89,11 @@
 //
 //   PROCESS_LOCKS=text
 //
+// And a share that makes whole-file locks out of byte-range locks, as NFS does: an exclusive flock
+// of a file whose path holds a text fails with EBADF where the file is open only for reading.
+//
+//   EXCLUSIVE_LOCKS_NEED_WRITING=text
+//
 // And a disk that fails one sync: the first sync of a file whose path ends with a text, or the
 // first sync of any file after a sync of such a file has reached the disk, fails with an I/O error,
 // once.
@@ -109,6 +114,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -141,6 +147,7 @@ using Truncate = int (*)(int, off_t);
 using Status = int (*)(int, struct stat*);
 using Control = int (*)(int, int, ...);
 using Close = int (*)(int);
+using WholeLock = int (*)(int, int);
 using GetAttribute = ssize_t (*)(int, const char*, void*, size_t);
 using SetAttribute = int (*)(int, const char*, const void*, size_t, int);
 using GetPathAttribute = ssize_t (*)(const char*, const char*, void*, size_t);
@@ -865,6 +872,21 @@ int fcntl64(int descriptor, int command, ...) {
   if (realWideControl == nullptr)
     realWideControl = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "fcntl64"));
   return Control_Through(realWideControl, descriptor, command, argument);
+}
+
+int flock(int descriptor, int operation) {
+  static const auto real = reinterpret_cast<WholeLock>(dlsym(RTLD_NEXT, "flock"));
+  if (real == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  char path[PATH_MAX];
+  if ((operation & LOCK_EX) != 0 && (fcntl(descriptor, F_GETFL) & O_ACCMODE) == O_RDONLY &&
+      Path_Of(descriptor, path) && Holds_Setting(path, "EXCLUSIVE_LOCKS_NEED_WRITING")) {
+    errno = EBADF;
+    return -1;
+  }
+  return real(descriptor, operation);
 }
 
 // The stand-in goes with its descriptor, and with it the locks that were taken through it.

@@ -99,6 +99,10 @@ std::vector<std::string> Failing_Fstats(std::string_view text);
 // its descriptors of the file lets them go, as on a share that keeps the locks of a process.
 std::vector<std::string> Process_Locks(std::string_view text);
 
+// An exclusive flock of a file whose path holds the text fails with EBADF where the file is open
+// only for reading, as on NFS, which makes whole-file locks out of byte-range locks.
+std::vector<std::string> Exclusive_Locks_Need_Writing(std::string_view text);
+
 // The first sync of a file whose path ends with the text fails with an I/O error, once.
 std::vector<std::string> Sync_Failing_Once(std::string_view ending);
 // The first sync of any file after a sync of a file whose path ends with the text has reached the

@@ -174,6 +174,10 @@ std::vector<std::string> Process_Locks(std::string_view text) {
   return Settings(fmt::format("PROCESS_LOCKS={}", text));
 }
 
+std::vector<std::string> Exclusive_Locks_Need_Writing(std::string_view text) {
+  return Settings(fmt::format("EXCLUSIVE_LOCKS_NEED_WRITING={}", text));
+}
+
 std::vector<std::string> Sync_Failing_Once(std::string_view ending) {
   return Settings(fmt::format("FAILED_SYNC_OF={}", ending));
 }

@@ -1,0 +1,232 @@
+// Two programs that meet on the image of one persistent memory file: whatever each was told it
+// saved is in the image, and neither is told of a clash that there is none.
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <csignal>
+
+#include "builder/file_statements.h"
+#include "faults/image_saves/image_programs.h"
+#include "support/damaged_files/damaged_files.h"
+
+namespace kiv::builder {
+namespace {
+
+using testing::AllOf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr int kAdded = 100;
+
+// Saves that meet are a race: the fault shows in some rounds only, so many are run.
+constexpr int kRounds = 12;
+constexpr auto kRoundsTime = std::chrono::seconds(60);
+
+struct Meeting {
+  std::string_view name;
+  bool overAnImage;
+  std::vector<std::string> (*disk)();
+};
+
+void PrintTo(const Meeting& meeting, std::ostream* out) { *out << meeting.name; }
+
+const Meeting kMeetings[] = {
+    {"FirstSaves", false, [] { return std::vector<std::string>{}; }},
+    // As on NFS, where the image that a save holds must be open for writing to be locked.
+    {"OverAnImageWhoseLocksNeedWriting", true,
+     [] { return test::Exclusive_Locks_Need_Writing("persistentes_s/saldos"); }},
+};
+
+class MeetingSaves : public TwoPrograms, public testing::WithParamInterface<Meeting> {};
+
+// Both programs add their accounts and close at the same moment: the second save waits for the
+// first and merges it.
+TEST_P(MeetingSaves, TakeTurns) {
+  const Meeting& meeting = GetParam();
+  const int base = meeting.overAnImage ? kRecords : 0;
+  const auto until = std::chrono::steady_clock::now() + kRoundsTime;
+  for (int round = 1; round <= kRounds && std::chrono::steady_clock::now() < until; ++round) {
+    SCOPED_TRACE(fmt::format("round {}", round));
+    fs::remove_all(installation / kFolder);
+    if (meeting.overAnImage) {
+      ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+    }
+    Balances first("uno");
+    Balances second("dos");
+    const auto one = StartStopped(
+        first, [&](Code& code) { first.Add(code, base + 1, base + kAdded, "uno"); },
+        meeting.disk());
+    const auto two = StartStopped(
+        second, [&](Code& code) { second.Add(code, base + kAdded + 1, base + 2 * kAdded, "dos"); },
+        meeting.disk());
+    ASSERT_TRUE(one && two);
+    kill(one->Handle().Id(), SIGCONT);
+    kill(two->Handle().Id(), SIGCONT);
+    const test::RunResult firstClosed = one->Finish();
+    const test::RunResult secondClosed = two->Finish();
+    ASSERT_THAT(firstClosed.printed, ElementsAre("closed")) << firstClosed.log;
+    ASSERT_THAT(secondClosed.printed, ElementsAre("closed")) << secondClosed.log;
+    ASSERT_THAT(Counted(), ElementsAre(std::to_string(base + 2 * kAdded)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Meetings, MeetingSaves, testing::ValuesIn(kMeetings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+void Remove_Account(Balances& balances, Code& code, int account) {
+  code.Read(balances.file, balances.file.Key().Equal({account}));
+  code.Delete(balances.file);
+}
+
+void Rename_Holder(Balances& balances, Code& code, int account, std::string_view holder) {
+  code.Read(balances.file, balances.file.Key().Equal({account}));
+  code.Set(balances.file["titular"], holder);
+  code.Rewrite(balances.file);
+}
+
+class SharedImages : public TwoPrograms {
+ protected:
+  // For each account, its holder, or "missing"; then the count.
+  std::vector<std::string> Holders(const std::vector<int>& accounts) {
+    Balances reading("leer");
+    reading.program.Start([&](Code& code) {
+      code.Open(reading.file);
+      for (const int account : accounts) {
+        code.Read(reading.file, reading.file.Key().Equal({account}),
+                  [&] { code.Set(reading.file["titular"], "missing"); });
+        code.Print(reading.file["titular"]);
+      }
+      reading.Count(code);
+    });
+    return installation.Run(reading.program).printed;
+  }
+};
+
+// Both removed one record, and one of them added another: they agree, whichever saves first.
+TEST_F(SharedImages, ARecordThatBothRemovedIsNoClash) {
+  constexpr int kNew = kRecords + 1;
+  for (const bool adderFirst : {false, true}) {
+    SCOPED_TRACE(adderFirst ? "the one that adds saves first" : "the one that adds saves last");
+    fs::remove_all(installation / kFolder);
+    ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+    Balances first("uno");
+    const auto stopped = StartStopped(first, [&](Code& code) {
+      Remove_Account(first, code, 1);
+      if (!adderFirst) first.Add(code, kNew, kNew, "uno");
+    });
+    ASSERT_TRUE(stopped);
+    const test::RunResult other = RunOther([&](Balances& balances, Code& code) {
+      Remove_Account(balances, code, 1);
+      if (adderFirst) balances.Add(code, kNew, kNew, "otro");
+    });
+    EXPECT_THAT(other.printed, ElementsAre("closed")) << other.log;
+    kill(stopped->Handle().Id(), SIGCONT);
+    const test::RunResult closed = stopped->Finish();
+    EXPECT_THAT(closed.printed, ElementsAre("closed")) << closed.log;
+    EXPECT_THAT(Holders({1, kNew}),
+                ElementsAre("missing", adderFirst ? "otro" : "uno", std::to_string(kRecords)));
+  }
+}
+
+// What one removed and the other changed is a clash, whichever saves first: the image stays as the
+// first left it, and the second's records are kept aside.
+TEST_F(SharedImages, ARecordThatOneRemovedAndTheOtherChangedIsAClash) {
+  for (const bool removerFirst : {false, true}) {
+    SCOPED_TRACE(removerFirst ? "the one that removes saves first" : "it saves last");
+    fs::remove_all(installation / kFolder);
+    ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+    Balances first("uno");
+    const auto stopped = StartStopped(first, [&](Code& code) {
+      if (removerFirst) {
+        Rename_Holder(first, code, 1, "uno");
+      } else {
+        Remove_Account(first, code, 1);
+      }
+    });
+    ASSERT_TRUE(stopped);
+    const test::RunResult other = RunOther([&](Balances& balances, Code& code) {
+      if (removerFirst) {
+        Remove_Account(balances, code, 1);
+      } else {
+        Rename_Holder(balances, code, 1, "otro");
+      }
+    });
+    EXPECT_THAT(other.printed, ElementsAre("closed")) << other.log;
+    kill(stopped->Handle().Id(), SIGCONT);
+    const test::RunResult closed = stopped->Finish();
+    EXPECT_THAT(closed.printed,
+                ElementsAre(AllOf(HasSubstr("CLOSE FAILED: "),
+                                  HasSubstr("The file could not be closed [saldos, 32]")),
+                            "closed"))
+        << closed.log;
+    EXPECT_THAT(closed.log, HasSubstr("both removed or changed one record"));
+    EXPECT_THAT(Holders({1}), ElementsAre(removerFirst ? "missing" : "otro",
+                                          std::to_string(removerFirst ? kRecords - 1 : kRecords)));
+  }
+}
+
+// A save that merged the other's changes and then failed is tried again at the close: what it
+// merged is not taken for a change of its own, nor merged again.
+TEST_F(SharedImages, ASaveTriedAgainAfterAFailedMergeMergesNothingTwice) {
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  Balances first("uno");
+  const auto stopped = StartStopped(
+      first, [&](Code& code) { first.Add(code, kRecords + 1, kRecords + 1, "uno"); },
+      test::Sync_Failing_Once(".tmp"),
+      [&](Code& code) {
+        // Emptying saves first, which fails here: the file keeps its records for the close.
+        Erase_File(code, first.file, [&] { code.Print(Join({"ERASE FAILED: ", first.last})); });
+      });
+  ASSERT_TRUE(stopped);
+  const test::RunResult other = RunOther([&](Balances& balances, Code& code) {
+    Rename_Holder(balances, code, 2, "otro");
+    balances.Add(code, kRecords + 2, kRecords + 2, "otro");
+  });
+  EXPECT_THAT(other.printed, ElementsAre("closed")) << other.log;
+  kill(stopped->Handle().Id(), SIGCONT);
+  const test::RunResult closed = stopped->Finish();
+  EXPECT_THAT(
+      closed.printed,
+      ElementsAre(AllOf(HasSubstr("ERASE FAILED: "), HasSubstr("[saldos, 1117]")), "closed"))
+      << closed.log;
+  EXPECT_THAT(Holders({2, kRecords + 1, kRecords + 2}),
+              ElementsAre("otro", "uno", "otro", std::to_string(kRecords + 2)));
+}
+
+// Over NFS a user who may only read the image cannot lock it: the save does not go on without
+// its turn, which would race another's, but fails, and its records are kept aside.
+TEST_F(SharedImages, ASaveThatCannotLockTheImageDoesNotGoOn) {
+  constexpr uid_t kOtherUser = 65534;
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  const std::string earlier = test::Read_File(Image());
+  // Every user may reach the folders and write in them; the image is root's, for others to read.
+  for (fs::path folder = installation.Directory(); folder.has_relative_path();
+       folder = folder.parent_path())
+    fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(installation.Directory(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(installation / kFolder, fs::perms::all, fs::perm_options::add);
+
+  Balances other("otro");
+  other.StartAdding(kRecords + 1, kRecords + 1, "otro", [&](Code& code) {
+    other.CloseOrPrintError(code);
+    code.Print("after");
+  });
+  const test::RunResult result = installation.Run(
+      other.program,
+      {.environment = test::Joined(test::Exclusive_Locks_Need_Writing("persistentes_s/saldos"),
+                                   test::Own_Folders(kOtherUser, installation.Directory())),
+       .user = kOtherUser});
+  EXPECT_THAT(result.printed,
+              ElementsAre(AllOf(HasSubstr("CLOSE FAILED: "),
+                                HasSubstr("The file could not be closed [saldos, 32]")),
+                          "after"))
+      << result.log;
+  EXPECT_THAT(result.log, HasSubstr("Table saldos, (save) the image cannot be locked, error "));
+  EXPECT_TRUE(test::Read_File(Image()) == earlier);
+  const std::vector<fs::path> copies = test::Kept_Copies(installation / kFolder, "saldos");
+  ASSERT_EQ(copies.size(), 1U);
+  EXPECT_THAT(test::Read_File(copies[0]), HasSubstr("otro"));
+}
+
+}  // namespace
+}  // namespace kiv::builder
