@@ -73,7 +73,7 @@ void CVentanaControlCampo::LeaveField(WindowHandle next) {
   if (!IsAlive() || entered_) return;
 
   edit_->SetFocused(false);
-  if (form.GetFocusPending() != Id()) edit_->NormalizeValue();
+  edit_->NormalizeValue(form.GetFocusPending() == Id());
   window_->ShowEdit();
   OnFocusOut();
 }

@@ -143,11 +143,12 @@ class CPicEdit {
   // --- Input
 
   // The focus comes in two steps, between which the host loads the value; and it leaves in two,
-  // before which the host stores it. A refused value is not normalised.
+  // before which the host stores it. A refused value is not normalised. `returning` says that the
+  // focus is to come back to finish the value.
   void SetFocused(bool focused) { focused_ = focused; }
   bool IsFocused() const { return focused_; }
   void OnFocusIn();
-  void NormalizeValue();
+  void NormalizeValue(bool returning);
 
   // False when the edit has no use for the key: its character, if any, goes to OnChar.
   bool OnKey(EditKey key, bool shift = false);
@@ -181,6 +182,8 @@ class CPicEdit {
   // Whether a loaded text leaves the box empty.
   virtual bool ShowsNothing(std::string_view text) const { return !focused_ && IsBlankValue(text); }
   virtual bool NormalizesOnLeaving() const { return true; }
+  // A number keeps its digits where the user left them when the focus is to come back.
+  virtual bool NormalizesBeforeReturning() const { return true; }
   // Removes [start, end) and closes the gap.
   virtual void DeleteShift(int start, int end) = 0;
 

@@ -11,8 +11,8 @@ void CPicEdit::OnFocusIn() {
   PlaceCaretOnEntry();
 }
 
-void CPicEdit::NormalizeValue() {
-  if (NormalizesOnLeaving()) InsertText(GetText());
+void CPicEdit::NormalizeValue(bool returning) {
+  if (NormalizesOnLeaving() && (!returning || NormalizesBeforeReturning())) InsertText(GetText());
 }
 
 bool CPicEdit::OnKey(EditKey key, bool shift) {

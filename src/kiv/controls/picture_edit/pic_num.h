@@ -28,6 +28,7 @@ class CPicNum final : public CPicEdit {
   void ShowValue(ShowReason reason) override;
   std::string FullText() const override;
   bool ShowsNothing(std::string_view text) const override;
+  bool NormalizesBeforeReturning() const override { return false; }
   void DeleteShift(int start, int end) override;
 
   void PlaceCaretOnEntry() override;

@@ -24,7 +24,7 @@ class Typist : public EditHost {
 
   void Leave() {
     edit->SetFocused(false);
-    edit->NormalizeValue();
+    edit->NormalizeValue(false);
   }
 
   // Characters are typed. <Left>, <+Left> (with Shift), <All>, <Cut>, <Undo>, <Leave> and
