@@ -51,7 +51,7 @@ mode_t Users_Mask() {
 // left half done, and writes the same log: what the launcher makes in the installation may be
 // written by those who may write the installation's folder, as the lock file may.
 mode_t Installations_Mask(const std::string& base) {
-  return Users_Mask() & ~Installation_Write_Bits(base);
+  return Users_Mask() & ~Installation_Bits(base);
 }
 
 std::string Parent_Of(std::string_view directory) {
@@ -75,12 +75,20 @@ CRunKiv::CRunKiv(std::string_view commandLine, std::string startDirectory)
 
   const std::string logDirectory = UnderBase(R"(maestros\hoy)");
   Create_Directory_Path(logDirectory, true);
-  logFile_ = (Is_Directory(logDirectory) ? logDirectory : startDirectory_) + "\\qz.log";
+  const bool logIsShared = Is_Directory(logDirectory);
+  logFile_ = (logIsShared ? logDirectory : startDirectory_) + "\\qz.log";
   Launcher_Log(
       "\n[Linea_comandos = {}]\n[Dir_trabajo = {}]\n[Dir_base = {}]\n[Nombre_app = {}]\n"
       "[Dir_actualizacion = {}].",
       commandLine, Linux_Path(startDirectory_), Linux_Path(baseDirectory_),
       Linux_Path(ProgramPath()), Linux_Path(updateDirectory_));
+  // An earlier start under a narrower umask may have left them so that the installation's other
+  // users can neither enter them nor write the log, for good: its user's next start mends them.
+  if (logIsShared) {
+    const mode_t shared = Installation_Bits(baseDirectory_);
+    for (const std::string_view entry : {"maestros", R"(maestros\hoy)", R"(maestros\hoy\qz.log)"})
+      Share_With_Installation(Native_Path(UnderBase(entry)), shared);
+  }
 }
 
 // kiv's updater leaves the update in the folder of the version without the blanks at its end, as

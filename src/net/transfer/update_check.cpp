@@ -238,7 +238,7 @@ bool UpdateCheck::MoveOrFail(const std::string& source, const std::string& folde
   }
   // What comes waits in the versions folder, where another user's launcher or check may have to
   // put it back or take it further.
-  const WinError folderError = Create_Shared_Directory_Path(folder, Installation_Write_Bits(base_));
+  const WinError folderError = Create_Shared_Directory_Path(folder, Installation_Bits(base_));
   const int status =
       Is_Directory(folder) ? Tree_Copy(source, folder, options) : Number_Of(folderError);
   Mta_Trace(R"(Status {} luego de mover archivos desde "{}" a "{}".)", status, source, folder);

@@ -46,7 +46,7 @@ void Watch_Stop_File() {
     return;
   }
   // Every user who may change the installation may have to ask through it.
-  Share_With_Installation(path, Installation_Write_Bits(Start_Configuration().baseDirectory));
+  Share_With_Installation(path, Installation_Bits(Start_Configuration().baseDirectory));
   firstWriteTime = Write_Time(path, error);
 }
 

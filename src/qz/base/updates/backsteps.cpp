@@ -86,15 +86,14 @@ WinError Rotate_Backsteps(std::string_view baseDirectory, MoveJournal& journal) 
       return error;
   }
   // The first update of an installation makes the store; where it cannot, the generation fails.
-  Create_Shared_Directory_Path(Backstep_Root(baseDirectory),
-                               Installation_Write_Bits(baseDirectory));
+  Create_Shared_Directory_Path(Backstep_Root(baseDirectory), Installation_Bits(baseDirectory));
   return journal.Make_Folder(path(1));
 }
 
 BackstepSaving Save_Backstep_Copy(std::string_view baseDirectory, std::string_view target) {
   // Another user who may change the installation may have to put back or roll back the step that
   // this generation belongs to.
-  const mode_t shared = Installation_Write_Bits(baseDirectory);
+  const mode_t shared = Installation_Bits(baseDirectory);
   const std::string generation = Backstep_Path(baseDirectory, 1) + '\\';
   if (const WinError error = Create_Shared_Directory_Path(generation, shared); Failed(error))
     return Not_Saved(error, generation);

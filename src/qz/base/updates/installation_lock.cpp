@@ -148,7 +148,7 @@ InstallationLock::Outcome InstallationLock::Acquire(std::string_view base, const
   const fs::path native = Native_Path(path);
   const fs::path versions = native.parent_path();
   // Whoever may change the installation may have to take its lock, and so write what it makes.
-  const mode_t bits = Installation_Write_Bits(base);
+  const mode_t bits = Installation_Bits(base);
   Create_Shared_Directory_Path(path.substr(0, path.rfind('\\')), bits);
   Share_With_Installation(versions, bits);
   const bool isPassed = Take_Passed(native);

@@ -16,10 +16,12 @@ bool Is_Own_Entry(const struct stat& status) {
   return S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && status.st_nlink == 1);
 }
 
-mode_t Installation_Write_Bits(std::string_view baseDirectory) {
+mode_t Installation_Bits(std::string_view baseDirectory) {
   struct stat folder {};
   if (stat(Native_Path(baseDirectory).c_str(), &folder) != 0) return 0;
-  return folder.st_mode & (S_IWGRP | S_IWOTH);
+  // Write bits alone would let the group write a folder that it may not enter, nor list.
+  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return 0;
+  return folder.st_mode & (S_IRWXG | S_IRWXO);
 }
 
 void Share_With_Installation(const fs::path& made, mode_t bits) {
@@ -29,9 +31,10 @@ void Share_With_Installation(const fs::path& made, mode_t bits) {
   const Descriptor entry(open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   // Nor to a second name of another file of this user's, which would get the bits too.
   struct stat own {};
-  if (!entry.IsOpen() || fstat(entry.Get(), &own) != 0 || !Is_Own_Entry(own) ||
-      (own.st_mode & bits) == bits)
-    return;
+  if (!entry.IsOpen() || fstat(entry.Get(), &own) != 0 || !Is_Own_Entry(own)) return;
+  // A file is entered by nobody, nor run.
+  if (!S_ISDIR(own.st_mode)) bits &= ~(S_IXUSR | S_IXGRP | S_IXOTH);
+  if ((own.st_mode & bits) == bits) return;
   fchmod(entry.Get(), (own.st_mode & ALLPERMS) | bits);
 }
 

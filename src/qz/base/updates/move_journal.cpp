@@ -234,7 +234,7 @@ bool Is_Rollback(const fs::path& folder) {
 MoveJournal::MoveJournal(std::string_view baseDirectory, JournalLog log)
     : log_(std::move(log)),
       folder_(Folder_Of(baseDirectory)),
-      sharedBits_(Installation_Write_Bits(baseDirectory)) {}
+      sharedBits_(Installation_Bits(baseDirectory)) {}
 
 bool MoveJournal::Begin(Work work) {
   std::error_code error;
