@@ -21,7 +21,7 @@ constexpr BlotterColumn kColumns[] = {{"N.º", "numero", 5, 6, "0"},
                                       {"Fecha", "fecha", 11, 12, "dd/mm/yyyy"},
                                       {"Instrumento", "bono", 11, 12, ""},
                                       {"Lado", "lado", 5, 5, ""},
-                                      {"Nominal", "nominal", 12, 13, "#,##0"},
+                                      {"Nominal", "nominal", 16, 17, "#,##0"},
                                       {"Precio", "precio", 9, 9, "0.000"},
                                       {"TIR %", "tir", 7, 7, "0.000"},
                                       {"Cliente", "cliente", 20, 20, ""}};

@@ -59,9 +59,9 @@ void Add_Trades(const FileHandle& trades, const ReportHandle& report) {
   Titled(block.Field(1, 20, trades["bono"]), "bono");
   Titled(block.Field(1, 30, trades["lado"]), "lado");
   Titled(block.Field(1, 33, trades["nominal"]), "nominal");
-  Titled(block.Field(1, 46, trades["precio"]), "precio");
-  Titled(block.Field(1, 56, trades["tir"]), "tir");
-  Titled(block.Field(1, 66, trades["cliente"]), "cliente");
+  Titled(block.Field(1, 50, trades["precio"]), "precio");
+  Titled(block.Field(1, 60, trades["tir"]), "tir");
+  Titled(block.Field(1, 70, trades["cliente"]), "cliente");
 }
 
 void Add_Summary(ProgramBuilder& program, const ReportHandle& report, const Figures& figures) {

@@ -31,7 +31,7 @@ Items Trade_Fields() {
           Date("fecha").Picture("DD/MM/YYYY"),
           Text("bono", 8),
           Text("lado", 1),
-          UnsignedDecimal("nominal", 9).Picture("999,999,999"),
+          UnsignedDecimal("nominal", kNominalDigits).Picture(kNominalPicture),
           UnsignedDecimal("precio", 3, 3),
           Decimal("tir", 3, 3),
           UInt16("plazo"),

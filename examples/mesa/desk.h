@@ -32,6 +32,10 @@ inline constexpr std::string_view kFormat = "formato08a";
 inline constexpr std::string_view kTitleStyle = "titulo";
 inline constexpr std::string_view kHeadingStyle = "bloque-encabezado";
 
+// A bond desk trades nominals of up to hundreds of thousands of millions.
+inline constexpr int kNominalDigits = 12;
+inline constexpr const char* kNominalPicture = "999,999,999,999";
+
 // The fields of a trade, as the file "operaciones" keeps them.
 Items Trade_Fields();
 

@@ -20,6 +20,7 @@ constexpr int kFieldColumn = 14;
 constexpr uint16_t kPriceLabel = 1;
 constexpr uint16_t kYieldLabel = 2;
 constexpr uint16_t kNumberLabel = 3;
+constexpr uint16_t kMissingLabel = 4;
 constexpr int kYieldColumn = 26;
 constexpr int kUsualTerm = 2;
 constexpr int kLongestTerm = 30;
@@ -90,7 +91,17 @@ Body Show_Yield(const Desk& desk, const TicketRecord& trades, const Expr& days) 
     code.If(trades["bono"] != "" && trades["precio"] > 0 && trades["fecha"] > DateValue("19000101"),
             [&] { Set_Yield(code, desk, trades, days); });
     RefreshLabel(code, kYieldLabel);
+    RefreshLabel(code, kMissingLabel);
   };
+}
+
+// Aceptar stays grey while a field that a trade needs is empty, and a price of 0 is none: the line
+// above it says what it waits for.
+Expr Missing_Field(const TicketRecord& trades) {
+  return Choose(trades["bono"] == "", "Aceptar espera el instrumento.",
+                Choose(trades["nominal"] == 0, "Aceptar espera el nominal.",
+                       Choose(trades["precio"] == 0, "Aceptar espera un precio mayor que 0.",
+                              Choose(trades["fecha"] == 0, "Aceptar espera la fecha.", ""))));
 }
 
 void Add_Fields(const Desk& desk, const TicketRecord& trades, const FormHandle& ticket,
@@ -113,7 +124,9 @@ void Add_Fields(const Desk& desk, const TicketRecord& trades, const FormHandle& 
       .List({{"C", "Compra"}, {"V", "Venta"}})
       .ShowingDescriptions()
       .Initially("C");
-  entry("Nominal", "nominal").Picture("999,999,999").Required();
+  entry("Nominal", "nominal").Picture(kNominalPicture).Required().OnChange([](Code& code) {
+    RefreshLabel(code, kMissingLabel);
+  });
   const FieldHandle price = entry("Precio", "precio").Picture("999.000").Required().Initially(0);
   Labelled(price, kPriceLabel);
   price.OnChange(Show_Yield(desk, trades, days));
@@ -134,6 +147,7 @@ void Add_Fields(const Desk& desk, const TicketRecord& trades, const FormHandle& 
       .Spin();
   entry("Cliente", "cliente").UpperCase();
   entry("Notas", "notas").Lines(2, 32);
+  Labelled(ticket.Value(row + 2, kFieldColumn, Missing_Field(trades)), kMissingLabel);
 }
 
 // Says why the trade was not booked. The ticket stays, so that nothing typed is lost.

@@ -1,6 +1,9 @@
 // A trade booked while other windows of the desk read its file, on a real desk.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
+#include "desk/closing_job.h"
 #include "desk/sample_desk.h"
 
 namespace kiv {
@@ -92,6 +95,69 @@ TEST(OpenBlotter, ATradeIsBookedAsItsTicketShowsItWhateverTheBlotterReadsMeanwhi
   ASSERT_EQ(trades.size(), 4U);
   EXPECT_THAT(trades[2], testing::StartsWith("BTP0933 C 300000 60 20270106 7 QUEBEC "));
   EXPECT_EQ(trades[2], trades[3]);
+}
+
+// A bond desk trades nominals of ten digits and more: the ticket takes them whole, and the closing
+// report shows them whole, with its yields and clients apart.
+TEST(Nominals, ANominalOfTenDigitsIsBookedWholeAndTheClosingReportKeepsItsColumnsApart) {
+  test::SampleDesk desk;
+  Book(desk, "BTP0933\tC\t2500000000\t\t02032026\t\tfondo alfa");
+  Quit(desk);
+  EXPECT_THAT(test::Booked_Trades(desk, {"nominal", "cliente"}),
+              testing::ElementsAre("2500000000 FONDO ALFA"));
+
+  test::Add_Closing_Job(desk.Directory());
+  const test::Outcome closing = test::Run_Closing_Job(desk.Directory());
+  ASSERT_EQ(closing.exitCode, 0) << closing.errors;
+  const fs::path pdf = desk.Directory() / "../datos/hoy/reportes/exportaciones/cierre.pdf";
+  if (const char* folder = std::getenv("KIV_SCREENSHOTS")) {
+    test::Run_Command(
+        {"pdftoppm",
+         {"-png", "-r", "70", "-singlefile", pdf, fs::path(folder) / "cierre-nominal"}});
+  }
+  const std::string report = test::Run_Command({"pdftotext", {"-layout", pdf, "-"}}).output;
+  EXPECT_THAT(report, testing::ContainsRegex(
+                          " 2,500,000,000  +[0-9]+\\.[0-9]{3}  +[0-9]+\\.[0-9]{3}  +FONDO ALFA"))
+      << report;
+}
+
+// The line above Aceptar, which is grey while a field that a trade needs is empty.
+test::XDesktop::Picture Missing_Line(const test::SampleDesk& desk) {
+  return test::Part_Of(desk.Desktop().Capture(desk.Desktop().AwaitWindow(kTicket)), 0, 0.79, 1,
+                       0.86);
+}
+
+bool Is_Blank(const test::XDesktop::Picture& picture) {
+  return !picture.pixels.empty() && std::ranges::all_of(picture.pixels, [&](auto pixel) {
+    return pixel == picture.pixels.front();
+  });
+}
+
+// A price of 0 keeps Aceptar grey, and the ticket says why until the field is left with a price.
+TEST(Ticket, APriceOfZeroSaysWhyAceptarIsGrey) {
+  test::SampleDesk desk;
+  desk.TypeInto(kMain, {"key", "F5"});
+  desk.Desktop().Run("xdotool", {"mousemove", "0", "0"});
+  desk.TypeInto(kMain, {"key", "F2"});
+  desk.TypeInto(kTicket, {"type", "BTP0933\tC\t1000\t"});
+  desk.Desktop().Run("xdotool", {"key", "ctrl+a"});
+  desk.Desktop().Run("xdotool", {"type", "0\t02032026\t"});
+  test::XDesktop::Picture unpriced;
+  EXPECT_TRUE(test::Wait_Until([&] { return !Is_Blank(unpriced = Missing_Line(desk)); }));
+  test::Keep_Picture(unpriced, "ticket-missing-line");
+  test::Keep_Picture(desk.Desktop().Capture(desk.Desktop().AwaitWindow(kTicket)),
+                     "ticket-price-zero");
+  // Enter books nothing while the price is 0.
+  desk.Desktop().Run("xdotool", {"key", "Return"});
+  desk.Desktop().Run("xdotool", {"key", "shift+Tab", "shift+Tab", "ctrl+a"});
+  desk.Desktop().Run("xdotool", {"type", "60\t"});
+  test::XDesktop::Picture priced;
+  EXPECT_TRUE(test::Wait_Until([&] { return Is_Blank(priced = Missing_Line(desk)); }));
+  test::Keep_Picture(desk.Desktop().Capture(desk.Desktop().AwaitWindow(kTicket)), "ticket-priced");
+  desk.Desktop().Run("xdotool", {"key", "Return"});
+  ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kTicket); }));
+  Quit(desk);
+  EXPECT_THAT(test::Booked_Trades(desk, {"numero", "precio"}), testing::ElementsAre("1 60"));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ std::vector<std::string> Booked_Trades(const SampleDesk& desk,
   const FileHandle trades = reader.KeyedFile(
       "operaciones",
       {Int32("numero"), Date("fecha"), Text("bono", 8), Text("lado", 1),
-       UnsignedDecimal("nominal", 9), UnsignedDecimal("precio", 3, 3), Decimal("tir", 3, 3),
+       UnsignedDecimal("nominal", 12), UnsignedDecimal("precio", 3, 3), Decimal("tir", 3, 3),
        UInt16("plazo"), Text("cliente", 24), Text("notas", 120)},
       Key("numero"));
   Exprs line;
