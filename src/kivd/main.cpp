@@ -1,11 +1,13 @@
 // kivd: starts and stops one program on a weekly schedule. See docs/operations.md.
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 
 #include "kiv/notices/notices.h"
 #include "kivd/daemon.h"
 #include "kivd/daemon_log.h"
+#include "kivd/parameters.h"
 #include "platform/code_page.h"
 #include "platform/command_line.h"
 #include "platform/end_signals.h"
@@ -115,7 +117,12 @@ int Run_To_The_End(const std::vector<std::string>& arguments) {
 
 // The program's main; see platform/loader.
 extern "C" [[gnu::visibility("default")]] int Kiv_Program_Main(int argc, char** argv) {
+  const std::vector<std::string> words = kiv::Program_Arguments(argc, argv);
+  // Asked for help, it starts nothing, so it neither refuses the line nor logs.
+  if (kiv::Asks_For_Help(words)) {
+    std::fwrite(kiv::kivd::Help_Text().data(), 1, kiv::kivd::Help_Text().size(), stdout);
+    return EXIT_SUCCESS;
+  }
   kiv::Catch_End_Signals();
-  std::quick_exit(
-      kiv::Exit_Status_After_Signal(kiv::kivd::Run_To_The_End(kiv::Program_Arguments(argc, argv))));
+  std::quick_exit(kiv::Exit_Status_After_Signal(kiv::kivd::Run_To_The_End(words)));
 }

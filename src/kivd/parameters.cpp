@@ -133,8 +133,10 @@ std::string Format_Parameters(const Daemon_Parameters& parameters) {
   return text;
 }
 
-std::string_view Usage_Text() {
-  return R"usage(Sorry, the execution command line was not successfully evaluated
+namespace {
+
+constexpr std::string_view kUsage =
+    R"usage(Sorry, the execution command line was not successfully evaluated
 Format: Kivd <switches> <time> "service name" "directory" "program" arguments
 Where: <switches> can be any of the following : 
       A All days, ejm Kivd A 09:00 "inicio" "c:\" "c:\bin\prog" 
@@ -154,6 +156,11 @@ Where: <switches> can be any of the following :
 Sample:  Kivd N "UP=monday/00:00 DOWN=twesday/23:00 UP=wednesday/11:00"
       "inicio" "c:\" "c:\bin\prog"
 )usage";
-}
+
+}  // namespace
+
+std::string_view Usage_Text() { return kUsage; }
+
+std::string_view Help_Text() { return kUsage.substr(kUsage.find('\n') + 1); }
 
 }  // namespace kiv::kivd

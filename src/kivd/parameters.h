@@ -53,6 +53,9 @@ std::string Service_In_Run_Command(std::string_view command);
 std::string Shown_Run_Command(std::string_view command);
 
 std::string Format_Parameters(const Daemon_Parameters& parameters);
+// What a command line that was not evaluated gets: a refusal, then the usage.
 std::string_view Usage_Text();
+// The usage alone, for --help.
+std::string_view Help_Text();
 
 }  // namespace kiv::kivd
