@@ -39,6 +39,7 @@ FileMem::FileMem(RecordFile& file)
 WinError FileMem::Release() {
   const WinError saved = Save();
   persistent_ = false;
+  holding_.reset();
   Clear();
   return saved;
 }

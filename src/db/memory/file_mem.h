@@ -21,6 +21,7 @@
 #include "db/memory/record_slots.h"
 #include "db/record_change.h"
 #include "db/record_file.h"
+#include "platform/holder_mark.h"
 #include "platform/win_error.h"
 
 namespace kiv {
@@ -152,6 +153,9 @@ class FileMem {
   // is logged.
   WinError Save();
   void ArmSave() { saved_ = false; }
+  // Another program holds the image where this one cannot see its locks (platform/holder_mark.h):
+  // the file starts empty and is not persistent, and its open must fail.
+  bool Refused() const { return refused_; }
 
   // Lists every record in the trace log, whether that is on or not.
   void LogContent() const;
@@ -164,6 +168,7 @@ class FileMem {
   // Why a save cannot go on over the image that it holds; empty when it can, once what another
   // program saved meanwhile is in the records.
   std::string MergeWithHeld(const HeldImage& held);
+  std::string HeldBeyondLocks(const fs::path& path) const;
   // Of the image on the disk, as this open last read or wrote it.
   void NoteImageRecords();
   const SeenRecord* SeenInImage(RecordId id) const;
@@ -192,6 +197,9 @@ class FileMem {
   const size_t keyCount_;
   bool persistent_;
   bool saved_ = false;
+  bool refused_ = false;
+  // Beside the image while the file is open, for the programs whose locks do not reach this one.
+  std::optional<HolderMark> holding_;
   // Why the image on disk holds records that this open has not, and that are kept nowhere else: it
   // could not be read, or it was damaged and could not be kept aside. No save replaces it.
   WinError imageKept_ = WinError::None;

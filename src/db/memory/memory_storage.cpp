@@ -25,6 +25,11 @@ RuntimeError MemoryStorage::Open(const OpenOptions& options) {
   if (File().View(1) == nullptr) return FileWithoutView;
   if (File().Def().recordLength == 0) return ZeroRecordLength;
   table_ = std::make_shared<FileMem>(File());
+  if (table_->Refused()) {
+    UndoOpen();
+    lastError_ = WinError::SharingViolation;
+    return OpenFailed;
+  }
   if (const auto array = std::exchange(boundArray_, std::nullopt)) FillFrom(*array);
 
   RuntimeError error = File().IsPublished() ? Publish(options.localOnly) : None;

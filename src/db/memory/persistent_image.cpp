@@ -8,6 +8,7 @@
 
 #include "db/memory/file_mem.h"
 #include "platform/file.h"
+#include "platform/holder_mark.h"
 #include "qz/base/crc32.h"
 #include "qz/base/damaged_copies.h"
 #include "qz/base/directories.h"
@@ -234,6 +235,21 @@ void Sweep_Persistent_Folders() {
 void FileMem::Load() {
   Create_Directory(Select_Persistent_Folder());
   const fs::path path = Image_Path(file_);
+  // Where another program holds the image through a share whose locks do not reach this one, the
+  // saves of the two could not take turns, and either could put its image in place of the other's.
+  holding_ = HolderMark::Take(path);
+  if (const std::optional<Holder> other =
+          Find_Holder_Beyond_Locks(path, holding_ ? &*holding_ : nullptr)) {
+    holding_.reset();
+    persistent_ = false;
+    refused_ = true;
+    Log_Force_Line(fmt::format(
+        "Table {}: the image {} is held by {}, whose locks this program cannot see: the share "
+        "that holds it does not carry locks between them, so the file is not opened until the "
+        "other program has closed it",
+        file_.Name(), Program_Path(fs::absolute(path)), other->Describe()));
+    return;
+  }
   std::string image;
   kiv::File opened;
   WinError error = opened.Open(path, O_RDONLY | O_NONBLOCK);
@@ -467,6 +483,24 @@ bool FileMem::MergeSavedMeanwhile(std::string_view image, std::string& conflict)
   return true;
 }
 
+// Why the image must not be saved although no other save holds it: another program holds the image
+// where this one cannot see its locks, or has taken this one for gone and removed its mark.
+std::string FileMem::HeldBeyondLocks(const fs::path& path) const {
+  if (holding_ && !holding_->Kept()) {
+    return "the mark that this program left beside the image has been removed, as a program of "
+           "another machine does that takes this one for gone: the share does not carry locks "
+           "between them, and the other may be saving the image";
+  }
+  if (const std::optional<Holder> other =
+          Find_Holder_Beyond_Locks(path, holding_ ? &*holding_ : nullptr)) {
+    return fmt::format(
+        "{} holds the image too, and its locks cannot be seen here: the share does "
+        "not carry locks between them",
+        other->Describe());
+  }
+  return {};
+}
+
 // Why this save cannot go on with the image as it holds it; nothing when it can, with what another
 // program saved since this open saw it merged into the records.
 std::string FileMem::MergeWithHeld(const HeldImage& held) {
@@ -513,8 +547,10 @@ WinError FileMem::Save() {
   }
 
   const fs::path path = Image_Path(file_);
-  const HeldImage held = Hold_Image(path);
-  if (const std::string why = MergeWithHeld(held); !why.empty()) {
+  std::string why = HeldBeyondLocks(path);
+  const HeldImage held = why.empty() ? Hold_Image(path) : HeldImage{};
+  if (why.empty()) why = MergeWithHeld(held);
+  if (!why.empty()) {
     // As they are: no merge changes them unless it succeeds.
     std::string ours;
     WriteImage([&](std::string bytes) { ours += bytes; });
