@@ -9,12 +9,17 @@
 namespace kiv {
 namespace {
 
+// A record that the file refuses stays as the user typed it, to be put right and accepted again;
+// only a stored one makes room for the next.
 void Complete_Append(const ObjectDef& object, bool cancelled) {
   if (cancelled) {
     Read_Last_Bound(object);
     return;
   }
-  if (Failed(Append_Bound(object))) Raise_Runtime_Error(RuntimeError::FormAppendFailed);
+  if (Failed(Append_Bound(object))) {
+    Raise_Runtime_Error(RuntimeError::FormAppendFailed);
+    return;
+  }
   Clear_Bound_Record(object);
 }
 
@@ -23,7 +28,10 @@ void Complete_Insert(const ObjectDef& object, bool cancelled) {
     Reread_Bound(object);
     return;
   }
-  if (Failed(Write_Bound(object))) Raise_Runtime_Error(RuntimeError::FormWriteFailed);
+  if (Failed(Write_Bound(object))) {
+    Raise_Runtime_Error(RuntimeError::FormWriteFailed);
+    return;
+  }
   Clear_Bound_Record(object);
 }
 
