@@ -21,6 +21,7 @@ enum class Code : int16_t {
   UnknownIndex = 904,
   LocksDoNotCross = 905,  // another machine holds the pair through a share that keeps locks apart
   Unconfirmed = 906,  // earlier writes reached the file, but the disk did not confirm keeping them
+  NotKnown = 907,     // earlier writes may or may not be in the file: their commit failed
 };
 
 constexpr bool Failed(Code code) { return code != Code::Ok; }

@@ -16,7 +16,8 @@ bool Commit_Keyed_Files();
 
 struct CommitFailure {
   std::filesystem::path dataFile;  // the path that the file was opened by
-  int engineCode;                  // 903: writes were lost; 906: they are there, unconfirmed
+  // 903: writes were lost; 907: they may or may not be there; 906: they are there, unconfirmed
+  int engineCode;
 };
 
 // A keyed file whose commit failed when no write, flush or close has told the program yet, once;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <random>
 #include <set>
 #include <thread>
 #include <utility>
@@ -28,6 +29,27 @@ constexpr auto kWaitingStep = 500us;
 
 // Tries `attempt` until it is true or the time is over. The process holds no transaction while it
 // waits, so two programs that want each other's files cannot deadlock.
+// Unique to each transaction of any process on any machine that may share the file: a random
+// number for the process, and the transaction's number in it.
+uint64_t Writer_Stamp(uint64_t transaction) {
+  static const uint64_t process = [] {
+    std::random_device random;
+    return uint64_t{random()} << 32 | random();
+  }();
+  return process + transaction;
+}
+
+// What is worse to leave untold outweighs the rest: writes lost, then writes that may be lost,
+// then writes that are there without the disk's word.
+int Gravity(Code untold) {
+  switch (untold) {
+    case Code::WritesLost: return 3;
+    case Code::NotKnown: return 2;
+    case Code::Unconfirmed: return 1;
+    default: return 0;
+  }
+}
+
 template <typename Attempt>
 bool Wait_Until(std::chrono::milliseconds patience, Attempt attempt) {
   if (attempt()) return true;
@@ -154,9 +176,8 @@ void Connection::TakeOverLoss(Code cause) {
   OpenTransactions::Get().unreportedLosses.insert(this);
 }
 
-// Writes lost outweigh writes that are there without the disk's word.
 void Connection::Tell(Code untold) {
-  if (failedSinceFlush_ != Code::WritesLost) failedSinceFlush_ = untold;
+  if (Gravity(untold) > Gravity(failedSinceFlush_)) failedSinceFlush_ = untold;
 }
 
 std::recursive_mutex& Connection::Mutex() { return OpenTransactions::Get().mutex; }
@@ -189,7 +210,11 @@ Code Connection::TryBegin(Access access) {
     if (!configured_) Configure();
     database_.Change(access == Access::Write ? "BEGIN EXCLUSIVE" : "BEGIN");
     counters_ = storedCounters_ = Load_Counters(database_);  // this takes a reader's lock
-    if (access == Access::Write) changesAtBegin_ = database_.ChangeCounter();
+    if (access == Access::Write) {
+      start_ = {.changes = database_.ChangeCounter(),
+                .commit = Newest_Commit(Load_Commit_Log(database_)),
+                .writer = Writer_Stamp(OpenTransactions::Get().lastNumber + 1)};
+    }
   } catch (const Failure& failure) {
     database_.RollBack();
     return failure.code;
@@ -234,6 +259,7 @@ bool Connection::Commit() {
     if (const Code code = Check_Still_Held(dataPath_, holding_, toldMarkLost_); Failed(code))
       throw Failure{code};
     if (counters_ != storedCounters_) Save_Counters(database_, counters_);
+    if (writes_ != 0) Log_Commit(database_, start_.commit, start_.writer);
     database_.Change("COMMIT");
   } catch (const Failure& failure) {
     if (writes_ == 0) {
@@ -244,7 +270,7 @@ bool Connection::Commit() {
     // put the file back from the journal, which a failed sync of either file can leave.
     const bool ended = !database_.IsInTransaction();
     database_.RollBack();
-    const Outcome outcome = ended ? SettleFailedCommit() : Outcome::RolledBack;
+    const CommitOutcome outcome = ended ? SettleFailedCommit() : CommitOutcome::RolledBack;
     NoteFailedCommit(outcome, failure.code);
     OpenTransactions::Get().unreportedLosses.insert(this);
     Ended();
@@ -255,22 +281,14 @@ bool Connection::Commit() {
 }
 
 // Whether what the failed commit wrote is in the file, as any program that opens it now reads it:
-// a read settles a journal left to be played back first, as another program's read would. The
-// commit is there when the file's change counter has moved by one since the transaction began and
-// the counters are the ones it saved; not there when the counter has not moved. When another
-// program has committed meanwhile, nobody can tell.
-Connection::Outcome Connection::SettleFailedCommit() {
-  Outcome outcome = Outcome::Unknown;
+// a read settles a journal left to be played back first, as another program's read would.
+CommitOutcome Connection::SettleFailedCommit() {
+  CommitOutcome outcome = CommitOutcome::Unknown;
   try {
     database_.Change("BEGIN");
-    const Counters stored = Load_Counters(database_);
+    Load_Counters(database_);  // takes a reader's lock, and plays back what is left to be
     const uint32_t changes = database_.ChangeCounter();
-    if (changes == changesAtBegin_) {
-      outcome = Outcome::RolledBack;
-    } else if (changes == changesAtBegin_ + 1) {
-      // One commit since: this one, or another program's after this one was put back.
-      outcome = stored == counters_ ? Outcome::Reached : Outcome::RolledBack;
-    }
+    outcome = Judge_Failed_Commit(start_, changes, Load_Commit_Log(database_));
   } catch (const Failure&) {  // unknown
   }
   database_.RollBack();
@@ -278,10 +296,10 @@ Connection::Outcome Connection::SettleFailedCommit() {
 }
 
 // Always in the log, whatever the trace letters.
-void Connection::NoteFailedCommit(Outcome outcome, Code cause) {
+void Connection::NoteFailedCommit(CommitOutcome outcome, Code cause) {
   switch (outcome) {
-    case Outcome::RolledBack: NoteLoss(cause); return;
-    case Outcome::Reached:
+    case CommitOutcome::RolledBack: NoteLoss(cause); return;
+    case CommitOutcome::Reached:
       Tell(Code::Unconfirmed);
       Log_Force_Line(fmt::format(
           "Keyed file {}: the last {} writes reached the file, but the disk did not confirm that "
@@ -289,12 +307,12 @@ void Connection::NoteFailedCommit(Outcome outcome, Code cause) {
           "them back",
           Program_Path(dataPath_), writes_, static_cast<int>(cause)));
       return;
-    case Outcome::Unknown:
-      Tell(Code::WritesLost);
+    case CommitOutcome::Unknown:
+      Tell(Code::NotKnown);
       Log_Force_Line(fmt::format(
           "Keyed file {}: the last {} writes, told done, may or may not be in the file: their "
           "commit ended in engine code {}, and the file cannot tell whether it was put back, "
-          "since another program has changed it since",
+          "since other programs have changed it since; it is told with engine code 907",
           Program_Path(dataPath_), writes_, static_cast<int>(cause)));
       return;
   }
@@ -346,7 +364,7 @@ std::optional<CommitFailure> Take_Commit_Failure() {
   // Writes lost first: they are what the program must write again.
   const isam::Connection* told = *losses.begin();
   for (const isam::Connection* connection : losses) {
-    if (connection->Untold() == isam::Code::WritesLost) told = connection;
+    if (isam::Gravity(connection->Untold()) > isam::Gravity(told->Untold())) told = connection;
   }
   return CommitFailure{isam::OpenTransactions::DataFileOf(*told), static_cast<int>(told->Untold())};
 }

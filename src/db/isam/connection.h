@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "db/isam/commit_outcome.h"
 #include "db/isam/marker.h"
 #include "db/isam/pair.h"
 #include "db/isam/schema.h"
@@ -58,7 +59,8 @@ class Connection {
   }
 
   // Commits. WritesLost when anything written since the last flush did not reach the file;
-  // Unconfirmed when it did, but the disk did not confirm that it keeps it.
+  // NotKnown when it may or may not have; Unconfirmed when it did, but the disk did not confirm
+  // that it keeps it.
   Code Flush();
 
   // Takes over writes that another handle on the pair lost, or could not confirm, without the
@@ -93,10 +95,9 @@ class Connection {
   bool Commit();
   void Abandon(Code cause);
   void Dropped(Code cause);
-  enum class Outcome { RolledBack, Reached, Unknown };
-  Outcome SettleFailedCommit();
+  CommitOutcome SettleFailedCommit();
   void NoteLoss(Code cause);
-  void NoteFailedCommit(Outcome outcome, Code cause);
+  void NoteFailedCommit(CommitOutcome outcome, Code cause);
   void Tell(Code untold);
   void Ended();
 
@@ -115,9 +116,9 @@ class Connection {
   Clock::time_point begunAt_;
   Counters counters_;
   Counters storedCounters_;
-  uint32_t changesAtBegin_ = 0;  // the data file's change counter when a writer's transaction began
-  uint32_t writes_ = 0;          // in this transaction, each told done
-  Code failedSinceFlush_ = Code::Ok;  // WritesLost, or Unconfirmed
+  TransactionStart start_;            // of a writer's transaction
+  uint32_t writes_ = 0;               // in this transaction, each told done
+  Code failedSinceFlush_ = Code::Ok;  // WritesLost, NotKnown or Unconfirmed
 };
 
 }  // namespace kiv::isam

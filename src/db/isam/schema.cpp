@@ -49,6 +49,42 @@ void Save_Counters(Database& database, Counters counters) {
                   counters.lastSerial);
 }
 
+// Each stamp is its number and its writer, as unsigned 64-bit little-endian numbers. A log of
+// another length is not ours to read: it is taken for none.
+std::vector<CommitStamp> Load_Commit_Log(Database& database) {
+  constexpr size_t kStampLength = 16;
+  const std::string bytes = Load_Property(database, Property::CommitLog).value_or("");
+  std::vector<CommitStamp> log;
+  if (bytes.size() % kStampLength != 0) return log;
+  const auto number_at = [&](size_t at) {
+    uint64_t number = 0;
+    for (size_t byte = 0; byte < 8; ++byte)
+      number |= uint64_t{static_cast<unsigned char>(bytes[at + byte])} << (8 * byte);
+    return number;
+  };
+  for (size_t at = 0; at < bytes.size(); at += kStampLength)
+    log.push_back({.number = number_at(at), .writer = number_at(at + 8)});
+  return log;
+}
+
+void Log_Commit(Database& database, uint64_t after, uint64_t writer) {
+  std::vector<CommitStamp> log = Load_Commit_Log(database);
+  log.push_back({.number = after + 1, .writer = writer});
+  if (log.size() > kCommitsKept) log.erase(log.begin(), log.end() - kCommitsKept);
+  std::string bytes;
+  for (const CommitStamp& stamp : log) {
+    for (const uint64_t number : {stamp.number, stamp.writer}) {
+      for (size_t byte = 0; byte < 8; ++byte)
+        bytes += static_cast<char>(number >> (8 * byte) & 0xFF);
+    }
+  }
+  Save_Property(database, Property::CommitLog, bytes);
+}
+
+uint64_t Newest_Commit(const std::vector<CommitStamp>& log) {
+  return log.empty() ? 0 : log.back().number;
+}
+
 std::optional<std::string> Load_Property(Database& database, Property property) {
   Query query = database.Prepare("SELECT bytes FROM properties WHERE number = ?");
   if (!query.With(static_cast<int>(property)).Step()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/isam/database.h"
 #include "db/isam/definition.h"
@@ -28,7 +29,31 @@ void Require_Our_Format(Database& database);
 Counters Load_Counters(Database& database);
 void Save_Counters(Database& database, Counters counters);
 
-enum class Property { Definition = 1, FieldTable = 2, HeaderSetting = 3, FirstResource = 100 };
+enum class Property {
+  Definition = 1,
+  FieldTable = 2,
+  HeaderSetting = 3,
+  CommitLog = 4,
+  FirstResource = 100
+};
+
+// One of the last commits that wrote to the file. Every commit by this engine that writes takes
+// the number after the newest, so that a program whose commit failed can tell afterwards whether
+// the commit that took its number was its own.
+struct CommitStamp {
+  uint64_t number = 0;
+  uint64_t writer = 0;  // the transaction that made it, unique to it
+
+  bool operator==(const CommitStamp&) const = default;
+};
+
+// The last kCommitsKept commits, oldest first; none in a file that no such commit has written.
+inline constexpr size_t kCommitsKept = 32;
+std::vector<CommitStamp> Load_Commit_Log(Database& database);
+// Adds the commit that the caller's transaction will make, as the number after `after`.
+void Log_Commit(Database& database, uint64_t after, uint64_t writer);
+// The number of the newest commit in the log; 0 when there is none.
+uint64_t Newest_Commit(const std::vector<CommitStamp>& log);
 
 std::optional<std::string> Load_Property(Database& database, Property property);
 void Save_Property(Database& database, Property property, std::string_view bytes);

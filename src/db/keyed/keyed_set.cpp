@@ -287,7 +287,8 @@ Code KeyedSet::RebuildPair() {
   isam::FileSet::Place place = engine_.Here();
   const isam::Pair pair = Pair_Named(file_.Name());
   const Code closed = engine_.Close();
-  const bool lostWrites = closed == Code::WritesLost || closed == Code::Unconfirmed;
+  const bool lostWrites =
+      closed == Code::WritesLost || closed == Code::NotKnown || closed == Code::Unconfirmed;
   Vouch_For_Earlier_Writes(file_.Name(), "rebuild", pair);
   std::optional<isam::Damage> damage;
   const Code code = isam::Rebuild_Pair(pair, Build_Definition(file_.Def()), &damage);
