@@ -44,7 +44,9 @@ constexpr size_t kGuardedBeforeHeadSize = kMark.size() + 4 * sizeof(uint64_t) + 
 constexpr size_t kHeadSize = kGuardedBeforeHeadSize + sizeof(uint64_t);
 constexpr size_t kUnguardedHeadSize = kMark.size() + 3 * sizeof(uint64_t);
 constexpr uint64_t kGuardSize = 64 << 10;
-// A write that a kill or a power cut cuts short ends at a multiple of the sector.
+// A write that a kill or a power cut cuts short on a disk ends at a multiple of the sector. A file
+// system may also write fewer bytes than it was asked to and leave the rest to the writer, ending
+// anywhere, as a FUSE file system may: a kill then leaves a block that is partly written.
 constexpr uint64_t kBlockSize = 512;
 constexpr size_t kCrcSize = sizeof(uint32_t);
 // Pieces of the file are read and written on its own multiples of this, which are multiples of a
@@ -260,6 +262,22 @@ bool Block_Is_New(const Change& change, std::string_view bytes, uint64_t start, 
   return bytes.substr(0, newEnd - start) == journaled.substr(start - from, newEnd - start);
 }
 
+// A block that a write of the change, or of its putting back, left partly written: each byte holds
+// what it held before the change or what the change writes there, and what the change writes is
+// all there, unless nothing was cut off past the change's new end. `held` is the block's bytes,
+// `before` what it held.
+bool Block_Is_Cut(const Change& change, std::string_view held, std::string_view before,
+                  uint64_t start, uint64_t end, uint64_t from, std::string_view journaled) {
+  const uint64_t newEnd = std::clamp(change.SizeAfter(), start, end);
+  const std::string_view written = journaled.substr(start - from, newEnd - start);
+  if (held.size() > before.size() || (held.size() < before.size() && held.size() < written.size()))
+    return false;
+  for (size_t at = 0; at < held.size(); ++at) {
+    if (held[at] != before[at] && (at >= written.size() || held[at] != written[at])) return false;
+  }
+  return true;
+}
+
 // Whether every guarded block from `from` to `to`, a piece of the file, belongs to the change. A
 // read that fails tells nothing, and is the answer: the journal may be all that can put the file
 // right.
@@ -309,7 +327,11 @@ WinError Piece_Belongs(const Change& change, const File& file, const File& journ
         return;
       }
     }
-    belongs = Block_Is_New(change, held, start, end, from, *journaled);
+    belongs =
+        Block_Is_New(change, held, start, end, from, *journaled) ||
+        (!change.crcsAt &&
+         Block_Is_Cut(change, held, std::string_view(before).substr(start - from, end - start),
+                      start, end, from, *journaled));
   });
   return failure;
 }

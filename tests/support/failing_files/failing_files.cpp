@@ -26,6 +26,8 @@
 //   UNSYNCED_REMOVALS=text
 //   KILLED_AFTER_SYNC=text
 //   KILLED_AFTER_WRITE=text
+//   SHORT_WRITES=text (a write at an offset to a file whose path ends in it is cut short inside
+//   a block of 512 bytes, as a FUSE file system may cut it; see Cut_Short)
 //   KILLED_IN_WRITE=text
 //   UNSYNCED_RENAMES=text, UNSYNCED_RENAMES_LIST=path
 //   UNSYNCED_DATA=text, UNSYNCED_DATA_LIST=path
@@ -729,12 +731,25 @@ void Kill_After_Write(int descriptor, ssize_t written, const char* setting) {
   }
 }
 
+// A write at an offset to a file whose path ends in the text of SHORT_WRITES writes only up to
+// 100 bytes past the next block of 512 bytes, as a FUSE file system may answer: the count that it
+// gives back ends inside a block. The caller is to write the rest.
+size_t Cut_Short(int descriptor, size_t count, off_t offset) {
+  constexpr off_t kBlock = 512;
+  char path[PATH_MAX];
+  if (std::getenv("SHORT_WRITES") == nullptr || !Path_Of(descriptor, path) ||
+      !Ends_With_Setting(path, "SHORT_WRITES")) {
+    return count;
+  }
+  return std::min(count, static_cast<size_t>((offset / kBlock + 1) * kBlock - offset + 100));
+}
+
 ssize_t Write_Through(WriteAt real, int descriptor, const void* bytes, size_t count, off_t offset) {
   if (real == nullptr) {
     errno = ENOSYS;
     return -1;
   }
-  const ssize_t written = real(descriptor, bytes, count, offset);
+  const ssize_t written = real(descriptor, bytes, Cut_Short(descriptor, count, offset), offset);
   Kill_After_Write(descriptor, written, "KILLED_AFTER_WRITE");
   return written;
 }

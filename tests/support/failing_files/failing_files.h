@@ -50,6 +50,9 @@ std::vector<std::string> Killed_After_Sync(std::string_view text);
 // The program is killed right after its first write at an offset to a file whose path holds the
 // text: a journal, written in order, is not.
 std::vector<std::string> Killed_After_Write(std::string_view text);
+// Every write at an offset to a file whose path ends with the text writes fewer bytes than asked,
+// ending inside a block of 512 bytes, as a FUSE file system may; the caller writes the rest.
+std::vector<std::string> Short_Writes(std::string_view ending);
 // The program is killed right after its first write in order to a file whose path holds the text,
 // as one that copies a file is, in the middle of the copy.
 std::vector<std::string> Killed_In_Write(std::string_view text);

@@ -1,0 +1,69 @@
+// A file system may write fewer bytes than it was asked to, ending anywhere inside a block, as a
+// FUSE file system may; the writer then writes the rest. A program stopped in between, by a kill
+// or a machine that goes down, leaves a block of which a part holds what the change writes and
+// the rest what it held. The next program that opens the file finishes the change.
+#include <gmock/gmock.h>
+
+#include "builder/builtins.h"
+#include "builder/file_statements.h"
+#include "support/failing_files/failing_files.h"
+#include "support/programs/run.h"
+
+namespace kiv::builder {
+namespace {
+
+constexpr size_t kLineLength = 100;
+
+FileHandle Declare(ProgramBuilder& program) {
+  const FileHandle file =
+      program.SequentialFile("lista", {Decimal("numero", 9), Text("texto", kLineLength - 10)});
+  file.Storage().terminator = '\n';
+  return file;
+}
+
+std::string Line(int number) {
+  return fmt::format("{:10}{:{}}\r\n", number, "linea", kLineLength - 12);
+}
+
+TEST(CutWrites, ADeleteCutInsideABlockIsFinishedByTheNextOpen) {
+  test::Installation installation;
+  fs::current_path(installation.Directory());
+  std::string lines;
+  for (int number = 1; number <= 200; ++number) lines += Line(number);
+  test::Write_File("lista", lines);
+
+  ProgramBuilder deleter;
+  const FileHandle file = Declare(deleter);
+  deleter.Start([&](Code& code) {
+    code.Open(file);
+    code.Read(file, Numbered(73));
+    code.Delete(file);
+    code.Print("borrado");
+  });
+  const test::RunResult killed =
+      installation.Run(deleter, {.environment = test::Joined(test::Short_Writes("/lista"),
+                                                             test::Killed_After_Write("/lista"))});
+  ASSERT_NE(killed.exitCode, 0) << killed.log;
+  ASSERT_TRUE(fs::exists("lista-journal"));
+
+  ProgramBuilder reader;
+  const FileHandle read = Declare(reader);
+  reader.Start([&](Code& code) {
+    code.Open(read);
+    code.Close(read);
+  });
+  const test::RunResult opened = installation.Run(reader);
+  ASSERT_EQ(opened.exitCode, 0) << opened.log;
+  EXPECT_THAT(opened.log, testing::HasSubstr("was cut short has been finished"));
+  std::string expected = lines;
+  expected.erase(72 * kLineLength, kLineLength);
+  const std::string after = test::Read_File("lista");
+  EXPECT_EQ(after.size(), expected.size());
+  const auto differ = std::ranges::mismatch(after, expected);
+  EXPECT_TRUE(after == expected) << "from byte " << differ.in1 - after.begin() << ": "
+                                 << after.substr(differ.in1 - after.begin(), 300);
+  EXPECT_FALSE(fs::exists("lista-journal"));
+}
+
+}  // namespace
+}  // namespace kiv::builder
