@@ -135,6 +135,8 @@ void Qxcp_On_Receive(const QueueEntry& entry) {
     if (!Identify(entry.source, packet.source)) return;
     node.code = packet.source;
   }
+  // Only names its link: the socket layer has answered the request for the time that it stood for.
+  if (packet.body.empty()) return;
   if (Is_Peer_Code(node.code) && Peer_Identify(node.code, packet.body)) return;
   NET_Deliver({std::string(packet.body), node.code, packet.source});
 }

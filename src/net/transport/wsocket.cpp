@@ -362,9 +362,18 @@ void WSocket::Deliver(std::string packet) {
   if (Is_Raw(medium_)) {
     type = medium_ == Medium::RawRecords ? EntryType::RawRecord : EntryType::RawStream;
   } else if (!StampAndPassOn(packet, true)) {
-    return;
+    return PostNaming(packet);
   }
   queue_.Post({type, id_, std::move(packet)});
+}
+
+// A node that called in and whose first packet asks the time, as a client's does, is named by it
+// all the same: the packet layer gets a packet of its code with nothing in it.
+void WSocket::PostNaming(std::string_view clockPacket) {
+  if (outgoing_ || counters_.dataReceived != 1) return;
+  const PacketView view = Parse_Packet(clockPacket);
+  if (view.flaw != PacketView::Flaw::None || !Is_Local_Node(view.source)) return;
+  queue_.Post({EntryType::Packet, id_, Build_Packet(view.priority, view.source, {}, {})});
 }
 
 // The coders are out of step now, so nothing that follows can be understood.

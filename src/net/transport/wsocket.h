@@ -13,6 +13,7 @@
 #include "net/transport/frame.h"
 #include "net/transport/link_clocks.h"
 #include "net/transport/net_message_numbers.h"
+#include "net/transport/packet_layout.h"
 #include "net/transport/packet_queue.h"
 
 namespace kiv {
@@ -107,6 +108,7 @@ class WSocket {
   size_t ParseFrame(std::string_view bytes);
   size_t ParseRawRecord(std::string_view bytes);
   void Deliver(std::string packet);
+  void PostNaming(std::string_view clockPacket);
   void RejectInput(LinkEvent event);
 
   void EndStuckLocked();

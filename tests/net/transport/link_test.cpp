@@ -186,7 +186,10 @@ TEST_F(Link, AClientMayAskTheTimeButNotTellIt) {
   client.SendBody(request(12));
   client.SendBody("luego");
 
-  EXPECT_THAT(Next(2), ElementsAre("connected", "luego"));
+  EXPECT_EQ(Next(), "connected");
+  EXPECT_EQ(Next(), "") << "the first names the link, and nothing else comes of them";
+  EXPECT_EQ(Parse_Packet(last.data).source, Node_Code_From_Text("0001"));
+  EXPECT_EQ(Next(), "luego");
   const std::string answer = WirePacket::Parse(client.Receive(6 + 207).substr(6)).body;
   EXPECT_EQ(Load<uint16_t>(&answer[97]), 20);
   EXPECT_EQ(Load<uint32_t>(&answer[147 + 12]), 1000u);
