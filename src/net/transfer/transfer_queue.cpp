@@ -23,6 +23,10 @@ constexpr size_t kHeaderPadding = 70;
 constexpr std::chrono::seconds kReceiverTick{1};
 constexpr MtaCode kUnknownState{255};
 
+// Nothing comes back from the receiver: a sender's end says only that the file went out whole.
+constexpr std::string_view kSentWhole =
+    "Finalizado Exitosamente (enviado entero, sin aviso de llegada)";
+
 std::string_view State_Text(TransferState state) {
   switch (state) {
     case TransferState::InProgress: return "Procesando";
@@ -44,11 +48,13 @@ MtaCode Event_Of(TransferState state, MtaCode success, MtaCode failure) {
 }
 
 void Report(MtaCode event, std::string_view subject, MtaEventRecord record,
-            const TransferProgress& progress) {
+            const TransferProgress& progress, bool isSender = false) {
+  const std::string_view state = isSender && progress.state == TransferState::Finished
+                                     ? kSentWhole
+                                     : State_Text(progress.state);
   Trace(LogDetailFlags::Remote,
-        "{}, Estado: {}, Transmitido: {} de {}, Tiempo estimado: {}, Velocidad={}", subject,
-        State_Text(progress.state), progress.sent, progress.total, progress.secondsLeft,
-        progress.speed);
+        "{}, Estado: {}, Transmitido: {} de {}, Tiempo estimado: {}, Velocidad={}", subject, state,
+        progress.sent, progress.total, progress.secondsLeft, progress.speed);
   record.total = progress.total;
   record.done = progress.sent;
   record.secondsLeft = progress.secondsLeft;
@@ -67,7 +73,8 @@ void TQ_Send_Progress(const std::string& name, const TransferProgress& progress,
                       NodeCode destination) {
   Report(Event_Of(progress.state, MtaCode::Uploaded, MtaCode::BadAnswer),
          "Envio del archivo: " + name,
-         {.file = name, .fromNode = Local_Node_Code(), .toNode = destination}, progress);
+         {.file = name, .fromNode = Local_Node_Code(), .toNode = destination}, progress,
+         /*isSender=*/true);
 }
 
 bool TQ_Send_Packet(std::string_view message, NodeCode destination, uint16_t nodeWord) {
