@@ -149,7 +149,7 @@ void Dispatch_Fix_Text(const Arrival& arrival) {
   Message_Hooks().storeFixText(*message, arrival.body, area);
   message->lastSender = arrival.sender;
   Log_Append({LogItem::Bracketed("~Mensaje QZN = "),
-              LogItem::Raw(std::string_view(area.data(), area.size()))});
+              LogItem::Outside(std::string_view(area.data(), area.size()))});
   Run_Code(CodeRef(message->onArrival));
 }
 

@@ -56,7 +56,7 @@ bool NodeLink::Send(const NetPacket& packet) {
   if (Log_Wants(LogDetailFlags::Messages)) {
     Log_Append({LogItem::Bracketed("~Pkt To"), LogItem::Raw(Node_Code_Shown(code_)),
                 LogItem::Bracketed("pend"), LogItem::Integer(static_cast<int64_t>(pending_)),
-                LogItem::Raw(packet.Bytes())});
+                LogItem::Outside(packet.Bytes())});
   }
   return true;
 }
