@@ -142,8 +142,8 @@ class Storage {
   virtual bool MemoryCurrentRecordTest() { return true; }  // false: there is none to be had
   virtual bool HasMemoryTable() const { return false; }
   // Lets go of its own table and takes its records from a variable's bytes. Rebuild follows; when
-  // that fails, the call comes again with no bytes.
-  virtual void BindToArray(std::span<char> /*array*/) {}
+  // that fails, the call comes again with no bytes. A failure leaves the table as it was.
+  virtual RuntimeError BindToArray(std::span<char> /*array*/) { return RuntimeError::None; }
 
   // --- Published tables
 

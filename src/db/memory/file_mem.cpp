@@ -202,10 +202,17 @@ void FileMem::Clear() {
   addedOutOfSlotOrder_ = 0;
 }
 
-void FileMem::DeleteAll() {
-  if (count_ > 0) Save();
+WinError FileMem::DeleteAll() {
+  if (count_ > 0) {
+    if (const WinError error = Save(); Failed(error)) {
+      // Not on the disk: they stay for a later close to save.
+      ArmSave();
+      return error;
+    }
+  }
   Clear();
   Notify(RecordChangeOp::Reopened);
+  return WinError::None;
 }
 
 void FileMem::ClearMarks() {

@@ -91,7 +91,9 @@ class FileMem {
   bool RewriteByNumber(uint32_t number, std::string_view bytes);
   // The first record of key 1 becomes current and is loaded. 537 without a current record.
   RuntimeError DeleteCurrent(StoredChange* stored = nullptr);
-  void DeleteAll();
+  // A persistent file saves its image first, once for each open: where that fails the records
+  // stay, and the failure is the save's.
+  [[nodiscard]] WinError DeleteAll();
   // For the column operations, which change bytes in place: files the record under its new keys.
   void Reindex(MemRecord& record);
 

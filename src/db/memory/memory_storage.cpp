@@ -30,7 +30,12 @@ RuntimeError MemoryStorage::Open(const OpenOptions& options) {
     lastError_ = WinError::SharingViolation;
     return OpenFailed;
   }
-  if (const auto array = std::exchange(boundArray_, std::nullopt)) FillFrom(*array);
+  if (const auto array = std::exchange(boundArray_, std::nullopt)) {
+    if (const RuntimeError error = FillFrom(*array); Failed(error)) {
+      UndoOpen();
+      return error;
+    }
+  }
 
   RuntimeError error = File().IsPublished() ? Publish(options.localOnly) : None;
   if (!Failed(error)) error = OpenRemote(options.localOnly);
@@ -89,6 +94,14 @@ RuntimeError MemoryStorage::SaveBeforeEmptying() {
   return None;
 }
 
+RuntimeError MemoryStorage::EmptyTable() {
+  if (const WinError error = table_->DeleteAll(); Failed(error)) {
+    lastError_ = error;
+    return ReadWriteFailed;
+  }
+  return None;
+}
+
 RuntimeError MemoryStorage::Erase() {
   const std::shared_ptr<FileMem> table = table_;
   if (!table) return FileNotOpen;
@@ -97,9 +110,8 @@ RuntimeError MemoryStorage::Erase() {
     MemoryCurrentRecordTest();
     while (!Failed(published->DeletePublish(kWriteAfterCurrent))) {
     }
-  } else {
-    if (const RuntimeError error = SaveBeforeEmptying(); Failed(error)) return error;
-    table->DeleteAll();
+  } else if (const RuntimeError error = EmptyTable(); Failed(error)) {
+    return error;
   }
   File().RecordsRenumbered([&](uint32_t old) { return table->RecordByNumber(old) ? old : 0; });
   return None;
@@ -107,10 +119,7 @@ RuntimeError MemoryStorage::Erase() {
 
 RuntimeError MemoryStorage::Reinit() {
   const std::shared_ptr<FileMem> table = table_;
-  if (table->RecordCount() > 0) {
-    if (const RuntimeError error = SaveBeforeEmptying(); Failed(error)) return error;
-  }
-  table->DeleteAll();
+  if (const RuntimeError error = EmptyTable(); Failed(error)) return error;
   table->ArmSave();
   return None;
 }
@@ -124,19 +133,19 @@ RuntimeError MemoryStorage::Rebuild() {
   return None;
 }
 
-void MemoryStorage::BindToArray(std::span<char> array) {
+RuntimeError MemoryStorage::BindToArray(std::span<char> array) {
   const std::string_view bytes(array.data(), array.size());
   boundArray_.reset();
-  if (table_) {
-    FillFrom(bytes);
-  } else if (!bytes.empty()) {
-    boundArray_ = bytes;
-  }
+  if (table_) return FillFrom(bytes);
+  if (!bytes.empty()) boundArray_ = bytes;
+  return None;
 }
 
-void MemoryStorage::FillFrom(std::string_view array) {
-  // A file bound to an array is no longer persistent; a failed save has said so in the log.
-  table_->Release();
+RuntimeError MemoryStorage::FillFrom(std::string_view array) {
+  // A file bound to an array is no longer persistent: its image is saved first, and where that
+  // fails the file keeps its records, and its image, for a later close.
+  if (const RuntimeError error = SaveBeforeEmptying(); Failed(error)) return error;
+  table_->Release();  // saved already
   for (size_t length = table_->RecordLength(); array.size() >= length;
        array.remove_prefix(length)) {
     std::ranges::copy(array.substr(0, length), table_->Buffer().begin());
@@ -144,6 +153,7 @@ void MemoryStorage::FillFrom(std::string_view array) {
   }
   table_->RestoreCurrent(std::nullopt);
   table_->LoadCurrent();
+  return None;
 }
 
 // `change` gets the table, and where to note what it stored when anybody wants to know.

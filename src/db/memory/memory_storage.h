@@ -61,9 +61,13 @@ class MemoryStorage : public Storage {
   void SaveOrRestoreMemoryRecord(bool restore) override;
   bool MemoryCurrentRecordTest() override;
   bool HasMemoryTable() const override { return table_ != nullptr; }
-  void BindToArray(std::span<char> array) override;
+  RuntimeError BindToArray(std::span<char> array) override;
 
   RuntimeError SetSource(const std::shared_ptr<CompletionCall>& completion) override;
+
+  // Saves the image of a persistent file before it is emptied, as a remote query that empties it
+  // first must before it is sent: the file stays as it is when that fails.
+  RuntimeError SaveBeforeEmptying();
 
   // Why the image of a persistent file could not be saved.
   int TakeLastError() override { return Number_Of(std::exchange(lastError_, WinError::None)); }
@@ -80,7 +84,7 @@ class MemoryStorage : public Storage {
  private:
   RuntimeError Publish(bool localOnly);
   RuntimeError OpenRemote(bool localOnly);
-  void FillFrom(std::string_view array);
+  RuntimeError FillFrom(std::string_view array);
   RuntimeError Add(WriteFlags flags);
   template <typename Change>
   RuntimeError Mirrored(Change change);
@@ -88,9 +92,9 @@ class MemoryStorage : public Storage {
   void AskForMore() const;
   RuntimeError Deliver(LockMode lock);
   RuntimeError StayPut(RuntimeError failure);
-  // Saves the image of a persistent file before it is emptied: the file stays as it is when that
-  // fails.
-  RuntimeError SaveBeforeEmptying();
+  // Empties the table, once a persistent file has saved its image: the file stays as it is when
+  // that fails.
+  RuntimeError EmptyTable();
 
   std::shared_ptr<FileMem> table_;
   std::shared_ptr<C_DATA> published_;

@@ -83,7 +83,8 @@ void C_DATA_MEM::Stop(bool announce) {
   pending_.clear();
   shared_.clear();
   if (records_->IsPersistent()) return;
-  if (!noPublish_ || (!network_.IsServer() && !announce)) records_->DeleteAll();
+  // Nothing to save, and so nothing that can fail.
+  if (!noPublish_ || (!network_.IsServer() && !announce)) static_cast<void>(records_->DeleteAll());
 }
 
 void C_DATA_MEM::AttachCompletion(const std::shared_ptr<CompletionCall>& completion) {

@@ -100,6 +100,13 @@ RuntimeError RemoteCursor::Open(const RemoteQuery& query) {
   request->loopback = query.loopback;
   request->names = query.names ? Name_List(*query.names) : "";
   RF_Set_Selection(*request, query);
+  // Before the query goes, so that a file whose image cannot be saved keeps its records and the
+  // query fails.
+  if (auto* storage = dynamic_cast<MemoryStorage*>(file->GetStorage());
+      storage != nullptr && storage->Table() && storage->Table()->RecordCount() > 0 &&
+      request->selection.Has(RemoteSelection::kEmptyFirst)) {
+    if (const RuntimeError error = storage->SaveBeforeEmptying(); Failed(error)) return error;
+  }
   if (const RuntimeError error = RF_Send_Open_For(*request); Failed(error)) return error;
 
   cursor->request_ = request;
@@ -120,7 +127,9 @@ void RemoteCursor::Start(RemoteRequest& request) {
   hasNames_ = !request.names.empty();
   if (wanted_ >= 0) request.windowMark = 0;  // a backward page starts from the old one
   const std::shared_ptr<FileMem> table = Memory_Table_Of(request.file);
-  if (table && request.selection.Has(RemoteSelection::kEmptyFirst)) table->DeleteAll();
+  // Its image was saved before the query went (Open), so nothing is left to fail here.
+  if (table && request.selection.Has(RemoteSelection::kEmptyFirst))
+    static_cast<void>(table->DeleteAll());
   NextPage();
 }
 

@@ -129,9 +129,10 @@ RuntimeError Bind_To_Array(RecordFile& file, const Operand& array) {
     return NotABindableArray;
   Storage* storage = file.GetStorage();
   if (storage == nullptr) return WrongFileKind;
-  storage->BindToArray(array.Storage());
+  if (const RuntimeError error = storage->BindToArray(array.Storage()); Failed(error)) return error;
   const RuntimeError error = file.Rebuild();
-  if (Failed(error)) storage->BindToArray({});
+  // Bound, the file is no longer persistent: letting go of the array saves nothing that can fail.
+  if (Failed(error)) static_cast<void>(storage->BindToArray({}));
   return error;
 }
 
