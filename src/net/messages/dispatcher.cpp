@@ -8,6 +8,7 @@
 #include "net/messages/message_parts.h"
 #include "net/messages/notice_messages.h"
 #include "net/messages/packing_statements.h"
+#include "net/nodes/node_queue.h"
 #include "net/transport/net_message_numbers.h"
 #include "net/transport/packet_queue.h"
 #include "platform/code_page.h"
@@ -207,6 +208,8 @@ void Mens_Dispatch_Received(Arrival& arrival) {
   state.sender = arrival.sender;
   ++state.processed;
   const DispatchPermission notInsideAMessage(false);
+  // What the handling sends to a node that cannot keep up holds the sender back.
+  const NodeQueue::Feeding feeding(arrival.isOwnPost ? 0 : arrival.sender);
   const MessageHooks& hooks = Message_Hooks();
   switch (arrival.number) {
     case kLogText: return Dispatch_Log_Text(arrival);

@@ -122,6 +122,7 @@ bool Identify(ConnectionId id, NodeCode source) {
   }
   if (Is_Peer_Code(source)) Peer_Link_Register(source);
   IPR_set_ip(source, id);
+  Socket_Mark_Named(id);
   NET_Add_Node(source, Is_Peer_Code(source) ? Medium::Peer : Medium::Plain);
   return true;
 }

@@ -21,12 +21,15 @@ bool NodeLink::TakesBroadcasts(PacketClass packetClass) const {
   return IsLocal() && medium_ == Medium::Plain;
 }
 
-void NodeLink::Enqueue(const NetPacket& packet) {
+void NodeLink::Enqueue(const NetPacket& packet, NodeCode feeder) {
   if (packet.Bytes().size() + kFrameHeaderSize + Seal_Overhead >= WSocket::kBufferSize) {
     return PacketQueue::Get().PostEvent(IPR_Id_Of(code_), LinkEvent::SendOverflow);
   }
   if (pending_ == 0 && Send(packet)) return;
-  if (waitingBytes_ + Waiting_Cost(packet) > kLongestWait) return EndStuck();
+  if (waitingBytes_ + Waiting_Cost(packet) > kLongestWait) {
+    return EndStuck(fmt::format("more than {} MiB waited for it", kLongestWait >> 20));
+  }
+  if (feeder != 0 && feeder != code_) feeders_.insert(feeder);
   lines_[packet.GetPriority()].push_back(packet);
   ++pending_;
   waitingBytes_ += Waiting_Cost(packet);
@@ -44,6 +47,7 @@ bool NodeLink::Flush() {
     --pending_;
     if (waitingBytes_ < kInputFreedBelow) HoldInput(false);
   }
+  feeders_.clear();
   if (closeWanted_ && !Socket_Is_Blocked(IPR_Id_Of(code_))) Close();
   return false;
 }
@@ -68,14 +72,14 @@ void NodeLink::HoldInput(bool held) {
 
 // The socket layer tells the program, as it does when the peer stops reading for too long. The
 // ending socket stays held; a link that takes the node over starts free.
-void NodeLink::EndStuck() {
+void NodeLink::EndStuck(std::string_view why) {
   lines_.clear();
   pending_ = 0;
   waitingBytes_ = 0;
   inputHeld_ = false;
+  feeders_.clear();
   if (medium_ == Medium::Bridge) return;
-  Log_Error(fmt::format("{} ended: more than {} MiB waited for it", Node_Code_Shown(code_),
-                        kLongestWait >> 20));
+  Log_Error(fmt::format("{} ended: {}", Node_Code_Shown(code_), why));
   Socket_End_Stuck(IPR_Id_Of(code_));
 }
 

@@ -5,11 +5,18 @@
 
 #include "net/nodes/node_hooks.h"
 #include "net/nodes/peer_registry.h"
+#include "net/transport/ip_registry.h"
+#include "net/transport/socket_manager.h"
+#include "platform/free_memory.h"
 
 namespace kiv {
 namespace {
 
 constexpr std::chrono::seconds kDrainPatience{8};
+// Freed at once, it is worth handing back to the system.
+constexpr size_t kWorthGivingBack = size_t{4} << 20;
+
+thread_local NodeCode thisThreadsFeeder = 0;
 
 bool Is_Reached_Directly(NodeCode code) {
   return Node_Code_Char(code, 0) == ' ' || Is_Local_Node(code);
@@ -64,7 +71,15 @@ void NodeQueue::RunSender() {
     }
     std::lock_guard lock(mutex_);
     more = false;
-    for (auto& [code, link] : links_) more |= link.Flush();
+    bool holdsChanged = false;
+    for (auto& [code, link] : links_) {
+      const bool held = link.HeldFeeders() != nullptr;
+      const size_t before = link.WaitingBytes();
+      more |= link.Flush();
+      waitingBytes_ -= before - link.WaitingBytes();
+      holdsChanged |= held != (link.HeldFeeders() != nullptr);
+    }
+    if (holdsChanged) HoldFeeders();
     flushed_.notify_all();
   }
 }
@@ -95,6 +110,8 @@ bool NodeQueue::Add(NodeCode code, Medium medium) {
   const auto isServer = [](const auto& entry) { return !entry.second.IsLocal(); };
   if (!Is_Local_Node(code) && std::ranges::any_of(links_, isServer)) return false;
   const bool added = links_.try_emplace(code, code, medium).second;
+  // A connection that takes a held node over is held too.
+  if (!added && heldFeeders_.contains(code)) Socket_Pause_Input(IPR_Id_Of(code), true);
   lock.unlock();
   if (!added) {
     WakeSender();  // a new connection has taken the node over, and has room
@@ -106,7 +123,14 @@ bool NodeQueue::Add(NodeCode code, Medium medium) {
 
 bool NodeQueue::Remove(NodeCode code) {
   std::unique_lock lock(mutex_);
-  if (links_.erase(code) == 0) return false;
+  const auto found = links_.find(code);
+  if (found == links_.end()) return false;
+  waitingBytes_ -= found->second.WaitingBytes();
+  links_.erase(found);
+  GiveBackWhenWorthIt();
+  heldFeeders_.erase(code);
+  for (auto& [other, link] : links_) link.ForgetFeeder(code);
+  HoldFeeders();
   lock.unlock();
   if (Node_Hooks().onNodeRemoved) Node_Hooks().onNodeRemoved(code);
   return true;
@@ -136,6 +160,69 @@ void NodeQueue::CloseAll() {
     Disconnect(code);
     Remove(code);
   }
+}
+
+// --- Holding back what feeds a link that cannot keep up
+
+NodeQueue::Feeding::Feeding(NodeCode feeder) : outer_(std::exchange(thisThreadsFeeder, feeder)) {}
+
+NodeQueue::Feeding::~Feeding() { thisThreadsFeeder = outer_; }
+
+void NodeQueue::Enqueue(NodeLink& link, const NetPacket& packet) {
+  const bool held = link.HeldFeeders() != nullptr;
+  const size_t before = link.WaitingBytes();
+  link.Enqueue(packet, thisThreadsFeeder);
+  Recount(link, before);
+  if (waitingBytes_ > kServerLongestWait) EndLargest();
+  if (held != (link.HeldFeeders() != nullptr)) return HoldFeeders();
+  // One that begins to feed it while it is held.
+  const NodeCode feeder = thisThreadsFeeder;
+  const auto* feeders = link.HeldFeeders();
+  if (feeders && feeders->contains(feeder) && heldFeeders_.insert(feeder).second) {
+    Socket_Pause_Input(IPR_Id_Of(feeder), true);
+  }
+}
+
+void NodeQueue::Recount(const NodeLink& link, size_t before) {
+  waitingBytes_ = waitingBytes_ - before + link.WaitingBytes();
+  mostSinceGivenBack_ = std::max(mostSinceGivenBack_, waitingBytes_);
+  // A link's own bound drops all that waited for it at once.
+  if (before >= link.WaitingBytes() + kWorthGivingBack) GiveBackWhenWorthIt();
+}
+
+// Only when links end or drop what waited: what leaves as peers take it is soon needed again.
+void NodeQueue::GiveBackWhenWorthIt() {
+  if (mostSinceGivenBack_ < waitingBytes_ + kWorthGivingBack) return;
+  Give_Back_Free_Memory();
+  mostSinceGivenBack_ = waitingBytes_;
+}
+
+void NodeQueue::EndLargest() {
+  const auto largest = std::ranges::max_element(
+      links_, {}, [](const auto& entry) { return entry.second.WaitingBytes(); });
+  NodeLink& link = largest->second;
+  const size_t before = link.WaitingBytes();
+  link.EndStuck(fmt::format("the server held more than {} MiB for its links, the most for it",
+                            kServerLongestWait >> 20));
+  Recount(link, before);
+  GiveBackWhenWorthIt();
+  HoldFeeders();
+}
+
+// A held node's other receivers wait with it, until the link that holds it drains: its peer takes
+// its output, or is dropped for taking none in the time that a link is given.
+void NodeQueue::HoldFeeders() {
+  std::unordered_set<NodeCode> held;
+  for (const auto& [code, link] : links_) {
+    if (const auto* feeders = link.HeldFeeders()) held.insert(feeders->begin(), feeders->end());
+  }
+  for (const NodeCode code : held) {
+    if (!heldFeeders_.contains(code)) Socket_Pause_Input(IPR_Id_Of(code), true);
+  }
+  for (const NodeCode code : heldFeeders_) {
+    if (!held.contains(code)) Socket_Pause_Input(IPR_Id_Of(code), false);
+  }
+  heldFeeders_ = std::move(held);
 }
 
 // --- Sending
@@ -170,7 +257,7 @@ void NodeQueue::Send(const OutgoingMessage& message) {
 void NodeQueue::SendTo(NodeCode code, NetPacket packet) {
   if (Is_Peer_Code(code)) Peer_Route(code, packet);
   const auto lock = LockForSending();
-  if (const auto found = links_.find(code); found != links_.end()) found->second.Enqueue(packet);
+  if (const auto found = links_.find(code); found != links_.end()) Enqueue(found->second, packet);
 }
 
 int NodeQueue::Broadcast(const NetPacket& packet) { return BroadcastExcept(packet, std::nullopt); }
@@ -190,7 +277,7 @@ int NodeQueue::BroadcastExcept(const NetPacket& packet, std::optional<NodeCode> 
   int count = 0;
   for (auto& entry : links_) {
     if (!takesIt(entry)) continue;
-    entry.second.Enqueue(packet);
+    Enqueue(entry.second, packet);
     ++count;
   }
   return count;
@@ -202,7 +289,7 @@ void NodeQueue::SendToLocals(std::span<const NodeCode> codes, const NetPacket& p
   for (const NodeCode code : codes) {
     const auto found = links_.find(code);
     if (found != links_.end() && found->second.TakesBroadcasts(PacketClass::ToLocals)) {
-      found->second.Enqueue(packet);
+      Enqueue(found->second, packet);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "net/nodes/net_packet.h"
 #include "net/nodes/node_link.h"
@@ -32,8 +33,14 @@ struct OutgoingMessage {
 
 // Any thread may send; links are added, removed and closed on the program's thread. A packet for a
 // node without a link is dropped silently.
+//
+// What waits for all links together is bounded too, counted as NodeLink counts it: past
+// kServerLongestWait, the link for which most waits is ended as one whose peer does not take its
+// output, and its memory is given back to the system.
 class NodeQueue {
  public:
+  static constexpr size_t kServerLongestWait = size_t{128} << 20;
+
   // The process's queue.
   static NodeQueue& Get();
 
@@ -70,15 +77,41 @@ class NodeQueue {
   // A socket has room again.
   void WakeSender();
 
+  // While it lives, what this thread sends counts as fed by the node whose message it handles.
+  class Feeding {
+   public:
+    explicit Feeding(NodeCode feeder);
+    ~Feeding();
+    Feeding(const Feeding&) = delete;
+    Feeding& operator=(const Feeding&) = delete;
+
+   private:
+    NodeCode outer_;
+  };
+
  private:
   int BroadcastExcept(const NetPacket& packet, std::optional<NodeCode> leftOut);
   std::unique_lock<std::mutex> LockForSending();
   void RunSender();
 
+  // Each of these runs under the lock.
+  void Enqueue(NodeLink& link, const NetPacket& packet);
+  // After a link's own work, which changed what waits for it from `before`.
+  void Recount(const NodeLink& link, size_t before);
+  void EndLargest();
+  // After a link is ended or removed.
+  void GiveBackWhenWorthIt();
+  // Reads no more from the nodes whose messages wait for a link that holds them back, and again
+  // from the others.
+  void HoldFeeders();
+
   std::atomic<uint16_t> flags_ = 0;
 
   std::mutex mutex_;
   std::unordered_map<NodeCode, NodeLink> links_;
+  std::unordered_set<NodeCode> heldFeeders_;
+  size_t waitingBytes_ = 0;  // of all links
+  size_t mostSinceGivenBack_ = 0;
   std::condition_variable flushed_;
 
   std::mutex senderMutex_;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <condition_variable>
@@ -28,6 +29,14 @@ constexpr std::chrono::seconds kAcceptPause{1};
 
 using Link = std::shared_ptr<WSocket>;
 
+// Links that have not named themselves may take half the descriptors that the process may open;
+// the rest are kept for the links that have.
+size_t Room_For_Unnamed_Links() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return std::max<size_t>(limit.rlim_cur / 2, 1);
+}
+
 struct WListenSocket {
   Descriptor handle;
   ConnectionType linkType;
@@ -50,6 +59,8 @@ class SocketManager {
   void Run();
   void Serve(const Link& link, short ready, LinkTime now);
   void AcceptAll(const WListenSocket& listener, LinkTime now);
+  // The one that has waited longest, when `unnamedRoom_` are waiting. False when none waits.
+  bool DropOldestUnnamed(bool evenWithRoom, LinkTime now);
   void Retire(ConnectionId id, WSocket::State state);
   void Register(const Link& link);
   void OpenListener(const ConnectionType& type);
@@ -69,6 +80,7 @@ class SocketManager {
   bool stopping_ = true;
 
   LinkTime acceptAgainAt_;  // the thread's own
+  const size_t unnamedRoom_ = Room_For_Unnamed_Links();
 };
 
 // Never destroyed: a program may end while the thread runs.
@@ -253,17 +265,40 @@ void SocketManager::AcceptAll(const WListenSocket& listener, LinkTime now) {
   for (;;) {
     Descriptor accepted(
         accept4(listener.handle.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!accepted.IsOpen()) break;
+    if (!accepted.IsOpen()) {
+      if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) return;
+      if ((errno == EMFILE || errno == ENFILE) && DropOldestUnnamed(true, now)) continue;
+      break;
+    }
+    DropOldestUnnamed(false, now);
     const auto link = std::make_shared<WSocket>(
         NetConnection{.id = IPR_New_Id(), .type = listener.linkType}, options_.links);
     link->Adopt(std::move(accepted));
     Register(link);
     Serve(link, 0, now);
   }
-  if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) return;
   // Out of descriptors, most likely. The listener would stay readable and the thread would spin.
   acceptAgainAt_ = now + kAcceptPause;
   PacketQueue::Get().PostEvent(0, LinkEvent::ConnectFailed);
+}
+
+bool SocketManager::DropOldestUnnamed(bool evenWithRoom, LinkTime now) {
+  Link oldest;
+  LinkTime oldestDeadline;
+  size_t unnamed = 0;
+  for (const Link& link : AllLinks()) {
+    if (!link->AwaitsName()) continue;
+    ++unnamed;
+    const LinkTime deadline = link->NameDeadline();
+    if (!oldest || deadline < oldestDeadline) {
+      oldest = link;
+      oldestDeadline = deadline;
+    }
+  }
+  if (!oldest || (!evenWithRoom && unnamed < unnamedRoom_)) return false;
+  oldest->DropUnnamed();
+  Serve(oldest, 0, now);  // its descriptor is free again at once
+  return true;
 }
 
 }  // namespace
@@ -309,6 +344,17 @@ void Socket_Hold_Input(ConnectionId id, bool held) {
   if (!link) return;
   link->HoldInput(held);
   if (!held) Manager().Wake();
+}
+
+void Socket_Mark_Named(ConnectionId id) {
+  if (const Link link = Manager().Find(id)) link->MarkNamed();
+}
+
+void Socket_Pause_Input(ConnectionId id, bool paused) {
+  const Link link = Manager().Find(id);
+  if (!link) return;
+  link->PauseInput(paused);
+  if (!paused) Manager().Wake();
 }
 
 void Socket_End_Stuck(ConnectionId id) {

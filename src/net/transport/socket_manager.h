@@ -49,6 +49,10 @@ bool Socket_Set_Timeouts(ConnectionId id, int seconds);
 
 // While held, the link reads its peer only a little at a time (see WSocket::HoldInput).
 void Socket_Hold_Input(ConnectionId id, bool held);
+// The link's peer has said who it is (see WSocket::kTimeToName).
+void Socket_Mark_Named(ConnectionId id);
+// While paused, the link reads nothing of its peer, and its peer's silence does not count.
+void Socket_Pause_Input(ConnectionId id, bool paused);
 // Ends the link as one whose peer has not taken its output in time.
 void Socket_End_Stuck(ConnectionId id);
 

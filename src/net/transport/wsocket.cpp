@@ -54,6 +54,13 @@ bool WSocket::Connect() {
 void WSocket::Adopt(Descriptor accepted) {
   std::lock_guard lock(mutex_);
   socket_.Adopt(std::move(accepted));
+  awaitsName_ = true;
+  nameBy_ = Link_Now() + kTimeToName;
+}
+
+LinkTime WSocket::NameDeadline() const {
+  std::lock_guard lock(mutex_);
+  return nameBy_;
 }
 
 WSocket::State WSocket::CurrentState() const {
@@ -81,7 +88,7 @@ WSocket::Interest WSocket::CurrentInterest() {
     events = socket_.AwaitedEvents();
   } else {
     if (!output_.empty()) events |= POLLOUT;
-    if (!queue_.IsFull() && !InputIsHeld(Link_Now())) {
+    if (!queue_.IsFull() && !InputIsHeld(Link_Now()) && !inputPaused_) {
       if (!inputEnded_) events |= POLLIN;
       hasWork |= framesLeftOver_ || socket_.HoldsInput();
     }
@@ -146,6 +153,7 @@ void WSocket::Renew(LinkDeadline& deadline, LinkTime until) {
 }
 
 void WSocket::CheckClocks(LinkTime now) {
+  if (awaitsName_ && now >= nameBy_) return DropUnnamedLocked();
   if (!output_.empty()) {
     const LinkDeadline::Verdict verdict = sendDeadline_.Check(now, timeouts_.sendExtension);
     if (verdict == LinkDeadline::Verdict::Warn) Post(LinkEvent::SendSlow);
@@ -263,6 +271,7 @@ bool WSocket::InputIsHeld(LinkTime now) const {
 }
 
 void WSocket::Receive(short ready, LinkTime now) {
+  if (inputPaused_) return Renew(receiveDeadline_, now + timeouts_.receive);
   if (queue_.IsFull() || InputIsHeld(now)) {
     // A trickle, so that a peer is not taken for dead because this program is slow.
     if (now < nextThrottledRead_) return;
@@ -397,6 +406,19 @@ void WSocket::EndStuckLocked() {
   BeginClose(CloseReason::SendTimeout);
 }
 
+void WSocket::DropUnnamed() {
+  std::lock_guard lock(mutex_);
+  DropUnnamedLocked();
+}
+
+// Nothing is owed to a peer that has not said who it is.
+void WSocket::DropUnnamedLocked() {
+  if (state_ == State::Closed || state_ == State::Failed) return;
+  Post(LinkEvent::NotIdentified);
+  awaitsName_ = false;
+  state_ = State::Closed;
+}
+
 void WSocket::Close(CloseReason reason) {
   std::lock_guard lock(mutex_);
   BeginClose(reason);
@@ -417,11 +439,11 @@ void WSocket::BeginClose(CloseReason reason) {
   Flush();
 }
 
-// What has arrived is posted however full the queue is. A link whose input was held takes no more
-// than it has read: its peer was being kept back.
+// What has arrived is posted however full the queue is. A link whose input was held or paused takes
+// no more than it has read: its peer was being kept back.
 void WSocket::FinalClose(LinkTime now) {
   ParseFrames(false);
-  const int reads = InputIsHeld(now) ? 0 : kReadsAtClose;
+  const int reads = InputIsHeld(now) || inputPaused_ ? 0 : kReadsAtClose;
   for (int read = 0; read < reads && Read(now); ++read) ParseFrames(false);
   state_ = State::Closed;
 }

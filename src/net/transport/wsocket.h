@@ -61,8 +61,19 @@ class WSocket {
   // make this program hold more and more. Two programs that both wait so go on as soon as either
   // takes something.
   void HoldInput(bool held) { inputHeld_ = held; }
+  // Reads nothing while paused: what the peer sends is more than the program can pass on. The
+  // peer's silence meanwhile is none of its own.
+  void PauseInput(bool paused) { inputPaused_ = paused; }
   // Ends the link as one whose output has not moved in time.
   void EndStuck();
+
+  // A link that the listener accepted has kTimeToName to name itself with its first packet, as the
+  // program sees it, or it is dropped. So are the oldest of them when the program would otherwise
+  // run out of descriptors for the links that have named themselves.
+  static constexpr std::chrono::seconds kTimeToName{15};
+  void MarkNamed() { awaitsName_ = false; }
+  bool AwaitsName() const { return awaitsName_; }
+  LinkTime NameDeadline() const;
 
   // --- For the manager's thread
 
@@ -78,6 +89,8 @@ class WSocket {
   };
   // One pass. A link that becomes Closed or Failed has posted nothing about it yet.
   Outcome Tick(short ready, LinkTime now);
+  // Closed at the next pass, without waiting for anything: its peer has not named itself.
+  void DropUnnamed();
 
   // ---
 
@@ -112,6 +125,7 @@ class WSocket {
   void RejectInput(LinkEvent event);
 
   void EndStuckLocked();
+  void DropUnnamedLocked();
   bool InputIsHeld(LinkTime now) const;
   void BeginClose(CloseReason reason);
   void FinalClose(LinkTime now);
@@ -139,7 +153,10 @@ class WSocket {
   bool inputEnded_ = false;
   bool discardInput_ = false;
   std::atomic<bool> inputHeld_ = false;
+  std::atomic<bool> inputPaused_ = false;
   bool endedStuck_ = false;  // its input stays held while it closes
+  std::atomic<bool> awaitsName_ = false;
+  LinkTime nameBy_;
 
   LinkTimeouts timeouts_;
   LinkDeadline sendDeadline_;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "net/peers/peers_fixture.h"
 
@@ -23,33 +25,38 @@ test::RunOptions Without_Quarantine() {
                                       sanitizer ? sanitizer : "", sanitizer ? ":" : "")}};
 }
 
-// The highest resident size of the process so far, in bytes.
-uint64_t Peak_Of(pid_t process) {
+uint64_t Status_Value(pid_t process, std::string_view name) {
   std::ifstream status(fmt::format("/proc/{}/status", process));
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) << 10;
+    if (line.starts_with(name)) return std::stoull(line.substr(name.size())) << 10;
   }
   return 0;
 }
 
+// The highest resident size of the process so far, in bytes.
+uint64_t Peak_Of(pid_t process) { return Status_Value(process, "VmHWM:"); }
+uint64_t Resident_Size_Of(pid_t process) { return Status_Value(process, "VmRSS:"); }
+
 // Sends frames for as long as the program takes them, for `time` or until the program holds
-// `enough` more than before, and reads a tenth of `readEachSecond` bytes of what it answers every
-// 100 ms.
+// `enough` more than before, and reads `readEachSecond` bytes a second of what it answers, a little
+// every `readEvery`.
 void Flood(const test::NodePeer& peer, pid_t server, std::chrono::seconds time, uint64_t enough,
-           size_t readEachSecond = 0) {
+           size_t readEachSecond = 0,
+           std::chrono::milliseconds readEvery = std::chrono::milliseconds(100),
+           const std::string& request = Message_Part(12, "inundar!")) {
   std::string frames;
-  for (int i = 0; i < 1000; ++i) frames += test::WirePacket{Message_Part(12, "inundar!")}.Frame();
+  for (int i = 0; i < 1000; ++i) frames += test::WirePacket{request}.Frame();
   const uint64_t start = Peak_Of(server);
   const auto end = std::chrono::steady_clock::now() + time;
   auto nextRead = std::chrono::steady_clock::now();
   for (size_t sent = 0; std::chrono::steady_clock::now() < end;) {
     if (readEachSecond > 0 && std::chrono::steady_clock::now() >= nextRead) {
-      nextRead += std::chrono::milliseconds(100);
-      std::string some(readEachSecond / 10, '\0');
+      nextRead += readEvery;
+      std::string some(readEachSecond * readEvery.count() / 1000, '\0');
       if (recv(peer.Handle(), some.data(), some.size(), MSG_DONTWAIT) == 0) break;
     }
     pollfd writable{.fd = peer.Handle(), .events = POLLOUT};
-    if (poll(&writable, 1, 100) <= 0) continue;
+    if (poll(&writable, 1, readEachSecond > 0 ? readEvery.count() : 100) <= 0) continue;
     const ssize_t count = send(peer.Handle(), frames.data() + sent, frames.size() - sent,
                                MSG_DONTWAIT | MSG_NOSIGNAL);
     if (count < 0 && errno != EAGAIN) break;
@@ -77,6 +84,47 @@ TEST_F(Peers, OneThatNeverReadsCannotMakeTheServerHoldMoreAndOthersAreServed) {
   greedy.Close();
   other.SendBody(Message_Part(farewell.Number(), ""), 1000);
   EXPECT_EQ(running->Finish().exitCode, 0);
+}
+
+// Each asks for a long answer again and again and never reads: each is held back as one alone
+// would be, but together they would make the server hold more than one server may.
+TEST_F(Peers, ManyThatNeverReadCannotTakeTheServerPastItsBoundAndItGivesTheMemoryBack) {
+  constexpr int kGreedy = 8;
+  const auto request = program.Message(14, {Byte("nada")});
+  const auto answer = program.Message(15, {Text("datos", 30'000)});
+  On_Arrival(program, request, [&](Code& code) { Send(code, answer, Sender()); });
+  StartEchoServer(Without_Quarantine());
+  const pid_t server = running->Handle().Id();
+  std::vector<test::NodePeer> greedy;
+  for (int i = 0; i < kGreedy; ++i) {
+    greedy.push_back(Join(fmt::format("{:04}", i + 1)));
+    greedy.back().SendBody(Message_Part(12, "hola"));
+    ASSERT_EQ(greedy.back().ReceiveBody(), Echoed("hola"));
+  }
+
+  const uint64_t before = Resident_Size_Of(server);
+  {
+    std::vector<std::jthread> flooding;
+    for (const test::NodePeer& peer : greedy) {
+      flooding.emplace_back([&] {
+        Flood(peer, server, std::chrono::seconds(10), 1024 * kMiB, 0,
+              std::chrono::milliseconds(100), Message_Part(14, "x"));
+      });
+    }
+  }
+  const uint64_t peak = Peak_Of(server) - before;
+  EXPECT_LT(peak, 200 * kMiB) << (before >> 20) << " MiB at the start";
+
+  for (test::NodePeer& peer : greedy) peer.Close();
+  test::NodePeer other = Join("0999");
+  const bool givenBack = test::Wait_Until([&] {
+    other.SendBody(Message_Part(12, "hola"));
+    EXPECT_EQ(other.ReceiveBody(), Echoed("hola"));
+    return Resident_Size_Of(server) < before + 32 * kMiB;
+  });
+  EXPECT_TRUE(givenBack) << (Resident_Size_Of(server) >> 20) << " MiB";
+  const test::RunResult result = Finish(other);
+  EXPECT_THAT(result.log, HasSubstr("the server held more than"));
 }
 
 // Its output moves now and then, so the link is never stuck.

@@ -1,0 +1,92 @@
+// Many fast senders through one server to one receiver that is slower than all of them.
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "net/peers/peers_fixture.h"
+
+namespace kiv::builder {
+namespace {
+
+using test::Message_Part;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr int kSenders = 8;
+constexpr int kEach = 12'000;
+constexpr size_t kTextSize = 1000;
+
+std::string Numbered(int sender, int number) {
+  std::string text = fmt::format("{:02}{:06}", sender, number);
+  text.resize(kTextSize, '.');
+  return text;
+}
+
+// Each of the senders' messages, 96 MB in all, goes on to one node. That node reads nothing for
+// some seconds, then everything: its server slows the senders down meanwhile, those that begin
+// late too, and loses nothing.
+TEST_F(Peers, AServerSlowsTheSendersOfAReceiverThatCannotKeepUpAndLosesNothing) {
+  const MessageHandle relayed = program.Message(13, {Text("texto", kTextSize)});
+  On_Arrival(program, relayed, [&](Code& code) { Send(code, relayed, "0999"); });
+  StartEchoServer();
+  test::NodePeer receiver = Join("0999");
+  receiver.SendBody(Message_Part(12, "hola"));
+  ASSERT_EQ(receiver.ReceiveBody(), Echoed("hola"));
+
+  std::vector<test::NodePeer> senders;
+  for (int s = 0; s < kSenders; ++s) senders.push_back(Join(fmt::format("{:04}", s + 1)));
+  std::atomic<int> failedSenders = 0;
+  std::vector<std::jthread> sending;
+  for (int s = 0; s < kSenders; ++s) {
+    sending.emplace_back([&, s] {
+      // The others begin when the first has held the receiver up already.
+      if (s > 0) std::this_thread::sleep_for(std::chrono::seconds(2));
+      std::string frames;
+      for (int i = 0; i < kEach; ++i) {
+        frames +=
+            test::WirePacket{Message_Part(13, Numbered(s, i)), fmt::format("{:04}", s + 1)}.Frame();
+      }
+      try {
+        senders[s].Send(frames);
+      } catch (const std::exception&) {
+        ++failedSenders;
+      }
+    });
+  }
+
+  // Busy, but alive: well within the time after which a receiver that takes nothing is dropped.
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  std::vector<int> next(kSenders, 0);
+  int received = 0;
+  int outOfOrder = 0;
+  while (received < kSenders * kEach) {
+    std::optional<test::WirePacket> packet;
+    try {
+      packet = receiver.ReceivePacket();
+    } catch (const std::exception& failure) {
+      ADD_FAILURE() << failure.what();
+    }
+    if (!packet) break;
+    const std::string& body = packet->body;
+    if (!body.starts_with("013")) {
+      ADD_FAILURE() << "unexpected " << body.substr(0, 20);
+      break;
+    }
+    const int sender = std::stoi(body.substr(3, 2));
+    const int number = std::stoi(body.substr(5, 6));
+    if (number != next.at(sender)) ++outOfOrder;
+    next[sender] = number + 1;
+    ++received;
+  }
+  for (std::jthread& thread : sending) thread.join();
+  EXPECT_EQ(received, kSenders * kEach);
+  EXPECT_EQ(outOfOrder, 0);
+  EXPECT_EQ(failedSenders, 0);
+
+  for (test::NodePeer& sender : senders) sender.Close();
+  const test::RunResult result = Finish(receiver);
+  EXPECT_THAT(result.log, Not(HasSubstr("ended")));
+}
+
+}  // namespace
+}  // namespace kiv::builder
