@@ -176,14 +176,14 @@ constexpr auto kSavePatience = std::chrono::seconds(10);
 
 // For writing where this user may, as a share that makes locks of whole files out of byte-range
 // locks, as NFS does, grants an exclusive one only on a file open for writing. Where none stands,
-// an empty one is made, which loads as a file without records, so that it can be held too.
-WinError Open_To_Hold(kiv::File& file, const fs::path& path, bool& made) {
-  WinError error = file.Open(path, O_RDWR | O_NONBLOCK);
-  if (error == WinError::AccessDenied) error = file.Open(path, O_RDONLY | O_NONBLOCK);
+// an empty one is made, which loads as a file without records, so that it can be held too:
+// `making` tells so.
+WinError Open_To_Hold(kiv::File& file, const fs::path& path, bool& making) {
+  const WinError error = file.Open(path, O_RDWR | O_NONBLOCK);
+  if (error == WinError::AccessDenied) return file.Open(path, O_RDONLY | O_NONBLOCK);
   if (error != WinError::FileNotFound) return error;
-  error = Open_Side_File(file, path, O_RDWR | O_CREAT | O_EXCL);
-  made = !Failed(error);
-  return error;
+  making = true;
+  return Open_Side_File(file, path, O_RDWR | O_CREAT | O_EXCL);
 }
 
 // Saves of one image take turns wherever the folder's locks reach: each holds the image that it
@@ -195,8 +195,11 @@ HeldImage Hold_Image(const fs::path& path) {
   for (;;) {
     HeldImage held;
     held.error = Open_To_Hold(held.file, path, held.made);
-    // No folder to hold it in: the save fails as it writes.
-    if (held.error == WinError::PathNotFound) return {};
+    // No folder to hold it in, or no room to make it: the save fails as it writes, and says why.
+    if (held.error == WinError::PathNotFound ||
+        (held.made && Failed(held.error) && held.error != WinError::AlreadyExists)) {
+      return {};
+    }
     if (held.error == WinError::AlreadyExists || held.error == WinError::FileNotFound) {
       // A link that leads nowhere: its place is taken by the new image, and nothing is held.
       struct stat named;

@@ -36,6 +36,21 @@ TEST_F(ImageSaves, ABindingToAnArrayWhoseSaveFailsKeepsTheRecords) {
   EXPECT_THAT(Counted(), ElementsAre(std::to_string(kRecords + 1)));
 }
 
+// With no image yet, on a full disk, the close fails as any save's on one does: no image can be
+// made to hold while the save takes its turn, and none to put in its place.
+TEST_F(ImageSaves, AFirstSaveOnAFullDiskIsTheClosesError) {
+  Balances first("primero");
+  first.StartAdding(1, 5, "primero", [&](Code& code) { first.CloseOrPrintError(code); });
+  const test::RunResult result =
+      installation.Run(first.program, {.environment = test::Uncreatable_Files("persistentes_s/")});
+  EXPECT_THAT(result.printed,
+              ElementsAre(AllOf(HasSubstr("CLOSE FAILED: "),
+                                HasSubstr("The file could not be closed [saldos, 112]"))))
+      << result.log;
+  EXPECT_THAT(result.log,
+              HasSubstr("Table saldos, (save) failed with error 112, the earlier image stays"));
+}
+
 // A program that serves itself the bonds of its keyed file, and keeps a persistent copy that a
 // query empties first.
 struct Copies : test::ClusterNode {
