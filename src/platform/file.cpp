@@ -90,15 +90,6 @@ constexpr char kDraftFolderKind[] = "drafts";
 
 }  // namespace
 
-WinError Sync_Folder_Of(const fs::path& path) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  const Descriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directory.IsOpen()) return Win_Error(errno);
-  // Some file systems cannot sync a folder at all, and say so: they keep what they keep.
-  if (fsync(directory.Get()) != 0 && errno != EINVAL && errno != EBADF) return Win_Error(errno);
-  return WinError::None;
-}
-
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
   if (this != &other) {
     Close();
@@ -121,72 +112,6 @@ WinError File::Open(const fs::path& path, int flags, mode_t mode) {
     return WinError::AccessDenied;
   }
   return error;
-}
-
-WinError Open_Side_File(File& file, const fs::path& path, int flags, mode_t mode) {
-  file.Close();
-  const int descriptor = TEMP_FAILURE_RETRY(
-      open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
-  if (descriptor < 0) {
-    // A link at the name, or a pipe without a reader that is opened for writing.
-    if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return WinError::CantAccessFile;
-    return Win_Error(errno, path);
-  }
-  file = File(descriptor);
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0) {
-    const WinError error = Win_Error(errno);
-    file.Close();
-    return error;
-  }
-  if (!S_ISREG(status.st_mode) || status.st_nlink > 1) {
-    file.Close();
-    return WinError::CantAccessFile;
-  }
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  if ((flags & O_TRUNC) != 0 && status.st_size != 0) {
-    if (const WinError error = file.Truncate(0); Failed(error)) {
-      file.Close();
-      return error;
-    }
-  }
-  return WinError::None;
-}
-
-WinError Open_Data_File(File& file, const fs::path& path, int flags, bool takesDevices) {
-  file.Close();
-  const int existing = (flags & ~(O_CREAT | O_EXCL)) | O_NONBLOCK | O_CLOEXEC;
-  int descriptor = TEMP_FAILURE_RETRY(open(path.c_str(), existing));
-  if (descriptor < 0 && errno == ENOENT && (flags & O_CREAT) != 0) {
-    descriptor =
-        TEMP_FAILURE_RETRY(open(path.c_str(), existing | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
-    // Made by another program in between: opened as one that is there. A dangling link stays.
-    if (descriptor < 0 && errno == EEXIST) {
-      struct stat status {};
-      if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        return WinError::CantAccessFile;
-      }
-      descriptor = TEMP_FAILURE_RETRY(open(path.c_str(), existing));
-    }
-  }
-  if (descriptor < 0) {
-    // A pipe without a reader that is opened for writing.
-    if (errno == ENXIO || errno == EISDIR) return WinError::CantAccessFile;
-    return Win_Error(errno, path);
-  }
-  file = File(descriptor);
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0) {
-    const WinError error = Win_Error(errno);
-    file.Close();
-    return error;
-  }
-  if (!S_ISREG(status.st_mode) && !(takesDevices && S_ISCHR(status.st_mode))) {
-    file.Close();
-    return WinError::CantAccessFile;
-  }
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  return WinError::None;
 }
 
 WinError File::LockShared() { return Outcome_Of(flock(Get(), LOCK_SH | LOCK_NB)); }

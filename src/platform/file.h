@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/win_error.h"
 
@@ -60,25 +61,6 @@ class File : public Descriptor {
   WinError Truncate(uint64_t size) const;
   WinError Sync() const;
 };
-
-// Opens a file that kiv keeps beside a data file (a journal, a mark, a draft, a kept copy) in a
-// folder that other users may write. It is opened where it stands, never through a link that
-// somebody may have put at its name, and without waiting, as a named pipe would make it wait: what
-// is not a regular file of one name, a link, a pipe, a device, a folder or a hard link to another
-// file, is refused with CantAccessFile. `flags` are those of open(2); a file that must be new takes
-// O_CREAT | O_EXCL, and O_TRUNC cuts only what was found to be such a file.
-WinError Open_Side_File(File& file, const fs::path& path, int flags, mode_t mode = 0666);
-
-// Opens a data file, or another file that a program names, in a folder that other users may write.
-// One that is there is opened through a link at its name, as an operator may link a data file on
-// purpose; one that is missing is made new (O_CREAT | O_EXCL) where it stands, never through a
-// dangling link that somebody left at its name, which would make a file wherever it leads. Opened
-// without waiting: what is not a regular file, as a named pipe, is refused with CantAccessFile,
-// and so is a character device unless `takesDevices`. Blocking is restored on what is kept.
-WinError Open_Data_File(File& file, const fs::path& path, int flags, bool takesDevices = false);
-
-// Makes the creation, renaming or removal of files in the folder of `path` reach the disk.
-WinError Sync_Folder_Of(const fs::path& path);
 
 WinError Read_Whole_File(const fs::path& path, std::string& bytes);
 std::optional<std::string> Read_Whole_File(const fs::path& path);

@@ -145,15 +145,31 @@ WinError Remove_For_Good(const fs::path& journal) {
 
 // A journal that kiv did not make, as a link or a pipe that somebody else put at its name, is
 // neither finished nor written over, nor removed: the file is not changed while it is there.
-WinError Refuse_Journal(const fs::path& journal, WinError why) {
-  const std::string_view what = why == WinError::CantAccessFile
-                                    ? "is not a file of its own (a link, a pipe or the like)"
-                                : why == WinError::AlreadyExists ? "was made by somebody else"
-                                                                 : "cannot be opened";
-  Log_Force_Line(fmt::format("{} {} (system error {}): the file beside it is not changed",
-                             journal.string(), what, Number_Of(why)),
-                 "SEQ");
+WinError Refuse_Journal(const fs::path& journal, WinError why, const DiskRefusal& refusal) {
+  const std::string what = why == WinError::CantAccessFile ? refusal.Line()
+                           : why == WinError::AlreadyExists
+                               ? fmt::format("{} was made by somebody else", refusal.Line())
+                               : fmt::format("{} cannot be opened", journal.string());
+  Log_Force_Line(
+      fmt::format("{} (system error {}): the file beside it is not changed", what, Number_Of(why)),
+      "SEQ");
   return why;
+}
+
+// The state of the open file, against which the owner of a journal beside it is judged.
+WinError Status_Of(const File& file, struct stat& status) {
+  return fstat(file.Get(), &status) == 0 ? WinError::None : Win_Error(errno);
+}
+
+// A journal of a user who could not have changed the file is not the file's: it is neither
+// finished nor removed, and the file is used as it stands.
+bool Left_To_Its_Owner(const DiskRefusal& refusal) {
+  if (refusal.data.empty()) return false;
+  Log_Force_Line(fmt::format("{}: it is not taken for the file's journal, and the file is used as "
+                             "it stands",
+                             refusal.Line()),
+                 "SEQ");
+  return true;
 }
 
 // The head of a journal of any layout; nothing for one that is not whole.
@@ -410,10 +426,16 @@ WinError Undo(const File& file, const File& journal, const Change& change, WinEr
 WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks,
                        WinError& syncFailure) {
   const fs::path journalPath = Journal_Of(path);
+  struct stat data {};
+  if (const WinError error = Status_Of(file, data); Failed(error)) return error;
   File journal;
-  if (const WinError error = Open_Side_File(journal, journalPath, O_RDONLY); Failed(error)) {
+  DiskRefusal refusal;
+  if (const WinError error =
+          Open_Side_File_Of(journal, journalPath, O_RDONLY, path, data, &refusal);
+      Failed(error)) {
     if (error == WinError::FileNotFound || error == WinError::PathNotFound) return WinError::None;
-    return Refuse_Journal(journalPath, error);
+    if (Left_To_Its_Owner(refusal)) return WinError::None;
+    return Refuse_Journal(journalPath, error, refusal);
   }
   // Where locks do not reach another program that holds the file, the lock was granted while that
   // program may be in the middle of the change: its journal is its own to finish.
@@ -518,21 +540,15 @@ WinError Write_Journal(const File& file, const File& journal, const Change& chan
   return journal.Sync();
 }
 
-bool Journal_Is_There(const fs::path& journal) { return access(journal.c_str(), F_OK) == 0; }
-
-// Whether the path still leads to the open file: another program, or an operator, may have
-// renamed or removed it since it was opened, and a journal beside the old name would then finish
-// nothing, or be taken for another file's. Where the open file's state cannot be read, as on a
-// share that answers fstat by name once the file has been renamed through another mount, nothing
-// can be told, and the file is taken as renamed: the error of fstat says why.
-WinError Still_Named(const File& file, const fs::path& path, bool& named) {
-  named = false;
-  struct stat opened {};
-  if (fstat(file.Get(), &opened) != 0) return Win_Error(errno);
-  struct stat found {};
-  named = stat(path.c_str(), &found) == 0 && found.st_dev == opened.st_dev &&
-          found.st_ino == opened.st_ino;
-  return WinError::None;
+// Whether a journal stands beside the file that is to be settled before a read: not one of a user
+// who could not have changed the file, which the open has told of, and which stays.
+bool Journal_To_Settle(const File& file, const fs::path& path, const fs::path& journal) {
+  struct stat entry {};
+  if (lstat(journal.c_str(), &entry) != 0) return false;
+  struct stat data {};
+  if (Failed(Status_Of(file, data))) return true;
+  return Is_Trusted_Side_Entry(journal, entry, path, data) || !S_ISREG(entry.st_mode) ||
+         entry.st_nlink > 1;
 }
 
 // Writes the mark of a journal whose change is put back over the first, in one block.
@@ -598,7 +614,7 @@ WinError TailChange::Cut(uint64_t size) {
   // Where no lock can be taken, a file is cut as it was before there was one.
   if (locked_ && Failed(ready_)) return ready_;
   bool named = false;
-  if (const WinError error = Still_Named(file_, path_, named); Failed(error) || !named)
+  if (const WinError error = Still_Named(file_.Get(), path_, named); Failed(error) || !named)
     return RefuseUnnamed(error);
   if (const WinError error = Add_Move_Mark(file_, path_, marks_, size); Failed(error)) return error;
   return file_.Truncate(size);
@@ -636,7 +652,7 @@ WinError TailChange::ReplaceTail(uint64_t offset, uint64_t length, uint64_t kept
                                  const TailContent& content) {
   if (Failed(ready_)) return ready_;
   bool named = false;
-  if (const WinError error = Still_Named(file_, path_, named); Failed(error) || !named)
+  if (const WinError error = Still_Named(file_.Get(), path_, named); Failed(error) || !named)
     return RefuseUnnamed(error);
   uint64_t sizeBefore = 0;
   if (const WinError error = file_.Size(sizeBefore); Failed(error)) return RefuseUnnamed(error);
@@ -657,10 +673,16 @@ WinError TailChange::ReplaceTail(uint64_t offset, uint64_t length, uint64_t kept
   }
 
   // Any journal was finished and removed under the lock: one that stands there now is not ours.
+  // It holds what the file holds, so it is made with the file's modes, never wider.
+  struct stat data {};
+  if (const WinError error = Status_Of(file_, data); Failed(error)) return RefuseUnnamed(error);
   File journal;
-  if (const WinError error = Open_Side_File(journal, journal_, O_RDWR | O_CREAT | O_EXCL);
+  DiskRefusal refusal;
+  if (const WinError error =
+          Open_Side_File_Of(journal, journal_, O_RDWR | O_CREAT | O_EXCL, path_, data, &refusal);
       Failed(error)) {
-    return Refuse_Journal(journal_, error);
+    if (error == WinError::AlreadyExists) Describe_Standing(journal_, refusal);
+    return Refuse_Journal(journal_, error, refusal);
   }
   const auto writeJournal = [&]() -> WinError {
     if (const WinError error = Write_Journal(file_, journal, change, content); Failed(error))
@@ -724,12 +746,22 @@ WinError TailChange::RefuseUnnamed(WinError unreadable) const {
 
 WinError Finish_Interrupted_Change(const fs::path& path) {
   const fs::path journal = Journal_Of(path);
-  if (access(journal.c_str(), F_OK) != 0) return WinError::None;
+  struct stat entry {};
+  if (lstat(journal.c_str(), &entry) != 0) return WinError::None;
+  // Told apart before the file is opened for writing, which a user who may only read it cannot.
+  struct stat data {};
+  DiskRefusal refusal;
+  if (stat(path.c_str(), &data) == 0 && S_ISREG(entry.st_mode) && entry.st_nlink == 1 &&
+      !Is_Trusted_Side_Entry(journal, entry, path, data, &refusal)) {
+    Left_To_Its_Owner(refusal);
+    return WinError::None;
+  }
   File file;
   if (const WinError error = file.Open(path, O_RDWR); Failed(error)) {
-    // A journal without its file belongs to nothing.
+    // A journal without its file belongs to nothing; only its own user may tell it, as another's
+    // may be of a file of that user's that has yet to come back.
     if (error == WinError::FileNotFound || error == WinError::PathNotFound)
-      return Remove_For_Good(journal);
+      return entry.st_uid == geteuid() ? Remove_For_Good(journal) : WinError::None;
     return error;
   }
   if (const WinError error = Lock(file, F_WRLCK); Failed(error)) return error;
@@ -743,7 +775,7 @@ TailRead::TailRead(const File& file, const fs::path& path, const fs::path& journ
   for (;;) {
     locked_ = !Failed(Lock(file_, F_RDLCK));
     // Where no lock can be taken, a read goes on as it did before there was one.
-    if (!locked_ || !Journal_Is_There(journal)) break;
+    if (!locked_ || !Journal_To_Settle(file_, path_, journal)) break;
     // A killed process left a change half done: finished, it may be read.
     Lock(file_, F_UNLCK);
     locked_ = false;
@@ -756,7 +788,10 @@ TailRead::~TailRead() {
 }
 
 void Drop_Interrupted_Change(const fs::path& path) {
-  Remove(Journal_Of(path));
+  // Another user's is not this file's to drop: a later file of the name tells it for itself.
+  const fs::path journal = Journal_Of(path);
+  struct stat entry {};
+  if (lstat(journal.c_str(), &entry) == 0 && entry.st_uid == geteuid()) Remove(journal);
   Drop_Move_Marks(path);
 }
 

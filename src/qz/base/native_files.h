@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/win_error.h"
 
@@ -20,9 +21,6 @@ inline constexpr mode_t kNewDirectoryMode = 0777;
 std::optional<struct stat> Status_Of(const fs::path& path);
 std::optional<struct stat> Own_Status_Of(const fs::path& path);
 
-inline bool Is_Same_File(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 inline bool Is_Read_Only(const struct stat& file) { return (file.st_mode & S_IWUSR) == 0; }
 bool Leads_To_Directory(const fs::path& path);
 bool Is_Real_Directory(const fs::path& path);  // not a link to one

@@ -1,0 +1,234 @@
+#include "platform/disk.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace kiv {
+namespace {
+
+// Given once, for every open here: no started program inherits the file, and nothing waits on a
+// pipe that nobody writes or reads.
+constexpr int kEveryOpen = O_NONBLOCK | O_CLOEXEC;
+
+std::string What_Stands(const struct stat& entry) {
+  switch (entry.st_mode & S_IFMT) {
+    case S_IFLNK: return "a symbolic link";
+    case S_IFIFO: return "a named pipe";
+    case S_IFDIR: return "a folder";
+    case S_IFCHR:
+    case S_IFBLK: return "a device";
+    case S_IFSOCK: return "a socket";
+    case S_IFREG: return entry.st_nlink > 1 ? "a file with a second name" : "a file";
+    default: return "something that cannot be told";
+  }
+}
+
+void Fill(DiskRefusal* refusal, const fs::path& path, const struct stat& entry) {
+  if (refusal == nullptr) return;
+  *refusal = DiskRefusal{.path = path, .what = What_Stands(entry), .owner = entry.st_uid};
+}
+
+// Whether the user database puts `user` in `group`, by its own group or one of its others.
+bool Belongs_To_Group(uid_t user, gid_t group) {
+  std::vector<char> buffer(16 * 1024);
+  passwd account{};
+  passwd* found = nullptr;
+  while (getpwuid_r(user, &account, buffer.data(), buffer.size(), &found) == ERANGE)
+    buffer.resize(buffer.size() * 2);
+  if (found == nullptr) return false;
+  if (account.pw_gid == group) return true;
+  int count = 32;
+  std::vector<gid_t> groups(count);
+  while (getgrouplist(account.pw_name, account.pw_gid, groups.data(), &count) < 0)
+    groups.resize(count = std::max<int>(count, 2 * static_cast<int>(groups.size())));
+  groups.resize(count);
+  return std::ranges::find(groups, group) != groups.end();
+}
+
+// Leaves a descriptor that open(2) returned, or -1, in `file`, refused as a side file is where it
+// is not a regular file of one name.
+WinError Take_Side_File(File& file, int descriptor, const fs::path& path, int flags,
+                        DiskRefusal* refusal) {
+  if (descriptor < 0) {
+    const int failure = errno;
+    // A link at the name, or a pipe without a reader that is opened for writing.
+    if (failure == ELOOP || failure == ENXIO || failure == EISDIR) {
+      if (refusal != nullptr) Describe_Standing(path, *refusal);
+      return WinError::CantAccessFile;
+    }
+    return Win_Error(failure, path);
+  }
+  file = File(descriptor);
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    const WinError error = Win_Error(errno);
+    file.Close();
+    return error;
+  }
+  if (!S_ISREG(status.st_mode) || status.st_nlink > 1) {
+    Fill(refusal, path, status);
+    file.Close();
+    return WinError::CantAccessFile;
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  if ((flags & O_TRUNC) != 0 && status.st_size != 0) {
+    if (const WinError error = file.Truncate(0); Failed(error)) {
+      file.Close();
+      return error;
+    }
+  }
+  return WinError::None;
+}
+
+int Open_Where_It_Stands(const fs::path& path, int flags, mode_t mode) {
+  return TEMP_FAILURE_RETRY(open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | kEveryOpen, mode));
+}
+
+}  // namespace
+
+bool Could_Change(uid_t user, const struct stat& data) {
+  if (user == data.st_uid || user == 0) return true;
+  if (Belongs_To_Group(user, data.st_gid)) return (data.st_mode & S_IWGRP) != 0;
+  return (data.st_mode & S_IWOTH) != 0;
+}
+
+std::string User_Named(uid_t user) {
+  std::vector<char> buffer(16 * 1024);
+  passwd account{};
+  passwd* found = nullptr;
+  while (getpwuid_r(user, &account, buffer.data(), buffer.size(), &found) == ERANGE)
+    buffer.resize(buffer.size() * 2);
+  if (found == nullptr) return fmt::format("user {}", user);
+  return fmt::format("user {} ({})", user, account.pw_name);
+}
+
+std::string DiskRefusal::Line() const {
+  // What is not a regular file of one name is no side file whoever owns it; a regular file of one
+  // name is refused only for its owner.
+  std::string line = data.empty()
+                         ? fmt::format("{} is not a file of its own: {}", path.string(), what)
+                         : fmt::format("{} is {}", path.string(), what);
+  if (owner) line += fmt::format(" of {}", User_Named(*owner));
+  if (!data.empty()) line += fmt::format(", who may not change {}", data.string());
+  return line;
+}
+
+void Describe_Standing(const fs::path& path, DiskRefusal& refusal) {
+  struct stat entry {};
+  if (lstat(path.c_str(), &entry) != 0) {
+    refusal = DiskRefusal{.path = path, .what = "something that cannot be told"};
+    return;
+  }
+  refusal = DiskRefusal{.path = path, .what = What_Stands(entry), .owner = entry.st_uid};
+}
+
+bool Is_Trusted_Side_Entry(const fs::path& path, const struct stat& entry, const fs::path& dataPath,
+                           const struct stat& data, DiskRefusal* refusal) {
+  if (!S_ISREG(entry.st_mode) || entry.st_nlink > 1) {
+    Fill(refusal, path, entry);
+    return false;
+  }
+  if (Could_Change(entry.st_uid, data)) return true;
+  Fill(refusal, path, entry);
+  if (refusal != nullptr) refusal->data = dataPath;
+  return false;
+}
+
+WinError Open_Side_File(File& file, const fs::path& path, int flags, mode_t mode,
+                        DiskRefusal* refusal) {
+  file.Close();
+  return Take_Side_File(file, Open_Where_It_Stands(path, flags, mode), path, flags, refusal);
+}
+
+WinError Open_Side_File_Of(File& file, const fs::path& path, int flags, const fs::path& dataPath,
+                           const struct stat& data, DiskRefusal* refusal) {
+  file.Close();
+  if (const WinError error = Take_Side_File(
+          file, Open_Where_It_Stands(path, flags, Side_File_Mode(data)), path, flags, refusal);
+      Failed(error)) {
+    return error;
+  }
+  struct stat found {};
+  if (fstat(file.Get(), &found) != 0) {
+    const WinError error = Win_Error(errno);
+    file.Close();
+    return error;
+  }
+  if (Could_Change(found.st_uid, data)) return WinError::None;
+  Fill(refusal, path, found);
+  if (refusal != nullptr) refusal->data = dataPath;
+  file.Close();
+  return WinError::CantAccessFile;
+}
+
+WinError Open_Data_File(File& file, const fs::path& path, int flags, bool takesDevices,
+                        DiskRefusal* refusal) {
+  file.Close();
+  const int existing = (flags & ~(O_CREAT | O_EXCL)) | kEveryOpen;
+  int descriptor = TEMP_FAILURE_RETRY(open(path.c_str(), existing));
+  if (descriptor < 0 && errno == ENOENT && (flags & O_CREAT) != 0) {
+    descriptor =
+        TEMP_FAILURE_RETRY(open(path.c_str(), existing | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+    // Made by another program in between: opened as one that is there. A dangling link stays.
+    if (descriptor < 0 && errno == EEXIST) {
+      struct stat status {};
+      if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        Fill(refusal, path, status);
+        return WinError::CantAccessFile;
+      }
+      descriptor = TEMP_FAILURE_RETRY(open(path.c_str(), existing));
+    }
+  }
+  if (descriptor < 0) {
+    // A pipe without a reader that is opened for writing.
+    if (errno == ENXIO || errno == EISDIR) {
+      if (refusal != nullptr) Describe_Standing(path, *refusal);
+      return WinError::CantAccessFile;
+    }
+    return Win_Error(errno, path);
+  }
+  file = File(descriptor);
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    const WinError error = Win_Error(errno);
+    file.Close();
+    return error;
+  }
+  if (!S_ISREG(status.st_mode) && !(takesDevices && S_ISCHR(status.st_mode))) {
+    Fill(refusal, path, status);
+    file.Close();
+    return WinError::CantAccessFile;
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  return WinError::None;
+}
+
+WinError Still_Named(int descriptor, const fs::path& path, bool& named, bool followLinks) {
+  named = false;
+  struct stat opened {};
+  if (fstat(descriptor, &opened) != 0) return Win_Error(errno);
+  struct stat found {};
+  named = (followLinks ? stat(path.c_str(), &found) : lstat(path.c_str(), &found)) == 0 &&
+          Is_Same_File(found, opened);
+  return WinError::None;
+}
+
+WinError Sync_Folder_Of(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const Descriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.IsOpen()) return Win_Error(errno);
+  // Some file systems cannot sync a folder at all, and say so: they keep what they keep.
+  if (fsync(directory.Get()) != 0 && errno != EINVAL && errno != EBADF) return Win_Error(errno);
+  return WinError::None;
+}
+
+}  // namespace kiv

@@ -1,0 +1,107 @@
+// The one door to the disk for files in folders that other users may write, as an installation's
+// or a shared data folder: opening where a name stands (never through a link that somebody put
+// there, never waiting on a pipe, never inherited by a started program), telling what stands at a
+// name and whose it is, making new files with their modes from the moment they are made, and
+// telling whether a name still leads to an open file. What is refused is told by one error,
+// CantAccessFile, and one line (DiskRefusal::Line) that names the file, what stands there and whose
+// it is. File (platform/file.h) is the open file that these fill.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/paths.h"
+#include "platform/win_error.h"
+
+namespace kiv {
+
+class File;
+
+// Whether the same file stands behind both.
+inline bool Is_Same_File(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `user` could have changed the data file whose state is `data`, and so whether a file of
+// that user's beside it (a journal, a marks file, a holder mark, a kept copy) may be taken as the
+// data file's own: the data file's owner, who may always give itself the right; the superuser;
+// and any other user whom the data file's mode lets write it, through its group where the user
+// belongs to the file's group (by the user's own group or one of its others, as the user database
+// has them), or else through the bits of all others. So two users of one group finish each
+// other's journals, and a user who may only read the file cannot have anything played into it.
+bool Could_Change(uid_t user, const struct stat& data);
+
+// "user 65534 (nobody)", or "user 1234" for a number that the user database does not know.
+std::string User_Named(uid_t user);
+
+// What stood at a name and was not taken.
+struct DiskRefusal {
+  fs::path path;
+  // "a symbolic link", "a named pipe", "a folder", "a device", "a socket", "a file with a second
+  // name", "a file" (of an owner who could not have changed the data file), "something that cannot
+  // be told" (its state could not be read).
+  std::string what;
+  std::optional<uid_t> owner;
+  // Where the refusal was for the owner: the data file that the owner could not have changed.
+  fs::path data;
+
+  // "PATH is not a file of its own: a symbolic link of user 65534 (nobody)", "PATH is a file of
+  // user 65534 (nobody), who may not change DATA": the caller adds what it does without it.
+  std::string Line() const;
+};
+
+// Fills the refusal with what stands at `path` now, without following a link there.
+void Describe_Standing(const fs::path& path, DiskRefusal& refusal);
+
+// Opens a file that kiv keeps beside a data file (a journal, a mark, a draft, a kept copy) in a
+// folder that other users may write. It is opened where it stands, never through a link that
+// somebody may have put at its name, and without waiting, as a named pipe would make it wait: what
+// is not a regular file of one name, a link, a pipe, a device, a folder or a hard link to another
+// file, is refused with CantAccessFile, and `refusal`, where given, says what stood there. `flags`
+// are those of open(2); a file that must be new takes O_CREAT | O_EXCL, and is made with `mode`
+// (under the umask) from the start; O_TRUNC cuts only what was found to be such a file.
+WinError Open_Side_File(File& file, const fs::path& path, int flags, mode_t mode = 0666,
+                        DiskRefusal* refusal = nullptr);
+
+// The same for a side file of the data file at `dataPath`, whose state is `data`: one that is
+// found, rather than made new, is refused too where its owner could not have changed the data file
+// (Could_Change). One that is made new takes the data file's modes for reading and writing
+// (Side_File_Mode).
+WinError Open_Side_File_Of(File& file, const fs::path& path, int flags, const fs::path& dataPath,
+                           const struct stat& data, DiskRefusal* refusal = nullptr);
+
+// The modes that a side file that holds a data file's records takes: the data file's modes for
+// reading and writing, never wider, so that nobody reads in the side file what the data file
+// keeps from them.
+inline mode_t Side_File_Mode(const struct stat& data) {
+  return data.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+}
+
+// Whether an entry found at a side file's name, by lstat, is one that may be taken as the own of
+// the data file at `dataPath`, whose state is `data`: a regular file of one name, of an owner who
+// could have changed the data file. Fills `refusal`, where given, when it is not.
+bool Is_Trusted_Side_Entry(const fs::path& path, const struct stat& entry, const fs::path& dataPath,
+                           const struct stat& data, DiskRefusal* refusal = nullptr);
+
+// Opens a data file, or another file that a program names, in a folder that other users may write.
+// One that is there is opened through a link at its name, as an operator may link a data file on
+// purpose; one that is missing is made new (O_CREAT | O_EXCL) where it stands, never through a
+// dangling link that somebody left at its name, which would make a file wherever it leads. Opened
+// without waiting: what is not a regular file, as a named pipe, is refused with CantAccessFile,
+// and so is a character device unless `takesDevices`. Blocking is restored on what is kept.
+WinError Open_Data_File(File& file, const fs::path& path, int flags, bool takesDevices = false,
+                        DiskRefusal* refusal = nullptr);
+
+// Whether `path` still leads to the open file `descriptor`: another program, or an operator, may
+// have renamed or removed it since it was opened. With `followLinks`, through a link at the name.
+// None with `named` set either way; the error of fstat where the open file's state cannot be read,
+// as on a share that answers fstat by name once the file has been renamed through another mount.
+WinError Still_Named(int descriptor, const fs::path& path, bool& named, bool followLinks = true);
+
+// Makes the creation, renaming or removal of files in the folder of `path` reach the disk.
+WinError Sync_Folder_Of(const fs::path& path);
+
+}  // namespace kiv

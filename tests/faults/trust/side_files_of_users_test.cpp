@@ -1,0 +1,157 @@
+// Several users share a data folder that all of them may write. What one user leaves beside
+// another's data file, as the journal of an insert that was killed, is taken as that file's own
+// only where its user could have changed the file; and what kiv makes beside a file holds its
+// records no wider than the file does.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "builder/file_statements.h"
+#include "support/failing_files/failing_files.h"
+#include "support/programs/run.h"
+
+namespace kiv::builder {
+namespace {
+
+using testing::AllOf;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherGroup = 65534;
+
+FileHandle Declare_List(ProgramBuilder& program, std::string_view name) {
+  const FileHandle file =
+      program.SequentialFile(name, {Decimal("numero", 9), Text("texto", 20), Text("fin", 2)});
+  file.Storage().terminator = '\n';
+  return file;
+}
+
+std::string Lines() {
+  std::string lines;
+  for (int number = 1; number <= 10; ++number)
+    lines += fmt::format("{:10}{:20}\r\n", number, "linea");
+  return lines;
+}
+
+// Inserts a line before the third.
+void Insert_Line(ProgramBuilder& program, std::string_view name) {
+  const FileHandle file = Declare_List(program, name);
+  program.Start([&](Code& code) {
+    code.Open(file);
+    code.Read(file, Numbered(3));
+    code.Set(file["numero"], 99);
+    code.Set(file["texto"], "del otro");
+    code.Write(file);
+    code.Print("insertado");
+  });
+}
+
+class SideFilesOfUsers : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::current_path(installation.Directory());
+    for (fs::path folder = installation.Directory(); folder.has_relative_path();
+         folder = folder.parent_path())
+      fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(installation.Directory(), fs::perms::all, fs::perm_options::add);
+  }
+
+  // Reads every line of "lista" as this user, and prints their texts.
+  test::RunResult Read_List() {
+    ProgramBuilder reader("lee");
+    const FileHandle file = Declare_List(reader, "lista");
+    reader.Start([&](Code& code) {
+      code.Open(file);
+      code.ForEachRecord(file, [&] { code.Print(file["texto"]); });
+      code.Close(file);
+    });
+    return installation.Run(reader);
+  }
+
+  test::Installation installation;
+};
+
+// The other user copies the list, which all may read, into a folder of its own, has an insert into
+// the copy killed once its journal is on the disk, and leaves the journal beside the list. Only a
+// user whom the list's modes let write it has it finished; another's is left as it stands, and the
+// list is read as it is, with a line that names the journal and its owner.
+TEST_F(SideFilesOfUsers, AnotherUsersJournalIsFinishedOnlyWhereThatUserCouldWriteTheFile) {
+  const struct {
+    std::string_view why;
+    mode_t mode;
+    gid_t group;
+    bool finished;
+  } cases[] = {
+      {"a file that only its owner may write", 0644, 0, false},
+      {"a file that its group may write, of the other's group", 0664, kOtherGroup, true},
+      {"a file that its group may write, of another group", 0664, 0, false},
+      {"a file that all may write", 0666, 0, true},
+      {"a file that all but its group may write, of the other's group", 0646, kOtherGroup, false},
+  };
+  const fs::path own = installation / "otro";
+  for (const auto& trial : cases) {
+    SCOPED_TRACE(trial.why);
+    fs::remove_all(own);
+    fs::remove("lista-journal");
+    test::Write_File("lista", Lines());
+    ASSERT_EQ(chown("lista", 0, trial.group), 0);
+    ASSERT_EQ(chmod("lista", trial.mode), 0);
+
+    fs::create_directory(own);
+    ASSERT_EQ(chown(own.c_str(), kOtherUser, kOtherGroup), 0);
+    fs::copy_file("lista", own / "lista");
+    ASSERT_EQ(chown((own / "lista").c_str(), kOtherUser, kOtherGroup), 0);
+    ProgramBuilder insert("inserta");
+    Insert_Line(insert, "otro\\lista");
+    const test::RunResult killed = installation.Run(
+        insert,
+        {.environment = test::Joined(test::Own_Folders(kOtherUser, installation.Directory()),
+                                     test::Killed_After_Sync("lista-journal")),
+         .user = kOtherUser});
+    ASSERT_NE(killed.exitCode, 0) << killed.log;
+    ASSERT_TRUE(fs::exists(own / "lista-journal")) << killed.log;
+    fs::rename(own / "lista-journal", "lista-journal");
+
+    const test::RunResult read = Read_List();
+    ASSERT_EQ(read.exitCode, 0) << read.log;
+    if (trial.finished) {
+      EXPECT_THAT(read.printed, Contains(HasSubstr("del otro"))) << read.log;
+      EXPECT_THAT(test::Read_File("lista"), HasSubstr("del otro"));
+      EXPECT_FALSE(fs::exists("lista-journal"));
+    } else {
+      EXPECT_THAT(read.printed, Not(Contains(HasSubstr("del otro")))) << read.log;
+      EXPECT_EQ(read.printed.size(), 10u) << read.log;
+      EXPECT_EQ(test::Read_File("lista"), Lines());
+      EXPECT_TRUE(fs::exists("lista-journal"));
+      EXPECT_THAT(read.log,
+                  AllOf(HasSubstr("lista-journal is a file of user 65534"),
+                        HasSubstr("who may not change"), Not(HasSubstr("has been finished"))));
+    }
+  }
+}
+
+// A journal holds copies of the file's records: it is made with the file's modes, whatever the
+// umask, as a reader that opens it before its modes are narrowed keeps reading it.
+TEST_F(SideFilesOfUsers, AJournalIsMadeWithItsFilesModes) {
+  for (const mode_t mode : {0600, 0640, 0664}) {
+    SCOPED_TRACE(fmt::format("{:o}", mode));
+    fs::remove("lista-journal");
+    test::Write_File("lista", Lines());
+    ASSERT_EQ(chmod("lista", mode), 0);
+    ProgramBuilder insert("inserta");
+    Insert_Line(insert, "lista");
+    const mode_t umaskBefore = umask(0);
+    const test::RunResult killed =
+        installation.Run(insert, {.environment = test::Killed_After_Sync("lista-journal")});
+    umask(umaskBefore);
+    ASSERT_NE(killed.exitCode, 0) << killed.log;
+    struct stat journal {};
+    ASSERT_EQ(stat("lista-journal", &journal), 0) << killed.log;
+    EXPECT_EQ(journal.st_mode & ALLPERMS, mode) << std::oct << journal.st_mode;
+  }
+}
+
+}  // namespace
+}  // namespace kiv::builder
