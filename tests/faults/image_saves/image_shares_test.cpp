@@ -119,9 +119,10 @@ class ImageShares : public testing::TestWithParam<Mounts> {
   std::vector<fs::path> mounted_;
 };
 
-// Both programs save at the same moment, each through its mount, over many rounds: each is told
-// its close went well only where its records are in the image, and one that is refused says why.
-TEST_P(ImageShares, SavesAtOnceLoseNothingToldSaved) {
+// Both programs have the file open at once, each through its mount, and close it at the same
+// moment, over many rounds: each is told its close went well only where its records are in the
+// image, and one that is refused, at its open or its save, says why.
+TEST_P(ImageShares, ProgramsThatHoldTheImageAtOnceLoseNothingToldSaved) {
   const auto until = std::chrono::steady_clock::now() + kRoundsTime;
   for (int round = 1; round <= kRounds && std::chrono::steady_clock::now() < until; ++round) {
     SCOPED_TRACE(fmt::format("round {}", round));
