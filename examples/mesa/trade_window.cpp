@@ -24,8 +24,13 @@ constexpr uint16_t kMissingLabel = 4;
 constexpr int kYieldColumn = 26;
 constexpr int kUsualTerm = 2;
 constexpr int kLongestTerm = 30;
-constexpr int kLongestCause = 110;
-constexpr int kNoticeWidth = kLongestCause + 6;
+// What the file says of a refusal: the time, the error's number, what failed, the file, the
+// system's reason and where the program met it. It takes a line of the notice, or two.
+constexpr int kLongestCause = 240;
+constexpr int kCauseWidth = 110;  // columns
+constexpr int kCauseRows = 2;
+constexpr uint16_t kWrapped = 0x0400;  // of ObjectItem::displayFlags: a label's text takes its rows
+constexpr int kNoticeWidth = kCauseWidth + 6;
 
 // The trade being typed: one variable for each field of the file's record.
 class TicketRecord {
@@ -150,16 +155,21 @@ void Add_Fields(const Desk& desk, const TicketRecord& trades, const FormHandle& 
   Labelled(ticket.Value(row + 2, kFieldColumn, Missing_Field(trades)), kMissingLabel);
 }
 
+void Add_Cause(const FormHandle& notice, int row, const Expr& cause) {
+  const ObjectHandle shown = notice.Value(row, 3, cause).At(row, 3, kCauseRows, kCauseWidth);
+  shown.Item().displayFlags |= kWrapped;
+}
+
 // Says why the trade was not booked. The ticket stays, so that nothing typed is lost.
 // `cause` is what the file said, which names it and the system's reason.
 FormHandle Not_Booked_Notice(ProgramBuilder& program, const Expr& number, const Expr& cause) {
   const FormHandle notice =
-      Unplaced(Form(program, "no_registrada", "Operación no registrada", 8, kNoticeWidth));
+      Unplaced(Form(program, "no_registrada", "Operación no registrada", 9, kNoticeWidth));
   notice.Value(2, 3, Join({"No se pudo registrar la operación ", number, "."}));
   notice.Label(3, 3, "El archivo de operaciones no admitió el registro:");
-  notice.Value(4, 3, cause);
-  notice.Label(5, 3, "La ficha sigue abierta: Aceptar lo intenta de nuevo.");
-  Accepting(notice.Button(7, (kNoticeWidth - 12) / 2, "&Aceptar", 12));
+  Add_Cause(notice, 4, cause);
+  notice.Label(6, 3, "La ficha sigue abierta: Aceptar lo intenta de nuevo.");
+  Accepting(notice.Button(8, (kNoticeWidth - 12) / 2, "&Aceptar", 12));
   return notice;
 }
 
@@ -175,11 +185,11 @@ FormHandle Renumbered_Notice(ProgramBuilder& program, const Expr& number) {
 // Without its file the desk has nowhere to book a trade.
 FormHandle Unavailable_Notice(ProgramBuilder& program, const Expr& cause) {
   const FormHandle notice =
-      Unplaced(Form(program, "sin_archivo", "Operaciones no disponibles", 7, kNoticeWidth));
+      Unplaced(Form(program, "sin_archivo", "Operaciones no disponibles", 8, kNoticeWidth));
   notice.Label(2, 3, "No se pudo abrir ni crear el archivo de operaciones:");
-  notice.Value(3, 3, cause);
-  notice.Label(4, 3, "La mesa muestra los precios, pero no registra operaciones.");
-  Accepting(notice.Button(6, (kNoticeWidth - 12) / 2, "&Aceptar", 12));
+  Add_Cause(notice, 3, cause);
+  notice.Label(5, 3, "La mesa muestra los precios, pero no registra operaciones.");
+  Accepting(notice.Button(7, (kNoticeWidth - 12) / 2, "&Aceptar", 12));
   return notice;
 }
 

@@ -1,10 +1,20 @@
 // A trade booked while other windows of the desk read its file, on a real desk.
 #include <gmock/gmock.h>
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <regex>
+#include <sstream>
 
 #include "desk/closing_job.h"
 #include "desk/sample_desk.h"
+#include "support/failing_files/failing_files.h"
+#include "support/locations.h"
+#include "support/scratch.h"
 
 namespace kiv {
 namespace {
@@ -158,6 +168,137 @@ TEST(Ticket, APriceOfZeroSaysWhyAceptarIsGrey) {
   ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kTicket); }));
   Quit(desk);
   EXPECT_THAT(test::Booked_Trades(desk, {"numero", "precio"}), testing::ElementsAre("1 60"));
+}
+
+// A line of text on a picture: the columns of its first and last dark pixels.
+struct InkedLine {
+  int left;
+  int right;
+  int Width() const { return right - left + 1; }
+};
+
+bool Is_Dark(uint32_t pixel) {
+  const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+  return red + green + blue < 3 * 128;
+}
+
+// From the top: each band of rows with dark pixels, between rows with none.
+std::vector<InkedLine> Inked_Lines(const test::XDesktop::Picture& picture) {
+  std::vector<InkedLine> lines;
+  bool inLine = false;
+  for (int y = 0; y < picture.height; ++y) {
+    std::optional<InkedLine> row;
+    for (int x = 0; x < picture.width; ++x) {
+      if (!Is_Dark(picture.pixels[y * picture.width + x])) continue;
+      if (!row) row = InkedLine{x, x};
+      row->right = x;
+    }
+    if (row && inLine) {
+      lines.back().left = std::min(lines.back().left, row->left);
+      lines.back().right = std::max(lines.back().right, row->right);
+    } else if (row) {
+      lines.push_back(*row);
+    }
+    inLine = row.has_value();
+  }
+  return lines;
+}
+
+// The width in pixels that the text's dark pixels take in the desk's font, whose size is that in
+// which the known text takes `knownWidth`: the faint edges that a font's measures count and the
+// picture's dark pixels leave out are those of the known text.
+int Text_Width(const std::string& text, const std::string& known, int knownWidth) {
+  static int argc = 3;
+  static const char* argv[] = {"medida", "-platform", "offscreen", nullptr};
+  static QGuiApplication application(argc, const_cast<char**>(argv));
+  const auto width = [](const QFont& font, const std::string& words) {
+    return QFontMetrics(font).tightBoundingRect(QString::fromStdString(words)).width();
+  };
+  std::optional<QFont> closest;
+  int missed = std::numeric_limits<int>::max();
+  for (int size = 8; size <= 16; ++size) {
+    QFont font("Liberation Sans");
+    font.setPixelSize(size);
+    if (const int miss = std::abs(width(font, known) - knownWidth); miss < missed) {
+      closest = font;
+      missed = miss;
+    }
+  }
+  return width(*closest, text) + knownWidth - width(*closest, known);
+}
+
+// The longest that the desk's last errors said, as its trace gives them.
+std::string Last_Error_Text(const fs::path& trace) {
+  const std::string log = test::Read_File(trace);
+  const std::regex said("\\[TEXTO_ULTIMO_ERROR\\] \\[ = \\]  \"([^\"]*)\"");
+  std::string text;
+  for (auto match = std::sregex_iterator(log.begin(), log.end(), said);
+       match != std::sregex_iterator(); ++match) {
+    if ((*match)[1].str().size() > text.size()) text = (*match)[1];
+  }
+  return text;
+}
+
+// Its refusal's box, which says why and is then closed, and the desk with it.
+struct RefusalBox {
+  const char* title;
+  const char* known;  // the first line of the box
+  size_t causeLine;   // counted from 0
+  bool afterTicket;   // it comes once a trade is typed, and not at F2
+};
+
+// A refusal names the file's words in full: the time, the error's number, what failed, the file,
+// the system's reason and, last, where the program met it, which a cut would leave half. The
+// cause's line is as wide as the whole text in the font of the box's first line.
+void Expect_Whole_Cause(test::SampleDesk& desk, const fs::path& trace, const RefusalBox& refusal,
+                        const std::string& name) {
+  desk.TypeInto(kMain, {"key", "F2"});
+  if (refusal.afterTicket) {
+    desk.TypeInto(kTicket, {"type", "BTP0933\tV\t1000\t\t02032026\t\trechazada\r"});
+  }
+  const std::string box = desk.Desktop().AwaitWindow(refusal.title);
+  desk.Desktop().Run("xdotool", {"mousemove", "0", "0"});
+  const test::XDesktop::Picture picture = desk.Desktop().Capture(box);
+  test::Keep_Picture(picture, name);
+  const std::vector<InkedLine> lines = Inked_Lines(picture);
+  std::string cause;
+  EXPECT_TRUE(test::Wait_Until([&] { return !(cause = Last_Error_Text(trace)).empty(); }));
+  ASSERT_GT(lines.size(), refusal.causeLine + 1);
+  EXPECT_THAT(cause, testing::ContainsRegex("\\[operaciones, 902: [^]]+\\] [a-z]+\\([0-9]+\\)$"));
+  EXPECT_NEAR(lines[refusal.causeLine].Width(), Text_Width(cause, refusal.known, lines[0].Width()),
+              1)
+      << cause;
+
+  desk.TypeInto(refusal.title, {"key", "Return"});
+  EXPECT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(refusal.title); }));
+  if (desk.HasWindow(kTicket)) desk.TypeInto(kTicket, {"key", "Escape"});
+  EXPECT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kTicket); }));
+  Quit(desk);
+}
+
+// A file of trades that cannot be made on a full disk, and a trade refused in a folder that may
+// only be read, whose causes run past a hundred characters.
+TEST(Refusals, ARefusalBoxShowsTheWholeCause) {
+  const test::TempDirectory traces;
+  const auto traced = [&](std::vector<std::string> environment, const char* name) {
+    environment.insert(environment.end(), {"QZLOG=1", "QZ_LOG_DETAIL=D", "QZFLUSH=1",
+                                           "QZLOGFILE=" + (traces / name).string()});
+    return environment;
+  };
+  test::SampleDesk full(traced(test::Uncreatable_Files("operaciones.dat"), "full.log"));
+  Expect_Whole_Cause(full, traces / "full.log",
+                     {"Operaciones no disponibles",
+                      "No se pudo abrir ni crear el archivo de operaciones:", 1, false},
+                     "whole-cause-unavailable");
+
+  test::SampleDesk first;
+  Book(first, "BTP0933\tV\t1000\t\t02032026\t\tprimera");
+  Quit(first);
+  const test::OwnMount readOnly(first.Directory(), test::OwnMount::ReadOnly);
+  test::SampleDesk unwritable(first, traced({}, "read-only.log"));
+  Expect_Whole_Cause(unwritable, traces / "read-only.log",
+                     {"Operaci.*n no registrada", "No se pudo registrar la operación 2.", 2, true},
+                     "whole-cause-not-booked");
 }
 
 }  // namespace
