@@ -106,13 +106,45 @@ bool Place_Folder(const TransferItem& item, const std::string& archive, const st
   return placed;
 }
 
+// What was placed at `path`, a file or a folder and all that it holds, reaches the disk; the name
+// of `path` itself is the caller's.
+WinError Sync_Placed(const fs::path& path) {
+  std::error_code unknown;
+  if (!fs::is_directory(fs::symlink_status(path, unknown))) {
+    File placed;
+    if (const WinError error = placed.Open(path, O_RDONLY | O_NOFOLLOW); Failed(error))
+      return error;
+    return placed.Sync();
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, unknown)) {
+    if (entry.is_symlink(unknown)) continue;
+    if (const WinError error = Sync_Placed(entry.path()); Failed(error)) return error;
+  }
+  if (unknown) return WinError::GeneralFailure;
+  return Sync_Folder_Of(path / ".");
+}
+
 bool Place(const TransferItem& item, const std::string& received) {
   const std::string folder = Destination_Folder(item);
   const std::string target = Add_Backslash(folder) + Placed_Name(item);
   Create_Directory_Path(folder, /*includingLastPart=*/true);
   if (!Lies_Under_Base(target)) return false;
-  if (!item.compress || !item.decompress) return Move(received, target);
-  return item.isDirectory ? Place_Folder(item, received, target) : Unzip(received, folder);
+  const bool placed = !item.compress || !item.decompress ? Move(received, target)
+                      : item.isDirectory                 ? Place_Folder(item, received, target)
+                                                         : Unzip(received, folder);
+  if (!placed) return false;
+  // An archive of one file may unpack under another name; its folder is synced then.
+  const fs::path path = Native_Path(target);
+  std::error_code unknown;
+  WinError synced =
+      fs::exists(fs::symlink_status(path, unknown)) ? Sync_Placed(path) : WinError::None;
+  if (!Failed(synced)) synced = Sync_Folder_Of(path);
+  if (!Failed(synced)) return true;
+  Log_Force_Line(
+      fmt::format("{} was received whole and placed, but it could not be synced (system "
+                  "error {}): a power cut could take it back, so it is told failed",
+                  path.string(), Number_Of(synced)));
+  return false;
 }
 
 }  // namespace
@@ -214,7 +246,16 @@ bool FileReceiver::Open(Arriving& arriving, std::string_view itemText, NodeCode 
 // What arrived whole but cannot be placed stays in the transfer directory.
 TransferState FileReceiver::Finish(Arriving& arriving, TransferState state) {
   if (!arriving.file.IsOpen()) return TransferState::Failed;
+  // Placed only once it is on the disk: a rename may reach the disk before the bytes it names.
+  const WinError synced = state == TransferState::Finished ? arriving.file.Sync() : WinError::None;
   arriving.file.Close();
+  if (Failed(synced)) {
+    Log_Force_Line(
+        fmt::format("{} was received whole, but it could not be synced (system error "
+                    "{}), so it is not placed and is told failed",
+                    Native_Path(arriving.path).string(), Number_Of(synced)));
+    return TransferState::Failed;
+  }
   if (state == TransferState::Finished && !Place(arriving.item, arriving.path))
     return TransferState::Failed;
   File_Operation(FileOperation::Delete, arriving.path);
