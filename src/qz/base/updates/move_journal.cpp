@@ -255,8 +255,18 @@ bool MoveJournal::Begin(Work work) {
   if (Failed(notes_.Open(folder_ / kNotesName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND)))
     return false;
   Share_With_Installation(folder_ / kNotesName, sharedBits_);
-  Sync_Folder_Of(folder_);
-  return !Failed(Sync_Folder_Of(folder_ / kNotesName));
+  // Both the notes' folder and their name: notes that a power cut takes back would leave the moves
+  // that they tell of for nobody to put back.
+  for (const fs::path& named : {folder_, folder_ / kNotesName}) {
+    if (const WinError error = Sync_Folder_Of(named); Failed(error)) {
+      log_(
+          fmt::format("Error: el directorio de las notas no se pudo sincronizar, y un corte de "
+                      "luz podria perderlas. [Error = {}] [Dir = {}].",
+                      Number_Of(error), Program_Path(named.parent_path())));
+      return false;
+    }
+  }
+  return true;
 }
 
 // What an earlier move kept and nobody can remove, such as a file that cannot be changed, would
