@@ -67,7 +67,8 @@ InstanceLock::Outcome InstanceLock::Acquire(std::string_view name) {
   for (int turn = 0; turn < kTurns; ++turn) {
     if (Failed(file_.Open(path_, O_RDWR | O_CREAT | O_NOFOLLOW, 0600))) return Outcome::Failed;
     const bool first = presence::Claim(file_);
-    if (first) Publish({});
+    // Zeros say that nobody has published yet, and so does the empty file that a failure leaves.
+    if (first) static_cast<void>(Publish({}));
     if (!presence::Join(file_)) {
       file_.Close();
       return Outcome::Failed;
@@ -84,8 +85,8 @@ void InstanceLock::Release() {
   file_.Close();
 }
 
-void InstanceLock::Publish(WindowAddress address) const {
-  file_.WriteAt(0, ByteWriter().U32(address.process).U32(address.window).View());
+WinError InstanceLock::Publish(WindowAddress address) const {
+  return file_.WriteAt(0, ByteWriter().U32(address.process).U32(address.window).View());
 }
 
 bool Instance_Exists(std::string_view name) { return Instance_Address(name).has_value(); }

@@ -34,8 +34,9 @@ class InstanceLock {
   void Release();
   bool IsHeld() const { return file_.IsOpen(); }
 
-  // The last holder to publish is the one that others find.
-  void Publish(WindowAddress address) const;
+  // The last holder to publish is the one that others find. A failure, as on a full disk, leaves
+  // others to find what was there before: nothing, or an earlier address of this holder's.
+  [[nodiscard]] WinError Publish(WindowAddress address) const;
 
  private:
   fs::path path_;

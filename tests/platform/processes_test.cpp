@@ -62,7 +62,7 @@ TEST(Instance, IsFoundByNameAndAnswersMessages) {
   const WindowAddress address{static_cast<uint32_t>(getpid()), 7};
   EXPECT_EQ(first.Acquire("../Mesa"), InstanceLock::Outcome::First);
   EXPECT_EQ(second.Acquire("../Mesa"), InstanceLock::Outcome::AlreadyHeld);
-  second.Publish(address);
+  ASSERT_EQ(second.Publish(address), WinError::None);
   first.Release();
   EXPECT_EQ(Instance_Address("../Mesa"), address);
   EXPECT_EQ(Send_To_Window(address, 1641), 0);

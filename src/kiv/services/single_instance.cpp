@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <QSocketNotifier>
 #include <memory>
 
@@ -13,6 +15,7 @@
 #include "qz/base/env.h"
 #include "qz/base/start_configuration.h"
 #include "qz/base/text.h"
+#include "qz/base/trace_log.h"
 #include "qz/interpreter/lifecycle.h"
 #include "qz/interpreter/registry_settings.h"
 
@@ -111,8 +114,15 @@ bool Check_Single_Instance(Ventana& form) {
 void Publish_Main_Window(Ventana& form) {
   Instance& instance = This_Instance();
   if (!instance.listener) instance.listener = std::make_unique<RequestListener>();
-  instance.lock.Publish(
+  const WinError error = instance.lock.Publish(
       {.process = static_cast<uint32_t>(getpid()), .window = static_cast<uint32_t>(form.Handle())});
+  if (Failed(error)) {
+    Log_Force_Line(
+        fmt::format("The main window of {} could not be made known to later starts "
+                    "(system error {}): a second start finds this one running, but "
+                    "cannot bring it forward",
+                    instance.name.empty() ? Application_Name() : instance.name, Number_Of(error)));
+  }
 }
 
 }  // namespace
