@@ -693,8 +693,17 @@ WinError TailChange::ReplaceTail(uint64_t offset, uint64_t length, uint64_t kept
   // The file is not touched yet. A journal that was written whole, and whose removal does not
   // reach the disk, is marked first, so that it is never finished after a power cut.
   const auto untouched = [&](WinError cause) {
-    Mark_Put_Back(journal);
-    Remove_For_Good(journal_);
+    const WinError marked = Mark_Put_Back(journal);
+    const WinError removed = Remove_For_Good(journal_);
+    if (Failed(marked) && Failed(removed)) {
+      Log_Force_Line(
+          fmt::format("{}: an insert or delete failed (system error {}) before the file "
+                      "was changed, but its journal could neither be marked to be put "
+                      "back (system error {}) nor removed (system error {}): the next "
+                      "change, read or open of the file finishes it",
+                      path_.string(), Number_Of(cause), Number_Of(marked), Number_Of(removed)),
+          "SEQ");
+    }
     return cause;
   };
   if (const WinError error = writeJournal(); Failed(error)) return untouched(error);

@@ -39,6 +39,7 @@
 //
 //   FAILING_TRUNCATES=text
 //   FAILING_SYNCS=text
+//   FAILING_WRITES=text (writes at an offset, pwrite)
 //
 // And the first removal (unlink) of a file whose path ends in a text fails with an I/O error, once.
 //
@@ -747,6 +748,10 @@ size_t Cut_Short(int descriptor, size_t count, off_t offset) {
 ssize_t Write_Through(WriteAt real, int descriptor, const void* bytes, size_t count, off_t offset) {
   if (real == nullptr) {
     errno = ENOSYS;
+    return -1;
+  }
+  if (Leads_To_Setting(descriptor, "FAILING_WRITES")) {
+    errno = EIO;
     return -1;
   }
   const ssize_t written = real(descriptor, bytes, Cut_Short(descriptor, count, offset), offset);

@@ -84,6 +84,8 @@ std::vector<std::string> Unsyncable_Folders(std::string_view text);
 // journal: every ftruncate of it with an I/O error, and every sync of it with one.
 std::vector<std::string> Failing_Truncates(std::string_view text);
 std::vector<std::string> Failing_Syncs(std::string_view text);
+// The same for every write at an offset (pwrite) to it, which fails with an I/O error.
+std::vector<std::string> Failing_Writes(std::string_view text);
 
 // A share that answers fstat by the name that the file had when it was opened, as FUSE
 // pass-through shares do: once that name leads nowhere, fstat of a descriptor opened by a path

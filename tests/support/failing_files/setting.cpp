@@ -166,6 +166,10 @@ std::vector<std::string> Killed_After_Write(std::string_view text) {
   return Settings(fmt::format("KILLED_AFTER_WRITE={}", text));
 }
 
+std::vector<std::string> Failing_Writes(std::string_view ending) {
+  return Settings(fmt::format("FAILING_WRITES={}", ending));
+}
+
 std::vector<std::string> Short_Writes(std::string_view ending) {
   return Settings(fmt::format("SHORT_WRITES={}", ending));
 }
