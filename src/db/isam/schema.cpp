@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include "platform/bytes.h"
+
 namespace kiv::isam {
 namespace {
 
@@ -52,33 +54,23 @@ void Save_Counters(Database& database, Counters counters) {
 // Each stamp is its number and its writer, as unsigned 64-bit little-endian numbers. A log of
 // another length is not ours to read: it is taken for none.
 std::vector<CommitStamp> Load_Commit_Log(Database& database) {
-  constexpr size_t kStampLength = 16;
+  constexpr size_t kStampLength = 2 * sizeof(uint64_t);
   const std::string bytes = Load_Property(database, Property::CommitLog).value_or("");
   std::vector<CommitStamp> log;
   if (bytes.size() % kStampLength != 0) return log;
-  const auto number_at = [&](size_t at) {
-    uint64_t number = 0;
-    for (size_t byte = 0; byte < 8; ++byte)
-      number |= uint64_t{static_cast<unsigned char>(bytes[at + byte])} << (8 * byte);
-    return number;
-  };
-  for (size_t at = 0; at < bytes.size(); at += kStampLength)
-    log.push_back({.number = number_at(at), .writer = number_at(at + 8)});
-  return log;
+  ByteReader reader(bytes);
+  for (size_t stamp = 0; stamp < bytes.size() / kStampLength; ++stamp)
+    log.push_back({.number = reader.U64(), .writer = reader.U64()});
+  return reader.Ok() ? log : std::vector<CommitStamp>{};
 }
 
 void Log_Commit(Database& database, uint64_t after, uint64_t writer) {
   std::vector<CommitStamp> log = Load_Commit_Log(database);
   log.push_back({.number = after + 1, .writer = writer});
   if (log.size() > kCommitsKept) log.erase(log.begin(), log.end() - kCommitsKept);
-  std::string bytes;
-  for (const CommitStamp& stamp : log) {
-    for (const uint64_t number : {stamp.number, stamp.writer}) {
-      for (size_t byte = 0; byte < 8; ++byte)
-        bytes += static_cast<char>(number >> (8 * byte) & 0xFF);
-    }
-  }
-  Save_Property(database, Property::CommitLog, bytes);
+  ByteWriter bytes;
+  for (const CommitStamp& stamp : log) bytes.U64(stamp.number).U64(stamp.writer);
+  Save_Property(database, Property::CommitLog, bytes.View());
 }
 
 uint64_t Newest_Commit(const std::vector<CommitStamp>& log) {
