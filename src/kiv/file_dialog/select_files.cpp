@@ -25,11 +25,13 @@ constexpr std::string_view kUsualFilter =
 constexpr int kSeveralFiles = 1;
 constexpr ViewNumber kResultView = 1;
 
-fs::path Starting_Folder(std::string folder, std::string_view registryName) {
+// Without a folder of its own, the dialog starts in the one remembered under the name, else at the
+// root.
+std::string Starting_Folder(std::string folder, std::string_view registryName) {
   if (folder.empty() && !registryName.empty()) {
     folder = Load_Registry_Text(registryName, RegistryName::PlainValue);
   }
-  return Native_Path(folder.empty() ? "\\" : folder);
+  return folder.empty() ? "\\" : folder;
 }
 
 // The folder of what was chosen is remembered under the name, unless that is empty.
@@ -92,7 +94,11 @@ StatementResult Builtin_SELECCIONAR_ARCHIVOS(Statement& call) {
   choice.saves = !action.empty() && To_Upper_Ascii(action.front()) != 'E';
   choice.title = call.TextOr("");
   choice.filter = call.TextOr("");
-  const std::string folder = call.TextOr("");
+  // The folder is given back where it was left empty, so that the program knows where it started.
+  std::optional<InOut> folderOperand;
+  if (call.HasOperand()) folderOperand.emplace(call);
+  const std::string folder =
+      folderOperand ? std::string(Trim_Right(folderOperand->Text())) : std::string();
   const std::string registryName = call.TextOr("");
   choice.several = call.ShortOr(0) == kSeveralFiles;
   choice.defaultExtension = call.TextOr("");
@@ -107,7 +113,12 @@ StatementResult Builtin_SELECCIONAR_ARCHIVOS(Statement& call) {
                  LogItem::Bracketed("Resultado= ")});
 
   if (!Start_Toolkit()) return Raise_Runtime_Error(RuntimeError::WindowNotOpen);
-  choice.folder = Starting_Folder(folder, registryName);
+  const std::string starting = Starting_Folder(folder, registryName);
+  if (folder.empty() && folderOperand && !folderOperand->IsLiteral()) {
+    if (const StatementResult stored = folderOperand->StoreText(starting); Stops(stored))
+      return stored;
+  }
+  choice.folder = Native_Path(starting);
   const std::vector<fs::path> files = Select_Files_Dialog(std::move(choice), registryName);
   if (files.empty() || columns.Count() == 0) return call.ReturnText(Join_Names(files));
   return call.ReturnText(std::to_string(Write_File_Records(columns, files)));
