@@ -278,20 +278,28 @@ bool Block_Is_New(const Change& change, std::string_view bytes, uint64_t start, 
   return bytes.substr(0, newEnd - start) == journaled.substr(start - from, newEnd - start);
 }
 
-// A block that a write of the change, or of its putting back, left partly written: each byte holds
-// what it held before the change or what the change writes there, and what the change writes is
-// all there, unless nothing was cut off past the change's new end. `held` is the block's bytes,
-// `before` what it held.
+// Whether `held` is `first` up to some point and `second` from there on, as a write of `second`
+// over `first` that was cut short leaves a block; `second` may end before the block does, where
+// the file was cut there.
+bool Switches_Once(std::string_view held, std::string_view first, std::string_view second) {
+  size_t switched = 0;
+  while (switched < held.size() && switched < first.size() && held[switched] == first[switched])
+    ++switched;
+  if (held.size() != std::max(switched, second.size())) return false;
+  return switched >= held.size() || held.substr(switched) == second.substr(switched);
+}
+
+// A block that a write of the change, or of its putting back, left partly written: the bytes of
+// one state up to a point, and of the other from there on. `held` is the block's bytes, `before`
+// what it held before the change.
 bool Block_Is_Cut(const Change& change, std::string_view held, std::string_view before,
                   uint64_t start, uint64_t end, uint64_t from, std::string_view journaled) {
   const uint64_t newEnd = std::clamp(change.SizeAfter(), start, end);
   const std::string_view written = journaled.substr(start - from, newEnd - start);
-  if (held.size() > before.size() || (held.size() < before.size() && held.size() < written.size()))
-    return false;
-  for (size_t at = 0; at < held.size(); ++at) {
-    if (held[at] != before[at] && (at >= written.size() || held[at] != written[at])) return false;
-  }
-  return true;
+  // What the block holds once the change is written, before the file is cut to its new end.
+  const std::string after = std::string(written).append(before.substr(written.size()));
+  return Switches_Once(held, after, before) || Switches_Once(held, before, after) ||
+         Switches_Once(held, before, written);
 }
 
 // Whether every guarded block from `from` to `to`, a piece of the file, belongs to the change. A
