@@ -88,5 +88,59 @@ TEST_F(Peers, AServerSlowsTheSendersOfAReceiverThatCannotKeepUpAndLosesNothing) 
   EXPECT_THAT(result.log, Not(HasSubstr("ended")));
 }
 
+// The sender is held back for the one receiver, and its messages for the other wait with it, but
+// only until the receiver that takes nothing is dropped for it.
+TEST_F(Peers, ASenderHeldBackForAReceiverThatTakesNothingGoesOnOnceThatReceiverIsDropped) {
+  constexpr int kEachWay = 20'000;
+  const MessageHandle toStuck = program.Message(13, {Text("texto", kTextSize)});
+  const MessageHandle toReader = program.Message(14, {Text("texto", kTextSize)});
+  const MessageHandle hurry = program.Message(16, {Byte("nada")});
+  On_Arrival(program, toStuck, [&](Code& code) { Send(code, toStuck, "0999"); });
+  On_Arrival(program, toReader, [&](Code& code) { Send(code, toReader, "0998"); });
+  // A peer that is silent, or takes nothing, is dropped within seconds.
+  On_Arrival(program, hurry, [&](Code& code) { code.Emit(Opcode::Expire, {5, Sender()}); });
+  StartEchoServer();
+  test::NodePeer stuck = Join("0999");
+  stuck.SendBody(Message_Part(16, ""));
+  stuck.SendBody(Message_Part(12, "hola"));
+  ASSERT_EQ(stuck.ReceiveBody(), Echoed("hola"));
+  test::NodePeer reader = Join("0998");
+  reader.SendBody(Message_Part(12, "hola"));
+  ASSERT_EQ(reader.ReceiveBody(), Echoed("hola"));
+  test::NodePeer sender = Join("0001");
+
+  std::atomic<bool> sent = false;
+  std::jthread sending([&] {
+    std::string frames;
+    for (int i = 0; i < kEachWay; ++i) {
+      for (const int number : {13, 14}) {
+        frames += test::WirePacket{Message_Part(number, Numbered(0, i)), "0001"}.Frame();
+      }
+    }
+    try {
+      sender.Send(frames);
+      sent = true;
+    } catch (const std::exception&) {
+    }
+  });
+  int received = 0;
+  try {
+    for (; received < kEachWay; ++received) {
+      const std::optional<test::WirePacket> packet = reader.ReceivePacket();
+      if (!packet || packet->body != Message_Part(14, Numbered(0, received))) break;
+    }
+  } catch (const std::exception& failure) {
+    ADD_FAILURE() << failure.what();
+  }
+  sending.join();
+  EXPECT_EQ(received, kEachWay);
+  EXPECT_TRUE(sent);
+
+  stuck.Close();
+  sender.Close();
+  const test::RunResult result = Finish(reader);
+  EXPECT_THAT(result.log, HasSubstr("0999 Error TCP 14"));
+}
+
 }  // namespace
 }  // namespace kiv::builder
