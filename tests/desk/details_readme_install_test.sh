@@ -26,8 +26,8 @@ while [ -n "$todo" ]; do
   todo="$todo $inputs"
 done
 
-# The copy line's folders that are samples of examples/.
-folders=$(sed -n 's|^    cp -r build/release/bin/{\([^}]*\)} objetos/$|\1|p' "$source/README.md" | tr ',' ' ')
+# The folders of the copy's loop that are samples of examples/.
+folders=$(sed -n 's|^    for sample in \([^;]*\); do$|\1|p' "$source/README.md")
 [ -n "$folders" ] || { echo "The readme copies no sample folders" >&2; exit 1; }
 missing=
 for folder in $folders; do

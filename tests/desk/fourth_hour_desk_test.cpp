@@ -301,5 +301,72 @@ TEST(Refusals, ARefusalBoxShowsTheWholeCause) {
                      "whole-cause-not-booked");
 }
 
+// The indented lines of the readme around the one that holds `words`, without their indent.
+std::string Readme_Block(const std::string& words) {
+  std::istringstream readme(test::Read_File(test::Source_Directory() / "README.md"));
+  std::vector<std::string> block;
+  bool found = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.starts_with("    ")) {
+      block.push_back(line.substr(4));
+      found = found || line.find(words) != std::string::npos;
+    } else if (found) {
+      break;
+    } else {
+      block.clear();
+    }
+  }
+  std::string text;
+  for (const std::string& line : block) text += line + '\n';
+  return found ? text : "";
+}
+
+void Replace_All(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// The board's prices, right of the middle and above the status line and the ticker.
+test::XDesktop::Picture Prices(const test::XDesktop& desktop, const std::string& window) {
+  return test::Part_Of(desktop.Capture(window), 0.8, 0.3, 1, 0.75);
+}
+
+// Done by the readme's words with a shell that is not bash, from a clone: the desk started by the
+// launcher gets the prices of its feed, which ends with it, and the clone gets no files.
+TEST(Readme, AnInstallationStartedAsTheReadmeSaysGetsPricesOutsideTheClone) {
+  std::string script = Readme_Block("./runkiv mesa");
+  ASSERT_FALSE(script.empty());
+  const std::string port = std::to_string(test::Free_Port());
+  Replace_All(script, "/usr/local/lib/kiv", test::System_Directory().string());
+  Replace_All(script, "build/release/bin/", test::System_Directory().string() + "/");
+  Replace_All(script, "47611", port);
+  const test::TempDirectory home;
+  const test::TempDirectory clone;
+  const test::XDesktop desktop;
+  test::Child session({.program = "/bin/dash",
+                       .arguments = {"-eu", "-c", script},
+                       .directory = clone.Path(),
+                       .environment = {desktop.Setting(), "HOME=" + home.Path().string(),
+                                       "QT_QPA_PLATFORM", "DDIR", "CLAVE_COTIZADOR"}});
+  const std::string window = desktop.AwaitWindow(kMain);
+  desktop.Run("xdotool", {"mousemove", "0", "0"});
+  const test::XDesktop::Picture first = Prices(desktop, window);
+  test::XDesktop::Picture moved;
+  EXPECT_TRUE(test::Wait_Until([&] { return (moved = Prices(desktop, window)) != first; }));
+  test::Keep_Picture(desktop.Capture(window), "readme-desk");
+  EXPECT_NE(test::Process_With("DIRECCION_MESA=127.0.0.1:" + port), 0);
+
+  desktop.Run("xdotool", {"key", "alt+m", "s"});
+  desktop.Run("xdotool", {"windowactivate", "--sync", desktop.AwaitWindow("Terminar la mesa"),
+                          "key", "alt+t"});
+  const test::Outcome outcome = session.Finish();
+  // The launcher's 1 says that it started kiv.
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
+  EXPECT_TRUE(test::Wait_Until(
+      [&] { return test::Process_With("DIRECCION_MESA=127.0.0.1:" + port) == 0; }));
+  EXPECT_TRUE(fs::is_empty(clone.Path()));
+  EXPECT_TRUE(fs::exists(home / "mesa/objetos/operaciones.dat"));
+}
+
 }  // namespace
 }  // namespace kiv

@@ -39,12 +39,22 @@ TEST(Installations, HoldWhatTheBuildMadeAndNothingAUsersRunLeft) {
     EXPECT_TRUE(fs::exists(installation / name)) << name;
 }
 
-// The commands of the readme's installation that copy files, as written there.
-std::vector<std::string> Readme_Copy_Steps() {
+// The commands of the readme's installation that make it, as written there: those of its block
+// before it enters the installation.
+std::string Readme_Copy_Steps() {
   std::istringstream readme(test::Read_File(test::Source_Directory() / "README.md"));
-  std::vector<std::string> steps;
+  std::string block;
+  std::string steps;
   for (std::string line; std::getline(readme, line);) {
-    if (line.starts_with("    cp ")) steps.push_back(line.substr(4));
+    if (!line.starts_with("    ")) {
+      if (block.find("./runkiv mesa") != std::string::npos) break;
+      block.clear();
+      steps.clear();
+      continue;
+    }
+    block += line + '\n';
+    if (line.starts_with("    cd ")) continue;
+    if (block.find("\n    cd ") == std::string::npos) steps += line.substr(4) + '\n';
   }
   return steps;
 }
@@ -65,23 +75,25 @@ TEST(Installations, MadeAsTheReadmeSaysRunTheEndOfDayJob) {
                          .arguments = {"--install", test::Build_Directory(), "--prefix", prefix}})
           .exitCode,
       0);
-  const std::vector<std::string> steps = Readme_Copy_Steps();
-  ASSERT_EQ(steps.size(), 2u);
-  for (const std::string& step : steps) {
-    const std::string line = Replaced(Replaced(step, "/usr/local", prefix.string()),
-                                      "build/release/bin", test::System_Directory().string());
-    const test::Outcome outcome =
-        test::Run_Command({.program = "bash", .arguments = {"-c", line}, .directory = root.Path()});
-    ASSERT_EQ(outcome.exitCode, 0) << line << "\n" << outcome.errors;
-  }
+  const std::string steps = Replaced(Replaced(Readme_Copy_Steps(), "/usr/local", prefix.string()),
+                                     "build/release/bin", test::System_Directory().string());
+  ASSERT_THAT(steps, testing::HasSubstr("cp "));
+  // The readme's installation goes into the home folder.
+  const test::Outcome outcome =
+      test::Run_Command({.program = "/bin/sh",
+                         .arguments = {"-eu", "-c", steps},
+                         .directory = root.Path(),
+                         .environment = {"HOME=" + root.Path().string()}});
+  ASSERT_EQ(outcome.exitCode, 0) << steps << "\n" << outcome.errors;
+  const fs::path objetos = root / "mesa/objetos";
   const test::Outcome job =
-      test::Run_Command({.program = root / "objetos/kiv",
+      test::Run_Command({.program = objetos / "kiv",
                          .arguments = {"cierre"},
-                         .directory = root / "objetos",
+                         .directory = objetos,
                          .environment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DDIR"}});
   EXPECT_EQ(job.exitCode, 0) << job.errors;
-  EXPECT_TRUE(fs::exists(root / "datos/hoy/reportes/exportaciones/cierre.pdf")) << job.errors;
-  EXPECT_TRUE(fs::exists(root / "objetos/charts/mesa.xml"));
+  EXPECT_TRUE(fs::exists(root / "mesa/datos/hoy/reportes/exportaciones/cierre.pdf")) << job.errors;
+  EXPECT_TRUE(fs::exists(objetos / "charts/mesa.xml"));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(Launcher, TheDesktopShortcutOfTheSampleIsMadeAsTheReadmeSays) {
   const test::Installation installation;
   fs::copy(test::System_Directory() / "mesa", installation / "mesa");
   std::string steps = Readme_Shortcut_Steps();
-  constexpr std::string_view kIntoTheSystem = "cd objetos\n";
+  constexpr std::string_view kIntoTheSystem = "cd ~/mesa/objetos\n";
   ASSERT_TRUE(steps.starts_with(kIntoTheSystem)) << steps;
   steps.erase(0, kIntoTheSystem.size());
   ASSERT_THAT(steps, testing::EndsWith("./desklinker\n"));

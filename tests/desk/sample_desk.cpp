@@ -24,7 +24,8 @@ Child Start_Session(const fs::path& installation, const XDesktop& desktop, const
                 .environment = std::move(environment)});
 }
 
-// A process that has this word among its arguments; 0 when none has.
+}  // namespace
+
 pid_t Process_With(const std::string& argument) {
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
     std::ifstream commandLine(entry.path() / "cmdline");
@@ -34,8 +35,6 @@ pid_t Process_With(const std::string& argument) {
   }
   return 0;
 }
-
-}  // namespace
 
 SampleDesk::SampleDesk(std::vector<std::string> environment, uint16_t port)
     : folder_(std::make_shared<Installation>()),

@@ -41,6 +41,9 @@ class SampleDesk {
   Child session_;
 };
 
+// A process that has this word among its arguments; 0 when none has.
+pid_t Process_With(const std::string& argument);
+
 // The trades in the desk's file, as the next program to open it finds them: one line for each,
 // the fields named joined by blanks, such as {"numero", "cliente"} for "1 MESA UNO".
 std::vector<std::string> Booked_Trades(const SampleDesk& desk,
