@@ -102,12 +102,19 @@ RuntimeError RemoteCursor::Open(const RemoteQuery& query) {
   RF_Set_Selection(*request, query);
   // Before the query goes, so that a file whose image cannot be saved keeps its records and the
   // query fails.
+  std::shared_ptr<FileMem> saved;
   if (auto* storage = dynamic_cast<MemoryStorage*>(file->GetStorage());
       storage != nullptr && storage->Table() && storage->Table()->RecordCount() > 0 &&
       request->selection.Has(RemoteSelection::kEmptyFirst)) {
     if (const RuntimeError error = storage->SaveBeforeEmptying(); Failed(error)) return error;
+    saved = storage->Table();
   }
-  if (const RuntimeError error = RF_Send_Open_For(*request); Failed(error)) return error;
+  if (const RuntimeError error = RF_Send_Open_For(*request); Failed(error)) {
+    // Not emptied after all: what the program changes in the records from now on is saved at the
+    // close, as the save of an open is made once.
+    if (saved) saved->ArmSave();
+    return error;
+  }
 
   cursor->request_ = request;
   cursor->Start(*request);

@@ -5,6 +5,7 @@
 #include "builder/file_statements.h"
 #include "builder/remote.h"
 #include "faults/image_saves/image_programs.h"
+#include "platform/bytes.h"
 #include "support/cluster/cluster.h"
 
 namespace kiv::builder {
@@ -100,6 +101,47 @@ TEST(ToldSaves, AQueryThatEmptiesAFileWhoseSaveFailsIsNotSent) {
   EXPECT_EQ(list(), "99,");
   EXPECT_THAT(node.Finish().log,
               HasSubstr("Table copia, (save) failed with error 1117, the earlier image stays"));
+}
+
+// A query that could not be sent after the copy's image was saved leaves the copy as it was, and
+// what the program changes in it afterwards is saved at the close like any other change.
+TEST(ToldSaves, ChangesAfterAQueryThatCouldNotBeSentAreSaved) {
+  Copies node;
+  const test::Step fill = node.Doing([&](Code& code) {
+    code.Open(node.copy);
+    code.Write(node.copy, {99, "AR", 990});
+  });
+  // No message has room for a filter this long.
+  const std::string tooLong(4000, 'x');
+  const test::Step query = node.Asking([&](Code& code) {
+    Request(code,
+            {.view = node.copy,
+             .alias = node.bonds,
+             .loopback = true,
+             .filter = Where(node.bonds, 3, '=', tooLong)},
+            [&] { node.Answer(code, "no enviada"); });
+    On_Query(code, QueryEvent::End, [&] { node.Answer(code, "llegada"); });
+  });
+  const test::Step change = node.Doing([&](Code& code) {
+    code.Read(node.copy, node.copy.Key().Equal({99}));
+    code.Set(node.copy["precio"], 991);
+    code.Rewrite(node.copy);
+    code.Close(node.copy);
+  });
+  node.Start();
+  fill();
+  EXPECT_EQ(query(), "no enviada");
+  change();
+  const test::RunResult finished = node.Finish();
+
+  // One entry: its head, then the id, the market and the price.
+  const std::string image = test::Read_File(node.installation / "persistentes" / "copia");
+  ByteReader reader(image);
+  ASSERT_EQ(reader.Seek(4).U32(), 1U) << finished.log;
+  reader.Seek(24 + 28);
+  EXPECT_EQ(reader.U16(), 99);
+  reader.Skip(2);
+  EXPECT_EQ(reader.I32(), 991) << finished.log;
 }
 
 }  // namespace
