@@ -228,5 +228,62 @@ TEST_F(SharedImages, ASaveThatCannotLockTheImageDoesNotGoOn) {
   EXPECT_THAT(test::Read_File(copies[0]), HasSubstr("otro"));
 }
 
+// What a program of another machine does, or leaves, beside the image while this one has it open,
+// where the share keeps their locks apart.
+struct Beside {
+  std::string_view name;
+  void (*change)(const fs::path& folder);
+  std::string_view reason;
+};
+
+void PrintTo(const Beside& beside, std::ostream* out) { *out << beside.name; }
+
+const Beside kBesides[] = {
+    // It took this program for gone, as after a minute without a refresh, and removed its mark.
+    {"ItsOwnMarkRemoved",
+     [](const fs::path& folder) {
+       for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+         if (entry.path().filename().string().starts_with("saldos.held-")) fs::remove(entry.path());
+       }
+     },
+     "the mark that this program left beside the image has been removed"},
+    // It holds the image too: its mark is fresh, and its lock is not seen from here.
+    {"AnotherMachinesLiveMark",
+     [](const fs::path& folder) {
+       test::Write_File(folder / "saldos.held-00000000000000aa",
+                        "KIV HOLDER 1\nhost=otra-caja\nmachine=0/0\nprocess=1\nstarted=1\n");
+     },
+     "process 1 on the machine otra-caja holds the image too"},
+};
+
+class SavesBesideMarks : public TwoPrograms, public testing::WithParamInterface<Beside> {};
+
+// A save that finds that the image's locks do not reach another holder does not go on: the image
+// stays as it was, the close fails with 32, and the records are kept aside.
+TEST_P(SavesBesideMarks, DoNotGoOn) {
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  const std::string earlier = test::Read_File(Image());
+  Balances first("uno");
+  const auto stopped =
+      StartStopped(first, [&](Code& code) { first.Add(code, kRecords + 1, kRecords + 1, "uno"); });
+  ASSERT_TRUE(stopped);
+  GetParam().change(installation / kFolder);
+  kill(stopped->Handle().Id(), SIGCONT);
+  const test::RunResult closed = stopped->Finish();
+  EXPECT_THAT(closed.printed,
+              ElementsAre(AllOf(HasSubstr("CLOSE FAILED: "),
+                                HasSubstr("The file could not be closed [saldos, 32]")),
+                          "closed"))
+      << closed.log;
+  EXPECT_THAT(closed.log, HasSubstr(GetParam().reason));
+  EXPECT_TRUE(test::Read_File(Image()) == earlier);
+  const std::vector<fs::path> copies = test::Kept_Copies(installation / kFolder, "saldos");
+  ASSERT_EQ(copies.size(), 1U);
+  EXPECT_THAT(test::Read_File(copies[0]), HasSubstr("uno"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, SavesBesideMarks, testing::ValuesIn(kBesides),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kiv::builder
