@@ -77,6 +77,11 @@ constexpr LocalText kAnotherExport{
     "Há outra exportação pendente de dados a Excel. Não se pode realizar a operação por o "
     "momento"};
 
+// The queue could not be made, or its bridge could not be started: nothing can reach the sheet.
+constexpr LocalText kNotStarted{"No se pudo iniciar la exportación de datos a Excel (código {}).",
+                                "The export of data to Excel could not be started (code {}).",
+                                "Não se pôde iniciar a exportação de dados a Excel (código {})."};
+
 constexpr LocalText kColumnWidthFailed{" XL: Error al poner ancho a una columna",
                                        " XL: Error applying width to a column",
                                        " XL: Erro ao pôr largura a uma coluna"};
@@ -312,11 +317,19 @@ int TableExport::Run() {
   if (!Confirm()) return 0;
 
   title_ = block_.GetVentana().GetTitleText().substr(0, kLongestTitle);
-  if (XL_Start(title_) == XlResult::AlreadyActive) {
+  const XlResult started = XL_Start(title_);
+  if (started == XlResult::AlreadyActive) {
     Show_Message_Dialog(Localized(kAnotherExport), Localized(kWarningCaption), kWarningBox,
                         kBoxPatience);
     // One whose bridge has gone would otherwise block every later export.
     if (!XL_Bridge_Is_Running()) XL_End();
+    return 1;
+  }
+  if (Failed(started)) {
+    const auto code = static_cast<uint16_t>(started);
+    Log_Error_Value(Localized_Format(kNotStarted, code), code);
+    Show_Message_Dialog(Localized_Format(kNotStarted, code), Localized(kWarningCaption),
+                        kWarningBox, kBoxPatience);
     return 1;
   }
   try {
