@@ -416,7 +416,11 @@ class SequentialStorage final : public Storage {
     return InvalidFileAccess;
   }
 
-  RuntimeError ReadKeySet(RecordView&, const KeySet&, ReadMode, LockMode) override { return None; }
+  // Without an index there is no next record in a key set, and a read that answered done without
+  // moving would keep a walk over the set on one record for ever.
+  RuntimeError ReadKeySet(RecordView&, const KeySet&, ReadMode, LockMode) override {
+    return InvalidFileAccess;
+  }
 
   RuntimeError ReadAtPosition(RecordView& view, uint32_t number) override {
     if (number == 0) return DuplicateKeyOrBadPosition;
