@@ -1,4 +1,5 @@
 // FileMem: the image in which a persistent file outlives its program (docs/memory-files.md).
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -186,6 +187,22 @@ WinError Open_To_Hold(kiv::File& file, const fs::path& path, bool& making) {
   return Open_Side_File(file, path, O_RDWR | O_CREAT | O_EXCL);
 }
 
+// A save's turn is kept by a lock of each kind. The whole-file lock keeps out every other save of
+// this machine, whatever the user may write. The byte-range lock is the kind that the holder marks
+// try: where they find that another machine's locks reach this one, the turn reaches it too, also
+// over a share that keeps whole-file locks to each machine, as NFS mounted with local_lock=flock
+// does. It is shared where the image is open only for reading, and keeps out the saves of those who
+// may write it. Where the share takes no byte-range locks at all, the marks hold none, and any
+// other live holder of the image is taken for one beyond its locks.
+WinError Lock_Turn(kiv::File& image) {
+  if (const WinError locked = image.LockExclusive(); Failed(locked)) return locked;
+  struct flock range {};
+  range.l_type = (fcntl(image.Get(), F_GETFL) & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+  range.l_whence = SEEK_SET;
+  if (fcntl(image.Get(), F_OFD_SETLK, &range) == 0) return WinError::None;
+  return errno == EAGAIN || errno == EACCES ? WinError::SharingViolation : WinError::None;
+}
+
 // Saves of one image take turns wherever the folder's locks reach: each holds the image that it
 // found in place, or the empty one that it made, until its own has taken that place. A save that
 // cannot lock the image does not go on without its turn.
@@ -209,7 +226,7 @@ HeldImage Hold_Image(const fs::path& path) {
       continue;
     }
     if (Failed(held.error)) return held;
-    const WinError locked = held.file.LockExclusive();
+    const WinError locked = Lock_Turn(held.file);
     if (locked == WinError::SharingViolation) {
       // Going on would race the other save, whose image may then take the place of this one.
       if (std::chrono::steady_clock::now() >= deadline) return {.busy = true};

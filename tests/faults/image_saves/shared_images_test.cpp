@@ -25,16 +25,21 @@ constexpr auto kRoundsTime = std::chrono::seconds(60);
 struct Meeting {
   std::string_view name;
   bool overAnImage;
-  std::vector<std::string> (*disk)();
+  // The disk as a program sees it that runs on the machine whose folder is given.
+  std::vector<std::string> (*disk)(const fs::path& machine);
 };
 
 void PrintTo(const Meeting& meeting, std::ostream* out) { *out << meeting.name; }
 
 const Meeting kMeetings[] = {
-    {"FirstSaves", false, [] { return std::vector<std::string>{}; }},
+    {"FirstSaves", false, [](const fs::path&) { return std::vector<std::string>{}; }},
     // As on NFS, where the image that a save holds must be open for writing to be locked.
     {"OverAnImageWhoseLocksNeedWriting", true,
-     [] { return test::Exclusive_Locks_Need_Writing("persistentes_s/saldos"); }},
+     [](const fs::path&) { return test::Exclusive_Locks_Need_Writing("persistentes_s/saldos"); }},
+    // As on NFS mounted with local_lock=flock: the holder marks' byte-range locks reach the other
+    // machine, and so must the lock that keeps the saves' turns.
+    {"OnMachinesThatShareOnlyByteRangeLocks", true, test::Whole_File_Locks_Seen_Only_By},
+    {"FirstSavesOnMachinesThatShareOnlyByteRangeLocks", false, test::Whole_File_Locks_Seen_Only_By},
 };
 
 class MeetingSaves : public TwoPrograms, public testing::WithParamInterface<Meeting> {};
@@ -55,10 +60,10 @@ TEST_P(MeetingSaves, TakeTurns) {
     Balances second("dos");
     const auto one = StartStopped(
         first, [&](Code& code) { first.Add(code, base + 1, base + kAdded, "uno"); },
-        meeting.disk());
+        meeting.disk(installation / "maquina-uno"));
     const auto two = StartStopped(
         second, [&](Code& code) { second.Add(code, base + kAdded + 1, base + 2 * kAdded, "dos"); },
-        meeting.disk());
+        meeting.disk(installation / "maquina-dos"));
     ASSERT_TRUE(one && two);
     kill(one->Handle().Id(), SIGCONT);
     kill(two->Handle().Id(), SIGCONT);
@@ -193,18 +198,41 @@ TEST_F(SharedImages, ASaveTriedAgainAfterAFailedMergeMergesNothingTwice) {
               ElementsAre("otro", "uno", "otro", std::to_string(kRecords + 2)));
 }
 
-// Over NFS a user who may only read the image cannot lock it: the save does not go on without
-// its turn, which would race another's, but fails, and its records are kept aside.
-TEST_F(SharedImages, ASaveThatCannotLockTheImageDoesNotGoOn) {
-  constexpr uid_t kOtherUser = 65534;
-  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
-  const std::string earlier = test::Read_File(Image());
-  // Every user may reach the folders and write in them; the image is root's, for others to read.
+constexpr uid_t kOtherUser = 65534;
+
+// Every user may reach the folders and write in them; the image is root's, for others to read.
+void Open_Folders_To_All(const test::Installation& installation) {
   for (fs::path folder = installation.Directory(); folder.has_relative_path();
        folder = folder.parent_path())
     fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
   fs::permissions(installation.Directory(), fs::perms::all, fs::perm_options::add);
   fs::permissions(installation / kFolder, fs::perms::all, fs::perm_options::add);
+}
+
+// On a disk of its own machine, a user who may write the folder but only read the image takes its
+// turn all the same, and its save puts in place an image that holds both users' records.
+TEST_F(SharedImages, AUserWhoMayOnlyReadTheImageSavesItOnThisMachinesDisk) {
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  Open_Folders_To_All(installation);
+  Balances other("otro");
+  other.StartAdding(kRecords + 1, kRecords + 1, "otro", [&](Code& code) {
+    other.CloseOrPrintError(code);
+    code.Print("after");
+  });
+  const test::RunResult result = installation.Run(
+      other.program,
+      {.environment = test::Own_Folders(kOtherUser, installation.Directory()), .user = kOtherUser});
+  EXPECT_THAT(result.printed, ElementsAre("after")) << result.log;
+  EXPECT_THAT(Holders({1, kRecords + 1}),
+              ElementsAre("primero", "otro", std::to_string(kRecords + 1)));
+}
+
+// Over NFS a user who may only read the image cannot lock it: the save does not go on without
+// its turn, which would race another's, but fails, and its records are kept aside.
+TEST_F(SharedImages, ASaveThatCannotLockTheImageDoesNotGoOn) {
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  const std::string earlier = test::Read_File(Image());
+  Open_Folders_To_All(installation);
 
   Balances other("otro");
   other.StartAdding(kRecords + 1, kRecords + 1, "otro", [&](Code& code) {

@@ -73,6 +73,12 @@
 //   STOPPED_AT_WRITING_OPEN=text
 //   PRIVATE_LOCKS=folder
 //
+// And a share that carries byte-range locks between machines but keeps whole-file locks (flock) to
+// each, as NFS mounted with local_lock=flock does: every flock goes to a stand-in file in a folder,
+// as above, while byte-range locks go on as always. Not together with PRIVATE_LOCKS.
+//
+//   PRIVATE_WHOLE_LOCKS=folder
+//
 // And a share whose file system takes no flags for renameat2, as NFS and CIFS, on which another
 // program makes a file, once, at a path that holds a text right before a rename or a link goes
 // there.
@@ -905,6 +911,16 @@ int flock(int descriptor, int operation) {
       Path_Of(descriptor, path) && Holds_Setting(path, "EXCLUSIVE_LOCKS_NEED_WRITING")) {
     errno = EBADF;
     return -1;
+  }
+  if (const char* folder = std::getenv("PRIVATE_WHOLE_LOCKS"); folder != nullptr) {
+    pthread_mutex_lock(&standInsLock);
+    const int standIn = Stand_In_Of(descriptor, folder);
+    pthread_mutex_unlock(&standInsLock);
+    if (standIn < 0) {
+      errno = ENOLCK;
+      return -1;
+    }
+    return real(standIn, operation);
   }
   return real(descriptor, operation);
 }

@@ -95,6 +95,9 @@ std::vector<std::string> Nameless_Fstat(std::string_view text);
 // The program sees only the locks of the programs given the same folder, as the programs of one
 // machine do on a share that does not carry locks between machines.
 std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine);
+// The program sees only the whole-file locks (flock) of the programs given the same folder, and
+// every program's byte-range locks, as on NFS mounted with local_lock=flock.
+std::vector<std::string> Whole_File_Locks_Seen_Only_By(const fs::path& machine);
 
 // Every fstat of a descriptor opened by a path that ends in the text fails with an I/O error, while
 // opens, reads and writes of it go on.

@@ -149,6 +149,11 @@ std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine) {
   return Settings(fmt::format("PRIVATE_LOCKS={}", fs::absolute(machine).string()));
 }
 
+std::vector<std::string> Whole_File_Locks_Seen_Only_By(const fs::path& machine) {
+  fs::create_directories(machine);
+  return Settings(fmt::format("PRIVATE_WHOLE_LOCKS={}", fs::absolute(machine).string()));
+}
+
 std::vector<std::string> Joined(std::vector<std::string> first,
                                 const std::vector<std::string>& second) {
   for (const std::string& setting : second) {
