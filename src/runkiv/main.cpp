@@ -121,6 +121,16 @@ bool Offer_Rollback(const CRunKiv& run, const std::string& commandLine,
       break;
     case Rollback::Failed:
       run.Launcher_Log("Error en el proceso de backstep. Los directorios backstep se conservan.");
+      // The user gave the code and waits for the earlier version, which will not start.
+      notices::Tell(
+          "RunKiv. Atencion!",
+          "No se pudo volver a la versión anterior: la instalación queda como estaba. El registro "
+          "del lanzador dice por qué.\n\n"
+          "The earlier version could not be restored: the installation is left as it was. The "
+          "launcher's log says why.\n\n"
+          "Não foi possível voltar à versão anterior: a instalação fica como estava. O registro "
+          "do lançador diz por quê."_ansi,
+          BoxIcon::Error, "&Aceptar");
       break;
     case Rollback::NoKey:
       run.Launcher_Log("Error. No hay clave para el proceso de backstep (QZ_BACKSTEP_KEY).");
