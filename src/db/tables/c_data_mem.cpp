@@ -160,6 +160,9 @@ void C_DATA_MEM::ForwardToSubscribers(const TableEvent& event, std::string_view 
 // A trigger or a listener may move to another record, so the one in hand is found again by number.
 RuntimeError C_DATA_MEM::AddPublish(WriteFlags flags, StoredChange* stored) {
   constexpr auto kOperation = TriggerOperation::Write;
+  const bool publishes = (flags & kWriteLocally) == 0;
+  // Refused before the table changes: a record told not written must not be there.
+  if (publishes && !network_.IsActive()) return WriteRecordFailed;
   RunTrigger(TriggerTime::AtStart, kOperation);
   if (!records_->FileIsOpen() || Failed(records_->Add(flags))) return WriteRecordFailed;
   const uint32_t number = records_->CurrentRecord()->number;
@@ -168,10 +171,9 @@ RuntimeError C_DATA_MEM::AddPublish(WriteFlags flags, StoredChange* stored) {
   if (record == nullptr) return WriteRecordFailed;
   if (stored != nullptr) stored->after = record->Bytes();
 
-  if ((flags & kWriteLocally) != 0) {
+  if (!publishes) {
     acceptsKnownKeys_ = true;
   } else {
-    if (!network_.IsActive()) return WriteRecordFailed;
     const TableEvent event =
         RecordEvent(TableEventKind::Insert, *record, Mark_Of(flags) | TableEvent::kWholeRecord);
     const bool whole = !network_.IsServer() || (flags & kWriteUpwards) != 0;
