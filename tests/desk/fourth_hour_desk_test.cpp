@@ -112,6 +112,10 @@ TEST(OpenBlotter, ATradeIsBookedAsItsTicketShowsItWhateverTheBlotterReadsMeanwhi
 TEST(Nominals, ANominalOfTenDigitsIsBookedWholeAndTheClosingReportKeepsItsColumnsApart) {
   test::SampleDesk desk;
   Book(desk, "BTP0933\tC\t2500000000\t\t02032026\t\tfondo alfa");
+  desk.TypeInto(kMain, {"key", "alt+m", "l"});
+  test::Keep_Picture(Settled(desk, desk.Desktop().AwaitWindow(kBlotter)), "blotter-large-nominal");
+  Activate_And_Type(desk, kBlotter, "Escape");
+  ASSERT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(kBlotter); }));
   Quit(desk);
   EXPECT_THAT(test::Booked_Trades(desk, {"nominal", "cliente"}),
               testing::ElementsAre("2500000000 FONDO ALFA"));
