@@ -1,8 +1,6 @@
 #include "db/isam/page_sums.h"
 
-#include <fmt/format.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,11 +9,11 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/win_error.h"
-#include "qz/base/trace_log.h"
+#include "db/isam/journal_file.h"
 
 namespace kiv::isam {
 namespace {
@@ -108,6 +106,18 @@ class OpenFiles {
     const std::scoped_lock lock(mutex_);
     const auto found = byName_.find(name);
     return found != byName_.end() ? found->second : nullptr;
+  }
+  // The name of the open data file whose journal `name` is, if any: SQLite asks after a journal
+  // by its name alone.
+  const char* DataOfJournal(std::string_view name) {
+    constexpr std::string_view kJournalEnd = "-journal";
+    if (!name.ends_with(kJournalEnd)) return nullptr;
+    name.remove_suffix(kJournalEnd.size());
+    const std::scoped_lock lock(mutex_);
+    for (const auto& [data, pages] : byName_) {
+      if (name == data) return data;
+    }
+    return nullptr;
   }
 
  private:
@@ -422,25 +432,8 @@ int Read_Header(sqlite3_file* lower, Pages& pages) {
   return SQLITE_OK;
 }
 
-// Whether what stands at the name, if anything, is a file of its own: not a pipe, on which SQLite
-// would wait for ever, nor a link or a second name of another file, which it would write over.
-bool Is_Own_File_Or_None(const char* name) {
-  struct stat status {};
-  if (lstat(name, &status) != 0) return true;  // none, or one for SQLite to tell of
-  return S_ISREG(status.st_mode) && status.st_nlink <= 1;
-}
-
 int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   sqlite3_vfs* lowerLayer = Lower_Layer(layer);
-  // The journal lies beside the data file, in a folder that other users may write.
-  if ((flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && name != nullptr && !Is_Own_File_Or_None(name)) {
-    Log_Force_Line(fmt::format("{} is not a file of its own (a link, a pipe or the like; system "
-                               "error {}): the keyed file beside it is not used",
-                               name, Number_Of(WinError::CantAccessFile)),
-                   "QXC");
-    file->pMethods = nullptr;
-    return SQLITE_CANTOPEN;
-  }
   const bool isData = (flags & SQLITE_OPEN_MAIN_DB) != 0;
   Pages* data = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0
                     ? OpenFiles::Get().Find(sqlite3_filename_database(name))
@@ -451,7 +444,9 @@ int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int flag
   auto& opened = *reinterpret_cast<LayerFile*>(file);
   opened.base.pMethods = nullptr;
   sqlite3_file* lower = Lower_File_In(file);
-  int status = lowerLayer->xOpen(lowerLayer, name, lower, flags, outFlags);
+  // The journal lies beside the data file, in a folder that other users may write.
+  int status = isData ? lowerLayer->xOpen(lowerLayer, name, lower, flags, outFlags)
+                      : Open_Journal(name, data->name, lower, flags, outFlags);
   if (status != SQLITE_OK) {
     if (lower->pMethods != nullptr) lower->pMethods->xClose(lower);
     return status;
@@ -475,9 +470,13 @@ int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int flag
 }
 
 int Delete(sqlite3_vfs* layer, const char* name, int syncFolder) {
+  if (const char* data = OpenFiles::Get().DataOfJournal(name))
+    return Delete_Journal(Lower_Layer(layer), name, data, syncFolder);
   return Lower_Layer(layer)->xDelete(Lower_Layer(layer), name, syncFolder);
 }
 int Access(sqlite3_vfs* layer, const char* name, int flags, int* result) {
+  if (const char* data = OpenFiles::Get().DataOfJournal(name))
+    return Journal_Access(Lower_Layer(layer), name, data, flags, result);
   return Lower_Layer(layer)->xAccess(Lower_Layer(layer), name, flags, result);
 }
 int Full_Pathname(sqlite3_vfs* layer, const char* name, int length, char* result) {
@@ -517,7 +516,8 @@ sqlite3_vfs* Register_Layer() {
   // Never freed: connections may outlive any static object.
   auto* layer = new sqlite3_vfs{
       .iVersion = 2,
-      .szOsFile = static_cast<int>(sizeof(LayerFile)) + lower->szOsFile,
+      .szOsFile =
+          static_cast<int>(sizeof(LayerFile)) + std::max(lower->szOsFile, Journal_File_Size()),
       .mxPathname = lower->mxPathname,
       .pNext = nullptr,
       .zName = kLayerName,

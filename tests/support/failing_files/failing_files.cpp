@@ -13,7 +13,9 @@
 // until the file itself is synced; what the list still holds, a power cut may leave empty.
 //
 // And a kill at a chosen moment: the process is killed right after a sync of a file whose path
-// holds a text has reached the disk, as a kill or a power cut may come then; or right after its
+// holds a text has reached the disk, as a kill or a power cut may come then (the first such sync,
+// or the one that KILLED_AFTER_SYNCS counts to, as a commit syncs a journal more than once and
+// then its file); or right after its
 // first write at an offset (pwrite) to such a file, in the middle of what it writes; or right after
 // its first write in order (write), as a copy is written.
 //
@@ -24,7 +26,7 @@
 //   UNCREATABLE_FILES=text
 //   UNRENAMABLE_FILES=text
 //   UNSYNCED_REMOVALS=text
-//   KILLED_AFTER_SYNC=text
+//   KILLED_AFTER_SYNC=text, KILLED_AFTER_SYNCS=count
 //   KILLED_AFTER_WRITE=text
 //   SHORT_WRITES=text (a write at an offset to a file whose path ends in it is cut short inside
 //   a block of 512 bytes, as a FUSE file system may cut it; see Cut_Short)
@@ -632,8 +634,11 @@ int Truncate_Through(Truncate real, int descriptor, off_t size) {
 }
 
 void Kill_After_Sync_Of(int descriptor) {
+  static std::atomic<int> synced = 0;
   char path[PATH_MAX];
-  if (Path_Of(descriptor, path) && Holds_Setting(path, "KILLED_AFTER_SYNC")) raise(SIGKILL);
+  if (!Path_Of(descriptor, path) || !Holds_Setting(path, "KILLED_AFTER_SYNC")) return;
+  const char* count = std::getenv("KILLED_AFTER_SYNCS");
+  if (++synced >= (count != nullptr ? std::atoi(count) : 1)) raise(SIGKILL);
 }
 
 void Stop_After_Sync_Of(int descriptor) {
@@ -876,6 +881,7 @@ int fdatasync(int descriptor) {
   if (Refused_Sync(descriptor) || Failed_Sync(descriptor)) return -1;
   const int outcome = realDataSync(descriptor);
   if (outcome == 0) Note_Sync_Of(descriptor);
+  if (outcome == 0) Kill_After_Sync_Of(descriptor);
   if (outcome == 0) Stop_After_Sync_Of(descriptor);
   return outcome;
 }

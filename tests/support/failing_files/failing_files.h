@@ -47,6 +47,8 @@ std::vector<std::string> No_Extended_Attributes();
 
 // The program is killed as soon as a sync of a file whose path holds the text has reached the disk.
 std::vector<std::string> Killed_After_Sync(std::string_view text);
+// The same after the count-th such sync, as a commit syncs its journal twice, then its file.
+std::vector<std::string> Killed_After_Syncs(std::string_view text, int count);
 // The program is killed right after its first write at an offset to a file whose path holds the
 // text: a journal, written in order, is not.
 std::vector<std::string> Killed_After_Write(std::string_view text);

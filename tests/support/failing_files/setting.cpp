@@ -98,6 +98,12 @@ std::vector<std::string> Killed_After_Sync(std::string_view text) {
   return Settings(fmt::format("KILLED_AFTER_SYNC={}", text));
 }
 
+std::vector<std::string> Killed_After_Syncs(std::string_view text, int count) {
+  std::vector<std::string> settings = Killed_After_Sync(text);
+  settings.push_back(fmt::format("KILLED_AFTER_SYNCS={}", count));
+  return settings;
+}
+
 std::vector<std::string> Stopped_After_Sync(std::string_view text) {
   return Settings(fmt::format("STOPPED_AFTER_SYNC={}", text));
 }

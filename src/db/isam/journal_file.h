@@ -1,0 +1,33 @@
+// The rollback journal that SQLite keeps beside a data file, in a folder that other users may
+// write. SQLite's own layer would open it by its name, follow a link there, wait on a named pipe,
+// and play into the data file, or write the file's pages into, whatever file stood there. Here it
+// is opened by kiv's own file layer (platform/disk.h): where it stands, without waiting, and only
+// when it is a regular file of one name whose owner could have changed the data file. What else
+// stands at the name is no journal to SQLite: it is neither played nor removed, the data file is
+// read as it stands, and a change, which would need the journal, fails. Each such refusal is told
+// once by a line that names what stands there and its owner.
+//
+// These are the parts of the page-sums layer's VFS (page_sums.cpp) that concern the journal; they
+// take and give what SQLite's VFS calls do.
+#pragma once
+
+#include <sqlite3.h>
+
+namespace kiv::isam {
+
+// The room that an open journal takes in SQLite's file object.
+int Journal_File_Size();
+
+// xOpen of the main journal `name` of the data file `data` (its name as SQLite gave it). A journal
+// that is made new takes the data file's modes for reading and writing, and its owner where the
+// superuser makes it, as SQLite's own layer gives them.
+int Open_Journal(const char* name, const char* data, sqlite3_file* file, int flags, int* outFlags);
+
+// xAccess of a journal's name: what stands there and may not be taken for the journal is not
+// there. Where what stands there cannot be told, the call fails, and so does the read that asks.
+int Journal_Access(sqlite3_vfs* lower, const char* name, const char* data, int flags, int* result);
+
+// xDelete of a journal's name: what may not be taken for the journal stays.
+int Delete_Journal(sqlite3_vfs* lower, const char* name, const char* data, int syncFolder);
+
+}  // namespace kiv::isam
