@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "db/memory/file_mem.h"
+#include "platform/disk.h"
 #include "platform/file.h"
 #include "platform/holder_mark.h"
 #include "qz/base/crc32.h"
@@ -272,7 +273,9 @@ void FileMem::Load() {
   }
   std::string image;
   kiv::File opened;
-  WinError error = opened.Open(path, O_RDONLY | O_NONBLOCK);
+  // A device at the name, as one that never ends, would be read for ever.
+  DiskRefusal refusal;
+  WinError error = Open_Data_File(opened, path, O_RDONLY, false, &refusal);
   struct stat status;
   if (!Failed(error) && fstat(opened.Get(), &status) != 0) error = Win_Error(errno);
   if (!Failed(error)) error = opened.Read(SIZE_MAX, image);
@@ -281,9 +284,10 @@ void FileMem::Load() {
     // Starting empty keeps the open working; saving that would lose the image for good.
     imageKept_ = error;
     Log_Force_Line(fmt::format(
-        "Table {}, (load) image {} cannot be read (error {}): the file starts empty, and no close "
-        "replaces the image",
-        file_.Name(), Program_Path(path), static_cast<int>(error)));
+        "Table {}, (load) image {} cannot be read (error {}{}): the file starts empty, and no "
+        "close replaces the image",
+        file_.Name(), Program_Path(path), static_cast<int>(error),
+        error == WinError::CantAccessFile ? ": " + refusal.Line() : ""));
     return;
   }
   imageStamp_ = Stamp_Of(status);

@@ -1,5 +1,6 @@
 #include "qz/base/line_files.h"
 
+#include "platform/disk.h"
 #include "qz/base/file_cursor.h"
 
 namespace kiv {
@@ -64,7 +65,8 @@ WinError Read_Line_From_File(std::string_view name, std::string& line, std::size
   WinError error = WinError::None;
   if (mode == 0 || !reader.file.IsOpen()) {
     reader = {File(), start, start < 0};
-    error = reader.file.Open(Native_Path(name), O_RDONLY);
+    // Without waiting: a named pipe at the name would keep the read waiting for ever.
+    error = Open_Data_File(reader.file, Native_Path(name), O_RDONLY);
   }
   // A position that was counted from the end stays so, whatever later calls give as their start.
   if (!Failed(error)) error = Read_Next_Line(line, longest, mode, start < 0 || reader.fromEnd);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/bytes.h"
+#include "platform/disk.h"
 #include "qz/base/file_cursor.h"
 #include "qz/base/second_log.h"
 #include "qz/base/text.h"
@@ -61,9 +62,13 @@ bool Write_Named(WriterTable& table, std::string_view name, Placement placement,
   File& file = entry->second;
   bool created = false;
   if (!file.IsOpen()) {
+    // A new file is made where it stands, never through a link that leads nowhere; one that is
+    // there is opened through a link at its name, but not if it is a named pipe, which a read
+    // would wait on and a write would fill for nobody.
     const fs::path path = Native_Path(name);
-    created = !Failed(file.Open(path, O_RDWR | O_CREAT | O_EXCL));
-    if (!created) file.Open(path, O_RDWR);
+    const WinError made = Open_Side_File(file, path, O_RDWR | O_CREAT | O_EXCL);
+    created = !Failed(made);
+    if (made == WinError::AlreadyExists) Open_Data_File(file, path, O_RDWR);
   }
   const bool written =
       file.IsOpen() &&
@@ -152,7 +157,7 @@ void Close_All_Named_Files() {
 DataRead Read_Data_Block(std::string_view name, std::size_t capacity, ReadPosition position) {
   if (name.empty()) return {.status = ReadStatus::NoName};
   OpenReader& reader = files.readers[std::string(name)];
-  if (!reader.file.IsOpen() && Failed(reader.file.Open(Native_Path(name), O_RDONLY))) {
+  if (!reader.file.IsOpen() && Failed(Open_Data_File(reader.file, Native_Path(name), O_RDONLY))) {
     return Give_Up_Reading(name, ReadStatus::CannotOpen);
   }
   std::optional<FileCursor> cursor = Start_Reading(reader.file, reader.position, position);
@@ -170,7 +175,8 @@ DataRead Read_Data_Direct(std::string_view name, std::size_t length, std::size_t
                           ReadPosition position) {
   if (name.empty()) return {.status = ReadStatus::NoName};
   File file;
-  if (Failed(file.Open(Native_Path(name), O_RDONLY))) return {.status = ReadStatus::CannotOpen};
+  if (Failed(Open_Data_File(file, Native_Path(name), O_RDONLY)))
+    return {.status = ReadStatus::CannotOpen};
   std::uint32_t& kept = files.readers[std::string(name)].position;
   std::optional<FileCursor> cursor = Start_Reading(file, kept, position);
   if (!cursor) return Give_Up_Reading(name, ReadStatus::CannotSeek);
