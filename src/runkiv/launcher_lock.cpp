@@ -22,6 +22,7 @@ void LauncherLock::Tell(std::string_view caption, std::string text, BoxIcon icon
 // beside another who does the same, or who holds it.
 bool LauncherLock::Refuse() {
   const std::string path = InstallationLock::Path_Of(run_.BaseDirectory());
+  if (lock_.Standing()) return Refuse_Standing(path, lock_.Standing()->Line());
   run_.Launcher_Log(
       "Error. No se puede bloquear la instalacion para cambiarla: este usuario puede escribir la "
       "instalacion pero no su archivo de bloqueo. No se ejecuta la aplicacion. [Error = {}] "
@@ -46,6 +47,28 @@ bool LauncherLock::Refuse() {
               "dar "
               "permissão de escrita a ele."_ansi),
           path),
+      BoxIcon::Warning, "&Aceptar");
+  return false;
+}
+
+// Another user who may change the installation left something at the lock file's name that is no
+// file of its own, as a link or a named pipe: whoever this user is, it is no lock to hold.
+bool LauncherLock::Refuse_Standing(const std::string& path, const std::string& standing) {
+  run_.Launcher_Log(
+      "Error. No se puede bloquear la instalacion para cambiarla: {} (system error {}). No se "
+      "ejecuta la aplicacion. [Archivo = {}].",
+      standing, Number_Of(WinError::CantAccessFile), path);
+  notices::Tell(
+      "Atención"_ansi,
+      fmt::format(
+          fmt::runtime(
+              "Esta instalación no se puede bloquear para actualizarla: {0}. La aplicación no se "
+              "inicia; quien puede cambiar la instalación debe quitar lo que hay en {1}.\n\n"
+              "This installation cannot be locked to update it: {0}. The application does not "
+              "start; whoever may change the installation must remove what stands at {1}.\n\n"
+              "Esta instalação não pode ser bloqueada para atualizá-la: {0}. A aplicação não é "
+              "iniciada; quem pode alterar a instalação deve remover o que está em {1}."_ansi),
+          standing, path),
       BoxIcon::Warning, "&Aceptar");
   return false;
 }

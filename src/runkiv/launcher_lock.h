@@ -41,6 +41,7 @@ class LauncherLock {
   };
 
   bool Refuse();
+  bool Refuse_Standing(const std::string& path, const std::string& standing);
 
   const CRunKiv& run_;
   InstallationLock lock_;

@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "db/isam/database.h"
+#include "platform/disk.h"
+#include "platform/file.h"
 #include "platform/win_error.h"
 #include "qz/base/trace_log.h"
 
@@ -51,33 +53,40 @@ bool Lock_Alone(const Descriptor& file, bool writable, LockedByte byte) {
   return !Is_Locked_By_Another(file, byte) && Set_Lock(file, byte, F_RDLCK);
 }
 
-// `what` is what stands at the name.
-void Refuse(const std::filesystem::path& path, std::string_view what) {
-  Log_Force_Line(fmt::format("{} {} (system error {}): nothing is made or written through it, and "
-                             "the keyed file beside it is neither made nor mended",
-                             path.string(), what, Number_Of(WinError::CantAccessFile)),
+void Refuse(const DiskRefusal& refusal) {
+  Log_Force_Line(fmt::format("{} (system error {}): nothing is made or written through it, and the "
+                             "keyed file beside it is neither made nor mended",
+                             refusal.Line(), Number_Of(WinError::CantAccessFile)),
                  "QXC");
 }
 
-constexpr std::string_view kNotAFile = "is not a file of its own (a pipe, a device or the like)";
-constexpr std::string_view kNoMarker =
-    "is a link, or a second name, of a file that is no marker of a keyed file";
+// Whether what stands at the name is a link, or a second name, of a file that may be a marker.
+bool Is_Other_Name(const std::filesystem::path& path) {
+  struct stat entry {};
+  return lstat(path.c_str(), &entry) == 0 &&
+         (S_ISLNK(entry.st_mode) || (S_ISREG(entry.st_mode) && entry.st_nlink > 1));
+}
 
 }  // namespace
 
 // Without waiting: a named pipe at the name, which a user who may not write it opens for reading,
-// would stop the program there for good. It is no marker.
+// would stop the program there for good. It is no marker, nor is a socket or a device; a link
+// that leads nowhere is no missing marker either.
 std::optional<Marker> Marker::Open(const std::filesystem::path& path) {
   for (const int access : {O_RDWR, O_RDONLY}) {
-    Descriptor file(open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC));
-    if (!file.IsOpen()) continue;
-    struct stat status {};
-    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-      Refuse(path, kNotAFile);
+    File file;
+    DiskRefusal refusal;
+    const WinError error = Open_Data_File(file, path, access, false, &refusal);
+    if (error == WinError::CantAccessFile) {
+      Refuse(refusal);
       return std::nullopt;
     }
-    fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
-    return Marker(std::move(file), access == O_RDWR);
+    if (error == WinError::FileNotFound && Is_Other_Name(path)) {
+      Describe_Standing(path, refusal);
+      Refuse(refusal);
+      return std::nullopt;
+    }
+    if (!Failed(error)) return Marker(std::move(file), access == O_RDWR);
   }
   return std::nullopt;
 }
@@ -87,33 +96,28 @@ std::optional<Marker> Marker::Open(const std::filesystem::path& path) {
 // where both names of a pair are links on purpose, only to a marker that is there, so that a file
 // of this user's that another user linked there is never written over.
 std::optional<Marker> Marker::OpenOrCreate(const std::filesystem::path& path) {
-  Descriptor file(
-      open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kCreationMode));
-  const bool linked = !file.IsOpen() && errno == ELOOP;
-  if (linked) file = Descriptor(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-  if (!file.IsOpen()) {
-    // A link that leads nowhere is refused as a link, not taken for a marker to make.
-    const bool leadsNowhere = linked && errno == ENOENT;
-    Note_Failure_Reason(leadsNowhere ? ELOOP : errno);
-    if (leadsNowhere) Refuse(path, kNoMarker);
-    return std::nullopt;
-  }
-  struct stat status {};
-  if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    Note_Failure_Reason(ELOOP);
-    Refuse(path, kNotAFile);
-    return std::nullopt;
-  }
-  fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
-  Marker marker(std::move(file), true);
+  File file;
+  DiskRefusal refusal;
+  WinError error = Open_Side_File(file, path, O_RDWR | O_CREAT, kCreationMode, &refusal);
   // A second name of another file, which a user of the folder may make as well as a link, is taken
   // as the link is.
-  if ((linked || status.st_nlink > 1) && !marker.HasMagic()) {
+  if (error == WinError::CantAccessFile && Is_Other_Name(path)) {
+    DiskRefusal followed;
+    if (!Failed(Open_Data_File(file, path, O_RDWR, false, &followed))) {
+      Marker marker(std::move(file), true);
+      if (marker.HasMagic()) return marker;
+    }
+  }
+  if (error == WinError::CantAccessFile) {
     Note_Failure_Reason(ELOOP);
-    Refuse(path, kNoMarker);
+    Refuse(refusal);
     return std::nullopt;
   }
-  return marker;
+  if (Failed(error)) {
+    Note_Failure_Reason(errno);
+    return std::nullopt;
+  }
+  return Marker(std::move(file), true);
 }
 
 bool Marker::HasMagic() const {

@@ -28,6 +28,13 @@ mode_t Mode_Of(const fs::path& path) {
   return lstat(path.c_str(), &status) == 0 ? status.st_mode & ALLPERMS : 0;
 }
 
+// The umask of what starts while it lives.
+struct UmaskScope {
+  explicit UmaskScope(mode_t mask) : before(umask(mask)) {}
+  ~UmaskScope() { umask(before); }
+  mode_t before;
+};
+
 class InstallationModes : public testing::Test {
  protected:
   void SetUp() override {
@@ -42,9 +49,8 @@ class InstallationModes : public testing::Test {
     ASSERT_EQ(chmod(base.c_str(), S_ISGID | 0775), 0);
   }
 
-  // What the start of `user` (root by default) started, from a working folder of its own, under
-  // the umask, once it has ended.
-  std::string Started(mode_t mask, uid_t user = 0) const {
+  // The start of `user` (root by default), from a working folder of its own, under the umask.
+  test::Child Start(mode_t mask, uid_t user = 0) const {
     const fs::path place = base / fmt::format("in-{}", user);
     fs::create_directories(place);
     fs::permissions(place, fs::perms::all, fs::perm_options::add);
@@ -57,13 +63,18 @@ class InstallationModes : public testing::Test {
                                 "--clear-groups", command.program.native()});
       command.program = "setpriv";
     }
-    const mode_t before = umask(mask);
-    test::Child start(std::move(command));
-    umask(before);
+    const UmaskScope scope(mask);
+    return test::Child(std::move(command));
+  }
+
+  // What that start started, once it has ended.
+  std::string Started(mode_t mask, uid_t user = 0) const {
+    test::Child start = Start(mask, user);
     start.Finish();
+    const fs::path runs = base / fmt::format("in-{}/runs", user);
     // The launcher does not wait for what it starts.
-    test::Wait_Until([&] { return Read_File(place / "runs").ends_with('\n'); });
-    return Read_File(place / "runs");
+    test::Wait_Until([&] { return Read_File(runs).ends_with('\n'); });
+    return Read_File(runs);
   }
 
   const fs::path base = fs::absolute("base");
@@ -101,6 +112,35 @@ TEST_F(InstallationModes, TheGroupMayChangeWhatAStartMakesOrFindsTooNarrow) {
           << file << " " << std::oct << Mode_Of(base / file);
     EXPECT_EQ(Started(022, kUser), "v1 mesa\n");
     EXPECT_THAT(Read_File(base / "maestros/hoy/qz.log"), Not(HasSubstr("No se puede bloquear")));
+  }
+}
+
+// Another user who may change the installation left a link or a named pipe at versions/lock: the
+// start is told what stands there and whose it is, not that it may not write the file.
+TEST_F(InstallationModes, WhatIsNoLockFileAtTheLocksNameIsToldForWhatItIs) {
+  for (const bool isPipe : {true, false}) {
+    SCOPED_TRACE(isPipe ? "a pipe" : "a link");
+    fs::remove_all(base / "versions");
+    fs::remove_all(base / "maestros");
+    fs::create_directories(base / "versions");
+    const fs::path lock = base / "versions/lock";
+    if (isPipe) {
+      ASSERT_EQ(mkfifo(lock.c_str(), 0666), 0);
+    } else {
+      Write_File(base / "mio.txt", "");
+      fs::create_symlink(base / "mio.txt", lock);
+    }
+    const std::string told =
+        fmt::format("{} is not a file of its own: {} of user 0 (root)", lock.string(),
+                    isPipe ? "a named pipe" : "a symbolic link");
+    test::Child start = Start(022);
+    const test::Outcome ended = start.Finish();
+
+    EXPECT_EQ(ended.exitCode, 1) << ended.errors;
+    EXPECT_THAT(ended.errors, HasSubstr(told));
+    EXPECT_THAT(ended.errors, Not(HasSubstr("may not write")));
+    EXPECT_THAT(Read_File(base / "maestros/hoy/qz.log"), HasSubstr(told));
+    EXPECT_FALSE(fs::exists(base / "in-0/runs")) << "started";
   }
 }
 

@@ -444,7 +444,10 @@ TEST_F(SideFiles, AKeyedFilesMarkerIsNeverWrittenThroughALinkAtItsName) {
     } else {
       EXPECT_EQ(test::Read_File("mio.txt"), kOwnBytes) << state;
     }
-    EXPECT_THAT(result.log, HasSubstr("cuentas.idx is a link, or a second name,"))
+    EXPECT_THAT(result.log,
+                HasSubstr(leads == Leads::AsASecondNameOfOwnFile
+                              ? "cuentas.idx is not a file of its own: a file with a second name"
+                              : "cuentas.idx is not a file of its own: a symbolic link"))
         << state << result.log;
   }
 }

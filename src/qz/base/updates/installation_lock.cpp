@@ -55,13 +55,23 @@ void Share_As_The_Installation(const File& file, const fs::path& base, const fs:
 // Opens the lock file where it stands, and without waiting: a named pipe that another user of the
 // installation left at its name would keep a start that opens it for reading waiting for ever.
 // What is not a regular file there is no lock file, and fails with EINVAL, or with ELOOP for a
-// link. A second name of another file is opened all the same: its lock excludes as well, and it
-// keeps its modes.
-bool Open_Lock_File(File& file, const fs::path& path, int flags) {
-  if (Failed(file.Open(path, flags | O_NOFOLLOW | O_NONBLOCK))) return false;
+// link, and `standing` says what it is. A second name of another file is opened all the same: its
+// lock excludes as well, and it keeps its modes.
+bool Open_Lock_File(File& file, const fs::path& path, int flags,
+                    std::optional<DiskRefusal>& standing) {
+  standing.reset();
+  if (Failed(file.Open(path, flags | O_NOFOLLOW | O_NONBLOCK))) {
+    if (errno == ELOOP || errno == ENXIO) {
+      const int failure = errno;
+      Describe_Standing(path, standing.emplace());
+      errno = failure;
+    }
+    return false;
+  }
   struct stat status {};
   if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     file.Close();
+    Describe_Standing(path, standing.emplace());
     errno = EINVAL;
     return false;
   }
@@ -153,7 +163,7 @@ InstallationLock::Outcome InstallationLock::Acquire(std::string_view base, const
   Share_With_Installation(versions, bits);
   const bool isPassed = Take_Passed(native);
   if (!isPassed) {
-    if (Open_Lock_File(file_, native, O_RDWR | O_CREAT)) {
+    if (Open_Lock_File(file_, native, O_RDWR | O_CREAT, standing_)) {
       Share_As_The_Installation(file_, Native_Path(base), versions);
     } else {
       error_ = errno;
@@ -165,7 +175,7 @@ InstallationLock::Outcome InstallationLock::Acquire(std::string_view base, const
         Release();
         return Outcome::Refused;
       }
-      if (!Open_Lock_File(file_, native, O_RDONLY)) {
+      if (!Open_Lock_File(file_, native, O_RDONLY, standing_)) {
         error_ = errno;
         Release();
         return Outcome::Unguarded;

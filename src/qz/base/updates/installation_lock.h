@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "platform/disk.h"
 #include "platform/file.h"
 #include "platform/holder_mark.h"
 
@@ -46,8 +47,8 @@ class InstallationLock {
     Busy,   // another still holds it at the end of the wait
     Ended,  // the waiter's pause said to give up
     // This user may change the installation but not write its lock file, as one that another
-    // user's earlier start left for reading only: it cannot hold the installation, and must not
-    // change it.
+    // user's earlier start left for reading only, or what stands at the lock file's name is no
+    // file of its own (Standing): it cannot hold the installation, and must not change it.
     Refused,
   };
 
@@ -78,6 +79,9 @@ class InstallationLock {
 
   // The errno of the last attempt that failed, for the log.
   int Error() const { return error_; }
+  // What stood at the lock file's name where that was no file of its own, as a link or a named
+  // pipe that another user of the installation left there; none otherwise.
+  const std::optional<DiskRefusal>& Standing() const { return standing_; }
 
  private:
   enum class Attempt { Held, Busy, Unavailable };
@@ -91,6 +95,7 @@ class InstallationLock {
   std::string beyondLocks_;
   std::minstd_rand random_{static_cast<unsigned>(getpid())};
   int error_ = 0;
+  std::optional<DiskRefusal> standing_;
   bool holdsPassed_ = false;
 };
 
