@@ -124,9 +124,17 @@ struct flock Whole_File_Lock(short type) {
   return request;
 }
 
+// Whether the share says that somebody holds a lock on the mark, when asked.
+bool Lock_Is_Seen(const File& mark) {
+  struct flock request = Whole_File_Lock(F_WRLCK);
+  return fcntl(mark.Get(), F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+}
+
 // Whether somebody holds the lock on the mark, as this process finds by trying to take it, for
 // a moment, with the kind of lock that guards the files: a share may answer a question about a
-// lock with the lock that it knows of, and still grant it to whoever asks for it.
+// lock with the lock that it knows of, and still grant it to whoever asks for it. Only for a mark
+// that says who holds it, whose holder has locked it already: the holder of a mark that says
+// nothing yet may be about to lock it, and would be refused while this process holds the lock.
 bool Lock_Is_Held(const File& mark) {
   struct flock request = Whole_File_Lock(F_RDLCK);
   if (fcntl(mark.Get(), F_OFD_SETLK, &request) == 0) {
@@ -136,8 +144,7 @@ bool Lock_Is_Held(const File& mark) {
   }
   if (errno == EAGAIN || errno == EACCES) return true;
   // No lock can be taken here at all: what the share says of the holder's is all there is.
-  request = Whole_File_Lock(F_WRLCK);
-  return fcntl(mark.Get(), F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+  return Lock_Is_Seen(mark);
 }
 
 // Whether the share keeps two opens of one file apart: a lock that one open holds is refused to
@@ -419,10 +426,13 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
       continue;
     }
     // Read before its lock is tried: a mark says who holds it only once its holder has locked it.
+    // One that says nothing yet is only asked after: a lock taken on it now, even for a moment,
+    // could be refused to its holder, whose mark would then hold none for as long as it holds the
+    // file, and every program that came to the file later would be refused.
     std::string text;
     mark.ReadAt(0, 4096, text);
     const std::optional<Holder> holder = Decode(text);
-    if (Lock_Is_Held(mark)) {
+    if (holder ? Lock_Is_Held(mark) : Lock_Is_Seen(mark)) {
       if (locksHold) continue;  // its holder lives, and its locks keep this program out
       if (holder) return holder;
       continue;  // being written

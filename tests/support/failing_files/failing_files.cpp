@@ -63,7 +63,9 @@
 // (SIGSTOP) right after the first sync of a file whose path holds a text, fsync or fdatasync,
 // until it is told to go on (SIGCONT); or right before its first open of a file whose path holds a
 // text, as a slow disk may hold a reader there; or right before its first open for writing of
-// such a file; or right after its first rename to a path that holds a text.
+// such a file; or right after its first rename to a path that holds a text; or right before the
+// first lock that it takes on such a file, or right after the first lock for reading that it is
+// granted on one, as a program may be stopped while it holds it for a moment.
 //
 // And the locks of a share that does not carry them between machines: every lock that is taken
 // or asked about goes to a stand-in file in a folder, one for each file locked, so that only the
@@ -73,6 +75,8 @@
 //   STOPPED_AFTER_RENAME=text
 //   STOPPED_AT_OPEN=text
 //   STOPPED_AT_WRITING_OPEN=text
+//   STOPPED_AT_LOCK=text (right before the first lock taken on such a file)
+//   STOPPED_AFTER_SHARED_LOCK=text (right after the first lock for reading granted on one)
 //   PRIVATE_LOCKS=folder
 //
 // And a share that carries byte-range locks between machines but keeps whole-file locks (flock) to
@@ -715,6 +719,51 @@ int Lock_Of_Process(int descriptor, int command) {
   }
 }
 
+bool Takes_Lock(int command, const void* argument) {
+  switch (command) {
+    case F_SETLK:
+    case F_SETLKW:
+    case F_OFD_SETLK:
+    case F_OFD_SETLKW: return static_cast<const struct flock*>(argument)->l_type != F_UNLCK;
+    default: return false;
+  }
+}
+
+// Once, right before the first lock that the process takes on a file whose path holds the text of
+// STOPPED_AT_LOCK.
+void Stop_At_Lock_Of(int descriptor, int command, const void* argument) {
+  static bool stopped = false;
+  char path[PATH_MAX];
+  if (stopped || std::getenv("STOPPED_AT_LOCK") == nullptr || !Takes_Lock(command, argument) ||
+      !Path_Of(descriptor, path) || !Holds_Setting(path, "STOPPED_AT_LOCK")) {
+    return;
+  }
+  stopped = true;
+  raise(SIGSTOP);
+}
+
+// Once, right after the first lock for reading that the process is granted on a file whose path
+// holds the text of STOPPED_AFTER_SHARED_LOCK, while it holds it.
+void Stop_After_Shared_Lock_Of(int descriptor, int command, const void* argument) {
+  static bool stopped = false;
+  char path[PATH_MAX];
+  if (stopped || std::getenv("STOPPED_AFTER_SHARED_LOCK") == nullptr ||
+      !Takes_Lock(command, argument) ||
+      static_cast<const struct flock*>(argument)->l_type != F_RDLCK || !Path_Of(descriptor, path) ||
+      !Holds_Setting(path, "STOPPED_AFTER_SHARED_LOCK")) {
+    return;
+  }
+  stopped = true;
+  raise(SIGSTOP);
+}
+
+int Lock_Through(Control real, int descriptor, int command, void* argument) {
+  Stop_At_Lock_Of(descriptor, command, argument);
+  const int result = real(descriptor, command, argument);
+  if (result == 0) Stop_After_Shared_Lock_Of(descriptor, command, argument);
+  return result;
+}
+
 int Control_Through(Control real, int descriptor, int command, void* argument) {
   if (realClose == nullptr) realClose = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
   if (real == nullptr || realClose == nullptr) {
@@ -723,7 +772,8 @@ int Control_Through(Control real, int descriptor, int command, void* argument) {
   }
   command = Lock_Of_Process(descriptor, command);
   const char* folder = std::getenv("PRIVATE_LOCKS");
-  if (folder == nullptr || !Is_Lock_Command(command)) return real(descriptor, command, argument);
+  if (!Is_Lock_Command(command)) return real(descriptor, command, argument);
+  if (folder == nullptr) return Lock_Through(real, descriptor, command, argument);
   pthread_mutex_lock(&standInsLock);
   const int standIn = Stand_In_Of(descriptor, folder);
   pthread_mutex_unlock(&standInsLock);

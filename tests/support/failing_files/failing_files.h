@@ -70,6 +70,11 @@ std::vector<std::string> Stopped_At_Writing_Open(std::string_view text);
 // The same, right after its first rename to a path that holds the text, as a new version is put in
 // a file's place.
 std::vector<std::string> Stopped_After_Rename(std::string_view text);
+// The same, right before the first lock that it takes on a file whose path holds the text.
+std::vector<std::string> Stopped_At_Lock(std::string_view text);
+// The same, right after the first lock for reading that it is granted on such a file, which it
+// holds while it is stopped.
+std::vector<std::string> Stopped_After_Shared_Lock(std::string_view text);
 
 // Another user of the folder puts a link to `target`, once, at the name of a file whose path begins
 // with `start` and goes no deeper in folders, just before the program first looks that name up, as

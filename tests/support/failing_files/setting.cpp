@@ -120,6 +120,14 @@ std::vector<std::string> Stopped_At_Writing_Open(std::string_view text) {
   return Settings(fmt::format("STOPPED_AT_WRITING_OPEN={}", text));
 }
 
+std::vector<std::string> Stopped_At_Lock(std::string_view text) {
+  return Settings(fmt::format("STOPPED_AT_LOCK={}", text));
+}
+
+std::vector<std::string> Stopped_After_Shared_Lock(std::string_view text) {
+  return Settings(fmt::format("STOPPED_AFTER_SHARED_LOCK={}", text));
+}
+
 std::vector<std::string> Linked_At_Creation(std::string_view start, const fs::path& target) {
   std::vector<std::string> settings = Settings(fmt::format("LINKED_AT_CREATION={}", start));
   settings.push_back(fmt::format("LINKED_TO={}", target.string()));
