@@ -278,8 +278,8 @@ bool Block_Is_New(const Change& change, std::string_view bytes, uint64_t start, 
   return bytes.substr(0, newEnd - start) == journaled.substr(start - from, newEnd - start);
 }
 
-// Whether `held` is `first` up to some point and `second` from there on, as a write of `second`
-// over `first` that was cut short leaves a block; `second` may end before the block does, where
+// Whether `held` is `first` up to some point and `second` from there on, as a write of `first`
+// over `second` that was cut short leaves a block; `second` may end before the block does, where
 // the file was cut there.
 bool Switches_Once(std::string_view held, std::string_view first, std::string_view second) {
   size_t switched = 0;

@@ -65,5 +65,67 @@ TEST(CutWrites, ADeleteCutInsideABlockIsFinishedByTheNextOpen) {
   EXPECT_FALSE(fs::exists("lista-journal"));
 }
 
+// A delete that failed, in its sync or as it cut the file, is put back, and a kill in the middle of
+// that, inside a block, leaves the block with what the file held up to a point and what the delete
+// wrote from there on; in the block where the delete cut the file, with nothing past its new end.
+// The next open puts the file back whole. A delete killed inside the block where it is to cut the
+// file is finished whole.
+TEST(CutWrites, ACutPuttingBackOrEndIsSettledByTheNextOpen) {
+  const struct {
+    const char* what;
+    int deleted;
+    std::vector<std::string> failure;  // of the delete, which is then put back; none: killed in it
+  } cases[] = {
+      {"put back inside the file", 73, test::Sync_Failing_Once("/lista")},
+      {"put back where the delete cut the file", 191, test::Sync_Failing_Once("/lista")},
+      {"put back where the delete could not cut the file", 191, test::Failing_Truncates("/lista")},
+      {"finished where the delete cuts the file", 191, {}},
+  };
+  for (const auto& cut : cases) {
+    SCOPED_TRACE(cut.what);
+    test::Installation installation;
+    fs::current_path(installation.Directory());
+    std::string lines;
+    for (int number = 1; number <= 200; ++number) lines += Line(number);
+    test::Write_File("lista", lines);
+
+    ProgramBuilder deleter;
+    const FileHandle file = Declare(deleter);
+    deleter.Start([&](Code& code) {
+      code.Open(file);
+      code.Read(file, Numbered(cut.deleted));
+      code.Delete(file);
+      code.Print("borrado");
+    });
+    const bool putBack = !cut.failure.empty();
+    const std::vector<std::string> disk =
+        putBack ? test::Joined(test::Joined(test::Short_Writes("/lista"), cut.failure),
+                               test::Killed_After_Write_Past_Failure("/lista"))
+                : test::Joined(test::Short_Writes("/lista"), test::Killed_After_Write("/lista"));
+    const test::RunResult killed = installation.Run(deleter, {.environment = disk});
+    ASSERT_NE(killed.exitCode, 0) << killed.log;
+    ASSERT_TRUE(fs::exists("lista-journal"));
+
+    ProgramBuilder reader;
+    const FileHandle read = Declare(reader);
+    reader.Start([&](Code& code) {
+      code.Open(read);
+      code.Close(read);
+    });
+    const test::RunResult opened = installation.Run(reader);
+    ASSERT_EQ(opened.exitCode, 0) << opened.log;
+    EXPECT_THAT(opened.log, testing::HasSubstr(putBack ? "that failed has been put back"
+                                                       : "was cut short has been finished"));
+    std::string expected = lines;
+    if (!putBack) expected.erase((cut.deleted - 1) * kLineLength, kLineLength);
+    const std::string after = test::Read_File("lista");
+    const auto differ = std::ranges::mismatch(after, expected);
+    EXPECT_TRUE(after == expected)
+        << after.size() << " bytes, from byte " << differ.in1 - after.begin() << ": "
+        << after.substr(differ.in1 - after.begin(), 300);
+    EXPECT_FALSE(fs::exists("lista-journal"));
+  }
+}
+
 }  // namespace
 }  // namespace kiv::builder

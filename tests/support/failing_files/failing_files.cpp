@@ -116,6 +116,12 @@
 //   FAILED_SYNC_OF=text
 //   FAILED_SYNC_AFTER=text
 //
+// And a kill once that sync, or a truncate of FAILING_TRUNCATES, has failed: right after the first
+// write at an offset to a file whose path ends with a text, as in the middle of putting back a
+// change that failed.
+//
+//   KILLED_AFTER_WRITE_PAST_FAILURE=text
+//
 // And another user of a shared folder who is quick: a link to a path is put at the name of a file
 // whose path begins with a text and goes no deeper in folders, once, just before the program first
 // looks the name up (lstat, as SQLite does when it resolves a name) or opens it in a way that may
@@ -562,8 +568,12 @@ bool Failed_Sync(int descriptor) {
   return true;
 }
 
+// Whether a truncate of FAILING_TRUNCATES has failed.
+std::atomic<bool> truncateFailed = false;
+
 bool Failed_Truncate(int descriptor) {
   if (!Leads_To_Setting(descriptor, "FAILING_TRUNCATES")) return false;
+  truncateFailed = true;
   errno = EIO;
   return true;
 }
@@ -817,6 +827,10 @@ ssize_t Write_Through(WriteAt real, int descriptor, const void* bytes, size_t co
   }
   const ssize_t written = real(descriptor, bytes, Cut_Short(descriptor, count, offset), offset);
   Kill_After_Write(descriptor, written, "KILLED_AFTER_WRITE");
+  if (written > 0 && (syncFailed || truncateFailed) &&
+      Leads_To_Setting(descriptor, "KILLED_AFTER_WRITE_PAST_FAILURE")) {
+    raise(SIGKILL);
+  }
   return written;
 }
 

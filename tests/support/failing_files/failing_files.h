@@ -124,6 +124,11 @@ std::vector<std::string> Sync_Failing_Once(std::string_view ending);
 // disk fails with an I/O error, once.
 std::vector<std::string> Sync_Failing_Once_After(std::string_view ending);
 
+// Once one of those syncs, or a truncate of Failing_Truncates, has failed, the program is killed
+// right after its first write at an offset to a file whose path ends with the text, as in the
+// middle of putting back a change that failed.
+std::vector<std::string> Killed_After_Write_Past_Failure(std::string_view ending);
+
 // The first removal of a file whose path ends with the text fails with an I/O error, once.
 std::vector<std::string> Removal_Failing_Once(std::string_view ending);
 

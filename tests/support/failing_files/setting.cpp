@@ -185,6 +185,10 @@ std::vector<std::string> Killed_After_Write(std::string_view text) {
   return Settings(fmt::format("KILLED_AFTER_WRITE={}", text));
 }
 
+std::vector<std::string> Killed_After_Write_Past_Failure(std::string_view ending) {
+  return Settings(fmt::format("KILLED_AFTER_WRITE_PAST_FAILURE={}", ending));
+}
+
 std::vector<std::string> Failing_Writes(std::string_view ending) {
   return Settings(fmt::format("FAILING_WRITES={}", ending));
 }
