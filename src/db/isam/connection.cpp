@@ -27,8 +27,6 @@ constexpr auto kLongestWaitForTurn = 2s;
 constexpr auto kLongestWaitForClaim = 300ms;
 constexpr auto kWaitingStep = 500us;
 
-// Tries `attempt` until it is true or the time is over. The process holds no transaction while it
-// waits, so two programs that want each other's files cannot deadlock.
 // Unique to each transaction of any process on any machine that may share the file: a random
 // number for the process, and the transaction's number in it.
 uint64_t Writer_Stamp(uint64_t transaction) {
@@ -50,6 +48,8 @@ int Gravity(Code untold) {
   }
 }
 
+// Tries `attempt` until it is true or the time is over. The process holds no transaction while it
+// waits, so two programs that want each other's files cannot deadlock.
 template <typename Attempt>
 bool Wait_Until(std::chrono::milliseconds patience, Attempt attempt) {
   if (attempt()) return true;
