@@ -222,6 +222,21 @@ Updater::Outcome Updater::Apply_Next_Version() {
     case Move::Done: break;
     case Move::NothingToList:
       run_.Launcher_Log("Error al mover archivos de la siguiente version.");
+      // Every start ends here until the folder or the marker is put right.
+      installation_.Tell(
+          "Atención"_ansi,
+          fmt::format(
+              fmt::runtime("No se puede instalar la siguiente versión: su carpeta \"{0}\" no se "
+                           "pudo leer. La aplicación no se inicia mientras esa versión esté "
+                           "pendiente (objetos/update.ver). Vea qz.log.\n\n"
+                           "The next version cannot be installed: its folder \"{0}\" could not be "
+                           "read. The application does not start while that version is pending "
+                           "(objetos/update.ver). See qz.log.\n\n"
+                           "Não é possível instalar a próxima versão: sua pasta \"{0}\" não pôde "
+                           "ser lida. A aplicação não é iniciada enquanto essa versão estiver "
+                           "pendente (objetos/update.ver). Veja qz.log."_ansi),
+              Linux_Path(folder)),
+          BoxIcon::Warning);
       return Outcome::Stop;
     case Move::Failed:
     case Move::NotPutBack:
