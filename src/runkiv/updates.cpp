@@ -273,6 +273,16 @@ Updater::Outcome Updater::Apply_Next_Version() {
   run_.Remove_Marker_File(R"(objetos\abort.ver)");
   if (!Run_Kiv_New(installation_.Descriptor())) {
     run_.Launcher_Log("Error al ejecutar la siguiente version.");
+    installation_.Tell(
+        "Atención"_ansi,
+        "La primera ejecución de la siguiente versión no se pudo iniciar. La versión queda "
+        "pendiente y el próximo inicio la ejecutará de nuevo; la aplicación no se inicia ahora. "
+        "Vea qz.log.\n\n"
+        "The first run of the next version could not be started. The version stays pending and "
+        "the next start runs it again; the application does not start now. See qz.log.\n\n"
+        "A primeira execução da próxima versão não pôde ser iniciada. A versão fica pendente e o "
+        "próximo início a executará de novo; a aplicação não é iniciada agora. Veja qz.log."_ansi,
+        BoxIcon::Warning);
     return Outcome::Stop;
   }
   run_.Remove_Marker_File(R"(objetos\update.ver)");
