@@ -169,6 +169,7 @@ RuntimeError Accumulate_Column(FileMem& table, const Accumulation& fields, const
       error = AccumulateNotANumber;
       break;
     }
+    if (*changed) table.Reindex(*record);
     if (*changed && set != nullptr) Announce(table, record, RecordChangeOp::Rewritten);
     if (*changed && set == nullptr) lastChanged = record;
   }
@@ -209,7 +210,9 @@ RuntimeError Number_Column(FileMem& table, const Numbering& numbering, const Key
 
   auto counter = static_cast<uint16_t>(numbering.start);
   for (MemRecord* record : Records_Of(*index, set)) {
-    Overwrite(*record, numbering.target, ByteWriter().U16(counter).Take());
+    // The field may be part of a key, whose index must then follow it.
+    if (Overwrite(*record, numbering.target, ByteWriter().U16(counter).Take()))
+      table.Reindex(*record);
     counter = static_cast<uint16_t>(counter + numbering.step);
   }
   table.Notify(RecordChangeOp::Emptied);
