@@ -116,11 +116,22 @@
 //   FAILED_SYNC_OF=text
 //   FAILED_SYNC_AFTER=text
 //
+// And the first write at an offset (pwrite) to any file after a sync of a file whose path ends
+// with a text has reached the disk fails with an I/O error, once.
+//
+//   FAILED_WRITE_AFTER=text
+//
 // And a kill once that sync, or a truncate of FAILING_TRUNCATES, has failed: right after the first
 // write at an offset to a file whose path ends with a text, as in the middle of putting back a
 // change that failed.
 //
 //   KILLED_AFTER_WRITE_PAST_FAILURE=text
+//
+// And a stop once that sync, that write or that removal has failed: right before the next read of
+// an SQLite database whose path ends with a text begins, as a program may stop before it looks at
+// what its failed commit left.
+//
+//   STOPPED_AT_READ_PAST_FAILURE=text
 //
 // And another user of a shared folder who is quick: a link to a path is put at the name of a file
 // whose path begins with a text and goes no deeper in folders, once, just before the program first
@@ -535,11 +546,20 @@ bool Fails_Once(const char* path) {
   return !syncFailed.exchange(true);
 }
 
+// What FAILED_WRITE_AFTER has done: a sync of the file that it names has reached the disk; the one
+// failure has been made.
+std::atomic<bool> nextWriteFails = false;
+std::atomic<bool> writeFailed = false;
+
 void Note_Sync_Of(int descriptor) {
   char path[PATH_MAX];
   if (!syncFailed && std::getenv("FAILED_SYNC_AFTER") != nullptr && Path_Of(descriptor, path) &&
       Ends_With_Setting(path, "FAILED_SYNC_AFTER")) {
     nextSyncFails = true;
+  }
+  if (!writeFailed && std::getenv("FAILED_WRITE_AFTER") != nullptr && Path_Of(descriptor, path) &&
+      Ends_With_Setting(path, "FAILED_WRITE_AFTER")) {
+    nextWriteFails = true;
   }
 }
 
@@ -568,8 +588,9 @@ bool Failed_Sync(int descriptor) {
   return true;
 }
 
-// Whether a truncate of FAILING_TRUNCATES has failed.
+// Whether a truncate of FAILING_TRUNCATES, or the removal of FAILED_REMOVAL_OF, has failed.
 std::atomic<bool> truncateFailed = false;
+std::atomic<bool> removalFailed = false;
 
 bool Failed_Truncate(int descriptor) {
   if (!Leads_To_Setting(descriptor, "FAILING_TRUNCATES")) return false;
@@ -767,8 +788,27 @@ void Stop_After_Shared_Lock_Of(int descriptor, int command, const void* argument
   raise(SIGSTOP);
 }
 
+// Once, right before a read of an SQLite database whose path ends with the text of
+// STOPPED_AT_READ_PAST_FAILURE begins, once the sync of FAILED_SYNC_OF, the write of
+// FAILED_WRITE_AFTER or the removal of FAILED_REMOVAL_OF has failed: a reader first takes the
+// database's byte at 1 GiB for reading, which a writer that lets its locks go never does.
+void Stop_At_Read_Past_Failure(int descriptor, int command, const void* argument) {
+  constexpr off_t kPendingByte = 0x40000000;
+  static bool stopped = false;
+  if (stopped || !(syncFailed || removalFailed || writeFailed) || !Takes_Lock(command, argument))
+    return;
+  const auto* lock = static_cast<const struct flock*>(argument);
+  if (lock->l_type != F_RDLCK || lock->l_whence != SEEK_SET || lock->l_start != kPendingByte ||
+      lock->l_len != 1 || !Leads_To_Setting(descriptor, "STOPPED_AT_READ_PAST_FAILURE")) {
+    return;
+  }
+  stopped = true;
+  raise(SIGSTOP);
+}
+
 int Lock_Through(Control real, int descriptor, int command, void* argument) {
   Stop_At_Lock_Of(descriptor, command, argument);
+  Stop_At_Read_Past_Failure(descriptor, command, argument);
   const int result = real(descriptor, command, argument);
   if (result == 0) Stop_After_Shared_Lock_Of(descriptor, command, argument);
   return result;
@@ -821,7 +861,8 @@ ssize_t Write_Through(WriteAt real, int descriptor, const void* bytes, size_t co
     errno = ENOSYS;
     return -1;
   }
-  if (Leads_To_Setting(descriptor, "FAILING_WRITES")) {
+  if (Leads_To_Setting(descriptor, "FAILING_WRITES") ||
+      (nextWriteFails && !writeFailed.exchange(true))) {
     errno = EIO;
     return -1;
   }
@@ -897,7 +938,6 @@ int fstat64(int descriptor, struct stat64* status) {
 }
 
 int unlink(const char* path) {
-  static std::atomic<bool> removalFailed = false;
   if (!removalFailed && Ends_With_Setting(path, "FAILED_REMOVAL_OF") &&
       !removalFailed.exchange(true)) {
     errno = EIO;

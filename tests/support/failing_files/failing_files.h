@@ -129,8 +129,16 @@ std::vector<std::string> Sync_Failing_Once_After(std::string_view ending);
 // middle of putting back a change that failed.
 std::vector<std::string> Killed_After_Write_Past_Failure(std::string_view ending);
 
+// The first write at an offset to any file after a sync of a file whose path ends with the text
+// has reached the disk fails with an I/O error, once.
+std::vector<std::string> Write_Failing_Once_After(std::string_view ending);
+
 // The first removal of a file whose path ends with the text fails with an I/O error, once.
 std::vector<std::string> Removal_Failing_Once(std::string_view ending);
+// Once one of those syncs, writes or removals has failed, the program stops (SIGSTOP) right before
+// its next read of an SQLite database whose path ends with the text begins, until it is sent
+// SIGCONT.
+std::vector<std::string> Stopped_At_Read_Past_Failure(std::string_view ending);
 
 // The settings of both, for one program.
 std::vector<std::string> Joined(std::vector<std::string> first,

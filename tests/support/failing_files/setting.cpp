@@ -189,6 +189,14 @@ std::vector<std::string> Killed_After_Write_Past_Failure(std::string_view ending
   return Settings(fmt::format("KILLED_AFTER_WRITE_PAST_FAILURE={}", ending));
 }
 
+std::vector<std::string> Write_Failing_Once_After(std::string_view ending) {
+  return Settings(fmt::format("FAILED_WRITE_AFTER={}", ending));
+}
+
+std::vector<std::string> Stopped_At_Read_Past_Failure(std::string_view ending) {
+  return Settings(fmt::format("STOPPED_AT_READ_PAST_FAILURE={}", ending));
+}
+
 std::vector<std::string> Failing_Writes(std::string_view ending) {
   return Settings(fmt::format("FAILING_WRITES={}", ending));
 }
