@@ -24,9 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Installers expect these, the other way round from the usual.
+// Installers expect 1 for a launcher that went through, whether it started the application or
+// stopped on the way. A start that failed is never 0, which every shell and scheduler takes for
+// success.
 constexpr int kExitRan = 1;
-constexpr int kExitCouldNotStart = 0;
+constexpr int kExitCouldNotStart = 2;
 
 constexpr std::string_view kNoLaunch = "RQZ_NO_FED";
 constexpr std::string_view kRollbackSwitch = "/U";

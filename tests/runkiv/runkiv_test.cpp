@@ -95,7 +95,7 @@ TEST_F(Launcher, StartsTheProgramOnlyWhenItShould) {
   EXPECT_EQ(Run({"Mesa", "X=/usr"}), 1);
   EXPECT_TRUE(RunsBecome("v1 mesa\n"));
   fs::remove(base / "objetos/kiv");
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), 2);
 }
 
 TEST_F(Launcher, AppliesMarkedFoldersOnly) {
