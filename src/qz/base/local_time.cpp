@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <tuple>
-
 #include "qz/base/clock.h"
 
 namespace kiv {
@@ -55,14 +53,11 @@ std::string Format_Time_Of_Day() {
   return fmt::format("{:02}:{:02}:{:02} ", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-// The clock is only moved forward: today's date needs nothing, and a day gone by is refused.
 WinError Set_System_Date(int year, int month, int day) {
-  const LocalDate today = Get_Date();
-  const auto requested = std::tie(year, month, day);
-  const auto current = std::tie(today.year, today.month, today.day);
-  if (requested == current) return WinError::None;
-  if (requested < current) return WinError::InvalidParameter;
-  return Move_System_Clock(Same_Time_On(year, month, day, Clock_Seconds()), 0);
+  const std::time_t now = Clock_Seconds();
+  const std::time_t requested = Same_Time_On(year, month, day, Clock_Seconds_Dated());
+  if (requested - now < kSecondsPerDay) return WinError::None;
+  return Move_System_Clock(Same_Time_On(year, month, day, now), 0);
 }
 
 WinError Set_System_Time(int hour, int minute, int second, int millis) {

@@ -37,8 +37,8 @@ std::tm Local_Time_Parts(std::int64_t secondsSince1970);
 // "09:30:00 ", with the offset and the trailing blank.
 std::string Format_Time_Of_Day();
 
-// Today's date changes nothing, and succeeds; a day gone by changes nothing either, and is
-// refused with InvalidParameter. Call Clock_Reset afterwards for the program clock to follow.
+// A date that is not at least a day ahead changes nothing, and succeeds. Call Clock_Reset
+// afterwards for the program clock to follow.
 WinError Set_System_Date(int year, int month, int day);
 WinError Set_System_Time(int hour, int minute, int second, int millis);
 

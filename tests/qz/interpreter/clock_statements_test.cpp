@@ -9,22 +9,21 @@ namespace kiv::builder {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// The clock is only ever moved forward by the statement, so a day gone by must be told as refused:
-// through the failure branch when there is one, as error 6502 when there is not.
-TEST(ClockStatements, ADateGoneByIsRefusedNotTakenForDone) {
+// The statement only ever moves the clock forward: a date that the computer has reached already
+// asks for nothing, so it is a success and the program goes on past it.
+TEST(ClockStatements, ADateTheComputerHasReachedIsASuccessThatMovesNothing) {
   ProgramBuilder program;
   program.Start([&](Code& code) {
     code.EmitBranching(Opcode::SetDate, {DateValue("20000101")}, [&] { code.Print("rechazada"); });
     code.Print("sigue");
     code.EmitBranching(Opcode::SetDate, {DateValue("20000101")});
-    code.Print("nunca");
+    code.Print("fin");
   });
   const test::RunResult result = test::Run(program);
-  EXPECT_THAT(result.printed, ElementsAre("rechazada", "sigue"));
-  EXPECT_THAT(result.loggedErrors, ElementsAre(HasSubstr("The system refused the change")));
+  EXPECT_THAT(result.printed, ElementsAre("sigue", "fin"));
+  EXPECT_THAT(result.loggedErrors, IsEmpty());
 }
 
 }  // namespace
