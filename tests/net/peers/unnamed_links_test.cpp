@@ -1,9 +1,10 @@
 // Links accepted by a server that never say which node they are.
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,18 @@ class DescriptorLimit {
  private:
   rlimit saved_{};
 };
+
+// A connection that a server out of descriptors does not take is left pending after a second,
+// where a plain connect would wait minutes for it.
+test::TcpPeer Connect_Within_A_Second(uint16_t port) {
+  Descriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  const sockaddr_in address{AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}};
+  connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  pollfd writable{.fd = socket.Get(), .events = POLLOUT};
+  poll(&writable, 1, 1000);
+  fcntl(socket.Get(), F_SETFL, fcntl(socket.Get(), F_GETFL) & ~O_NONBLOCK);
+  return test::TcpPeer(std::move(socket));
+}
 
 // Reads and drops what the server sends; false once it has ended the connection.
 bool Drain(const test::TcpPeer& peer) {
@@ -76,26 +89,24 @@ TEST_F(Peers, UnnamedLinksLeaveTheServerRoomForOneThatNamesItself) {
 
   std::vector<test::TcpPeer> unnamed;
   for (rlim_t i = 0; i < kDescriptors + 40; ++i) {
-    unnamed.push_back(test::TcpPeer::Connect(port));
-    unnamed.back().Send(kKeepAlive);
+    unnamed.push_back(Connect_Within_A_Second(port));
   }
-  std::atomic<bool> keepingAlive = true;
-  std::jthread keepAlives([&] {
-    while (keepingAlive) {
+  std::jthread keepAlives([&](const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
       for (const test::TcpPeer& peer : unnamed) {
         Drain(peer);
-        send(peer.Handle(), kKeepAlive.data(), kKeepAlive.size(), MSG_NOSIGNAL);
+        send(peer.Handle(), kKeepAlive.data(), kKeepAlive.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       }
       std::this_thread::sleep_for(std::chrono::seconds(2));
     }
   });
 
-  test::NodePeer named = Join("0002");
+  test::NodePeer named(Connect_Within_A_Second(port), "0002");
   named.SendBody(Message_Part(12, "hola"));
   EXPECT_EQ(named.ReceiveBody(), Echoed("hola"));
   first.SendBody(Message_Part(12, "despues"));
   EXPECT_EQ(first.ReceiveBody(), Echoed("despues"));
-  keepingAlive = false;
+  keepAlives.request_stop();
   keepAlives.join();
   unnamed.clear();
   first.Close();
