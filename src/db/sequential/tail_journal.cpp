@@ -268,14 +268,21 @@ WinError Bytes_Before(const Change& change, const File& journal, uint64_t from, 
 }
 
 // A block from the offset on that does not hold what it held before the change holds what the
-// journal has for it; what lies past the file's new end the change cuts off. `journaled` holds
-// what the journal has for the file from `from` on.
+// journal has for it; what lies past the file's new end the change cuts off, and leaves as it was
+// until then. `journaled` holds what the journal has for the file from `from` on; `before`, when
+// given, what the block held.
 bool Block_Is_New(const Change& change, std::string_view bytes, uint64_t start, uint64_t end,
-                  uint64_t from, std::string_view journaled) {
+                  uint64_t from, std::string_view journaled,
+                  std::optional<std::string_view> before) {
   const uint64_t newEnd = std::min(end, change.SizeAfter());
   if (newEnd <= start) return bytes.empty();
   if (bytes.size() < newEnd - start) return false;
-  return bytes.substr(0, newEnd - start) == journaled.substr(start - from, newEnd - start);
+  if (bytes.substr(0, newEnd - start) != journaled.substr(start - from, newEnd - start))
+    return false;
+  // Bytes written past the new end since, as a record added where the change cut the file, show
+  // that the file has been written since the change was over.
+  const std::string_view past = bytes.substr(newEnd - start);
+  return !before || before->substr(newEnd - start, past.size()) == past;
 }
 
 // Whether `held` is `first` up to some point and `second` from there on, as a write of `first`
@@ -351,11 +358,12 @@ WinError Piece_Belongs(const Change& change, const File& file, const File& journ
         return;
       }
     }
-    belongs =
-        Block_Is_New(change, held, start, end, from, *journaled) ||
-        (!change.crcsAt &&
-         Block_Is_Cut(change, held, std::string_view(before).substr(start - from, end - start),
-                      start, end, from, *journaled));
+    // The layout before keeps only the CRC-32 of each block, not what it held.
+    const std::optional<std::string_view> was =
+        change.crcsAt ? std::nullopt
+                      : std::optional(std::string_view(before).substr(start - from, end - start));
+    belongs = Block_Is_New(change, held, start, end, from, *journaled, was) ||
+              (was && Block_Is_Cut(change, held, *was, start, end, from, *journaled));
   });
   return failure;
 }

@@ -127,5 +127,52 @@ TEST(CutWrites, ACutPuttingBackOrEndIsSettledByTheNextOpen) {
   }
 }
 
+// Where the removal of a finished delete's journal cannot be synced, a power cut may bring the
+// journal back. A record added since, where the delete had cut the file, shows that the file was
+// written since: the journal is dropped, and the record stays.
+TEST(CutWrites, AJournalThatComesBackOverARecordAddedSinceIsDropped) {
+  test::Installation installation;
+  fs::current_path(installation.Directory());
+  std::string lines;
+  for (int number = 1; number <= 199; ++number) lines += Line(number);
+  test::Write_File("lista", lines);
+
+  ProgramBuilder deleter;
+  const FileHandle file = Declare(deleter);
+  deleter.Start([&](Code& code) {
+    code.Open(file);
+    code.Read(file, Numbered(73));
+    code.Delete(file);
+    code.Close(file);
+  });
+  const test::RunResult deleted = installation.Run(
+      deleter, {.environment = test::Joined(test::Unsynced_Removals("lista-journal"),
+                                            test::Sync_Failing_Once_After("/lista"))});
+  ASSERT_EQ(deleted.exitCode, 0) << deleted.log;
+  EXPECT_THAT(deleted.log, testing::HasSubstr("a power cut may bring it back"));
+
+  // A record added at the end since, where the delete cut the file, inside the block of its end.
+  std::string written = test::Read_File("lista") + Line(500);
+  ASSERT_EQ(written.size(), lines.size());
+  test::Write_File("lista", written);
+
+  // The power goes: the disk still holds the journal, whose removal did not reach it.
+  ASSERT_TRUE(fs::exists("lista-journal.unsynced"));
+  fs::rename("lista-journal.unsynced", "lista-journal");
+  ProgramBuilder reader;
+  const FileHandle read = Declare(reader);
+  reader.Start([&](Code& code) {
+    code.Open(read);
+    code.Close(read);
+  });
+  const test::RunResult opened = installation.Run(reader);
+  ASSERT_EQ(opened.exitCode, 0) << opened.log;
+  EXPECT_THAT(opened.log, testing::HasSubstr("belongs to another file"));
+  const std::string after = test::Read_File("lista");
+  EXPECT_TRUE(after == written) << after.size() << " bytes, ending "
+                                << after.substr(after.size() - kLineLength);
+  EXPECT_FALSE(fs::exists("lista-journal"));
+}
+
 }  // namespace
 }  // namespace kiv::builder
