@@ -15,9 +15,10 @@
 namespace kiv::desklinker {
 namespace {
 
-// Installers expect these, the other way round from the usual.
+// Installers expect 1 for a run that went through, whatever it found. One that could not even
+// look is never 0, which every shell and scheduler takes for success.
 constexpr int kExitRan = 1;
-constexpr int kExitNoDirectory = 0;
+constexpr int kExitNoDirectory = 2;
 
 constexpr std::string_view kUsage =
     "Usage: desklinker\n"
