@@ -223,12 +223,25 @@ WinError Still_Named(int descriptor, const fs::path& path, bool& named, bool fol
 }
 
 WinError Sync_Folder_Of(const fs::path& path) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  const Descriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const Descriptor directory = Open_Folder(path.has_parent_path() ? path.parent_path() : ".");
   if (!directory.IsOpen()) return Win_Error(errno);
   // Some file systems cannot sync a folder at all, and say so: they keep what they keep.
   if (fsync(directory.Get()) != 0 && errno != EINVAL && errno != EBADF) return Win_Error(errno);
   return WinError::None;
+}
+
+Descriptor Open_Folder(const fs::path& path, int flags) {
+  const int access = (flags & O_PATH) != 0 ? O_PATH : O_RDONLY;
+  return Descriptor(TEMP_FAILURE_RETRY(
+      open(path.c_str(), access | (flags & O_NOFOLLOW) | O_DIRECTORY | O_CLOEXEC)));
+}
+
+int Why_No_File_Made(const fs::path& path) {
+  const Descriptor made(TEMP_FAILURE_RETRY(open(
+      path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kEveryOpen, S_IRUSR | S_IWUSR)));
+  if (!made.IsOpen()) return errno;
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+  return 0;
 }
 
 }  // namespace kiv

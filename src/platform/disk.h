@@ -18,6 +18,7 @@
 
 namespace kiv {
 
+class Descriptor;
 class File;
 
 // Whether the same file stands behind both.
@@ -103,5 +104,14 @@ WinError Still_Named(int descriptor, const fs::path& path, bool& named, bool fol
 
 // Makes the creation, renaming or removal of files in the folder of `path` reach the disk.
 WinError Sync_Folder_Of(const fs::path& path);
+
+// Opens a folder, for its lock, to sync it or to name what it holds through it; with O_NOFOLLOW in
+// `flags`, only where it stands, never through a link at its name; O_PATH only names it. Not open
+// when it cannot be opened, with errno saying why.
+Descriptor Open_Folder(const fs::path& path, int flags = 0);
+
+// Makes a file of this name new, where it stands, and removes it again: 0 where that could be
+// done, or the system's number of why not, such as a full disk or a folder that may only be read.
+int Why_No_File_Made(const fs::path& path);
 
 }  // namespace kiv

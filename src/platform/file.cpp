@@ -82,9 +82,7 @@ void Empty_Draft_Folder(int folder) {
 }
 
 // Opens the folder where it stands, for its lock.
-Descriptor Open_Folder(const fs::path& path) {
-  return Descriptor(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
+Descriptor Open_Own_Folder(const fs::path& path) { return Open_Folder(path, O_NOFOLLOW); }
 
 constexpr char kDraftFolderKind[] = "drafts";
 
@@ -169,23 +167,29 @@ std::optional<std::string> Read_Whole_File(const fs::path& path) {
   return bytes;
 }
 
-FileReplacement::FileReplacement(const fs::path& target, Holding holding, Drafting drafting)
+FileReplacement::FileReplacement(const fs::path& target, Holding holding, Drafting drafting,
+                                 std::optional<mode_t> mode)
     : target_(Behind_Links(target)) {
   static std::atomic<unsigned> serial;
   if (drafting == Drafting::InOwnFolder) {
     drafts_.emplace(target_);
     if (error_ = drafts_->Error(); Failed(error_)) return;
   }
+  // Made with the modes that it is to have, never wider: a reader that opens it before they are
+  // set would keep reading what the file keeps from it.
+  struct stat status;
+  const bool replaces = stat(target_.c_str(), &status) == 0;
+  if (!mode && replaces) mode = status.st_mode & ACCESSPERMS;
   do {
     const std::string name = fmt::format(".kiv-{}-{}.tmp", getpid(), ++serial);
     temporary_ = drafts_ ? drafts_->Draft(name) : target_.parent_path() / name;
-    error_ = Open_Side_File(file_, temporary_, O_WRONLY | O_CREAT | O_EXCL);
+    error_ = Open_Side_File(file_, temporary_, O_WRONLY | O_CREAT | O_EXCL,
+                            mode ? *mode & ACCESSPERMS : 0666);
   } while (error_ == WinError::AlreadyExists);
-  if (file_.IsOpen() && holding == Holding::Locked) file_.LockExclusive();
-  struct stat status;
-  if (file_.IsOpen() && stat(target_.c_str(), &status) == 0) {
-    fchmod(file_.Get(), status.st_mode & ACCESSPERMS);
-  }
+  if (!file_.IsOpen()) return;
+  if (holding == Holding::Locked) file_.LockExclusive();
+  // The umask may have narrowed them.
+  if (mode) fchmod(file_.Get(), *mode & ACCESSPERMS);
 }
 
 FileReplacement::~FileReplacement() {
@@ -239,7 +243,7 @@ void Sweep_Abandoned_Replacements(const fs::path& folder) {
     if (parts[2] == kDraftFolderKind) {
       // Nobody else may enter it, so only its user can empty it.
       if (!Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), S_IFDIR)) continue;
-      const Descriptor folder = Open_Folder(entry.path());
+      const Descriptor folder = Open_Own_Folder(entry.path());
       if (!folder.IsOpen() || flock(folder.Get(), LOCK_EX | LOCK_NB) != 0) continue;
       Empty_Draft_Folder(folder.Get());
       rmdir(entry.path().c_str());
@@ -269,7 +273,7 @@ DraftFolder::DraftFolder(const fs::path& beside) {
     path_.clear();
     return;
   }
-  folder_ = Open_Folder(path_);
+  folder_ = Open_Own_Folder(path_);
   if (!folder_.IsOpen()) {
     systemError_ = errno;
     error_ = Win_Error(errno, path_);

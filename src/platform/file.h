@@ -105,8 +105,11 @@ class FileReplacement {
   // is made in a DraftFolder beside the file, and renamed from there.
   enum class Drafting { Beside, InOwnFolder };
 
+  // The new version is made with `mode`, or by default with the modes of the file that it
+  // replaces, or for a new file 0666 under the umask, and never wider for a moment.
   explicit FileReplacement(const fs::path& target, Holding holding = Holding::Unlocked,
-                           Drafting drafting = Drafting::Beside);
+                           Drafting drafting = Drafting::Beside,
+                           std::optional<mode_t> mode = std::nullopt);
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
   ~FileReplacement();

@@ -184,10 +184,8 @@ class FoldersWithoutLocks {
 // Whether the open still has the name that it was opened by: a holder removes its mark before it
 // lets the lock go.
 bool Still_Named(const File& file, const fs::path& path) {
-  struct stat held {};
-  struct stat named {};
-  return fstat(file.Get(), &held) == 0 && stat(path.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  bool named = false;
+  return !Failed(kiv::Still_Named(file.Get(), path, named)) && named;
 }
 
 std::optional<std::chrono::system_clock::time_point> Modified_At(const File& file) {
@@ -350,8 +348,7 @@ bool HolderMark::Kept() const {
   if (stat(path_.c_str(), &there) != 0) return errno != ENOENT && errno != ESTALE;
   struct stat held {};
   // An open file renamed away in its place, as a share keeps one that was removed, is not there.
-  return fstat(file_.Get(), &held) != 0 ||
-         (held.st_dev == there.st_dev && held.st_ino == there.st_ino);
+  return fstat(file_.Get(), &held) != 0 || Is_Same_File(held, there);
 }
 
 std::optional<std::chrono::system_clock::time_point> HolderMark::Touch() const {
@@ -411,12 +408,21 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
       own != nullptr ? own->LocksHold()
                      : !FoldersWithoutLocks::Get().Holds(Spelled_Alike(prefix).parent_path());
 
+  // A mark of a user who could not have changed the file holds nothing of it: it neither keeps
+  // the file's users out nor is swept by them.
+  struct stat data {};
+  const bool judged = stat(file.c_str(), &data) == 0;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
     if (!Is_Mark_Name(name, namePrefix)) continue;
     if (own != nullptr && name == own->Path().filename().string()) continue;
     if (Refresher::Get().Holds(entry.path())) continue;  // another of this process's own
+    struct stat standing {};
+    if (judged && lstat(entry.path().c_str(), &standing) == 0 && S_ISREG(standing.st_mode) &&
+        !Could_Change(standing.st_uid, data)) {
+      continue;
+    }
     // Without waiting: a pipe of that name would stop every program of the file here, under its
     // change lock. What is not a regular file is no mark.
     File mark;

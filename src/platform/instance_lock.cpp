@@ -24,10 +24,8 @@ fs::path Lock_Path(std::string_view name) {
 
 // A file that was removed while it was being opened holds a name that nobody sees any more.
 bool Is_Still_At(const File& file, const fs::path& path) {
-  struct stat opened {};
-  struct stat named {};
-  return fstat(file.Get(), &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  bool named = false;
+  return !Failed(Still_Named(file.Get(), path, named, false)) && named;
 }
 
 // Only the sole user may remove the file, and only while it holds the claim: anyone who opened it

@@ -16,7 +16,7 @@ fs::path Block_Path(std::string_view name) {
 
 // Held while blocks come and go, so that no sweep takes one that is just being made.
 Descriptor Lock_Block_Folder() {
-  Descriptor folder(open(Runtime_Directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor folder = Open_Folder(Runtime_Directory());
   TEMP_FAILURE_RETRY(flock(folder.Get(), LOCK_EX));
   return folder;
 }

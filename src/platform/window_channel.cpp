@@ -26,7 +26,7 @@ std::string Socket_Name(uint32_t process) { return fmt::format("{}.socket", proc
 // Goes through a descriptor of the folder, because a socket's path has room for 107 characters.
 template <typename Call>
 bool At_Socket_Of(uint32_t process, const Descriptor& socket, Call bindOrConnect) {
-  const Descriptor folder(open(Runtime_Directory().c_str(), O_PATH | O_CLOEXEC));
+  const Descriptor folder = Open_Folder(Runtime_Directory(), O_PATH);
   sockaddr_un address{.sun_family = AF_UNIX};
   fmt::format_to(address.sun_path, "/proc/self/fd/{}/{}", folder.Get(), Socket_Name(process));
   return bindOrConnect(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;

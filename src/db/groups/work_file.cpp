@@ -32,8 +32,7 @@ class WorkFolder {
     return folder;
   }
 
-  explicit WorkFolder(fs::path path)
-      : path_(std::move(path)), lock_(open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  explicit WorkFolder(fs::path path) : path_(std::move(path)), lock_(Open_Folder(path_)) {
     if (lock_.IsOpen()) flock(lock_.Get(), LOCK_SH);
   }
   WorkFolder(const WorkFolder&) = delete;
@@ -62,8 +61,7 @@ void Sweep_Abandoned_Work_Folders() {
     std::smatch parts;
     if (!std::regex_match(name, parts, kName)) continue;
     if (!Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), S_IFDIR)) continue;
-    const Descriptor folder(
-        open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor folder = Open_Folder(entry.path(), O_NOFOLLOW);
     if (folder.IsOpen() && flock(folder.Get(), LOCK_EX | LOCK_NB) == 0) {
       fs::remove_all(entry.path(), error);
     }

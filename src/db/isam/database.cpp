@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "db/isam/page_sums.h"
+#include "platform/disk.h"
 
 namespace kiv::isam {
 namespace {
@@ -38,12 +39,8 @@ int Why_No_File_Beside(sqlite3* database) {
   const char* data = sqlite3_db_filename(database, "main");
   if (data == nullptr || *data == '\0') return 0;
   const std::string probe = std::string(data) + "-journal.why-" + std::to_string(getpid());
-  const int made =
-      open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (made < 0) return errno == EEXIST ? 0 : errno;
-  close(made);
-  unlink(probe.c_str());
-  return 0;
+  const int why = Why_No_File_Made(probe);
+  return why == EEXIST ? 0 : why;
 }
 
 Code Code_Of(int status, sqlite3* database = nullptr) {

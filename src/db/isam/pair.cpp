@@ -34,13 +34,11 @@ bool Remove(const fs::path& path) { return unlink(path.c_str()) == 0 || errno ==
 // which is that the file is not there: a full disk, or a folder that may only be read, would pass
 // for a missing file. The system says why here, and SQLite makes the file itself.
 bool Can_Be_Made(const fs::path& path) {
-  const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (made < 0) {
-    Note_Failure_Reason(errno);
+  if (const int why = Why_No_File_Made(path); why != 0) {
+    Note_Failure_Reason(why);
     return false;
   }
-  close(made);
-  return Remove(path);
+  return true;
 }
 
 fs::path Journal_Of(const fs::path& data) { return fs::path(data) += "-journal"; }

@@ -74,12 +74,19 @@ uint64_t New_Series() {
 
 WinError Refuse(const fs::path& path, std::string_view what, WinError why) {
   // Somebody else may have put it there, as a link to a file of this user's that the marks would
-  // be written over, or a pipe that would stop every program of the file.
-  if (why == WinError::CantAccessFile)
-    what = "is not a file of its own (a link, a pipe or the like)";
-  Log_Force_Line(fmt::format("{} {} (system error {}), so no record of {} is moved: the programs "
+  // be written over, a pipe that would stop every program of the file, or marks of a user who
+  // could not have changed the file, which would hide a move from the programs that share it.
+  std::string line = fmt::format("{} {}", Marks_Of(path).string(), what);
+  struct stat data {};
+  struct stat entry {};
+  if (why == WinError::CantAccessFile && stat(path.c_str(), &data) == 0 &&
+      lstat(Marks_Of(path).c_str(), &entry) == 0) {
+    DiskRefusal refusal;
+    if (!Is_Trusted_Side_Entry(Marks_Of(path), entry, path, data, &refusal)) line = refusal.Line();
+  }
+  Log_Force_Line(fmt::format("{} (system error {}), so no record of {} is moved: the programs "
                              "that share the file could not tell the move",
-                             Marks_Of(path).string(), what, Number_Of(why), path.string()),
+                             line, Number_Of(why), path.string()),
                  "SEQ");
   return why;
 }
@@ -114,7 +121,7 @@ std::optional<struct stat> Named_File(const File& file, const fs::path& path) {
   struct stat named {};
   struct stat opened {};
   if (stat(path.c_str(), &named) != 0 || fstat(file.Get(), &opened) != 0 ||
-      named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+      !Is_Same_File(named, opened)) {
     return {};
   }
   return opened;
@@ -142,7 +149,10 @@ MoveMarks Read_Move_Marks(const File& file, const fs::path& path) {
   const std::optional<struct stat> named = Named_File(file, path);
   if (!named) return Unknown(WinError::FileNotFound);
   File side;
-  if (const WinError error = Open_Side_File(side, Marks_Of(path), O_RDONLY); Failed(error)) {
+  // Those of a user who could not have changed the file are not its own: its moves are unknown
+  // while they stand there, and no change is made that would need them.
+  if (const WinError error = Open_Side_File_Of(side, Marks_Of(path), O_RDONLY, path, *named);
+      Failed(error)) {
     if (error == WinError::FileNotFound || error == WinError::PathNotFound)
       return Attribute_Marks(file);
     return Unknown(error);
@@ -187,9 +197,9 @@ WinError Add_Move_Mark(const File& file, const fs::path& path, MoveMarks& marks,
   // Made new, or else taken as it is: one that another program removes in between is made again.
   WinError opened = WinError::AlreadyExists;
   for (int attempt = 0; attempt < 3 && opened == WinError::AlreadyExists; ++attempt) {
-    opened = Open_Side_File(side, Marks_Of(path), O_RDWR | O_CREAT | O_EXCL);
+    opened = Open_Side_File_Of(side, Marks_Of(path), O_RDWR | O_CREAT | O_EXCL, path, *named);
     if (opened != WinError::AlreadyExists) break;
-    opened = Open_Side_File(side, Marks_Of(path), O_RDWR);
+    opened = Open_Side_File_Of(side, Marks_Of(path), O_RDWR, path, *named);
     if (opened == WinError::FileNotFound) opened = WinError::AlreadyExists;
   }
   if (Failed(opened)) return Refuse(path, "cannot be written", opened);

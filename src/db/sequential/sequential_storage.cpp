@@ -649,11 +649,8 @@ class SequentialStorage final : public Storage {
     if (fstat(stream_.Get(), &status) != 0) return Unreadable(Win_Error(errno));
     if (status.st_nlink > 0) return true;
     // Some shares count no links: the name that the file was opened by may still lead to it.
-    struct stat named {};
-    if (stat(path_.c_str(), &named) == 0 && named.st_dev == status.st_dev &&
-        named.st_ino == status.st_ino) {
-      return true;
-    }
+    bool named = false;
+    if (!Failed(Still_Named(stream_.Get(), path_, named)) && named) return true;
     Log_Force_Line(fmt::format("{} has been removed since it was opened: the record is not written",
                                path_.string()),
                    "SEQ");

@@ -146,9 +146,9 @@ WinError Remove_For_Good(const fs::path& journal) {
 // A journal that kiv did not make, as a link or a pipe that somebody else put at its name, is
 // neither finished nor written over, nor removed: the file is not changed while it is there.
 WinError Refuse_Journal(const fs::path& journal, WinError why, const DiskRefusal& refusal) {
-  const std::string what = why == WinError::CantAccessFile ? refusal.Line()
+  const std::string what = why == WinError::CantAccessFile || !refusal.data.empty() ? refusal.Line()
                            : why == WinError::AlreadyExists
-                               ? fmt::format("{} was made by somebody else", refusal.Line())
+                               ? fmt::format("{} was made by somebody else", journal.string())
                                : fmt::format("{} cannot be opened", journal.string());
   Log_Force_Line(
       fmt::format("{} (system error {}): the file beside it is not changed", what, Number_Of(why)),
@@ -697,7 +697,9 @@ WinError TailChange::ReplaceTail(uint64_t offset, uint64_t length, uint64_t kept
   if (const WinError error =
           Open_Side_File_Of(journal, journal_, O_RDWR | O_CREAT | O_EXCL, path_, data, &refusal);
       Failed(error)) {
-    if (error == WinError::AlreadyExists) Describe_Standing(journal_, refusal);
+    struct stat standing {};
+    if (error == WinError::AlreadyExists && lstat(journal_.c_str(), &standing) == 0)
+      Is_Trusted_Side_Entry(journal_, standing, path_, data, &refusal);
     return Refuse_Journal(journal_, error, refusal);
   }
   const auto writeJournal = [&]() -> WinError {

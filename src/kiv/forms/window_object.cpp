@@ -67,8 +67,8 @@ void WindowObject::Construct() {
 void WindowObject::ConstructMenu() {
   if (definition_->kind != ObjectKind::ToolBar) {
     form_->SetMenuObject(Build_Menu(definition_->id, MenuStyle::Popup));
-  } else if (const auto& open = Form_Hooks().openToolBarWindow) {
-    if (const MessageTarget* window = open(*this)) toolBarWindow_ = window->Handle();
+  } else if (const auto& openToolBar = Form_Hooks().openToolBarWindow) {
+    if (const MessageTarget* window = openToolBar(*this)) toolBarWindow_ = window->Handle();
   }
 }
 

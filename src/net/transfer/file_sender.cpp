@@ -127,17 +127,15 @@ class Sender {
     // Other users of the data folder may write the transfer directory: a pipe that one of them left
     // at the name would stop this file, and every later one, for good.
     const fs::path path = Native_Path(path_);
-    if (Failed(file_.Open(path, O_RDONLY | O_NONBLOCK))) return false;
-    struct stat status {};
-    if (fstat(file_.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-      file_.Close();
-      Log_Force_Line(
-          fmt::format("{} is not a file (a pipe, a device or the like) (system error {}), "
-                      "so it is not sent",
-                      path.string(), Number_Of(WinError::CantAccessFile)));
+    DiskRefusal refusal;
+    if (const WinError error = Open_Data_File(file_, path, O_RDONLY, false, &refusal);
+        Failed(error)) {
+      if (error == WinError::CantAccessFile) {
+        Log_Force_Line(fmt::format("{} (system error {}), so it is not sent", refusal.Line(),
+                                   Number_Of(error)));
+      }
       return false;
     }
-    fcntl(file_.Get(), F_SETFL, fcntl(file_.Get(), F_GETFL) & ~O_NONBLOCK);
     total_ = static_cast<uint32_t>(file_.Size());
     return true;
   }

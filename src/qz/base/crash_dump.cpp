@@ -244,7 +244,7 @@ DumpResult WriteMiniDump(std::string_view name, bool full) {
   struct stat file {};
   struct stat named {};
   if (fstat(made.Get(), &file) != 0 || lstat(written.CString(), &named) != 0 ||
-      file.st_dev != named.st_dev || file.st_ino != named.st_ino) {
+      !Is_Same_File(file, named)) {
     return {.diagnostics = Say_Folder_Is_Unwritable(diagnostics, EEXIST).View()};
   }
   if (file.st_size == 0) {

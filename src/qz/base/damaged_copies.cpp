@@ -33,12 +33,25 @@ fs::path Folder_Of(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+// Whether a copy beside the original is one that kiv may take as the original's own: one of a user
+// who could not have changed the original is no copy of it, and is neither taken nor pruned. Where
+// the original is gone, only this user's own are.
+bool Is_Own_Copy(const fs::path& original, const fs::path& path) {
+  struct stat entry {};
+  if (lstat(path.c_str(), &entry) != 0) return false;
+  struct stat data {};
+  if (stat(original.c_str(), &data) != 0) return entry.st_uid == geteuid();
+  return Is_Trusted_Side_Entry(path, entry, original, data);
+}
+
 // Whether the file holds the source's bytes. A failure to read either counts as a difference.
-bool Holds(const fs::path& path, const Source& source) {
+bool Holds(const fs::path& original, const fs::path& path, const Source& source) {
   // Without waiting, and where it stands: what another user left under a copy's name, as a pipe,
   // is no copy.
   File file;
-  if (Failed(Open_Side_File(file, path, O_RDONLY)) || file.Size() != source.size) return false;
+  if (!Is_Own_Copy(original, path) || Failed(Open_Side_File(file, path, O_RDONLY)) ||
+      file.Size() != source.size)
+    return false;
   std::string kept;
   std::string wanted;
   for (uint64_t offset = 0; offset < source.size; offset += kPieceSize) {
@@ -55,7 +68,7 @@ std::optional<fs::path> Copy_Holding(const fs::path& original, const Source& sou
   std::error_code failed;
   for (const auto& entry : fs::directory_iterator(Folder_Of(original), failed)) {
     const fs::path name = entry.path().filename();
-    if (name.native().starts_with(prefix) && Holds(entry.path(), source))
+    if (name.native().starts_with(prefix) && Holds(original, entry.path(), source))
       return original.parent_path() / name;
   }
   return std::nullopt;
@@ -103,7 +116,8 @@ std::vector<std::pair<CopyOrder, fs::path>> Copies_Of(const fs::path& original) 
 // to it since: a program that opens it for every transaction would fill the disk. The first copy
 // shows the damage as it was found, and the newest what the file held last.
 void Prune_Copies(const fs::path& original, const fs::path& made) {
-  const std::vector<std::pair<CopyOrder, fs::path>> copies = Copies_Of(original);
+  std::vector<std::pair<CopyOrder, fs::path>> copies = Copies_Of(original);
+  std::erase_if(copies, [&](const auto& copy) { return !Is_Own_Copy(original, copy.second); });
   if (copies.size() <= kMostCopiesOfAFile) return;
   for (size_t at = 1; at < copies.size() - (kMostCopiesOfAFile - 1); ++at) {
     if (copies[at].second.filename() != made.filename()) unlink(copies[at].second.c_str());

@@ -68,8 +68,10 @@ WinError Copy_Contents(const fs::path& source, const struct stat& status, const 
   if (const WinError error = input.Open(source, O_RDONLY); Failed(error)) return error;
   if (input.LockShared() == WinError::SharingViolation) return WinError::SharingViolation;
 
-  FileReplacement output(target);
-  output.SetMode(mode);  // a private file stays so while it is copied
+  // A private file stays so while it is copied.
+  FileReplacement output(target, FileReplacement::Holding::Unlocked,
+                         FileReplacement::Drafting::Beside, mode);
+  output.SetMode(mode);
   std::string bytes;
   do {
     if (const WinError error = input.Read(kCopyBufferSize, bytes); Failed(error)) return error;

@@ -17,7 +17,7 @@ struct {
 
 bool Is_At(const File& file, const struct stat& place) {
   struct stat own {};
-  return fstat(file.Get(), &own) == 0 && own.st_dev == place.st_dev && own.st_ino == place.st_ino;
+  return fstat(file.Get(), &own) == 0 && Is_Same_File(own, place);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "qz/base/streams.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 
 #include "platform/file.h"
@@ -14,8 +15,25 @@ std::function<void(std::string_view)>& Open_Error_Callback() {
   return callback;
 }
 
+// The flags of open(2) for a mode of fopen, with "e" given, as every one here is.
+int Flags_Of(std::string_view mode) {
+  const bool both = mode.find('+') != std::string_view::npos;
+  switch (mode.front()) {
+    case 'w': return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a': return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default: return both ? O_RDWR : O_RDONLY;
+  }
+}
+
+// Through the door for files that a program names: never waiting on a pipe at the name, never
+// making a file where a dangling link leads.
 Stream Open_Stream(std::string_view name, const char* mode, OpenPurpose purpose) {
-  Stream stream(std::fopen(Native_Path(name).c_str(), mode));
+  File file;
+  Stream stream;
+  if (!Failed(Open_Data_File(file, Native_Path(name), Flags_Of(mode)))) {
+    stream.reset(fdopen(file.Get(), mode));
+    if (stream) file.Release();
+  }
   if (!stream) Report_Open_Error(name, purpose);
   return stream;
 }

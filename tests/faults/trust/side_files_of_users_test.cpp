@@ -3,9 +3,12 @@
 // only where its user could have changed the file; and what kiv makes beside a file holds its
 // records no wider than the file does.
 #include <gmock/gmock.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "builder/builtins.h"
 #include "builder/file_statements.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
@@ -132,6 +135,55 @@ TEST_F(SideFilesOfUsers, AnotherUsersJournalIsFinishedOnlyWhereThatUserCouldWrit
   }
 }
 
+// A fresh mark of another machine's holder, left by the other user beside the list, keeps this
+// user's change out only where that user could have changed the list; another's is no holder's,
+// and stays where it is.
+TEST_F(SideFilesOfUsers, AnotherUsersHolderMarkCountsOnlyWhereThatUserCouldWriteTheFile) {
+  constexpr std::string_view kOtherMachine =
+      "KIV HOLDER 1\nhost=otra-caja\nmachine=1234/5678\nprocess=77\nstarted=9\n";
+  const struct {
+    std::string_view why;
+    mode_t mode;
+    gid_t group;
+    bool holds;
+  } cases[] = {
+      {"a file that only its owner may write", 0644, 0, false},
+      {"a file that its group may write, of the other's group", 0664, kOtherGroup, true},
+  };
+  for (const auto& trial : cases) {
+    SCOPED_TRACE(trial.why);
+    test::Write_File("lista", Lines());
+    ASSERT_EQ(chown("lista", 0, trial.group), 0);
+    ASSERT_EQ(chmod("lista", trial.mode), 0);
+    const fs::path mark = installation / "lista.held-0123456789abcdef";
+    test::Write_File(mark, kOtherMachine);
+    ASSERT_EQ(chown(mark.c_str(), kOtherUser, kOtherGroup), 0);
+
+    ProgramBuilder changer("cambia");
+    const FileHandle file = Declare_List(changer, "lista");
+    const Expr last = Builtin(Fn::TextoUltimoError, {});
+    changer.Start([&](Code& code) {
+      code.Open(file);
+      code.Read(file, Numbered(5));
+      code.Set(file["texto"], "cambiada");
+      code.Rewrite(file, {}, [&] { code.Print(Join({"no cambiada: ", last})); });
+      code.Print("hecho");
+      code.Close(file);
+    });
+    const test::RunResult changed = installation.Run(changer);
+    EXPECT_THAT(changed.printed, Contains("hecho")) << changed.log;
+    EXPECT_EQ(test::Read_File(mark), kOtherMachine);
+    if (trial.holds) {
+      EXPECT_THAT(changed.printed, Contains(HasSubstr("no cambiada: "))) << changed.log;
+      EXPECT_THAT(test::Read_File("lista"), Not(HasSubstr("cambiada")));
+    } else {
+      EXPECT_THAT(changed.printed, Not(Contains(HasSubstr("no cambiada: ")))) << changed.log;
+      EXPECT_THAT(test::Read_File("lista"), HasSubstr("cambiada"));
+    }
+    fs::remove(mark);
+  }
+}
+
 // A journal holds copies of the file's records: it is made with the file's modes, whatever the
 // umask, as a reader that opens it before its modes are narrowed keeps reading it.
 TEST_F(SideFilesOfUsers, AJournalIsMadeWithItsFilesModes) {
@@ -151,6 +203,41 @@ TEST_F(SideFilesOfUsers, AJournalIsMadeWithItsFilesModes) {
     ASSERT_EQ(stat("lista-journal", &journal), 0) << killed.log;
     EXPECT_EQ(journal.st_mode & ALLPERMS, mode) << std::oct << journal.st_mode;
   }
+}
+
+bool Stopped(test::RunningProgram& program) {
+  siginfo_t info{};
+  return waitid(P_PID, program.Handle().Id(), &info, WSTOPPED | WEXITED | WNOWAIT) == 0 &&
+         info.si_code == CLD_STOPPED;
+}
+
+// The new version of a copy of a private file is private from the moment it is made, before
+// anything is written to it: a reader of another user that opens it then would read the copy.
+TEST_F(SideFilesOfUsers, ACopysNewVersionIsMadeNoWiderThanItsSource) {
+  test::Write_File("privado.txt", "lo que nadie mas lee");
+  ASSERT_EQ(chmod("privado.txt", 0600), 0);
+  ProgramBuilder program;
+  program.Start([&](Code& code) {
+    code.Print(Builtin(Fn::SistemaCopiar, {"privado.txt", "copia.txt"}));
+  });
+  const auto running =
+      installation.Start(program, {.environment = test::Stopped_After_Creation(".kiv-")});
+  ASSERT_TRUE(Stopped(*running)) << running->Log();
+  std::vector<mode_t> made;
+  for (const auto& entry : fs::directory_iterator(installation.Directory())) {
+    struct stat status {};
+    if (entry.path().filename().string().starts_with(".kiv-") &&
+        lstat(entry.path().c_str(), &status) == 0)
+      made.push_back(status.st_mode & ALLPERMS);
+  }
+  kill(running->Handle().Id(), SIGCONT);
+  const test::RunResult result = running->Finish();
+  EXPECT_THAT(result.printed, Contains("0")) << result.log;
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0] & ~mode_t{0600}, 0u) << std::oct << made[0];
+  struct stat copy {};
+  ASSERT_EQ(stat("copia.txt", &copy), 0);
+  EXPECT_EQ(copy.st_mode & ALLPERMS, 0600u) << std::oct << copy.st_mode;
 }
 
 }  // namespace

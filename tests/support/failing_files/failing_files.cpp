@@ -65,7 +65,8 @@
 // text, as a slow disk may hold a reader there; or right before its first open for writing of
 // such a file; or right after its first rename to a path that holds a text; or right before the
 // first lock that it takes on such a file, or right after the first lock for reading that it is
-// granted on one, as a program may be stopped while it holds it for a moment.
+// granted on one, as a program may be stopped while it holds it for a moment; or right after its
+// first open that makes a file whose path holds a text, before anything else is done to it.
 //
 // And the locks of a share that does not carry them between machines: every lock that is taken
 // or asked about goes to a stand-in file in a folder, one for each file locked, so that only the
@@ -77,6 +78,7 @@
 //   STOPPED_AT_WRITING_OPEN=text
 //   STOPPED_AT_LOCK=text (right before the first lock taken on such a file)
 //   STOPPED_AFTER_SHARED_LOCK=text (right after the first lock for reading granted on one)
+//   STOPPED_AFTER_CREATION=text
 //   PRIVATE_LOCKS=folder
 //
 // And a share that carries byte-range locks between machines but keeps whole-file locks (flock) to
@@ -291,6 +293,15 @@ void Stop_At_Open_Of(const char* path, int flags) {
   }
 }
 
+// A reader may open a new file in the moment between its creation and what is done to it next.
+void Stop_After_Creation_Of(int descriptor, const char* path, int flags) {
+  static bool stopped = false;
+  if (descriptor < 0 || stopped || (flags & O_CREAT) == 0) return;
+  if (!Holds_Setting(path, "STOPPED_AFTER_CREATION")) return;
+  stopped = true;
+  raise(SIGSTOP);
+}
+
 void Link_At_Lookup_Of(const char* path) {
   static std::atomic<bool> linked{false};
   const char* start = std::getenv("LINKED_AT_CREATION");
@@ -318,6 +329,7 @@ int Open_Through(Open real, const char* path, int flags, mode_t mode) {
   const int descriptor = real(path, flags, mode);
   Note_Unsynced_Data(descriptor, path, flags);
   Note_Name_Of(descriptor, path);
+  Stop_After_Creation_Of(descriptor, path, flags);
   return descriptor;
 }
 
@@ -332,6 +344,7 @@ int Open_At_Through(OpenAt real, int directory, const char* path, int flags, mod
   const int descriptor = real(directory, path, flags, mode);
   Note_Unsynced_Data(descriptor, path, flags);
   if (directory == AT_FDCWD || path[0] == '/') Note_Name_Of(descriptor, path);
+  Stop_After_Creation_Of(descriptor, path, flags);
   return descriptor;
 }
 

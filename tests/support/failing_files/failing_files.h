@@ -67,6 +67,9 @@ std::vector<std::string> Stopped_After_Sync(std::string_view text);
 std::vector<std::string> Stopped_At_Open(std::string_view text);
 // The same, right before its first open for writing of such a file.
 std::vector<std::string> Stopped_At_Writing_Open(std::string_view text);
+// The same, right after its first open that makes a file whose path holds the text, before the
+// program does anything else with it.
+std::vector<std::string> Stopped_After_Creation(std::string_view text);
 // The same, right after its first rename to a path that holds the text, as a new version is put in
 // a file's place.
 std::vector<std::string> Stopped_After_Rename(std::string_view text);

@@ -128,6 +128,10 @@ std::vector<std::string> Stopped_After_Shared_Lock(std::string_view text) {
   return Settings(fmt::format("STOPPED_AFTER_SHARED_LOCK={}", text));
 }
 
+std::vector<std::string> Stopped_After_Creation(std::string_view text) {
+  return Settings(fmt::format("STOPPED_AFTER_CREATION={}", text));
+}
+
 std::vector<std::string> Linked_At_Creation(std::string_view start, const fs::path& target) {
   std::vector<std::string> settings = Settings(fmt::format("LINKED_AT_CREATION={}", start));
   settings.push_back(fmt::format("LINKED_TO={}", target.string()));

@@ -58,10 +58,6 @@ std::optional<struct stat> Own_Status(const fs::path& path) {
   return status;
 }
 
-bool Same_File(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool Same_Bytes(const fs::path& a, const fs::path& b) {
   constexpr size_t kChunk = 65536;
   File first;
@@ -148,7 +144,7 @@ class StepUndoer {
     const auto keptStatus = Own_Status(kept);
     if (!keptStatus) return true;  // put back already
     const auto targetStatus = Own_Status(target);
-    if (targetStatus && Same_File(*targetStatus, *keptStatus)) return true;
+    if (targetStatus && Is_Same_File(*targetStatus, *keptStatus)) return true;
     if (targetStatus && Own_Status(source) && Same_Bytes(target, kept)) return true;
     if (targetStatus && !Own_Status(source) && !Move_Entry_Back(target, source, changed_))
       return Fail("archivo nuevo", target);
