@@ -52,6 +52,21 @@ void Log_Refused_Pass(const RemoteFileMessage& message, NodeCode sender) {
               {"~codigo compartido:", message.address.sharedCode}});
 }
 
+// Replies go to the branch that a request names, so a node that called in and named another would
+// have them sent over that node's link, in its name, where they pass for what it asked. What comes
+// down the server link was passed on by the server that this program chose.
+bool Names_Its_Link(const RemoteFileMessage& request, NodeCode sender) {
+  return sender == kOwnPostSender || !Is_Local_Node(sender) || request.address.branch == sender;
+}
+
+void Log_Misnamed_Request(const RemoteFileMessage& request, NodeCode sender) {
+  Log_Remote("Remote-file request not taken: its branch is not the link that it came over",
+             {{"~sender:", Node_Code_Shown(sender)},
+              {"~sucursal:", Node_Code_Shown(request.address.branch)},
+              {"~usuario:", Node_Code_Shown(request.address.user)},
+              {"~codigo mensaje:", static_cast<int>(request.code)}});
+}
+
 RuntimeError Serve_Or_Relay(const RemoteFileMessage& request, std::string_view body,
                             NodeCode sender) {
   RecordFile* file = RF_Find_Served_File(request.address);
@@ -98,6 +113,7 @@ void RF_Receive(std::string_view body, NodeCode sender, bool isFailureNotice) {
     // Refusing a refusal would never end.
     if (!isFailureNotice) Refuse(*message, body, sender);
   } else if (message->IsRequest() && !isFailureNotice) {
+    if (!Names_Its_Link(*message, sender)) return Log_Misnamed_Request(*message, sender);
     if (Failed(Serve_Or_Relay(*message, body, sender))) Refuse(*message, body, sender);
   } else if (message->address.user == Local_Node_Code()) {
     RF_Client_Receive(*message, sender, isFailureNotice);

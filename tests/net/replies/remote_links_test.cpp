@@ -12,7 +12,8 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 constexpr uint16_t kSharedCode = 21;
-constexpr uint16_t kOpen = 1, kPage = 3, kOpenReply = 17, kPageReply = 19, kRewritten = 25;
+constexpr uint16_t kOpen = 1, kPage = 3, kClose = 5, kOpenReply = 17, kPageReply = 19,
+                   kRewritten = 25;
 constexpr uint32_t kEndOfFile = 1;
 
 struct AskedFor {
@@ -29,6 +30,24 @@ std::string Remote_Message(std::string_view tag, uint16_t code, const AskedFor& 
   body.U16(code).U16(kSharedCode).U16(asked.file).U16(asked.view).Zeros(6).U32(asked.counter);
   body.Zeros(12).U16(0).U16(data.size()).Bytes(data).Zeros(30);
   return body.Take();
+}
+
+// A request for the shared file's view 1, as a peer written from docs/remote-files.md makes it.
+std::string Remote_Request(std::string_view branch, std::string_view user, uint16_t code,
+                           uint32_t counter, std::string_view data) {
+  constexpr uint16_t kProtocolMark = 112;
+  ByteWriter body;
+  body.Bytes("887").Bytes(branch).Zeros(1).Write('S').Zeros(13).Bytes(user).Zeros(18).Write('P');
+  body.Zeros(38).U16(code).U16(kSharedCode).U16(1).U16(1).Zeros(6).U32(counter).Zeros(12);
+  body.U16(kProtocolMark).U16(data.size()).Bytes(data).Zeros(30);
+  return body.Take();
+}
+
+// No group value, no names and no group name.
+const std::string kOpenData = "\0\0\0\0"s;
+// Five records from the first, with no group value, filter, start value, bound or group name.
+std::string Page_Data() {
+  return ByteWriter().U16(0).U32(1).U16(5).U16(0).U16(0).U32(0).U16(0).U32(0).U8(0).Take();
 }
 
 // Records of two bytes each, numbered from 1.
@@ -84,6 +103,34 @@ TEST_F(Peers, ARemoteFileTakesRepliesOnlyFromTheLinkItAskedOnForWhatItAsked) {
   EXPECT_THAT(result.printed, ElementsAre("aa", "bb", "fin"));
   EXPECT_THAT(result.log, HasSubstr("Remote-file reply not taken: it did not come over the link "
                                     "that its request went out on \n\t\t\tsender:  \"0003\""));
+}
+
+// A node that links to a server and names another in a request's branch would have the server
+// answer that other node over its own link, which it takes as the answer to what it asked.
+TEST_F(Peers, AServerTakesARequestOnlyFromTheBranchThatItNames) {
+  const FileHandle served = program.KeyedFile("bonos", {Text("id", 2)}, Key("id"));
+  served.Storage().fileCode = kSharedCode;
+  StartEchoServer();
+  test::NodePeer asker = Join("0002");
+  asker.SendBody(Remote_Request("0002", "0002", kOpen, 1, kOpenData));
+  const std::string answer = asker.ReceiveBody();
+  ASSERT_TRUE(answer.starts_with("887")) << "its own request is served";
+  ASSERT_EQ(answer.substr(3, 4), "0002");
+
+  test::NodePeer forger = Join("0001");
+  for (const uint16_t code : {kOpen, kPage, kClose})
+    forger.SendBody(
+        Remote_Request("0002", "0002", code, 1, code == kPage ? Page_Data() : kOpenData));
+  forger.SendBody(test::Message_Part(12, "hecho"));
+  ASSERT_EQ(forger.ReceiveBody(), Echoed("hecho"));
+  asker.SendBody(test::Message_Part(12, "listo"));
+  EXPECT_EQ(asker.ReceiveBody(), Echoed("listo")) << "nothing was sent to it in its name";
+  forger.Close();
+
+  const test::RunResult result = Finish(asker);
+  EXPECT_THAT(result.log,
+              HasSubstr("Remote-file request not taken: its branch is not the link "
+                        "that it came over \n\t\t\tsender:  \"0001\"\n\t\t\tsucursal:  \"0002\""));
 }
 
 }  // namespace
