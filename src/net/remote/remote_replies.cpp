@@ -160,7 +160,7 @@ class Delivery {
     Log_Remote(To_Utf8(Localized(kNoCursorForPartialReply)),
                {{"~Nombre:", Name()},
                 {"~Grupo:", request_->view},
-                {"~sucursal:", Node_Code_Shown(message.address.branch)},
+                {"~sucursal:", Traced_Code(message.address.branch)},
                 {"~Numero de registros:", std::ssize(block.records)},
                 {"~Flags:", block.FlagWords()}});
   }
@@ -189,7 +189,7 @@ bool Is_Stale(const RemoteFileMessage& message, const Block& block, const Remote
 void Log_Foreign_Reply(const RemoteFileMessage& message, NodeCode sender) {
   Log_Remote(
       "Remote-file reply not taken: it did not come over the link that its request went out on",
-      {{"~sender:", Node_Code_Shown(sender)},
+      {{"~sender:", Traced_Code(sender)},
        {"~codigo mensaje:", static_cast<int>(message.code)},
        {"~codigo archivo :", message.address.file},
        {"~codigo registro:", message.address.view}});

@@ -46,7 +46,7 @@ std::optional<ViewNumber> Find_Group(const RecordFile& file, ViewNumber asked,
 }
 
 void Trace_Entry(const ServedRequest& entry) {
-  Trace_Remote({}, {{"~->", Node_Code_Shown(entry.address.user)},
+  Trace_Remote({}, {{"~->", Traced_Code(entry.address.user)},
                     {"", entry.address.sharedCode},
                     {"", entry.address.file},
                     {"", entry.file->Number()},
@@ -97,7 +97,7 @@ std::shared_ptr<ServedRequest> Start_Entry(const RemoteFileMessage& message, Rec
 
 RuntimeError Answer_File_Missing(ServedRequest& entry) {
   Log_Remote("Requerimiento de usuario:",
-             {{"", Node_Code_Shown(entry.address.user)},
+             {{"", Traced_Code(entry.address.user)},
               {"~Archivo no Existe", ""},
               {"~Nombre:", entry.names.empty() ? entry.file->Name() : entry.names.back()}});
   const RemoteRecordBlock block{.total = entry.total.value_or(0),
@@ -148,8 +148,8 @@ RuntimeError Serve_Open(const RemoteFileMessage& message, RecordFile& file, bool
 }
 
 void Trace_Page_Request(const ServedRequest& entry, const RemotePageData& page) {
-  Trace_Remote("Requerimiento de usuario", {{"~sucursal:", Node_Code_Shown(entry.address.branch)},
-                                            {"~usuario:", Node_Code_Shown(entry.address.user)},
+  Trace_Remote("Requerimiento de usuario", {{"~sucursal:", Traced_Code(entry.address.branch)},
+                                            {"~usuario:", Traced_Code(entry.address.user)},
                                             {"~codigo compartido:", entry.address.sharedCode},
                                             {"~codigo archivo en usuario:", entry.address.file},
                                             {"~codigo archivo :", entry.file->Number()},
@@ -209,8 +209,8 @@ RecordFile* RF_Find_Served_File(const RemoteAddress& address) {
 
 RuntimeError RF_Serve_Request(const RemoteFileMessage& message, RecordFile& file, bool loopback) {
   if (message.result != RemoteFileMessage::kProtocolMark) {
-    Trace_Remote("RF Old Version Detected.", {{"branch=", Node_Code_Shown(message.address.branch)},
-                                              {"user=", Node_Code_Shown(message.address.user)}});
+    Trace_Remote("RF Old Version Detected.", {{"branch=", Traced_Code(message.address.branch)},
+                                              {"user=", Traced_Code(message.address.user)}});
     return GeneralFailure;
   }
   if (message.code == RemoteCode::Open) return Serve_Open(message, file, loopback);

@@ -46,8 +46,8 @@ bool May_Pass_On(const RemoteFileMessage& message, NodeCode sender) {
 
 void Log_Refused_Pass(const RemoteFileMessage& message, NodeCode sender) {
   Log_Remote("Remote-file message not passed on: its node did not ask through this one",
-             {{"~sender:", Node_Code_Shown(sender)},
-              {"~usuario:", Node_Code_Shown(message.address.user)},
+             {{"~sender:", Traced_Code(sender)},
+              {"~usuario:", Traced_Code(message.address.user)},
               {"~codigo mensaje:", static_cast<int>(message.code)},
               {"~codigo compartido:", message.address.sharedCode}});
 }
@@ -61,9 +61,9 @@ bool Names_Its_Link(const RemoteFileMessage& request, NodeCode sender) {
 
 void Log_Misnamed_Request(const RemoteFileMessage& request, NodeCode sender) {
   Log_Remote("Remote-file request not taken: its branch is not the link that it came over",
-             {{"~sender:", Node_Code_Shown(sender)},
-              {"~sucursal:", Node_Code_Shown(request.address.branch)},
-              {"~usuario:", Node_Code_Shown(request.address.user)},
+             {{"~sender:", Traced_Code(sender)},
+              {"~sucursal:", Traced_Code(request.address.branch)},
+              {"~usuario:", Traced_Code(request.address.user)},
               {"~codigo mensaje:", static_cast<int>(request.code)}});
 }
 
@@ -81,8 +81,8 @@ RuntimeError Serve_Or_Relay(const RemoteFileMessage& request, std::string_view b
   }
   if (file != nullptr) return RF_Serve_Request(request, *file, sender == kOwnPostSender);
   const RemoteAddress& address = request.address;
-  Trace_Remote("Requerimiento de usuario", {{"~usuario:", Node_Code_Shown(address.user)},
-                                            {"~sucursal:", Node_Code_Shown(address.branch)},
+  Trace_Remote("Requerimiento de usuario", {{"~usuario:", Traced_Code(address.user)},
+                                            {"~sucursal:", Traced_Code(address.branch)},
                                             {"~codigo registro:", address.view},
                                             {"~codigo mensaje:", static_cast<int>(request.code)},
                                             {"~codigo compartido:", address.sharedCode},

@@ -20,6 +20,10 @@ struct TracedValue {
 
 using TracedValues = std::initializer_list<TracedValue>;
 
+// A node's code as a value; like every value, the line shows it with its unprintable bytes escaped,
+// since most of what these lines show came from another program.
+std::string Traced_Code(NodeCode code);
+
 // Under the detail letter R. An empty title goes on with the line.
 void Trace_Remote(std::string_view title, TracedValues values = {});
 void Trace_Remote_Message(std::string_view title, const RemoteFileMessage& message);

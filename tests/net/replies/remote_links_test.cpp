@@ -10,6 +10,7 @@ namespace {
 using namespace std::string_literals;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 constexpr uint16_t kSharedCode = 21;
 constexpr uint16_t kOpen = 1, kPage = 3, kClose = 5, kOpenReply = 17, kPageReply = 19,
@@ -32,13 +33,13 @@ std::string Remote_Message(std::string_view tag, uint16_t code, const AskedFor& 
   return body.Take();
 }
 
-// A request for the shared file's view 1, as a peer written from docs/remote-files.md makes it.
+// A request for the shared file's view, as a peer written from docs/remote-files.md makes it.
 std::string Remote_Request(std::string_view branch, std::string_view user, uint16_t code,
-                           uint32_t counter, std::string_view data) {
+                           uint32_t counter, std::string_view data, uint16_t view = 1) {
   constexpr uint16_t kProtocolMark = 112;
   ByteWriter body;
   body.Bytes("887").Bytes(branch).Zeros(1).Write('S').Zeros(13).Bytes(user).Zeros(18).Write('P');
-  body.Zeros(38).U16(code).U16(kSharedCode).U16(1).U16(1).Zeros(6).U32(counter).Zeros(12);
+  body.Zeros(38).U16(code).U16(kSharedCode).U16(1).U16(view).Zeros(6).U32(counter).Zeros(12);
   body.U16(kProtocolMark).U16(data.size()).Bytes(data).Zeros(30);
   return body.Take();
 }
@@ -131,6 +132,25 @@ TEST_F(Peers, AServerTakesARequestOnlyFromTheBranchThatItNames) {
   EXPECT_THAT(result.log,
               HasSubstr("Remote-file request not taken: its branch is not the link "
                         "that it came over \n\t\t\tsender:  \"0001\"\n\t\t\tsucursal:  \"0002\""));
+}
+
+// What a request names is logged as the other texts of peers are, escaped.
+TEST_F(Peers, TheNamesInARemoteFileRequestReachTheLogEscaped) {
+  const FileHandle served = program.KeyedFile("bonos", {Text("id", 2)}, Key("id"));
+  served.Storage().fileCode = kSharedCode;
+  StartEchoServer();
+  test::NodePeer asker = Join("0002");
+  // A group that the server does not have, whose name makes a line and colours the terminal.
+  constexpr uint16_t kUnknownGroup = 31000;
+  const std::string name = "g\n\t\t\tforjada\x1B[31m";
+  const std::string open = ByteWriter().U16(0).U8(0).ZeroTerminated(name).Take();
+  asker.SendBody(Remote_Request("0002", "0002", kOpen, 1, open, kUnknownGroup));
+  EXPECT_TRUE(asker.ReceiveBody().starts_with("886")) << "it is refused";
+  const test::RunResult result = Finish(asker);
+
+  EXPECT_THAT(result.log, HasSubstr(R"(name:  "g\x0A\x09\x09\x09forjada\x1B[31m")"));
+  EXPECT_THAT(result.log, Not(HasSubstr("\x1B")));
+  EXPECT_THAT(result.log, Not(HasSubstr("\n\t\t\tforjada")));
 }
 
 }  // namespace
