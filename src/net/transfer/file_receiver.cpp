@@ -17,10 +17,12 @@
 namespace kiv {
 namespace {
 
-// Control bytes, and 0xFF, would reach the terminals and the lists that show the name.
+// Control bytes would reach the terminals and the lists that show the name. Names are
+// Windows-1252, whose five unassigned bytes stand for the C1 controls of the same numbers.
 bool Is_Shown_Byte(char byte) {
+  constexpr std::string_view kUnassigned = "\x81\x8D\x8F\x90\x9D";
   const auto value = static_cast<unsigned char>(byte);
-  return value >= ' ' && value != 0x7F && value != 0xFF;
+  return value >= ' ' && value != 0x7F && kUnassigned.find(byte) == kUnassigned.npos;
 }
 
 bool Is_Plain_Name(std::string_view name) {

@@ -4,6 +4,7 @@
 
 #include "net/transfer/agent_fixture.h"
 #include "platform/bytes.h"
+#include "platform/code_page.h"
 
 namespace kiv::builder {
 namespace {
@@ -49,6 +50,38 @@ TEST(TransferPieces, StrayPiecesFailOnceAndANameWithControlBytesIsRefused) {
   EXPECT_EQ(Read_File(receiver.installation / "bueno"), "contenido");
   for (const auto& entry : fs::recursive_directory_iterator(receiver.base)) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("mal")) << entry.path();
+  }
+}
+
+// Names are Windows-1252: 0xFF is a letter, and the bytes that the page leaves unassigned stand for
+// the C1 controls, which a terminal that shows the folder obeys as it obeys ESC.
+TEST(TransferPieces, ANameIsRefusedForItsControlsAndPlacedWithItsLetters) {
+  struct Case {
+    std::string name;
+    bool placed;
+  };
+  const std::vector<Case> cases = {{"caf\xFF", true},
+                                   {"se\xF1or\x9F", true},
+                                   {"osc\x9D"
+                                    "0;x\x07",
+                                    false},
+                                   {"dcs\x90q", false},
+                                   {"ri\x8D", false},
+                                   {"ss3\x8F", false},
+                                   {"x\x81", false},
+                                   {"del\x7F", false}};
+  RelayedNode receiver{"0002", static_cast<int>(cases.size())};
+  receiver.Start();
+  for (const Case& each : cases) Send_File(*receiver.link, each.name, "contenido");
+  while (receiver.link->ReceivePacket()) continue;
+  receiver.link->Close();
+
+  const test::RunResult result = receiver.running->Finish();
+  std::vector<std::string> expected;
+  for (const Case& each : cases) expected.emplace_back(each.placed ? "61" : "106");
+  EXPECT_EQ(result.printed, expected);
+  for (const Case& each : cases) {
+    EXPECT_EQ(fs::exists(receiver.installation / To_Utf8(each.name)), each.placed) << each.name;
   }
 }
 
