@@ -121,7 +121,7 @@ TEST(Daemon, StartsAndStopsItsProgramOncePerOccurrence) {
 
   InstanceLock running;
   running.Acquire("Mesa");
-  running.Publish({static_cast<uint32_t>(getpid()), 1});
+  ASSERT_EQ(running.Publish({static_cast<uint32_t>(getpid()), 1}), WinError::None);
   WindowChannel window;
   ASSERT_TRUE(window.Listen());
   auto cycle = std::async(std::launch::async, [&] { return daemon.Cycle(January(12, 18)); });
