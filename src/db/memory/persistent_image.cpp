@@ -235,14 +235,11 @@ HeldImage Hold_Image(const fs::path& path) {
       continue;
     }
     if (Failed(locked)) return {.error = locked, .unlocked = true};
-    struct stat open;
-    struct stat named;
-    if (fstat(held.file.Get(), &open) != 0) return {.error = Win_Error(errno)};
     // Another save put its image in place meanwhile: that is the one to hold.
-    if (stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-        open.st_ino == named.st_ino) {
-      return held;
-    }
+    bool named = false;
+    if (const WinError error = Still_Named(held.file.Get(), path, named); Failed(error))
+      return {.error = error};
+    if (named) return held;
   }
 }
 
