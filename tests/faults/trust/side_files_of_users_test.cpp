@@ -184,6 +184,24 @@ TEST_F(SideFilesOfUsers, AnotherUsersHolderMarkCountsOnlyWhereThatUserCouldWrite
   }
 }
 
+// Move marks that the other user left beside a list that it may only read are not the list's: an
+// insert, which must mark its move, is refused and names them and their owner, and they are neither
+// written over nor removed.
+TEST_F(SideFilesOfUsers, AnotherUsersMoveMarksAreNeitherUsedNorWritten) {
+  test::Write_File("lista", Lines());
+  ASSERT_EQ(chmod("lista", 0644), 0);
+  const std::string planted(4096, 'x');
+  test::Write_File("lista-moves", planted);
+  ASSERT_EQ(chown("lista-moves", kOtherUser, kOtherGroup), 0);
+
+  ProgramBuilder insert("inserta");
+  Insert_Line(insert, "lista");
+  const test::RunResult inserted = installation.Run(insert);
+  EXPECT_THAT(inserted.log, HasSubstr("lista-moves is a file of user 65534")) << inserted.log;
+  EXPECT_EQ(test::Read_File("lista"), Lines());
+  EXPECT_EQ(test::Read_File("lista-moves"), planted);
+}
+
 // A journal holds copies of the file's records: it is made with the file's modes, whatever the
 // umask, as a reader that opens it before its modes are narrowed keeps reading it.
 TEST_F(SideFilesOfUsers, AJournalIsMadeWithItsFilesModes) {
