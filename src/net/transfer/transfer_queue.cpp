@@ -9,6 +9,7 @@
 #include "net/transfer/transfer_events.h"
 #include "net/transport/net_message_numbers.h"
 #include "platform/bytes.h"
+#include "qz/base/log_item.h"
 #include "qz/base/path_names.h"
 
 namespace kiv {
@@ -64,9 +65,11 @@ void Report(MtaCode event, std::string_view subject, MtaEventRecord record,
 
 void TQ_Receive_Progress(const std::string& name, const TransferProgress& progress,
                          NodeCode sender) {
-  Report(Event_Of(progress.state, MtaCode::Downloaded, MtaCode::NotSent),
-         fmt::format("Recepcion del archivo: {}, Enviado por: {}", name, sender),
-         {.file = name, .fromNode = sender, .toNode = Local_Node_Code()}, progress);
+  // The name is the sender's, and may be one that the receiver refuses for its controls.
+  Report(
+      Event_Of(progress.state, MtaCode::Downloaded, MtaCode::NotSent),
+      fmt::format("Recepcion del archivo: {}, Enviado por: {}", Escape_Unprintable(name), sender),
+      {.file = name, .fromNode = sender, .toNode = Local_Node_Code()}, progress);
 }
 
 void TQ_Send_Progress(const std::string& name, const TransferProgress& progress,

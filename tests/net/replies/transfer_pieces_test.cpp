@@ -11,6 +11,8 @@ namespace {
 
 using namespace std::string_literals;
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
 
 enum class Piece : uint32_t { Item = 0, Data = 1, End = 2 };
 
@@ -60,18 +62,11 @@ TEST(TransferPieces, ANameIsRefusedForItsControlsAndPlacedWithItsLetters) {
     std::string name;
     bool placed;
   };
-  const std::vector<Case> cases = {{"caf\xFF", true},
-                                   {"se\xF1or\x9F", true},
-                                   {"osc\x9D"
-                                    "0;x\x07",
-                                    false},
-                                   {"dcs\x90q", false},
-                                   {"ri\x8D", false},
-                                   {"ss3\x8F", false},
-                                   {"x\x81", false},
-                                   {"del\x7F", false}};
+  const std::vector<Case> cases = {
+      {"caf\xFF", true}, {"se\xF1or\x9F", true}, {"osc\x9Dtitulo", false}, {"dcs\x90q", false},
+      {"ri\x8D", false}, {"ss3\x8F", false},     {"x\x81", false},         {"del\x7F", false}};
   RelayedNode receiver{"0002", static_cast<int>(cases.size())};
-  receiver.Start();
+  receiver.Start({"QZLOG=1", "QZ_LOG_DETAIL=R"});
   for (const Case& each : cases) Send_File(*receiver.link, each.name, "contenido");
   while (receiver.link->ReceivePacket()) continue;
   receiver.link->Close();
@@ -83,6 +78,9 @@ TEST(TransferPieces, ANameIsRefusedForItsControlsAndPlacedWithItsLetters) {
   for (const Case& each : cases) {
     EXPECT_EQ(fs::exists(receiver.installation / To_Utf8(each.name)), each.placed) << each.name;
   }
+  // The trace names a refused file as the log shows every text of a peer.
+  EXPECT_THAT(result.log, HasSubstr(R"(Recepcion del archivo: osc\x9Dtitulo,)"));
+  for (const char* raw : {"osc\x9D", "osc\xC2\x9D"}) EXPECT_THAT(result.log, Not(HasSubstr(raw)));
 }
 
 }  // namespace
