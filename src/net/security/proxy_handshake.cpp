@@ -9,6 +9,7 @@
 #include "net/security/security_package.h"
 #include "net/security/socket_io.h"
 #include "qz/base/crypto/digest.h"
+#include "qz/base/log_item.h"
 #include "qz/base/text_compare.h"
 #include "qz/base/trace_log.h"
 
@@ -157,7 +158,7 @@ std::optional<ProxyHandshake::Result> ProxyHandshake::ReadHead(int socket) {
   if (end == std::string::npos) return std::nullopt;
 
   Trace_Proxy("Server Response received length: {}", head_.size());
-  Trace_Proxy("Server Response received: {}", head_);
+  Trace_Proxy("Server Response received: {}", Escape_Unprintable(head_));
   response_ = ProxyResponse::Parse(std::exchange(head_, {}));
   return OnResponse();
 }
@@ -181,7 +182,7 @@ std::optional<ProxyHandshake::Result> ProxyHandshake::OnAuthenticationRequired()
   if (!credentialsSent_ || offer == nullptr) return ChooseScheme();
 
   challenge_ = offer->challenge;
-  Trace_Proxy("Authentication data received: {}", challenge_);
+  Trace_Proxy("Authentication data received: {}", Escape_Unprintable(challenge_));
   const bool packageGoesOn = package_ && !challenge_.empty() && response_.keepsAlive;
   const std::optional<DigestChallenge> digest = DigestChallenge::Parse(challenge_);
   if (packageGoesOn || (digest && digest->stale)) return RequestAgain();
@@ -194,10 +195,10 @@ std::optional<ProxyHandshake::Result> ProxyHandshake::OnAuthenticationRequired()
 std::optional<ProxyHandshake::Result> ProxyHandshake::ChooseScheme() {
   Trace_Proxy("Authorization sequence not initialized but proxy authentication required");
   EndSequence();
-  std::vector<std::string_view> offered;
+  std::vector<std::string> offered;  // as the log and the warning show them
   for (const ProxyResponse::Offer& offer : response_.offers) {
-    Trace_Proxy("Scheme supported by server: {}", offer.scheme);
-    offered.push_back(offer.scheme);
+    offered.push_back(Escape_Unprintable(offer.scheme));
+    Trace_Proxy("Scheme supported by server: {}", offered.back());
   }
   for (const std::string_view scheme : kSchemesByPreference) {
     const ProxyResponse::Offer* offer = response_.FindOffer(scheme);
