@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
+#include "platform/disk.h"
 #include "platform/paths.h"
 #include "qz/base/directories.h"
 
@@ -28,7 +30,14 @@ void Share_With_Installation(const fs::path& made, mode_t bits) {
   if (bits == 0) return;
   // Through a descriptor of the entry itself: between a look at the path and a change by the path,
   // another user who may write the installation could put a link there to a file of this user's.
-  const Descriptor entry(open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat found {};
+  if (lstat(made.c_str(), &found) != 0) return;
+  Descriptor entry;
+  if (S_ISDIR(found.st_mode)) {
+    entry = Open_Folder(made, O_NOFOLLOW);
+  } else if (File file; !Failed(Open_Side_File(file, made, O_RDONLY))) {
+    entry = std::move(file);
+  }
   // Nor to a second name of another file of this user's, which would get the bits too.
   struct stat own {};
   if (!entry.IsOpen() || fstat(entry.Get(), &own) != 0 || !Is_Own_Entry(own)) return;
