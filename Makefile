@@ -72,6 +72,7 @@ lint:
 	@$(PACKAGES) lint
 	tools/check-includes
 	tools/check-type-names
+	tools/check-raw-opens
 	@echo $(SOURCES) | xargs -n 50 -P $(JOBS) clang-format --dry-run --Werror
 
 format:
