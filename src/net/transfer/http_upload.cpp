@@ -3,6 +3,7 @@
 #include "net/transfer/byte_counter.h"
 #include "net/transfer/http_transfer.h"
 #include "platform/archives/gzip.h"
+#include "qz/base/log_item.h"
 
 namespace kiv {
 namespace {
@@ -61,7 +62,8 @@ MtaCode Judge_Answer(const HttpClient& client, const std::string& path, const Ht
     Mta_Log("Error {} writing file {}.", answer.error, client.Url(path));
     return MtaCode::BodyNotWritten;
   }
-  if (!text.empty()) Mta_Trace("{}", text);
+  // The server's words, which may hold line ends and terminal controls.
+  if (!text.empty()) Mta_Trace("{}", Escape_Unprintable(text));
   const bool succeeded = answer.head.status / 100 == http::kOk / 100;
   return succeeded && (text.empty() || text.find("created") != text.npos) ? MtaCode::Done
                                                                           : MtaCode::BodyNotWritten;
