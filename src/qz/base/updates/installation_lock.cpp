@@ -124,11 +124,8 @@ bool InstallationLock::Take_Passed(const fs::path& path) {
       std::from_chars(passed, passed + std::strlen(passed), descriptor).ec != std::errc() ||
       descriptor < 0)
     return false;
-  struct stat own {};
-  struct stat named {};
-  if (fstat(descriptor, &own) != 0 || stat(path.c_str(), &named) != 0 ||
-      own.st_dev != named.st_dev || own.st_ino != named.st_ino)
-    return false;
+  bool named = false;
+  if (Failed(Still_Named(descriptor, path, named)) || !named) return false;
   // A copy of the descriptor shares its lock, and letting it go leaves the passed one held.
   const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return false;
