@@ -262,9 +262,15 @@ void Expect_Whole_Cause(test::SampleDesk& desk, const fs::path& trace, const Ref
   }
   const std::string box = desk.Desktop().AwaitWindow(refusal.title);
   desk.Desktop().Run("xdotool", {"mousemove", "0", "0"});
-  const test::XDesktop::Picture picture = desk.Desktop().Capture(box);
-  test::Keep_Picture(picture, name);
-  const std::vector<InkedLine> lines = Inked_Lines(picture);
+  // A box that has just been mapped may not have painted all its lines yet, as on a busy machine.
+  std::vector<InkedLine> lines;
+  EXPECT_TRUE(test::Wait_Until([&] {
+    const test::XDesktop::Picture picture = desk.Desktop().Capture(box);
+    lines = Inked_Lines(picture);
+    if (lines.size() <= refusal.causeLine + 1) return false;
+    test::Keep_Picture(picture, name);
+    return true;
+  }));
   std::string cause;
   EXPECT_TRUE(test::Wait_Until([&] { return !(cause = Last_Error_Text(trace)).empty(); }));
   ASSERT_GT(lines.size(), refusal.causeLine + 1);
