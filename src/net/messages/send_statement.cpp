@@ -125,8 +125,9 @@ void Read_Destination_Group(Statement& statement, Draft& draft) {
 void Trace_Draft(const Draft& draft) {
   std::string codes;
   for (const NodeCode code : draft.destinations) codes += Node_Code_Text(code);
-  Log_Append({LogItem::Bracketed("MENSAJE = "), LogItem::Raw(codes), LogItem::Raw(draft.body),
-              LogItem::Raw(draft.extension)});
+  // The message may carry on what a peer sent, controls and all.
+  Log_Append({LogItem::Bracketed("MENSAJE = "), LogItem::Raw(codes), LogItem::Outside(draft.body),
+              LogItem::Outside(draft.extension)});
 }
 
 StatementResult Mens_Send(Statement& statement) {

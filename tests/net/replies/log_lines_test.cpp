@@ -37,5 +37,17 @@ TEST_F(Peers, TheTextsThatAPeerSendsToTheLogAreEscaped) {
   EXPECT_THAT(result.log, HasSubstr(kForgedShown + R"(\x0A\x09\x09\x09mas)"));
 }
 
+// A program that sends on what a peer sent it traces the message as it traces the peer's.
+TEST_F(Peers, WhatAProgramSendsOnOfAPeersIsTracedEscaped) {
+  StartEchoServer({.trace = "M"});
+  test::NodePeer peer = Join("0001");
+  peer.SendBody(test::Message_Part(12, "a\x1B[2Jb"));
+  EXPECT_EQ(peer.ReceiveBody(), Echoed("a\x1B[2Jb"));
+  const test::RunResult result = Finish(peer);
+
+  EXPECT_THAT(result.log, HasSubstr(R"([MENSAJE = ]  "0001"  "012a\x1B[2Jb\x00)"));
+  EXPECT_THAT(result.log, Not(HasSubstr("\x1B")));
+}
+
 }  // namespace
 }  // namespace kiv::builder
