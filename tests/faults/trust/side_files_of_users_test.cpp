@@ -131,6 +131,14 @@ TEST_F(SideFilesOfUsers, AnotherUsersJournalIsFinishedOnlyWhereThatUserCouldWrit
       EXPECT_THAT(read.log,
                   AllOf(HasSubstr("lista-journal is a file of user 65534"),
                         HasSubstr("who may not change"), Not(HasSubstr("has been finished"))));
+      // An insert needs the journal's name, which the other's holds: it changes nothing.
+      ProgramBuilder own("propia");
+      Insert_Line(own, "lista");
+      const test::RunResult inserted = installation.Run(own);
+      EXPECT_THAT(inserted.log,
+                  AllOf(HasSubstr("who may not change"), HasSubstr("(system error 183)")));
+      EXPECT_EQ(test::Read_File("lista"), Lines());
+      EXPECT_TRUE(fs::exists("lista-journal"));
     }
   }
 }
