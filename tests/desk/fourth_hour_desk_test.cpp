@@ -311,6 +311,63 @@ TEST(Refusals, ARefusalBoxShowsTheWholeCause) {
                      "whole-cause-not-booked");
 }
 
+// A file of trades that a desk with nine-digit nominals kept, whose fields lie elsewhere than this
+// desk's: the desk does not open it and says so at F2, and the file is kept as it was for the desk
+// that wrote it, where before the desk read each trade into the wrong fields.
+TEST(OldTrades, AFileOfTradesLaidOutOtherwiseIsNotReadAndIsKeptAsItWas) {
+  using namespace builder;
+  const Items earlier{Int32("numero"),
+                      Date("fecha"),
+                      Text("bono", 8),
+                      Text("lado", 1),
+                      UnsignedDecimal("nominal", 9),
+                      UnsignedDecimal("precio", 3, 3),
+                      Decimal("tir", 3, 3),
+                      UInt16("plazo"),
+                      Text("cliente", 24),
+                      Text("notas", 120)};
+  test::SampleDesk first;
+  Quit(first);
+  for (const char* file : {"operaciones.dat", "operaciones.idx"})
+    fs::remove(first.Directory() / file);
+  ProgramBuilder writer("antes");
+  const FileHandle kept = writer.KeyedFile("operaciones", earlier, Key("numero"));
+  writer.Start([&](Code& code) {
+    code.Open(kept);
+    code.Write(kept, {1, DateValue("20270106"), "BTP0933", "C", 123456789, "99.5", "5.1", 7,
+                      "QUEBEC", ""});
+    code.Close(kept);
+  });
+  ASSERT_EQ(first.Folder().Run(writer).exitCode, 0);
+  const std::string before = test::Read_File(first.Directory() / "operaciones.dat");
+
+  const test::TempDirectory traces;
+  test::SampleDesk later(first, {"QZLOG=1", "QZ_LOG_DETAIL=D", "QZFLUSH=1",
+                                 "QZLOGFILE=" + (traces / "later.log").string()});
+  later.TypeInto(kMain, {"key", "F2"});
+  const std::string box = later.Desktop().AwaitWindow("Operaciones no disponibles");
+  later.Desktop().Run("xdotool", {"mousemove", "0", "0"});
+  test::Keep_Picture(later.Desktop().Capture(box), "old-trades-refused");
+  later.TypeInto("Operaciones no disponibles", {"key", "Return"});
+  EXPECT_TRUE(test::Wait_Until([&] { return !later.HasWindow("Operaciones no disponibles"); }));
+  Quit(later);
+  // The desk's first lines go out before it has chosen its language.
+  const std::string trace = test::Read_File(traces / "later.log");
+  EXPECT_TRUE(std::regex_search(trace, std::regex("<operaciones>  with different length in the "
+                                                  "field  nominal  \\(new= 12 , old= 9\\)")));
+  EXPECT_EQ(test::Read_File(first.Directory() / "operaciones.dat"), before);
+
+  ProgramBuilder reader("antes");
+  const FileHandle trades = reader.KeyedFile("operaciones", earlier, Key("numero"));
+  reader.Start([&](Code& code) {
+    code.Open(trades);
+    code.ForEachRecord(trades, [&] {
+      code.Print(Join({trades["nominal"], " ", trades["cliente"]}));
+    });
+  });
+  EXPECT_THAT(first.Folder().Run(reader).printed, testing::ElementsAre("123456789 QUEBEC"));
+}
+
 // The indented lines of the readme around the one that holds `words`, without their indent.
 std::string Readme_Block(const std::string& words) {
   std::istringstream readme(test::Read_File(test::Source_Directory() / "README.md"));

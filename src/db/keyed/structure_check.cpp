@@ -1,7 +1,9 @@
 #include "db/keyed/structure_check.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "db/keyed/switches.h"
 #include "qz/base/language.h"
@@ -21,6 +23,10 @@ constexpr LocalText kOtherFieldLength{
     "Ctree-Error. Archivo  <{}>  con diferente longitud en el campo  {}  (nueva= {} , antigua= {})",
     "Ctree-Error. File  <{}>  with different length in the field  {}  (new= {} , old= {})",
     "Ctree-Error. Arquivo  <{}>  com tamanho diferente no campo  {}  (novo= {} , antigo= {})"};
+constexpr LocalText kOtherPlace{
+    "Ctree-Error. Archivo  <{}>  con el campo  {}  en otro lugar (nuevo= {} , antiguo= {})",
+    "Ctree-Error. File  <{}>  with the field  {}  in another place (new= {} , old= {})",
+    "Ctree-Error. Arquivo  <{}>  com o campo  {}  em outro lugar (novo= {} , antigo= {})"};
 constexpr LocalText kNewField{"Ctree-Aviso. Archivo  <{}>  con nuevo campo  {}",
                               "Ctree-Warning. File  <{}>  with new field  {}",
                               "Ctree-Notice. Arquivo  <{}>  com novo campo  {}"};
@@ -63,12 +69,58 @@ int Count_Differences(std::string_view fileName, const isam::FieldTable& stored,
   return differences;
 }
 
+// Where each field begins in a record laid out as the table lists it.
+std::vector<uint64_t> Offsets(const isam::FieldTable& fields) {
+  std::vector<uint64_t> offsets;
+  uint64_t offset = 0;
+  for (const isam::Field& field : fields) {
+    offsets.push_back(offset);
+    offset += field.length;
+  }
+  return offsets;
+}
+
+// A field that both tables name is read from the wrong bytes when it begins elsewhere, or when its
+// length differs and the stored record goes on after it: the bytes of the next field would be read
+// into it, or its own into the next. Fields added or dropped at the end, renamed, or a last field
+// grown or cut, are read where they were written. The texts that tell of each one misread.
+std::vector<std::string> Misread_Fields(std::string_view fileName, const isam::FieldTable& stored,
+                                        const isam::FieldTable& declared) {
+  const std::vector<uint64_t> storedAt = Offsets(stored);
+  const std::vector<uint64_t> declaredAt = Offsets(declared);
+  std::vector<std::string> misread;
+  for (size_t i = 0; i < declared.size(); ++i) {
+    const isam::Field& field = declared[i];
+    const auto old = std::ranges::find(stored, field.name, &isam::Field::name);
+    if (old == stored.end()) continue;
+    const size_t j = static_cast<size_t>(old - stored.begin());
+    const bool bothLast = i + 1 == declared.size() && j + 1 == stored.size();
+    if (old->length != field.length && !bothLast) {
+      misread.push_back(
+          Localized_Format(kOtherFieldLength, fileName, field.name, field.length, old->length));
+    } else if (storedAt[j] != declaredAt[i]) {
+      misread.push_back(
+          Localized_Format(kOtherPlace, fileName, field.name, declaredAt[i], storedAt[j]));
+    }
+  }
+  return misread;
+}
+
 }  // namespace
 
 int Check_Structure(std::string_view fileName, const isam::FieldTable& stored,
                     const isam::FieldTable& declared) {
   KeyedSwitches& switches = Keyed_Switches();
-  if (!switches.checkStructure) return 0;
+  if (!switches.checkStructure) {
+    if (stored.empty()) return 0;
+    const std::vector<std::string> misread = Misread_Fields(fileName, stored, declared);
+    if (!misread.empty() && Total_Length(stored) != Total_Length(declared))
+      Report_Difference(Localized_Format(kOtherRecordLength, fileName, Total_Length(declared),
+                                         Total_Length(stored)),
+                        1);
+    for (const std::string& text : misread) Report_Difference(text);
+    return static_cast<int>(misread.size());
+  }
   if (stored.empty()) return std::exchange(switches.identifying, false) ? -1 : 0;
   if (Total_Length(stored) == Total_Length(declared)) return 0;
 
