@@ -108,11 +108,19 @@ class OpenFiles {
     return found != byName_.end() ? found->second : nullptr;
   }
   // The name of the open data file whose journal `name` is, if any: SQLite asks after a journal
-  // by its name alone.
+  // by its name alone. Its write-ahead log counts as one: the layer keeps none, but SQLite looks
+  // for one at every transaction and, finding it, refuses the file, so that one of another user's
+  // would keep the file's own users out of it.
   const char* DataOfJournal(std::string_view name) {
     constexpr std::string_view kJournalEnd = "-journal";
-    if (!name.ends_with(kJournalEnd)) return nullptr;
-    name.remove_suffix(kJournalEnd.size());
+    constexpr std::string_view kLogEnd = "-wal";
+    if (name.ends_with(kJournalEnd)) {
+      name.remove_suffix(kJournalEnd.size());
+    } else if (name.ends_with(kLogEnd)) {
+      name.remove_suffix(kLogEnd.size());
+    } else {
+      return nullptr;
+    }
     const std::scoped_lock lock(mutex_);
     for (const auto& [data, pages] : byName_) {
       if (name == data) return data;

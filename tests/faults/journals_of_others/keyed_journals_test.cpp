@@ -184,6 +184,26 @@ TEST_F(KeyedJournalsOfOthers, APipeSwappedInAtTheJournalsNameStopsNoProgram) {
   EXPECT_TRUE(lstat("cuentas.dat-journal", &status) == 0 && S_ISFIFO(status.st_mode));
 }
 
+// The engine never keeps a write-ahead log beside a keyed file, so a file at that name is
+// another's; one of a user who may not write the file neither keeps the user from reading it nor is
+// taken up.
+TEST_F(KeyedJournalsOfOthers, AnotherUsersWriteAheadLogKeepsNoReaderOut) {
+  ASSERT_EQ(chmod("cuentas.dat", 0644), 0);
+  test::Write_File("cuentas.dat-wal", std::string(4096, 'x'));
+  Give("cuentas.dat-wal", kOtherUser);
+  const std::string before = test::Read_File("cuentas.dat");
+
+  ProgramBuilder walker("recorrer");
+  Walk(walker);
+  const test::RunResult result = installation.Run(walker);
+
+  EXPECT_THAT(result.printed, ElementsAre("primera", "recorrido")) << result.log;
+  EXPECT_TRUE(test::Read_File("cuentas.dat") == before);
+  EXPECT_TRUE(fs::exists("cuentas.dat-wal")) << "another user's file was removed";
+  EXPECT_THAT(result.log, HasSubstr(fmt::format("cuentas.dat-wal is a file of {}", kOtherNamed)))
+      << result.log;
+}
+
 // Two users of one group may both write the file: a journal that one's program leaves when it is
 // killed halfway through writing the file is played by the other's next program.
 TEST_F(KeyedJournalsOfOthers, AJournalOfAUserWhoMayWriteTheFileIsPlayedAfterAKill) {
