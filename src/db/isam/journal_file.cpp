@@ -132,6 +132,19 @@ int Check_Standing(const char* name, const char* data, bool& trusted, DiskRefusa
   return SQLITE_OK;
 }
 
+// In a folder with the sticky bit, as a shared one has, only its owner may remove a journal that
+// a user of the data file's group made: emptied, it is no longer played, as a commit leaves it.
+// It is synced before SQLite goes on, which would otherwise find it whole again after a power cut.
+int Empty_Journal(const char* name, const char* data) {
+  struct stat status {};
+  if (stat(data, &status) != 0) return SQLITE_IOERR_DELETE;
+  File journal;
+  if (Failed(Open_Side_File_Of(journal, name, O_RDWR, data, status)) ||
+      Failed(journal.Truncate(0)) || Failed(journal.Sync()))
+    return SQLITE_IOERR_DELETE;
+  return SQLITE_OK;
+}
+
 }  // namespace
 
 int Journal_File_Size() { return static_cast<int>(sizeof(JournalFile)); }
@@ -144,8 +157,11 @@ int Open_Journal(const char* name, const char* data, sqlite3_file* file, int fla
   File opened;
   DiskRefusal refusal;
   WinError error = WinError::AlreadyExists;
+  // Made for this user alone, until it has the data file's group: the group that this user's
+  // program runs under may be another, whose members must not hold it open for the pages to come.
   if ((flags & SQLITE_OPEN_CREATE) != 0)
-    error = Open_Side_File_Of(opened, name, access | O_CREAT | O_EXCL, data, status, &refusal);
+    error = Open_Side_File(opened, name, access | O_CREAT | O_EXCL,
+                           Side_File_Mode(status) & S_IRWXU, &refusal);
   const bool made = !Failed(error);
   if (error == WinError::AlreadyExists)
     error = Open_Side_File_Of(opened, name, access, data, status, &refusal);
@@ -158,11 +174,11 @@ int Open_Journal(const char* name, const char* data, sqlite3_file* file, int fla
   }
   if (Failed(error)) return SQLITE_CANTOPEN;  // errno says why
   if (made) {
-    // As SQLite's own layer makes a journal: with the data file's modes whatever the umask, so
-    // that whoever may change the data file may also roll the journal back; the superuser's with
-    // the data file's owner.
+    // With the data file's group and modes whatever the umask, so that whoever may change the data
+    // file may also roll the journal back after a kill; the superuser's with the data file's owner
+    // too. A user outside the data file's group keeps its own, as it may give no other.
+    fchown(opened.Get(), geteuid() == 0 ? status.st_uid : static_cast<uid_t>(-1), status.st_gid);
     fchmod(opened.Get(), Side_File_Mode(status));
-    if (geteuid() == 0) fchown(opened.Get(), status.st_uid, status.st_gid);
   }
   auto* journal = new (file)
       JournalFile{.base = {}, .file = std::move(opened), .name = name, .syncsFolder = made};
@@ -193,7 +209,9 @@ int Delete_Journal(sqlite3_vfs* lower, const char* name, const char* data, int s
     Tell_Once(refusal, "it is not taken for the file's journal, and stays where it is");
     return SQLITE_IOERR_DELETE;
   }
-  return lower->xDelete(lower, name, syncFolder);
+  const int status = lower->xDelete(lower, name, syncFolder);
+  if (status != SQLITE_IOERR_DELETE || (errno != EPERM && errno != EACCES)) return status;
+  return Empty_Journal(name, data);
 }
 
 }  // namespace kiv::isam

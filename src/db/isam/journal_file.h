@@ -19,15 +19,16 @@ namespace kiv::isam {
 int Journal_File_Size();
 
 // xOpen of the main journal `name` of the data file `data` (its name as SQLite gave it). A journal
-// that is made new takes the data file's modes for reading and writing, and its owner where the
-// superuser makes it, as SQLite's own layer gives them.
+// that is made new takes the data file's modes for reading and writing, its group where this user
+// is in it, and its owner too where the superuser makes it.
 int Open_Journal(const char* name, const char* data, sqlite3_file* file, int flags, int* outFlags);
 
 // xAccess of a journal's name: what stands there and may not be taken for the journal is not
 // there. Where what stands there cannot be told, the call fails, and so does the read that asks.
 int Journal_Access(sqlite3_vfs* lower, const char* name, const char* data, int flags, int* result);
 
-// xDelete of a journal's name: what may not be taken for the journal stays.
+// xDelete of a journal's name: what may not be taken for the journal stays. One that the folder
+// does not let this user remove is emptied.
 int Delete_Journal(sqlite3_vfs* lower, const char* name, const char* data, int syncFolder);
 
 }  // namespace kiv::isam

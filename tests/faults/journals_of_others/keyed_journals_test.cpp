@@ -236,5 +236,40 @@ TEST_F(KeyedJournalsOfOthers, AJournalOfAUserWhoMayWriteTheFileIsPlayedAfterAKil
   EXPECT_THAT(result.log, Not(HasSubstr(kOtherNamed))) << result.log;
 }
 
+// The user that a second user of the group finds a journal of, in the user database: its own group
+// is the file's, but it runs under a group of its own.
+constexpr uid_t kMemberOfFileGroup = 4;
+
+// A journal that a user of the file's group makes takes that group, whatever group the user's
+// program runs under, or the file's owner could not read it to roll it back after a kill; and the
+// owner, whom the sticky folder does not let remove it, finishes the roll back all the same.
+TEST_F(KeyedJournalsOfOthers, AJournalOfTheFilesGroupIsPlayedByTheFilesOwner) {
+  for (const char* name : {"cuentas.dat", "cuentas.idx"}) {
+    ASSERT_EQ(chown(name, kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(chmod(name, 0660), 0);
+  }
+  ProgramBuilder cut("cortar");
+  Note(cut, "cortada");
+  cut.WriteTo(installation.Directory());
+  auto running = installation.Start(
+      cut.Name(), {.environment = test::Joined(test::Killed_After_Syncs("cuentas.dat", 3),
+                                               test::Own_Folders(kMemberOfFileGroup, ".")),
+                   .user = kMemberOfFileGroup,
+                   .alsoInGroup = kOtherUser});
+  const test::RunResult killed = running->Finish();
+  ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.log;
+  struct stat journal {};
+  ASSERT_EQ(stat("cuentas.dat-journal", &journal), 0);
+  EXPECT_EQ(journal.st_gid, kOtherUser);
+
+  ProgramBuilder walker("recorrer");
+  Walk(walker);
+  const test::RunResult result = Run_As_Other(installation, walker);
+
+  EXPECT_THAT(result.printed, ElementsAre("primera", "recorrido")) << result.log;
+  // Which the sticky folder lets only its maker remove: emptied, it is played no more.
+  EXPECT_EQ(fs::file_size("cuentas.dat-journal"), 0u);
+}
+
 }  // namespace
 }  // namespace kiv::builder

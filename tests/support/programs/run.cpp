@@ -118,7 +118,8 @@ std::unique_ptr<RunningProgram> Installation::Start(const std::string& name,
     command.arguments.insert(
         command.arguments.begin(),
         {fmt::format("--reuid={}", options.user), fmt::format("--regid={}", options.user),
-         "--clear-groups", command.program.native()});
+         options.alsoInGroup ? fmt::format("--groups={}", *options.alsoInGroup) : "--clear-groups",
+         command.program.native()});
     command.program = "setpriv";
   }
   return std::make_unique<RunningProgram>(std::move(command), directory_ / log);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ struct RunOptions {
   // Runs it as this user (through setpriv), without groups, where root is running the tests. It
   // must be able to write the log in the system directory; Own_Folders gives it a home.
   uid_t user = 0;
+  // With `user`: a group that it is also in, as the user database may say that it is.
+  std::optional<gid_t> alsoInGroup{};
 };
 
 // A home, run-time and temporary folder of the user's own under `where`, as the settings that
