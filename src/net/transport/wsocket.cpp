@@ -103,7 +103,10 @@ WSocket::Outcome WSocket::Tick(short ready, LinkTime now) {
   if (state_ == State::Connecting) {
     PollHandshake(ready, now);
   } else if (state_ != State::Closed) {
-    if (wasBlocked && (ready & ~POLLIN) != 0) Flush();
+    // poll() calls a socket writable only once a third of the system's buffer is free, which a
+    // peer that reads slowly may take minutes to free: what waits is offered at every pass, so
+    // that each bit the peer takes counts as output that moves.
+    if (wasBlocked) Flush();
     Receive(ready, now);
     if (state_ == State::Connected) CheckClocks(now);
     const bool finished = inputEnded_ && output_.empty();

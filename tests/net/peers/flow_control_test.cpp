@@ -142,5 +142,59 @@ TEST_F(Peers, ASenderHeldBackForAReceiverThatTakesNothingGoesOnOnceThatReceiverI
   EXPECT_THAT(result.log, HasSubstr("0999 Error TCP 14"));
 }
 
+// A receiver that takes a little at a time keeps its output moving, however much its system
+// buffers hold, so it is not taken for one that takes nothing, and its sender waits for it.
+TEST_F(Peers, AReceiverThatReadsSlowlyIsNotDroppedAndLosesNothing) {
+  constexpr int kEach = 20'000;
+  constexpr int kExpiry = 10;  // stuck output warns after 6 s and ends the link 10 s later
+  const MessageHandle relayed = program.Message(13, {Text("texto", kTextSize)});
+  const MessageHandle hurry = program.Message(16, {Byte("nada")});
+  On_Arrival(program, relayed, [&](Code& code) { Send(code, relayed, "0999"); });
+  On_Arrival(program, hurry, [&](Code& code) { code.Emit(Opcode::Expire, {kExpiry, Sender()}); });
+  StartEchoServer();
+  test::NodePeer receiver = Join("0999");
+  receiver.SendBody(Message_Part(16, ""));
+  receiver.SendBody(Message_Part(12, "hola"));
+  ASSERT_EQ(receiver.ReceiveBody(), Echoed("hola"));
+  test::NodePeer sender = Join("0001");
+  std::atomic<bool> sent = false;
+  std::jthread sending([&] {
+    std::string frames;
+    for (int i = 0; i < kEach; ++i) {
+      frames += test::WirePacket{Message_Part(13, Numbered(0, i)), "0001"}.Frame();
+    }
+    try {
+      sender.Send(frames);
+      sent = true;
+    } catch (const std::exception&) {
+    }
+  });
+
+  // About 20 KB a second, for longer than stuck output is given: far less than its system
+  // buffers, which the server fills at once, so that its own buffer has room only now and then.
+  const auto slowUntil = std::chrono::steady_clock::now() + std::chrono::seconds(2 * kExpiry);
+  int received = 0;
+  try {
+    for (; received < kEach; ++received) {
+      const std::optional<test::WirePacket> packet = receiver.ReceivePacket();
+      if (!packet || packet->body != Message_Part(13, Numbered(0, received))) break;
+      if (std::chrono::steady_clock::now() < slowUntil) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // As a client does while it has nothing to say.
+        if (received % 20 == 0) receiver.Send(test::Wire_Frame("QXCP", ""));
+      }
+    }
+  } catch (const std::exception& failure) {
+    ADD_FAILURE() << failure.what();
+  }
+  sending.join();
+  EXPECT_EQ(received, kEach);
+  EXPECT_TRUE(sent);
+
+  // Over the same link.
+  sender.Close();
+  Finish(receiver);
+}
+
 }  // namespace
 }  // namespace kiv::builder
