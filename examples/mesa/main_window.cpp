@@ -112,18 +112,26 @@ void Add_Ticker(const Desk& desk, const FormHandle& window, int row) {
   Coloured(quote.Label(1, 1, "      "), plain);
 }
 
+Body Choose_Language(const Expr& language, int chosen) {
+  return [language, chosen](Code& code) {
+    code.Set(language, chosen);
+    code.Do(Builtin(Fn::Idioma, {language}));
+  };
+}
+
+// Spanish from the start, before the ticket opens the file of trades, so that what the run-time
+// says of it is Spanish as the desk is.
+Expr Spanish_At_Start(const Desk& desk) {
+  const Expr language = desk.program.Variable(Int16("idioma"));
+  desk.program.Start(Choose_Language(language, 0));
+  return language;
+}
+
 // The run-time's own texts (tips, dialogs, the spreadsheet program) come in the language chosen
 // here; the desk's own stay Spanish, and so does the report preview, whose generator takes its
 // texts in another language only from an engine of its own kind.
-void Add_Languages(const Desk& desk, MenuHandle& menu) {
-  const Expr language = desk.program.Variable(Int16("idioma"));
-  const auto choose = [language](int chosen) {
-    return [language, chosen](Code& code) {
-      code.Set(language, chosen);
-      code.Do(Builtin(Fn::Idioma, {language}));
-    };
-  };
-  desk.program.Start(choose(0));
+void Add_Languages(const Desk& desk, const Expr& language, MenuHandle& menu) {
+  const auto choose = [language](int chosen) { return Choose_Language(language, chosen); };
   menu.SubMenu("&Idioma de los mensajes del sistema", [&] {
     const std::pair<int, std::string_view> languages[] = {
         {0, "&Español"}, {1, "E&nglish"}, {2, "&Português"}};
@@ -133,7 +141,8 @@ void Add_Languages(const Desk& desk, MenuHandle& menu) {
   });
 }
 
-MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade, const Body& quit) {
+MenuHandle Main_Menu(Desk& desk, const Expr& language, const FormHandle& window,
+                     const Body& newTrade, const Body& quit) {
   const FormHandle about = About_Window(desk);
   const FormHandle blotter = Blotter_Window(desk);
   const FormHandle chart = Chart_Window(desk);
@@ -155,7 +164,7 @@ MenuHandle Main_Menu(Desk& desk, const FormHandle& window, const Body& newTrade,
     menu.Item("&Operaciones a planilla", Export_Trades(desk));
   });
   menu.SubMenu("A&yuda", [&] {
-    Add_Languages(desk, menu);
+    Add_Languages(desk, language, menu);
     menu.Separator();
     menu.Item("&Acerca de...", [&](Code& code) {
       WindowStatement(code, Opcode::Display, about,
@@ -174,9 +183,10 @@ FormHandle Main_Window(Desk& desk) {
   constexpr int kBoardRow = 4;
 
   const FormHandle window = Unplaced(Form(desk.program, "principal", "Mesa de renta fija", 13, 73));
+  const Expr language = Spanish_At_Start(desk);
   const Body newTrade = New_Trade(desk);
   const Body quit = Ask_To_Quit(desk);
-  window.WithMenu(Main_Menu(desk, window, newTrade, quit));
+  window.WithMenu(Main_Menu(desk, language, window, newTrade, quit));
   window.OnKey(kKeyF2, newTrade).OnKey(kKeyF5, Toggle_Market(desk));
   // A stray Escape is no reason to end the day; closing the window asks first. The question's
   // procedure takes the event, so the window stays unless it ends the desk.

@@ -351,11 +351,14 @@ TEST(OldTrades, AFileOfTradesLaidOutOtherwiseIsNotReadAndIsKeptAsItWas) {
   later.TypeInto("Operaciones no disponibles", {"key", "Return"});
   EXPECT_TRUE(test::Wait_Until([&] { return !later.HasWindow("Operaciones no disponibles"); }));
   Quit(later);
-  // The desk's first lines go out before it has chosen its language.
   const std::string trace = test::Read_File(traces / "later.log");
-  EXPECT_TRUE(std::regex_search(trace, std::regex("<operaciones>  with different length in the "
-                                                  "field  nominal  \\(new= 12 , old= 9\\)")));
+  EXPECT_NE(trace.find("<operaciones>  con diferente longitud en el campo  nominal  (nueva= 12 , "
+                       "antigua= 9)"),
+            std::string::npos);
   EXPECT_EQ(test::Read_File(first.Directory() / "operaciones.dat"), before);
+  // The box is Spanish, and so is what it quotes of the run-time.
+  EXPECT_THAT(Last_Error_Text(traces / "later.log"),
+              testing::HasSubstr("No se pudo abrir el archivo o su tabla [operaciones, "));
 
   ProgramBuilder reader("antes");
   const FileHandle trades = reader.KeyedFile("operaciones", earlier, Key("numero"));
