@@ -91,7 +91,12 @@ std::vector<std::string> Misread_Fields(std::string_view fileName, const isam::F
   std::vector<std::string> misread;
   for (size_t i = 0; i < declared.size(); ++i) {
     const isam::Field& field = declared[i];
-    const auto old = std::ranges::find(stored, field.name, &isam::Field::name);
+    // A name given to several fields, as to fillers, pairs them in their order.
+    const auto sameName = [&](const isam::Field& other) { return other.name == field.name; };
+    const auto before = std::count_if(declared.begin(), declared.begin() + i, sameName);
+    auto old = std::find_if(stored.begin(), stored.end(), sameName);
+    for (auto k = before; k > 0 && old != stored.end(); --k)
+      old = std::find_if(old + 1, stored.end(), sameName);
     if (old == stored.end()) continue;
     const size_t j = static_cast<size_t>(old - stored.begin());
     const bool bothLast = i + 1 == declared.size() && j + 1 == stored.size();

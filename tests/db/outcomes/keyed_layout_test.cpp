@@ -25,6 +25,8 @@ struct Layout {
   // refused.
   std::vector<std::string> read;
   const char* told;
+  // Both programs declare a second field of the bond's name after the client, as a filler is.
+  bool fillers = false;
 };
 
 // A program that declares a keyed file otherwise than it was made reads a field that both name
@@ -46,6 +48,11 @@ TEST(KeyedLayout, AFieldThatWouldBeReadFromOtherBytesThanItWasWrittenInRefusesTh
         Text("notas", 20)},
        {"BTP0933", "QUEBEC", "123456789"},
        nullptr},
+      {"a name given to two fields, as the earlier program gave it",
+       {Int32("numero"), UnsignedDecimal("nominal", 9), Text("bono", 8), Text("cliente", 10)},
+       {"BTP0933", "QUEBEC", "123456789"},
+       nullptr,
+       true},
       {"the last field grown",
        {Int32("numero"), UnsignedDecimal("nominal", 9), Text("bono", 8), Text("cliente", 24)},
        {"BTP0933", "QUEBEC", "123456789"},
@@ -55,7 +62,13 @@ TEST(KeyedLayout, AFieldThatWouldBeReadFromOtherBytesThanItWasWrittenInRefusesTh
     SCOPED_TRACE(layout.change);
     test::Installation installation;
     ProgramBuilder earlier{"antes"};
-    const FileHandle kept = earlier.KeyedFile("operaciones", Earlier_Trade(), Key("numero"));
+    Items trade = Earlier_Trade();
+    Items declared = layout.trade;
+    if (layout.fillers) {
+      trade.push_back(Text("bono", 4));
+      declared.push_back(Text("bono", 4));
+    }
+    const FileHandle kept = earlier.KeyedFile("operaciones", trade, Key("numero"));
     earlier.Start([&](Code& code) {
       code.Open(kept);
       code.Write(kept, {1, 123456789, "BTP0933", "QUEBEC"});
@@ -64,7 +77,7 @@ TEST(KeyedLayout, AFieldThatWouldBeReadFromOtherBytesThanItWasWrittenInRefusesTh
     ASSERT_EQ(installation.Run(earlier).exitCode, 0);
 
     ProgramBuilder later{"despues"};
-    const FileHandle trades = later.KeyedFile("operaciones", layout.trade, Key("numero"));
+    const FileHandle trades = later.KeyedFile("operaciones", declared, Key("numero"));
     later.Start([&](Code& code) {
       code.Open(trades, [&] {
         code.Print("refused");
