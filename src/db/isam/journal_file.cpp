@@ -133,7 +133,8 @@ int Check_Standing(const char* name, const char* data, bool& trusted, DiskRefusa
 }
 
 // In a folder with the sticky bit, as a shared one has, only its owner may remove a journal that
-// a user of the data file's group made: emptied, it is no longer played, as a commit leaves it.
+// a user of the data file's group made, nor may anybody remove one from a folder that only its
+// owner may write: emptied, it is no longer played, as a commit leaves it.
 // It is synced before SQLite goes on, which would otherwise find it whole again after a power cut.
 int Empty_Journal(const char* name, const char* data) {
   struct stat status {};
@@ -210,7 +211,8 @@ int Delete_Journal(sqlite3_vfs* lower, const char* name, const char* data, int s
     return SQLITE_IOERR_DELETE;
   }
   const int status = lower->xDelete(lower, name, syncFolder);
-  if (status != SQLITE_IOERR_DELETE || (errno != EPERM && errno != EACCES)) return status;
+  // Whatever kept it, emptied it is no journal either; errno may not outlive SQLite's own log.
+  if (status != SQLITE_IOERR_DELETE) return status;
   return Empty_Journal(name, data);
 }
 
