@@ -111,7 +111,7 @@ std::optional<std::string> ProxyHandshake::Credentials() {
     if (challenge_.empty()) return "";
     const std::optional<DigestChallenge> challenge = DigestChallenge::Parse(challenge_);
     if (!challenge) {
-      Trace_Proxy("Error ! Processing Digest Server Challenge: {}", challenge_);
+      Trace_Proxy("Error ! Processing Digest Server Challenge: {}", Escape_Unprintable(challenge_));
       return "";
     }
     return Digest_Answer(*challenge, settings_.user, settings_.password, target_,

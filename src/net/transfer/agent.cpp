@@ -1,6 +1,7 @@
 #include "net/transfer/agent.h"
 
 #include "qz/base/env.h"
+#include "qz/base/log_item.h"
 #include "qz/base/path_names.h"
 
 namespace kiv {
@@ -45,11 +46,11 @@ void MtaAgent::Download(DownloadRequest request) {
                                .localPath = request.target,
                                .packed = request.decompress != 0,
                                .resume = request.resume != 0};
-    Mta_Trace("Asigna Requerimiento de Get {}", transfer.localPath);
+    Mta_Trace("Asigna Requerimiento de Get {}", Escape_Unprintable(transfer.localPath));
     Queue(downloader_, std::make_shared<Job>(), transfer, request.priority != 0, Mta_Download,
           [this, transfer](MtaCode status) {
             Mta_Trace("Informa a Mta de Status {} luego del get {}", Number_Of(status),
-                      transfer.localPath);
+                      Escape_Unprintable(transfer.localPath));
             ReportEnd(transfer, status, MtaCode::Downloaded,
                       {.serverAddress = connection_.address});
           });
@@ -142,7 +143,7 @@ void MtaAgent::ReportEnd(const MtaTransfer& transfer, MtaCode status, MtaCode su
                        : success == MtaCode::Downloaded ? "Download"
                                                         : "Download_ChkDir";
     Mta_Log("Error: {} in {} {}", Number_Of(status), kind,
-            controller_.client.Url(transfer.remotePath));
+            Escape_Unprintable(controller_.client.Url(transfer.remotePath)));
   }
   record.verb = success == MtaCode::Uploaded ? "PUT" : "GET";
   Mta_Post_Record(status, record);
@@ -166,7 +167,7 @@ void MtaAgent::OnUpdateFile(const JobPtr& job, const MtaTransfer& transfer, MtaC
                             bool isLast) {
   Mta_Trace("{} {} luego del {} {}",
             Is_Fatal(status) ? "Error fatal Status" : "Informa a Mta de Status", Number_Of(status),
-            Is_Fatal(status) ? "Get" : "get", transfer.localPath);
+            Is_Fatal(status) ? "Get" : "get", Escape_Unprintable(transfer.localPath));
   if (status != MtaCode::Done)
     ReportEnd(transfer, status, MtaCode::UpdateFileDone, job->check->Record());
   if (job->check->TakeResult(transfer, status, isLast, stop_.get_token())) return;

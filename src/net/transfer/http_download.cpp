@@ -6,6 +6,7 @@
 #include "platform/archives/gzip.h"
 #include "platform/log_opening.h"
 #include "qz/base/file_operations.h"
+#include "qz/base/log_item.h"
 #include "qz/base/text_compare.h"
 #include "qz/base/updates/file_list.h"
 
@@ -27,9 +28,10 @@ MtaCode While_Unavailable(const HttpClient& client, const std::string& path, std
     const MtaCode status = attempt();
     if (stop.stop_requested()) return MtaCode::Stopped;
     if (status != MtaCode::Unavailable) return status;
-    Mta_Log("HTTP Unavailable. Retrying file {}.", client.Url(path));
+    Mta_Log("HTTP Unavailable. Retrying file {}.", Escape_Unprintable(client.Url(path)));
     if (!Sleep_For(kPauseWhileUnavailable, stop)) return MtaCode::Stopped;
-    Mta_Trace("Reintenta bajar. Status {} luego del get {}", Number_Of(status), path);
+    Mta_Trace("Reintenta bajar. Status {} luego del get {}", Number_Of(status),
+              Escape_Unprintable(path));
   }
 }
 
@@ -67,7 +69,8 @@ class FileFetch {
     status_ = file_.IsOpen() ? MtaCode::ReadFailed : MtaCode::NotSent;
     if (stop.stop_requested()) return;
     if (!file_.IsOpen()) return client_.LogSendFailure(request.path, answer);
-    Mta_Log("Error {} reading file {}.", answer.error, client_.Url(request.path));
+    Mta_Log("Error {} reading file {}.", answer.error,
+            Escape_Unprintable(client_.Url(request.path)));
   }
 
   bool End(MtaCode status) {
@@ -80,10 +83,10 @@ class FileFetch {
       // Only a file whose length is not told goes to the log; the rest is traced.
       if (head.lastModified && !head.length && status == MtaCode::BadAnswer) {
         Mta_Log("Error {} querying file content length of {}.", head.status,
-                client_.Url(transfer_.remotePath));
+                Escape_Unprintable(client_.Url(transfer_.remotePath)));
       } else {
         Mta_Trace("Error {} querying file time of {}.", head.status,
-                  client_.Url(transfer_.remotePath));
+                  Escape_Unprintable(client_.Url(transfer_.remotePath)));
       }
       return End(status);
     }
@@ -135,7 +138,8 @@ class FileFetch {
 
   bool OpenFile(bool appends) {
     if (appends) {
-      Mta_Trace("Reanudar bajada de {}, tamanio a bajar: {}", transfer_.localPath, length_);
+      Mta_Trace("Reanudar bajada de {}, tamanio a bajar: {}",
+                Escape_Unprintable(transfer_.localPath), length_);
       // The rest goes on the file that was measured, and only while it holds what it held.
       uint64_t size = 0;
       if (Failed(present_.Size(size)) || size != offset_) return false;
@@ -178,7 +182,7 @@ MtaCode Unpack(const MtaTransfer& transfer) {
   if (!hasExtension && Failed(File_Operation(FileOperation::Move, local, packed, /*clear=*/true)))
     return MtaCode::NotPlaced;
 
-  Mta_Trace("Get: unziping {}", packed);
+  Mta_Trace("Get: unziping {}", Escape_Unprintable(packed));
   if (Failed(Gunzip_File(Native_Path(packed)))) {
     if (!hasExtension) File_Operation(FileOperation::Rename, packed, local);
     return MtaCode::NotPlaced;
@@ -186,15 +190,18 @@ MtaCode Unpack(const MtaTransfer& transfer) {
   if (!transfer.expectedCrc) return MtaCode::Done;
   const uint32_t crc = File_Crc32(unpacked);
   if (crc == *transfer.expectedCrc) return MtaCode::Done;
-  Mta_Log("archivo: {}  crc_local: {} crc_aa: {}", unpacked, crc, *transfer.expectedCrc);
+  Mta_Log("archivo: {}  crc_local: {} crc_aa: {}", Escape_Unprintable(unpacked), crc,
+          *transfer.expectedCrc);
   File_Operation(FileOperation::Delete, unpacked);
   return MtaCode::NotPlaced;
 }
 
 }  // namespace
 
+// The paths of an update's files hold the names that its list gave, which the trace escapes.
 MtaCode Mta_Download(HttpClient& client, const MtaTransfer& transfer, std::stop_token stop) {
-  Mta_Trace("Get: DownLoading from -{}- {}", client.Url(transfer.remotePath), transfer.localPath);
+  Mta_Trace("Get: DownLoading from -{}- {}", Escape_Unprintable(client.Url(transfer.remotePath)),
+            Escape_Unprintable(transfer.localPath));
   const TransferTimer timer;
   const MtaCode status = While_Unavailable(client, transfer.remotePath, stop,
                                            [&] { return FileFetch(client, transfer).Run(stop); });

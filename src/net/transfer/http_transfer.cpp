@@ -4,6 +4,7 @@
 
 #include "qz/base/clock.h"
 #include "qz/base/directories.h"
+#include "qz/base/log_item.h"
 
 namespace kiv {
 namespace {
@@ -23,7 +24,7 @@ void TransferTimer::TraceEnd(std::string_view what, const std::string& localPath
   const int64_t elapsed =
       std::max<int64_t>(duration_cast<milliseconds>(steady_clock::now() - start_).count(), 1);
   const double size = static_cast<uint32_t>(File_Size(localPath));
-  Mta_Trace("{} de {} se demoro {}ms,Speed: {}", what, localPath, elapsed,
+  Mta_Trace("{} de {} se demoro {}ms,Speed: {}", what, Escape_Unprintable(localPath), elapsed,
             Mta_Speed_Text(size * kMillisPerSecond / static_cast<double>(elapsed)));
 }
 

@@ -6,6 +6,7 @@
 #include "net/transfer/transfer_events.h"
 #include "platform/file.h"
 #include "qz/base/directories.h"
+#include "qz/base/log_item.h"
 #include "qz/base/path_names.h"
 #include "qz/base/text_compare.h"
 
@@ -45,6 +46,7 @@ bool Is_Keyed_Table(const FileListEntry& entry) {
   return entry.text.find('C') != std::string::npos;
 }
 
+// The names are the server's, and reach the trace escaped, as every byte from the network does.
 class ListComparison {
  public:
   ListComparison(const UpdateList& list, const std::string& base, const std::string& destination)
@@ -65,8 +67,8 @@ class ListComparison {
     const bool exists = Path_Exists(local);
 
     if (!exists && (!hasCandidate || entry.flag == kDataFlag)) {
-      Mta_Trace("Archivo: {}, destino_existe: 0, tmp_existe: {:d}, archivo_ctree: {:d}", entry.name,
-                hasCandidate, entry.flag == kDataFlag);
+      Mta_Trace("Archivo: {}, destino_existe: 0, tmp_existe: {:d}, archivo_ctree: {:d}",
+                Escape_Unprintable(entry.name), hasCandidate, entry.flag == kDataFlag);
       Add(entry);
     } else if (mode.noCrc) {
       set.foundInPlace += hasCandidate;
@@ -75,8 +77,8 @@ class ListComparison {
     } else if (HasCrcOf(entry, hasCandidate ? downloaded : local)) {
       set.foundInPlace += hasCandidate;
     } else {
-      Mta_Trace("Archivo: {}, destino_existe: {:d}, tmp_existe: {:d}", entry.name, exists,
-                hasCandidate);
+      Mta_Trace("Archivo: {}, destino_existe: {:d}, tmp_existe: {:d}",
+                Escape_Unprintable(entry.name), exists, hasCandidate);
       Add(entry);
     }
   }
@@ -86,7 +88,8 @@ class ListComparison {
  private:
   static bool HasCrcOf(const FileListEntry& entry, const std::string& path) {
     const uint32_t crc = File_Crc32(path);
-    if (crc != entry.crc) Mta_Trace("archivo: {}  crc_local: {} crc_aa: {}", path, crc, entry.crc);
+    if (crc != entry.crc)
+      Mta_Trace("archivo: {}  crc_local: {} crc_aa: {}", Escape_Unprintable(path), crc, entry.crc);
     return crc == entry.crc;
   }
 
@@ -96,8 +99,8 @@ class ListComparison {
       return Equal_No_Case(File_Base_Name(table.name), File_Base_Name(entry.name));
     });
     if (known == tableCrcs_.end() || known->number == entry.crc) return false;
-    Mta_Trace("Archivo: {}, crc_tree_local {}, crc_tree_aa: {}", entry.name, known->number,
-              entry.crc);
+    Mta_Trace("Archivo: {}, crc_tree_local {}, crc_tree_aa: {}", Escape_Unprintable(entry.name),
+              known->number, entry.crc);
     return true;
   }
 
@@ -129,7 +132,8 @@ std::optional<UpdateList> Read_Update_List(const std::string& path, const std::s
     const bool climbs = ('\\' + Replace_Char_All(entry.name, '/', '\\') + '\\').find(R"(\..\)") !=
                         std::string::npos;
     if (!climbs && !Has_Wildcards(entry.name) && !Is_Rooted_Path(entry.name)) continue;
-    Mta_Log("El archivo {} de la lista {} queda fuera de {}.", entry.name, path, base);
+    Mta_Log("El archivo {} de la lista {} queda fuera de {}.", Escape_Unprintable(entry.name), path,
+            base);
     return std::nullopt;
   }
   list.mode = Read_Header(*text);
