@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "platform/file.h"
@@ -220,6 +221,33 @@ WinError Still_Named(int descriptor, const fs::path& path, bool& named, bool fol
   named = (followLinks ? stat(path.c_str(), &found) : lstat(path.c_str(), &found)) == 0 &&
           Is_Same_File(found, opened);
   return WinError::None;
+}
+
+bool Replace_Name(const fs::path& from, const fs::path& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool Add_Second_Name(const fs::path& from, const fs::path& to) {
+  return link(from.c_str(), to.c_str()) == 0;
+}
+
+bool Rename_Without_Replacing(const fs::path& from, const fs::path& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  // Network file systems lack the flag. A second name is made only where none stands, at once.
+  if (Add_Second_Name(from, to)) {
+    if (unlink(from.c_str()) == 0) return true;
+    const int error = errno;
+    unlink(to.c_str());
+    errno = error;
+    return false;
+  }
+  // Nor do all of them make second names, and no folder has one.
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
+  struct stat standing {};
+  if (lstat(to.c_str(), &standing) != 0) return Replace_Name(from, to);
+  errno = EEXIST;
+  return false;
 }
 
 WinError Sync_Folder_Of(const fs::path& path) {

@@ -2,9 +2,9 @@
 // or a shared data folder: opening where a name stands (never through a link that somebody put
 // there, never waiting on a pipe, never inherited by a started program), telling what stands at a
 // name and whose it is, making new files with their modes from the moment they are made, and
-// telling whether a name still leads to an open file. What is refused is told by one error,
-// CantAccessFile, and one line (DiskRefusal::Line) that names the file, what stands there and whose
-// it is. File (platform/file.h) is the open file that these fill.
+// telling whether a name still leads to an open file, and giving files new names there. What is
+// refused is told by one error, CantAccessFile, and one line (DiskRefusal::Line) that names the
+// file, what stands there and whose it is. File (platform/file.h) is the open file that these fill.
 #pragma once
 
 #include <sys/stat.h>
@@ -101,6 +101,21 @@ WinError Open_Data_File(File& file, const fs::path& path, int flags, bool takesD
 // None with `named` set either way; the error of fstat where the open file's state cannot be read,
 // as on a share that answers fstat by name once the file has been renamed through another mount.
 WinError Still_Named(int descriptor, const fs::path& path, bool& named, bool followLinks = true);
+
+// Gives the entry at `from` the name `to`, replacing what stands there: a link at `to` is itself
+// replaced, never followed, and a reader that has the earlier file open keeps it. Leaves the reason
+// of a failure in errno, as EXDEV between file systems.
+bool Replace_Name(const fs::path& from, const fs::path& to);
+
+// Gives the entry at `from` the name `to` only where nothing stands at `to`, at once, where a look
+// and then a rename would replace what another program put there meanwhile. Leaves the reason of a
+// failure in errno, EEXIST where something stands there.
+bool Rename_Without_Replacing(const fs::path& from, const fs::path& to);
+
+// Gives the file at `from` the second name `to`, where nothing stands there; a link at `from` is
+// given the name, never what it leads to. Leaves the reason of a failure in errno, as EPERM or
+// EOPNOTSUPP on a file system that makes no second names.
+bool Add_Second_Name(const fs::path& from, const fs::path& to);
 
 // Makes the creation, renaming or removal of files in the folder of `path` reach the disk.
 WinError Sync_Folder_Of(const fs::path& path);

@@ -217,7 +217,7 @@ WinError FileReplacement::SetTimes(const std::array<struct timespec, 2>& times) 
 
 WinError FileReplacement::Commit() {
   if (!Failed(error_)) error_ = file_.Sync();
-  if (!Failed(error_)) error_ = Outcome_Of(rename(temporary_.c_str(), target_.c_str()));
+  if (!Failed(error_)) error_ = Outcome_Of(Replace_Name(temporary_, target_) ? 0 : -1);
   if (Failed(error_)) return error_;
   file_.Close();
   inPlace_ = true;

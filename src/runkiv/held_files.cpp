@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/code_page.h"
+#include "platform/disk.h"
 #include "qz/base/clock.h"
 #include "qz/base/path_names.h"
 #include "qz/base/schedules/daemon_settings.h"
@@ -86,9 +87,8 @@ TreeProgress HeldFiles::RenameAway(const std::string& target) {
   std::string aside = target + ".old";
   for (int number = 1; fs::exists(Native_Path(aside)); ++number)
     aside = fmt::format("{}.{}.old", target, number);
-  std::error_code error;
-  fs::rename(Native_Path(target), Native_Path(aside), error);
-  if (error) return GiveUp(target, Win_Error(error.value()));
+  if (!Replace_Name(Native_Path(target), Native_Path(aside)))
+    return GiveUp(target, Win_Error(errno));
   wait_->renamedTo = Native_Path(aside);
   run_.Launcher_Log("Error actualizando : {}, archivo fue renombrado como = {}", Ansi_Upper(target),
                     aside);
@@ -96,8 +96,7 @@ TreeProgress HeldFiles::RenameAway(const std::string& target) {
 }
 
 TreeProgress HeldFiles::GiveUp(const std::string& target, WinError error) {
-  std::error_code ignored;
-  if (wait_ && wait_->renamedTo) fs::rename(*wait_->renamedTo, Native_Path(target), ignored);
+  if (wait_ && wait_->renamedTo) Replace_Name(*wait_->renamedTo, Native_Path(target));
   run_.Launcher_Log("Error actualizando archivo. [Error = {}] [Archivo = {}].", Number_Of(error),
                     target);
   Restart_Daemons(target);

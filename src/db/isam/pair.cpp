@@ -157,7 +157,7 @@ void Replace_With_Fresh(const Pair& pair, const fs::path& draft, Damage& found) 
     throw Failure{Code::DataDamaged};
   }
   // The fresh file must not meet the journal of the old one, which the survey has settled.
-  if (!Remove(Journal_Of(pair.data)) || rename(draft.c_str(), pair.data.c_str()) != 0) {
+  if (!Remove(Journal_Of(pair.data)) || !Replace_Name(draft, pair.data)) {
     Remove(draft);
     throw Failure{Code::IoFailed};
   }

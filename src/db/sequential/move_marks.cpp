@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/bytes.h"
+#include "platform/disk.h"
 #include "qz/base/trace_log.h"
 
 namespace kiv {
@@ -226,7 +227,7 @@ WinError Add_Move_Mark(const File& file, const fs::path& path, MoveMarks& marks,
 }
 
 void Rename_Move_Marks(const fs::path& from, const fs::path& to) {
-  rename(Marks_Of(from).c_str(), Marks_Of(to).c_str());
+  Replace_Name(Marks_Of(from), Marks_Of(to));
 }
 
 void Drop_Move_Marks(const fs::path& path) { unlink(Marks_Of(path).c_str()); }

@@ -157,25 +157,6 @@ bool Write_Fully(int descriptor, std::string_view bytes) {
   return true;
 }
 
-bool Rename_Without_Replacing(const fs::path& from, const fs::path& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL) return false;
-  // Network file systems lack the flag. A second name is made only where none stands, at once,
-  // where a look and then a rename would replace what another program put there meanwhile.
-  if (link(from.c_str(), to.c_str()) == 0) {
-    if (unlink(from.c_str()) == 0) return true;
-    const int error = errno;
-    unlink(to.c_str());
-    errno = error;
-    return false;
-  }
-  // Nor do all of them make second names, and no folder has one.
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
-  if (!Own_Status_Of(to)) return std::rename(from.c_str(), to.c_str()) == 0;
-  errno = EEXIST;
-  return false;
-}
-
 Matches Entries_Of(const fs::path& directory, std::string_view pattern) {
   Matches matches;
   std::error_code error;

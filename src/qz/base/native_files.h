@@ -30,9 +30,8 @@ fs::path Followed(const fs::path& path);
 // The outcome of a system call on the path that has just returned `result`.
 WinError Outcome_Of(int result, const fs::path& path);
 
-// These two leave the reason of a failure in errno.
+// Leaves the reason of a failure in errno.
 bool Write_Fully(int descriptor, std::string_view bytes);
-bool Rename_Without_Replacing(const fs::path& from, const fs::path& to);
 
 struct Matches {
   WinError error = WinError::None;

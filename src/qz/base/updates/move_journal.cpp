@@ -83,7 +83,7 @@ bool Move_Entry_Back(const fs::path& from, const fs::path& to, std::set<fs::path
   changed.insert(folder);
   std::error_code error;
   fs::create_directories(to.parent_path(), error);
-  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  if (Replace_Name(from, to)) return true;
   if (errno != EXDEV) return false;
   fs::copy(from, to, fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing, error);
   return !error && fs::remove(from, error);
@@ -274,10 +274,11 @@ void MoveJournal::Clear_Leftovers() const {
   fs::path aside = folder_.native() + ".old";
   for (int number = 1; fs::exists(fs::symlink_status(aside, error)); ++number)
     aside = fmt::format("{}.{}.old", folder_.native(), number);
-  if (fs::rename(folder_, aside, error); error) {
+  if (!Replace_Name(folder_, aside)) {
+    const int failure = errno;
     log_(fmt::format(
         "Error apartando archivos guardados que no se pudieron borrar. [Error = {}] [Dir = {}].",
-        error.value(), Program_Path(folder_)));
+        failure, Program_Path(folder_)));
   } else {
     log_(
         fmt::format("Archivos guardados que no se pudieron borrar fueron apartados. "
@@ -340,7 +341,7 @@ WinError MoveJournal::Before_Each(const fs::path& source, const fs::path& target
 // second link keeps the old file as it was.
 WinError MoveJournal::Keep(const fs::path& file) const {
   const fs::path kept = folder_ / fmt::to_string(count_);
-  if (link(file.c_str(), kept.c_str()) == 0) return WinError::None;
+  if (Add_Second_Name(file, kept)) return WinError::None;
   // A copy is new bytes, which must be on the disk before the change that they are to undo.
   std::error_code error;
   fs::copy(file, kept, fs::copy_options::copy_symlinks, error);
