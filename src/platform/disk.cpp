@@ -97,7 +97,7 @@ int Open_Where_It_Stands(const fs::path& path, int flags, mode_t mode) {
 }  // namespace
 
 bool Could_Change(uid_t user, const struct stat& data) {
-  if (user == data.st_uid || user == 0) return true;
+  if (user == data.st_uid) return true;
   if (Belongs_To_Group(user, data.st_gid)) return (data.st_mode & S_IWGRP) != 0;
   return (data.st_mode & S_IWOTH) != 0;
 }
@@ -158,6 +158,9 @@ WinError Open_Side_File_Of(File& file, const fs::path& path, int flags, const fs
       Failed(error)) {
     return error;
   }
+  // A share that takes the superuser for nobody refuses this, and has made the file nobody's.
+  const bool made = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  if (made && geteuid() == 0) fchown(file.Get(), data.st_uid, data.st_gid);
   struct stat found {};
   if (fstat(file.Get(), &found) != 0) {
     const WinError error = Win_Error(errno);

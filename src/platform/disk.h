@@ -28,11 +28,14 @@ inline bool Is_Same_File(const struct stat& a, const struct stat& b) {
 
 // Whether `user` could have changed the data file whose state is `data`, and so whether a file of
 // that user's beside it (a journal, a marks file, a holder mark, a kept copy) may be taken as the
-// data file's own: the data file's owner, who may always give itself the right; the superuser;
-// and any other user whom the data file's mode lets write it, through its group where the user
-// belongs to the file's group (by the user's own group or one of its others, as the user database
-// has them), or else through the bits of all others. So two users of one group finish each
-// other's journals, and a user who may only read the file cannot have anything played into it.
+// data file's own: the data file's owner, who may always give itself the right, and any other
+// user whom the data file's mode lets write it, through its group where the user belongs to the
+// file's group (by the user's own group or one of its others, as the user database has them), or
+// else through the bits of all others. So two users of one group finish each other's journals, and
+// a user who may only read the file cannot have anything played into it. The superuser is no such
+// user of a file that is not its own: what it makes beside a file takes that file's owner
+// (Open_Side_File_Of), and a file of its own that stands beside another's was made for another
+// file, as a batch of the superuser's makes it beside a copy that a user may then move.
 bool Could_Change(uid_t user, const struct stat& data);
 
 // "user 65534 (nobody)", or "user 1234" for a number that the user database does not know.
@@ -70,7 +73,8 @@ WinError Open_Side_File(File& file, const fs::path& path, int flags, mode_t mode
 // The same for a side file of the data file at `dataPath`, whose state is `data`: one that is
 // found, rather than made new, is refused too where its owner could not have changed the data file
 // (Could_Change). One that is made new takes the data file's modes for reading and writing
-// (Side_File_Mode).
+// (Side_File_Mode), and where the superuser makes it, the data file's owner and group, so that
+// whoever may change the data file may also finish or roll back what the side file holds.
 WinError Open_Side_File_Of(File& file, const fs::path& path, int flags, const fs::path& dataPath,
                            const struct stat& data, DiskRefusal* refusal = nullptr);
 

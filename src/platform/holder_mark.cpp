@@ -419,8 +419,10 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
     if (own != nullptr && name == own->Path().filename().string()) continue;
     if (Refresher::Get().Holds(entry.path())) continue;  // another of this process's own
     struct stat standing {};
+    // A mark plays nothing into the file, it only keeps others out of it: the superuser's, as a
+    // batch's, keeps them out of every file.
     if (judged && lstat(entry.path().c_str(), &standing) == 0 && S_ISREG(standing.st_mode) &&
-        !Could_Change(standing.st_uid, data)) {
+        standing.st_uid != 0 && !Could_Change(standing.st_uid, data)) {
       continue;
     }
     // Without waiting: a pipe of that name would stop every program of the file here, under its

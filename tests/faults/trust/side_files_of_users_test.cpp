@@ -143,6 +143,39 @@ TEST_F(SideFilesOfUsers, AnotherUsersJournalIsFinishedOnlyWhereThatUserCouldWrit
   }
 }
 
+// A batch that the superuser runs over every user's files is killed in an insert into the other
+// user's list, which is that user's copy of this user's list. The superuser's journal stands in a
+// folder that the other user may write, who moves it beside this user's list: it is no journal of
+// this list's, as none that the superuser makes for a file of the other user's can be.
+TEST_F(SideFilesOfUsers, TheSuperusersJournalOfAnotherUsersFileIsNotPlayedIntoThisUsersFile) {
+  constexpr uid_t kThisUser = 4242;
+  test::Write_File("lista", Lines());
+  ASSERT_EQ(chown("lista", kThisUser, kThisUser), 0);
+  ASSERT_EQ(chmod("lista", 0644), 0);
+  const fs::path own = installation / "otro";
+  fs::create_directory(own);
+  ASSERT_EQ(chown(own.c_str(), kOtherUser, kOtherGroup), 0);
+  fs::copy_file("lista", own / "lista");
+  ASSERT_EQ(chown((own / "lista").c_str(), kOtherUser, kOtherGroup), 0);
+
+  ProgramBuilder insert("inserta");
+  Insert_Line(insert, "otro\\lista");
+  const test::RunResult killed =
+      installation.Run(insert, {.environment = test::Killed_After_Sync("lista-journal")});
+  ASSERT_NE(killed.exitCode, 0) << killed.log;
+  struct stat journal {};
+  ASSERT_EQ(lstat((own / "lista-journal").c_str(), &journal), 0) << killed.log;
+  // Whoever may change the file it was made for may roll it back.
+  EXPECT_EQ(journal.st_uid, kOtherUser);
+  fs::rename(own / "lista-journal", "lista-journal");
+
+  const test::RunResult read = Read_List();
+  ASSERT_EQ(read.exitCode, 0) << read.log;
+  EXPECT_THAT(read.printed, Not(Contains(HasSubstr("del otro")))) << read.log;
+  EXPECT_EQ(test::Read_File("lista"), Lines());
+  EXPECT_THAT(read.log, HasSubstr("who may not change")) << read.log;
+}
+
 // A fresh mark of another machine's holder, left by the other user beside the list, keeps this
 // user's change out only where that user could have changed the list; another's is no holder's,
 // and stays where it is.
