@@ -38,14 +38,16 @@ void Fill(DiskRefusal* refusal, const fs::path& path, const struct stat& entry) 
   *refusal = DiskRefusal{.path = path, .what = What_Stands(entry), .owner = entry.st_uid};
 }
 
-// Whether the user database puts `user` in `group`, by its own group or one of its others.
-bool Belongs_To_Group(uid_t user, gid_t group) {
+// Whether the user database puts `user` in `group`, by its own group or one of its others; nothing
+// where it has no account of that number or cannot be asked, as a directory service that is down.
+std::optional<bool> Belongs_To_Group(uid_t user, gid_t group) {
   std::vector<char> buffer(16 * 1024);
   passwd account{};
   passwd* found = nullptr;
-  while (getpwuid_r(user, &account, buffer.data(), buffer.size(), &found) == ERANGE)
+  int failure = 0;
+  while ((failure = getpwuid_r(user, &account, buffer.data(), buffer.size(), &found)) == ERANGE)
     buffer.resize(buffer.size() * 2);
-  if (found == nullptr) return false;
+  if (failure != 0 || found == nullptr) return {};
   if (account.pw_gid == group) return true;
   int count = 32;
   std::vector<gid_t> groups(count);
@@ -96,10 +98,19 @@ int Open_Where_It_Stands(const fs::path& path, int flags, mode_t mode) {
 
 }  // namespace
 
-bool Could_Change(uid_t user, const struct stat& data) {
+std::optional<bool> May_Change(uid_t user, const struct stat& data) {
   if (user == data.st_uid) return true;
-  if (Belongs_To_Group(user, data.st_gid)) return (data.st_mode & S_IWGRP) != 0;
-  return (data.st_mode & S_IWOTH) != 0;
+  const bool group = (data.st_mode & S_IWGRP) != 0;
+  const bool others = (data.st_mode & S_IWOTH) != 0;
+  // Where the group's bit and the others' agree, the user's groups do not matter.
+  if (group == others) return group;
+  const std::optional<bool> belongs = Belongs_To_Group(user, data.st_gid);
+  if (!belongs) return {};
+  return *belongs ? group : others;
+}
+
+bool Could_Change(uid_t user, const struct stat& data) {
+  return May_Change(user, data).value_or(false);
 }
 
 std::string User_Named(uid_t user) {
@@ -119,7 +130,13 @@ std::string DiskRefusal::Line() const {
                          ? fmt::format("{} is not a file of its own: {}", path.string(), what)
                          : fmt::format("{} is {}", path.string(), what);
   if (owner) line += fmt::format(" of {}", User_Named(*owner));
-  if (!data.empty()) line += fmt::format(", who may not change {}", data.string());
+  if (!data.empty()) {
+    line += unknowable ? fmt::format(
+                             ", and whose it is cannot be told: the user database does "
+                             "not say whether that user may change {}",
+                             data.string())
+                       : fmt::format(", who may not change {}", data.string());
+  }
   return line;
 }
 
@@ -138,9 +155,13 @@ bool Is_Trusted_Side_Entry(const fs::path& path, const struct stat& entry, const
     Fill(refusal, path, entry);
     return false;
   }
-  if (Could_Change(entry.st_uid, data)) return true;
+  const std::optional<bool> may = May_Change(entry.st_uid, data);
+  if (may.value_or(false)) return true;
   Fill(refusal, path, entry);
-  if (refusal != nullptr) refusal->data = dataPath;
+  if (refusal != nullptr) {
+    refusal->data = dataPath;
+    refusal->unknowable = !may;
+  }
   return false;
 }
 
@@ -167,9 +188,13 @@ WinError Open_Side_File_Of(File& file, const fs::path& path, int flags, const fs
     file.Close();
     return error;
   }
-  if (Could_Change(found.st_uid, data)) return WinError::None;
+  const std::optional<bool> may = May_Change(found.st_uid, data);
+  if (may.value_or(false)) return WinError::None;
   Fill(refusal, path, found);
-  if (refusal != nullptr) refusal->data = dataPath;
+  if (refusal != nullptr) {
+    refusal->data = dataPath;
+    refusal->unknowable = !may;
+  }
   file.Close();
   return WinError::CantAccessFile;
 }

@@ -36,6 +36,12 @@ inline bool Is_Same_File(const struct stat& a, const struct stat& b) {
 // user of a file that is not its own: what it makes beside a file takes that file's owner
 // (Open_Side_File_Of), and a file of its own that stands beside another's was made for another
 // file, as a batch of the superuser's makes it beside a copy that a user may then move.
+// Where the group's write bit and the others' differ and the user database cannot say whether
+// `user` belongs to the data file's group (it has no account of that number, or cannot be asked),
+// whether the user could have changed the file cannot be told: May_Change gives nothing, and a side
+// file of that user's is refused, the data file with it, for it may hold a change that was cut
+// short. Could_Change takes what cannot be told for a user who could not.
+std::optional<bool> May_Change(uid_t user, const struct stat& data);
 bool Could_Change(uid_t user, const struct stat& data);
 
 // "user 65534 (nobody)", or "user 1234" for a number that the user database does not know.
@@ -51,6 +57,8 @@ struct DiskRefusal {
   std::optional<uid_t> owner;
   // Where the refusal was for the owner: the data file that the owner could not have changed.
   fs::path data;
+  // Whether the owner could have changed it cannot be told: the data file is refused too.
+  bool unknowable = false;
 
   // "PATH is not a file of its own: a symbolic link of user 65534 (nobody)", "PATH is a file of
   // user 65534 (nobody), who may not change DATA": the caller adds what it does without it.

@@ -162,9 +162,10 @@ WinError Status_Of(const File& file, struct stat& status) {
 }
 
 // A journal of a user who could not have changed the file is not the file's: it is neither
-// finished nor removed, and the file is used as it stands.
+// finished nor removed, and the file is used as it stands. One whose owner cannot be told is
+// refused with the file.
 bool Left_To_Its_Owner(const DiskRefusal& refusal) {
-  if (refusal.data.empty()) return false;
+  if (refusal.data.empty() || refusal.unknowable) return false;
   Log_Force_Line(fmt::format("{}: it is not taken for the file's journal, and the file is used as "
                              "it stands",
                              refusal.Line()),
@@ -557,14 +558,16 @@ WinError Write_Journal(const File& file, const File& journal, const Change& chan
 }
 
 // Whether a journal stands beside the file that is to be settled before a read: not one of a user
-// who could not have changed the file, which the open has told of, and which stays.
+// who could not have changed the file, which the open has told of, and which stays. One whose
+// owner cannot be told is settled, and so refused with the file.
 bool Journal_To_Settle(const File& file, const fs::path& path, const fs::path& journal) {
   struct stat entry {};
   if (lstat(journal.c_str(), &entry) != 0) return false;
   struct stat data {};
   if (Failed(Status_Of(file, data))) return true;
-  return Is_Trusted_Side_Entry(journal, entry, path, data) || !S_ISREG(entry.st_mode) ||
-         entry.st_nlink > 1;
+  DiskRefusal refusal;
+  return Is_Trusted_Side_Entry(journal, entry, path, data, &refusal) || refusal.unknowable ||
+         !S_ISREG(entry.st_mode) || entry.st_nlink > 1;
 }
 
 // Writes the mark of a journal whose change is put back over the first, in one block.
@@ -780,8 +783,8 @@ WinError Finish_Interrupted_Change(const fs::path& path) {
   DiskRefusal refusal;
   if (stat(path.c_str(), &data) == 0 && S_ISREG(entry.st_mode) && entry.st_nlink == 1 &&
       !Is_Trusted_Side_Entry(journal, entry, path, data, &refusal)) {
-    Left_To_Its_Owner(refusal);
-    return WinError::None;
+    if (Left_To_Its_Owner(refusal)) return WinError::None;
+    return Refuse_Journal(journal, WinError::CantAccessFile, refusal);
   }
   File file;
   if (const WinError error = file.Open(path, O_RDWR); Failed(error)) {

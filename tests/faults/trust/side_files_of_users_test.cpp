@@ -3,6 +3,7 @@
 // only where its user could have changed the file; and what kiv makes beside a file holds its
 // records no wider than the file does.
 #include <gmock/gmock.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,6 +141,50 @@ TEST_F(SideFilesOfUsers, AnotherUsersJournalIsFinishedOnlyWhereThatUserCouldWrit
       EXPECT_EQ(test::Read_File("lista"), Lines());
       EXPECT_TRUE(fs::exists("lista-journal"));
     }
+  }
+}
+
+// The journal left beside the list is of a user that the user database does not know, so whether
+// it belongs to the list's group cannot be told. Where that decides whether the user could have
+// changed the list, the list is refused: neither played into, as for one who may not write it, nor
+// read half changed, as for a member of its group whose insert was cut short.
+TEST_F(SideFilesOfUsers, AJournalOfAUserWhoseGroupsCannotBeToldRefusesTheFile) {
+  constexpr uid_t kUnknownUser = 4242;
+  ASSERT_EQ(getpwuid(kUnknownUser), nullptr) << "uid 4242 must have no account here";
+  const fs::path own = installation / "otro";
+  for (const mode_t mode : {mode_t{0646}, mode_t{0660}}) {
+    SCOPED_TRACE(fmt::format("{:o}", mode));
+    fs::remove_all(own);
+    fs::remove("lista-journal");
+    test::Write_File("lista", Lines());
+    ASSERT_EQ(chown("lista", kOtherUser, 0), 0);
+    ASSERT_EQ(chmod("lista", mode), 0);
+
+    fs::create_directory(own);
+    ASSERT_EQ(chown(own.c_str(), kOtherUser, kOtherGroup), 0);
+    fs::copy_file("lista", own / "lista");
+    ASSERT_EQ(chown((own / "lista").c_str(), kOtherUser, kOtherGroup), 0);
+    ProgramBuilder insert("inserta");
+    Insert_Line(insert, "otro\\lista");
+    const test::RunResult killed = installation.Run(
+        insert,
+        {.environment = test::Joined(test::Own_Folders(kOtherUser, installation.Directory()),
+                                     test::Killed_After_Sync("lista-journal")),
+         .user = kOtherUser});
+    ASSERT_NE(killed.exitCode, 0) << killed.log;
+    ASSERT_TRUE(fs::exists(own / "lista-journal")) << killed.log;
+    ASSERT_EQ(chown((own / "lista-journal").c_str(), kUnknownUser, kUnknownUser), 0);
+    fs::rename(own / "lista-journal", "lista-journal");
+
+    const test::RunResult read = Read_List();
+    EXPECT_NE(read.exitCode, 0) << read.log;
+    EXPECT_THAT(read.printed, Not(Contains(HasSubstr("linea")))) << read.log;
+    EXPECT_EQ(test::Read_File("lista"), Lines());
+    EXPECT_TRUE(fs::exists("lista-journal"));
+    EXPECT_THAT(read.log,
+                AllOf(HasSubstr("lista-journal is a file of user 4242"),
+                      HasSubstr("whose it is cannot be told"), Not(HasSubstr("has been finished"))))
+        << read.log;
   }
 }
 
