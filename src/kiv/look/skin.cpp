@@ -1,15 +1,18 @@
 #include "kiv/look/skin.h"
 
+#include <fcntl.h>
 #include <QFontDatabase>
 #include <charconv>
-#include <fstream>
+
 #include <map>
 #include <string>
 #include <vector>
 
 #include "kiv/toolkit/toolkit.h"
 #include "platform/code_page.h"
+#include "platform/disk.h"
 #include "platform/environment.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "qz/base/start_configuration.h"
 #include "qz/base/trace_log.h"
@@ -49,12 +52,18 @@ std::string In_System_Directory(std::string_view name) {
 }
 
 std::optional<std::vector<std::string>> Read_Lines(std::string_view programPath) {
-  const fs::path path = Native_Path(programPath);
-  std::error_code ignored;
-  std::ifstream file(path);
-  if (!file || !fs::is_regular_file(path, ignored)) return std::nullopt;
+  // Only a regular file is a skin: a pipe or a device at its name is none, and is not waited on.
+  File file;
+  if (Failed(Open_Data_File(file, Native_Path(programPath), O_RDONLY))) return std::nullopt;
+  uint64_t size = 0;
+  std::string text;
+  if (Failed(file.Size(size)) || Failed(file.ReadAt(0, size, text))) return std::nullopt;
   std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.emplace_back(Trimmed(line));
+  for (std::string_view rest = text; !rest.empty();) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    lines.emplace_back(Trimmed(rest.substr(0, end)));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
   return lines;
 }
 
