@@ -193,6 +193,12 @@ int Journal_Access(sqlite3_vfs* lower, const char* name, const char* data, int f
   DiskRefusal refusal;
   if (const int status = Check_Standing(name, data, trusted, refusal); status != SQLITE_OK)
     return status;
+  if (!trusted && refusal.unknowable) {
+    // It may hold a change of a user who could write the file, cut short: read as it stands, the
+    // file could be half of that change.
+    Tell_Once(refusal, "the file is not read, as it may hold a change that was cut short");
+    return SQLITE_IOERR_ACCESS;
+  }
   if (!trusted) {
     Tell_Once(refusal, "it is not taken for the file's journal, and the file is read as it stands");
     *result = 0;

@@ -5,6 +5,7 @@
 // write the file, as one of its group, is still played after a kill.
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -132,6 +133,42 @@ TEST_F(KeyedJournalsOfOthers, AnotherUsersJournalIsNotRolledBackIntoTheFile) {
   EXPECT_THAT(result.log,
               HasSubstr(fmt::format("cuentas.dat-journal is a file of {}", kOtherNamed)))
       << result.log;
+}
+
+// A journal of a user whom the user database does not know, beside a file whose group may not
+// write it and whose other users may: whether that user could have changed the file cannot be
+// told, and the file, which may be half of a change cut short, is not read as it stands.
+TEST_F(KeyedJournalsOfOthers, AJournalOfAUserWhoseGroupsCannotBeToldRefusesTheFile) {
+  constexpr uid_t kUnknownUser = 4242;
+  ASSERT_EQ(getpwuid(kUnknownUser), nullptr) << "the test needs a user that nobody knows";
+  ASSERT_EQ(chmod("cuentas.idx", 0644), 0);
+  test::Installation theirs;
+  Share(theirs.Directory(), fs::perms::owner_all);
+  Give(theirs.Directory(), kOtherUser);
+  for (const char* name : {"cuentas.dat", "cuentas.idx"}) {
+    fs::copy_file(name, theirs / name);
+    Give(theirs / name, kOtherUser);
+  }
+  ProgramBuilder cut("cortar");
+  Note(cut, "OTRA");
+  const test::RunResult killed =
+      Run_As_Other(theirs, cut, test::Killed_After_Syncs("cuentas.dat-journal", 2));
+  ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.log;
+  const std::string journal = test::Read_File(theirs / "cuentas.dat-journal");
+  ASSERT_TRUE(!journal.empty() && journal[0] != '\0') << "no journal that a next open plays";
+  test::Write_File("cuentas.dat-journal", journal);
+  Give("cuentas.dat-journal", kUnknownUser);
+  ASSERT_EQ(chmod("cuentas.dat", 0646), 0);
+  const std::string before = test::Read_File("cuentas.dat");
+
+  ProgramBuilder walker("recorrer");
+  Walk(walker);
+  const test::RunResult result = installation.Run(walker);
+
+  EXPECT_THAT(result.printed, Not(Contains("recorrido"))) << result.log;
+  EXPECT_TRUE(test::Read_File("cuentas.dat") == before) << "the file was changed";
+  EXPECT_TRUE(test::Read_File("cuentas.dat-journal") == journal) << "the journal was changed";
+  EXPECT_THAT(result.log, HasSubstr("whose it is cannot be told")) << result.log;
 }
 
 // An empty journal that the other user made first, and holds open, would be the one that the
