@@ -59,7 +59,13 @@ TEST_F(Peers, AServerSlowsTheSendersOfAReceiverThatCannotKeepUpAndLosesNothing) 
   std::vector<int> next(kSenders, 0);
   int received = 0;
   int outOfOrder = 0;
+  // As a live client does, so that a slow machine's longer run is not taken for a silent receiver.
+  auto lastKeepAlive = std::chrono::steady_clock::time_point{};
   while (received < kSenders * kEach) {
+    if (std::chrono::steady_clock::now() - lastKeepAlive > std::chrono::seconds(2)) {
+      receiver.Send(test::Wire_Frame("QXCP", ""));
+      lastKeepAlive = std::chrono::steady_clock::now();
+    }
     std::optional<test::WirePacket> packet;
     try {
       packet = receiver.ReceivePacket();
