@@ -57,24 +57,36 @@ std::optional<bool> Belongs_To_Group(uid_t user, gid_t group) {
   return std::ranges::find(groups, group) != groups.end();
 }
 
-// Leaves a descriptor that open(2) returned, or -1, in `file`, refused as a side file is where it
-// is not a regular file of one name.
-WinError Take_Side_File(File& file, int descriptor, const fs::path& path, int flags,
-                        DiskRefusal* refusal) {
+// Leaves a descriptor that open(2) returned for `path`, or -1, in `file`, and its state in
+// `status`. An open that was refused for what stands at the name is told by what stands there: a
+// pipe without a reader that is opened for writing, a folder opened for writing, and where links
+// are not followed, a link.
+WinError Take_Opened(File& file, int descriptor, const fs::path& path, bool followsLinks,
+                     struct stat& status, DiskRefusal* refusal) {
   if (descriptor < 0) {
     const int failure = errno;
-    // A link at the name, or a pipe without a reader that is opened for writing.
-    if (failure == ELOOP || failure == ENXIO || failure == EISDIR) {
+    if ((failure == ELOOP && !followsLinks) || failure == ENXIO || failure == EISDIR) {
       if (refusal != nullptr) Describe_Standing(path, *refusal);
       return WinError::CantAccessFile;
     }
     return Win_Error(failure, path);
   }
   file = File(descriptor);
-  struct stat status {};
   if (fstat(descriptor, &status) != 0) {
     const WinError error = Win_Error(errno);
     file.Close();
+    return error;
+  }
+  return WinError::None;
+}
+
+// Leaves a descriptor that open(2) returned, or -1, in `file`, refused as a side file is where it
+// is not a regular file of one name.
+WinError Take_Side_File(File& file, int descriptor, const fs::path& path, int flags,
+                        DiskRefusal* refusal) {
+  struct stat status {};
+  if (const WinError error = Take_Opened(file, descriptor, path, false, status, refusal);
+      Failed(error)) {
     return error;
   }
   if (!S_ISREG(status.st_mode) || status.st_nlink > 1) {
@@ -217,19 +229,9 @@ WinError Open_Data_File(File& file, const fs::path& path, int flags, bool takesD
       descriptor = TEMP_FAILURE_RETRY(open(path.c_str(), existing));
     }
   }
-  if (descriptor < 0) {
-    // A pipe without a reader that is opened for writing.
-    if (errno == ENXIO || errno == EISDIR) {
-      if (refusal != nullptr) Describe_Standing(path, *refusal);
-      return WinError::CantAccessFile;
-    }
-    return Win_Error(errno, path);
-  }
-  file = File(descriptor);
   struct stat status {};
-  if (fstat(descriptor, &status) != 0) {
-    const WinError error = Win_Error(errno);
-    file.Close();
+  if (const WinError error = Take_Opened(file, descriptor, path, true, status, refusal);
+      Failed(error)) {
     return error;
   }
   if (!S_ISREG(status.st_mode) && !(takesDevices && S_ISCHR(status.st_mode))) {
