@@ -27,6 +27,7 @@ struct HeldImage {
   bool busy = false;      // another save held it for longer than we wait
   bool unlocked = false;  // the image cannot be locked: `error` says why
   bool made = false;      // none stood: this save made the empty one that it holds
+  std::string link;       // a link stands at the name that leads to no file: what it is
 };
 
 namespace {
@@ -54,6 +55,24 @@ std::string_view Select_Persistent_Folder() {
 
 fs::path Image_Path(const RecordFile& file) {
   return Native_Path(fmt::format("{}\\{}", Select_Persistent_Folder(), file.Name()));
+}
+
+// What stands at the image's name where it is a symbolic link that leads to no file, as to an image
+// that was moved away or to a share that is not mounted: "NAME is a symbolic link of USER to
+// TARGET, where nothing stands". Nothing is made or saved through it, as a data file is never made
+// through a dangling link: a save would put its image in place of the link, cutting it off from the
+// image it stands for, and two saves through it would hold no image to take turns by.
+std::optional<std::string> Link_Leading_Nowhere(const fs::path& path) {
+  struct stat named {};
+  if (lstat(path.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) return std::nullopt;
+  struct stat behind {};
+  if (stat(path.c_str(), &behind) == 0 || (errno != ENOENT && errno != ELOOP && errno != ENOTDIR))
+    return std::nullopt;
+  std::error_code unreadable;
+  const fs::path target = fs::read_symlink(path, unreadable);
+  return fmt::format("{} is a symbolic link of {} to {}, where nothing stands", Program_Path(path),
+                     User_Named(named.st_uid),
+                     unreadable ? "what cannot be read" : target.string());
 }
 
 struct ImageEntry {
@@ -213,16 +232,18 @@ HeldImage Hold_Image(const fs::path& path) {
   for (;;) {
     HeldImage held;
     held.error = Open_To_Hold(held.file, path, held.made);
+    if (Failed(held.error)) {
+      if (std::optional<std::string> link = Link_Leading_Nowhere(path))
+        return {.link = std::move(*link)};
+    }
     // No folder to hold it in, or no room to make it: the save fails as it writes, and says why.
     if (held.error == WinError::PathNotFound ||
         (held.made && Failed(held.error) && held.error != WinError::AlreadyExists)) {
       return {};
     }
     if (held.error == WinError::AlreadyExists || held.error == WinError::FileNotFound) {
-      // A link that leads nowhere: its place is taken by the new image, and nothing is held.
-      struct stat named;
-      if (lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) return {};
-      // Another save made an empty one meanwhile, or put its image in place of one.
+      // Another save made an empty one meanwhile, or put its image in place of one, or the link
+      // at the name has just been given a file to lead to.
       if (std::chrono::steady_clock::now() >= deadline) return {.busy = true};
       continue;
     }
@@ -277,7 +298,17 @@ void FileMem::Load() {
   if (!Failed(error) && fstat(opened.Get(), &status) != 0) error = Win_Error(errno);
   if (!Failed(error)) error = opened.Read(SIZE_MAX, image);
   if (Failed(error)) {
-    if (error == WinError::FileNotFound || error == WinError::PathNotFound) return;
+    if (error == WinError::FileNotFound || error == WinError::PathNotFound) {
+      // No image, unless the name leads nowhere through a link: the image that it stands for may
+      // come back, and a close that replaced the link would leave it.
+      if (const std::optional<std::string> link = Link_Leading_Nowhere(path)) {
+        Log_Force_Line(fmt::format(
+            "Table {}, (load) {}: the file starts empty, and no close puts an image in place of "
+            "the link",
+            file_.Name(), *link));
+      }
+      return;
+    }
     // Starting empty keeps the open working; saving that would lose the image for good.
     imageKept_ = error;
     Log_Force_Line(fmt::format(
@@ -535,6 +566,8 @@ std::string FileMem::MergeWithHeld(const HeldImage& held) {
         "another program's",
         Number_Of(held.error));
   }
+  if (!held.link.empty())
+    return fmt::format("{}, and no save puts its image in place of the link", held.link);
   if (Failed(held.error))
     return fmt::format("the image cannot be read, error {}", Number_Of(held.error));
   if (!held.file.IsOpen() || held.made) return {};
@@ -570,6 +603,8 @@ WinError FileMem::Save() {
   const fs::path path = Image_Path(file_);
   std::string why = HeldBeyondLocks(path);
   const HeldImage held = why.empty() ? Hold_Image(path) : HeldImage{};
+  // An open that changed nothing has nothing to put behind a link that leads nowhere.
+  if (!held.link.empty() && !ChangedSinceImage()) return WinError::None;
   if (why.empty()) why = MergeWithHeld(held);
   if (!why.empty()) {
     // As they are: no merge changes them unless it succeeds.
@@ -584,7 +619,7 @@ WinError FileMem::Save() {
         fmt::format("Table {}, (save) {}: the image stays as it is, and the {} "
                     "records of this open are not in it; {}",
                     file_.Name(), why, count_, kept));
-    return WinError::SharingViolation;
+    return held.link.empty() ? WinError::SharingViolation : WinError::CantAccessFile;
   }
 
   FileReplacement image(path, FileReplacement::Holding::Locked);
