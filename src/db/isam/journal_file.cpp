@@ -118,17 +118,24 @@ const sqlite3_io_methods kMethods = {
     .xDeviceCharacteristics = Device_Characteristics,
 };
 
+// The state of the open data file, by which its journal is judged; by its name only where the
+// lower layer did not tell the descriptor.
+bool State_Of(const JournalsDataFile& data, struct stat& status) {
+  return (data.descriptor >= 0 ? fstat(data.descriptor, &status) : stat(data.name, &status)) == 0;
+}
+
 // Whether what stands at the journal's name may be taken for the journal of the data file. Fails
 // where that cannot be told.
-int Check_Standing(const char* name, const char* data, bool& trusted, DiskRefusal& refusal) {
+int Check_Standing(const char* name, const JournalsDataFile& data, bool& trusted,
+                   DiskRefusal& refusal) {
   struct stat entry {};
   struct stat status {};
   if (lstat(name, &entry) != 0) {
     trusted = true;  // none, or for the lower layer to tell of
     return errno == ENOENT || errno == ENOTDIR ? SQLITE_OK : SQLITE_IOERR_ACCESS;
   }
-  if (stat(data, &status) != 0) return SQLITE_IOERR_ACCESS;
-  trusted = Is_Trusted_Side_Entry(name, entry, data, status, &refusal);
+  if (!State_Of(data, status)) return SQLITE_IOERR_ACCESS;
+  trusted = Is_Trusted_Side_Entry(name, entry, data.name, status, &refusal);
   return SQLITE_OK;
 }
 
@@ -136,11 +143,11 @@ int Check_Standing(const char* name, const char* data, bool& trusted, DiskRefusa
 // a user of the data file's group made, nor may anybody remove one from a folder that only its
 // owner may write: emptied, it is no longer played, as a commit leaves it.
 // It is synced before SQLite goes on, which would otherwise find it whole again after a power cut.
-int Empty_Journal(const char* name, const char* data) {
+int Empty_Journal(const char* name, const JournalsDataFile& data) {
   struct stat status {};
-  if (stat(data, &status) != 0) return SQLITE_IOERR_DELETE;
+  if (!State_Of(data, status)) return SQLITE_IOERR_DELETE;
   File journal;
-  if (Failed(Open_Side_File_Of(journal, name, O_RDWR, data, status)) ||
+  if (Failed(Open_Side_File_Of(journal, name, O_RDWR, data.name, status)) ||
       Failed(journal.Truncate(0)) || Failed(journal.Sync()))
     return SQLITE_IOERR_DELETE;
   return SQLITE_OK;
@@ -150,10 +157,11 @@ int Empty_Journal(const char* name, const char* data) {
 
 int Journal_File_Size() { return static_cast<int>(sizeof(JournalFile)); }
 
-int Open_Journal(const char* name, const char* data, sqlite3_file* file, int flags, int* outFlags) {
+int Open_Journal(const char* name, const JournalsDataFile& data, sqlite3_file* file, int flags,
+                 int* outFlags) {
   file->pMethods = nullptr;
   struct stat status {};
-  if (stat(data, &status) != 0) return SQLITE_CANTOPEN;
+  if (!State_Of(data, status)) return SQLITE_CANTOPEN;
   const int access = (flags & SQLITE_OPEN_READWRITE) != 0 ? O_RDWR : O_RDONLY;
   File opened;
   DiskRefusal refusal;
@@ -165,7 +173,7 @@ int Open_Journal(const char* name, const char* data, sqlite3_file* file, int fla
                            Side_File_Mode(status) & S_IRWXU, &refusal);
   const bool made = !Failed(error);
   if (error == WinError::AlreadyExists)
-    error = Open_Side_File_Of(opened, name, access, data, status, &refusal);
+    error = Open_Side_File_Of(opened, name, access, data.name, status, &refusal);
   if (error == WinError::CantAccessFile) {
     Tell_Once(refusal,
               "it is not taken for the file's journal, and nothing that needs one is done to the "
@@ -188,7 +196,8 @@ int Open_Journal(const char* name, const char* data, sqlite3_file* file, int fla
   return SQLITE_OK;
 }
 
-int Journal_Access(sqlite3_vfs* lower, const char* name, const char* data, int flags, int* result) {
+int Journal_Access(sqlite3_vfs* lower, const char* name, const JournalsDataFile& data, int flags,
+                   int* result) {
   bool trusted = false;
   DiskRefusal refusal;
   if (const int status = Check_Standing(name, data, trusted, refusal); status != SQLITE_OK)
@@ -207,7 +216,8 @@ int Journal_Access(sqlite3_vfs* lower, const char* name, const char* data, int f
   return lower->xAccess(lower, name, flags, result);
 }
 
-int Delete_Journal(sqlite3_vfs* lower, const char* name, const char* data, int syncFolder) {
+int Delete_Journal(sqlite3_vfs* lower, const char* name, const JournalsDataFile& data,
+                   int syncFolder) {
   bool trusted = false;
   DiskRefusal refusal;
   if (const int status = Check_Standing(name, data, trusted, refusal); status != SQLITE_OK)

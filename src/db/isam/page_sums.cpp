@@ -1,6 +1,7 @@
 #include "db/isam/page_sums.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -76,7 +77,8 @@ struct Pages {
   // first write of its first page tells.
   enum class Kind { New, Summed, Plain };
 
-  const char* name;  // as SQLite gave it, which its journal's name leads back to
+  const char* name;     // as SQLite gave it, which its journal's name leads back to
+  int descriptor = -1;  // by which the lower layer opened it, where it told
   Kind kind = Kind::New;
   uint32_t size = 0;             // of a page, once known
   bool headerIsDamaged = false;  // ours, but cut short or without a size of pages
@@ -107,11 +109,11 @@ class OpenFiles {
     const auto found = byName_.find(name);
     return found != byName_.end() ? found->second : nullptr;
   }
-  // The name of the open data file whose journal `name` is, if any: SQLite asks after a journal
-  // by its name alone. Its write-ahead log counts as one: the layer keeps none, but SQLite looks
-  // for one at every transaction and, finding it, refuses the file, so that one of another user's
-  // would keep the file's own users out of it.
-  const char* DataOfJournal(std::string_view name) {
+  // The open data file whose journal `name` is, if any: SQLite asks after a journal by its name
+  // alone. Its write-ahead log counts as one: the layer keeps none, but SQLite looks for one at
+  // every transaction and, finding it, refuses the file, so that one of another user's would keep
+  // the file's own users out of it.
+  const Pages* DataOfJournal(std::string_view name) {
     constexpr std::string_view kJournalEnd = "-journal";
     constexpr std::string_view kLogEnd = "-wal";
     if (name.ends_with(kJournalEnd)) {
@@ -123,7 +125,7 @@ class OpenFiles {
     }
     const std::scoped_lock lock(mutex_);
     for (const auto& [data, pages] : byName_) {
-      if (name == data) return data;
+      if (name == data) return pages;
     }
     return nullptr;
   }
@@ -440,6 +442,47 @@ int Read_Header(sqlite3_file* lower, Pages& pages) {
   return SQLITE_OK;
 }
 
+JournalsDataFile Journals_Data_File(const Pages& pages) {
+  return {.name = pages.name, .descriptor = pages.descriptor};
+}
+
+// SQLite's own layer opens a data file by its name; its journal is judged by the file that it
+// opened, which another user of a folder without the sticky bit may since have moved aside for a
+// file of that user's own. That layer tells no descriptor, but checks each file that it opens by
+// fstat, through its table of system calls, which a layer above it may replace: the replacement
+// notes the descriptor that an open of a data file checks, on the thread that opens it.
+using Fstat = int (*)(int, struct stat*);
+Fstat lowerFstat = nullptr;
+thread_local int* checkedDescriptor = nullptr;
+
+int Noting_Fstat(int descriptor, struct stat* status) {
+  if (checkedDescriptor != nullptr) *checkedDescriptor = descriptor;
+  return lowerFstat(descriptor, status);
+}
+
+// Where the lower layer has no such table, or no fstat in it, a journal is judged by the data
+// file's name, as it stands then.
+void Note_Checked_Descriptors(sqlite3_vfs* lower) {
+  if (lower->iVersion < 3 || lower->xGetSystemCall == nullptr || lower->xSetSystemCall == nullptr)
+    return;
+  lowerFstat = reinterpret_cast<Fstat>(lower->xGetSystemCall(lower, "fstat"));
+  if (lowerFstat != nullptr &&
+      lower->xSetSystemCall(lower, "fstat", reinterpret_cast<sqlite3_syscall_ptr>(Noting_Fstat)) !=
+          SQLITE_OK) {
+    lowerFstat = nullptr;
+  }
+}
+
+// The lower layer's open of a data file, and the descriptor that it opened it by, or -1.
+int Open_Data(sqlite3_vfs* lowerLayer, sqlite3_filename name, sqlite3_file* lower, int flags,
+              int* outFlags, int& descriptor) {
+  descriptor = -1;
+  checkedDescriptor = lowerFstat != nullptr ? &descriptor : nullptr;
+  const int status = lowerLayer->xOpen(lowerLayer, name, lower, flags, outFlags);
+  checkedDescriptor = nullptr;
+  return status;
+}
+
 int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   sqlite3_vfs* lowerLayer = Lower_Layer(layer);
   const bool isData = (flags & SQLITE_OPEN_MAIN_DB) != 0;
@@ -453,8 +496,9 @@ int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int flag
   opened.base.pMethods = nullptr;
   sqlite3_file* lower = Lower_File_In(file);
   // The journal lies beside the data file, in a folder that other users may write.
-  int status = isData ? lowerLayer->xOpen(lowerLayer, name, lower, flags, outFlags)
-                      : Open_Journal(name, data->name, lower, flags, outFlags);
+  int descriptor = -1;
+  int status = isData ? Open_Data(lowerLayer, name, lower, flags, outFlags, descriptor)
+                      : Open_Journal(name, Journals_Data_File(*data), lower, flags, outFlags);
   if (status != SQLITE_OK) {
     if (lower->pMethods != nullptr) lower->pMethods->xClose(lower);
     return status;
@@ -464,7 +508,7 @@ int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int flag
     opened.base.pMethods = &kJournalMethods;
     return SQLITE_OK;
   }
-  auto* pages = new (std::nothrow) Pages{.name = name};
+  auto* pages = new (std::nothrow) Pages{.name = name, .descriptor = descriptor};
   status = pages == nullptr ? SQLITE_NOMEM : Read_Header(lower, *pages);
   if (status != SQLITE_OK) {
     delete pages;
@@ -478,13 +522,13 @@ int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int flag
 }
 
 int Delete(sqlite3_vfs* layer, const char* name, int syncFolder) {
-  if (const char* data = OpenFiles::Get().DataOfJournal(name))
-    return Delete_Journal(Lower_Layer(layer), name, data, syncFolder);
+  if (const Pages* data = OpenFiles::Get().DataOfJournal(name))
+    return Delete_Journal(Lower_Layer(layer), name, Journals_Data_File(*data), syncFolder);
   return Lower_Layer(layer)->xDelete(Lower_Layer(layer), name, syncFolder);
 }
 int Access(sqlite3_vfs* layer, const char* name, int flags, int* result) {
-  if (const char* data = OpenFiles::Get().DataOfJournal(name))
-    return Journal_Access(Lower_Layer(layer), name, data, flags, result);
+  if (const Pages* data = OpenFiles::Get().DataOfJournal(name))
+    return Journal_Access(Lower_Layer(layer), name, Journals_Data_File(*data), flags, result);
   return Lower_Layer(layer)->xAccess(Lower_Layer(layer), name, flags, result);
 }
 int Full_Pathname(sqlite3_vfs* layer, const char* name, int length, char* result) {
@@ -521,6 +565,7 @@ int Current_Time_Int64(sqlite3_vfs* layer, sqlite3_int64* now) {
 sqlite3_vfs* Register_Layer() {
   sqlite3_vfs* lower = sqlite3_vfs_find(nullptr);
   if (lower == nullptr) return nullptr;
+  Note_Checked_Descriptors(lower);
   // Never freed: connections may outlive any static object.
   auto* layer = new sqlite3_vfs{
       .iVersion = 2,

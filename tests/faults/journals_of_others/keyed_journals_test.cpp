@@ -135,6 +135,58 @@ TEST_F(KeyedJournalsOfOthers, AnotherUsersJournalIsNotRolledBackIntoTheFile) {
       << result.log;
 }
 
+// In a folder that every user may write, without the sticky bit, the other user moves the user's
+// file aside once the user's program has opened it, and puts a file of its own at the name while
+// the program looks for a journal and plays it. The journal is judged by the file that the program
+// has open, which that user could not have changed, and is not rolled back into it.
+TEST_F(KeyedJournalsOfOthers, AJournalIsJudgedByTheOpenFileNotByWhatStandsAtItsName) {
+  Share(installation.Directory(), fs::perms::all);
+  ASSERT_EQ(chmod("cuentas.dat", 0644), 0);
+  ASSERT_EQ(chmod("cuentas.idx", 0644), 0);
+  test::Installation theirs;
+  Share(theirs.Directory(), fs::perms::owner_all);
+  Give(theirs.Directory(), kOtherUser);
+  for (const char* name : {"cuentas.dat", "cuentas.idx"}) {
+    fs::copy_file(name, theirs / name);
+    Give(theirs / name, kOtherUser);
+  }
+  ProgramBuilder hacker("marcar");
+  Note(hacker, "HACKED");
+  ASSERT_THAT(Run_As_Other(theirs, hacker).printed, Contains("anotado"));
+  ProgramBuilder cut("cortar");
+  Note(cut, "OTRA");
+  const test::RunResult killed =
+      Run_As_Other(theirs, cut, test::Killed_After_Syncs("cuentas.dat-journal", 2));
+  ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.log;
+  const std::string journal = test::Read_File(theirs / "cuentas.dat-journal");
+  ASSERT_TRUE(!journal.empty() && journal[0] != '\0') << "no journal that a next open plays";
+  test::Write_File("cuentas.dat-journal", journal);
+  Give("cuentas.dat-journal", kOtherUser);
+  // The file of the other user's own, which that user may put at the name.
+  fs::copy_file(theirs / "cuentas.dat", "cuentas.dat.suyo");
+  Give("cuentas.dat.suyo", kOtherUser);
+  const std::string before = test::Read_File("cuentas.dat");
+
+  ProgramBuilder walker("recorrer");
+  Walk(walker);
+  const auto running =
+      installation.Start(walker, {.environment = test::Stopped_At_Lock("/cuentas.dat$")});
+  ASSERT_TRUE(Stopped(*running)) << running->Log();
+  fs::rename("cuentas.dat", "cuentas.dat.aparte");
+  fs::rename("cuentas.dat.suyo", "cuentas.dat");
+  kill(running->Handle().Id(), SIGCONT);
+  const test::RunResult result = running->Finish(std::chrono::seconds(20));
+  fs::rename("cuentas.dat", "cuentas.dat.suyo");
+  fs::rename("cuentas.dat.aparte", "cuentas.dat");
+
+  EXPECT_THAT(result.printed, ElementsAre("primera", "recorrido")) << result.log;
+  EXPECT_TRUE(test::Read_File("cuentas.dat") == before) << "the journal was played into the file";
+  EXPECT_TRUE(test::Read_File("cuentas.dat-journal") == journal) << "the journal was changed";
+  EXPECT_THAT(result.log,
+              HasSubstr(fmt::format("cuentas.dat-journal is a file of {}", kOtherNamed)))
+      << result.log;
+}
+
 // A journal of a user whom the user database does not know, beside a file whose group may not
 // write it and whose other users may: whether that user could have changed the file cannot be
 // told, and the file, which may be half of a change cut short, is not read as it stands.

@@ -66,7 +66,9 @@
 // such a file; or right after its first rename to a path that holds a text; or right before the
 // first lock that it takes on such a file, or right after the first lock for reading that it is
 // granted on one, as a program may be stopped while it holds it for a moment; or right after its
-// first open that makes a file whose path holds a text, before anything else is done to it.
+// first open that makes a file whose path holds a text, before anything else is done to it. A text
+// that ends in $ must end the path, so that a file is told from those beside it whose names begin
+// with its own, as its journal.
 //
 // And the locks of a share that does not carry them between machines: every lock that is taken
 // or asked about goes to a stand-in file in a folder, one for each file locked, so that only the
@@ -251,7 +253,12 @@ bool Keeps_Attributes(Real real) {
 
 bool Holds_Setting(const char* path, const char* name) {
   const char* text = std::getenv(name);
-  return text != nullptr && *text != '\0' && std::strstr(path, text) != nullptr;
+  if (text == nullptr || *text == '\0') return false;
+  const size_t length = std::strlen(text);
+  if (text[length - 1] != '$') return std::strstr(path, text) != nullptr;
+  const size_t pathLength = std::strlen(path);
+  return pathLength >= length - 1 &&
+         std::strncmp(path + pathLength - (length - 1), text, length - 1) == 0;
 }
 
 bool Refused_Creation(const char* path, int flags) {

@@ -73,7 +73,8 @@ std::vector<std::string> Stopped_After_Creation(std::string_view text);
 // The same, right after its first rename to a path that holds the text, as a new version is put in
 // a file's place.
 std::vector<std::string> Stopped_After_Rename(std::string_view text);
-// The same, right before the first lock that it takes on a file whose path holds the text.
+// The same, right before the first lock that it takes on a file whose path holds the text (ends
+// with it, for a text that ends in $).
 std::vector<std::string> Stopped_At_Lock(std::string_view text);
 // The same, right after the first lock for reading that it is granted on such a file, which it
 // holds while it is stopped.
