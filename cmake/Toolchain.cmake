@@ -11,6 +11,10 @@ option(KIV_FUZZ "Build the fuzz targets (needs Clang)" OFF)
 # Prices must not depend on whether the processor can fuse a multiplication and an addition.
 add_compile_options(-fPIC -fno-semantic-interposition -pthread -ffp-contract=off)
 add_link_options(-pthread -fuse-ld=mold)
+# Debug sections are kept, for the sanitizers' and debuggers' file and line, but compressed: the
+# tests link the run-time into each of their programs, and a sanitizer build is otherwise several
+# times the size of its sources' objects.
+add_link_options(-Wl,--compress-debug-sections=zlib)
 
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
