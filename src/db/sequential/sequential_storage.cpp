@@ -153,8 +153,9 @@ class SequentialStorage final : public Storage {
     const bool opened = renamed.Open(Path(), O_RDWR) == WinError::None;
     std::optional<TailChange> change;
     if (opened) change.emplace(renamed, Path());
-    if (!Succeeded(opened && change->Locked() ? change->Ready()
-                                              : Finish_Interrupted_Change(Path()))) {
+    if (!Succeeded(opened && change->Locked()
+                       ? change->Ready()
+                       : Finish_Interrupted_Change(Path(), opened ? &renamed : nullptr))) {
       return RenameFailed;
     }
     if (!SystemCallSucceeded(Rename_Without_Replacing(Path(), Native_Path(newName))))
@@ -172,7 +173,8 @@ class SequentialStorage final : public Storage {
       // A change that a killed process left is finished first, and another program's waited
       // for: until the file is emptied, its journal may be all that can put its records right.
       TailChange change(emptied, Path());
-      if (!Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(Path())) ||
+      if (!Succeeded(change.Locked() ? change.Ready()
+                                     : Finish_Interrupted_Change(Path(), &emptied)) ||
           !Succeeded(change.Cut(0))) {
         return StorageUnavailable;
       }
@@ -809,7 +811,7 @@ class SequentialStorage final : public Storage {
   // this program's own descriptor where the lock could be taken.
   bool ReadyToChange(const TailChange& change) {
     const bool ready =
-        Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_));
+        Succeeded(change.Locked() ? change.Ready() : Finish_Interrupted_Change(path_, &stream_));
     LoseIfUnsynced(change);
     return ready;
   }

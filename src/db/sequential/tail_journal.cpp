@@ -13,6 +13,7 @@
 
 #include "db/sequential/move_marks.h"
 #include "platform/bytes.h"
+#include "platform/disk.h"
 #include "platform/holder_mark.h"
 #include "qz/base/trace_log.h"
 
@@ -774,25 +775,46 @@ WinError TailChange::RefuseUnnamed(WinError unreadable) const {
   return Failed(unreadable) ? unreadable : WinError::FileNotFound;
 }
 
-WinError Finish_Interrupted_Change(const fs::path& path) {
+WinError Finish_Interrupted_Change(const fs::path& path, const File* opened) {
   const fs::path journal = Journal_Of(path);
   struct stat entry {};
   if (lstat(journal.c_str(), &entry) != 0) return WinError::None;
-  // Told apart before the file is opened for writing, which a user who may only read it cannot.
+  // Judged by the file that it would be played into, open before it is judged: what stands at the
+  // name may be another's file for the moment of a look by name.
+  File reading;
+  if (opened == nullptr) {
+    if (const WinError error = Open_Data_File(reading, path, O_RDONLY); Failed(error)) {
+      // A journal without its file belongs to nothing; only its own user may tell it, as another's
+      // may be of a file of that user's that has yet to come back.
+      if (error == WinError::FileNotFound || error == WinError::PathNotFound)
+        return entry.st_uid == geteuid() ? Remove_For_Good(journal) : WinError::None;
+      return error;
+    }
+    opened = &reading;
+  }
   struct stat data {};
+  if (const WinError error = Status_Of(*opened, data); Failed(error)) return error;
+  // Told apart before the file is opened for writing, which a user who may only read it cannot.
   DiskRefusal refusal;
-  if (stat(path.c_str(), &data) == 0 && S_ISREG(entry.st_mode) && entry.st_nlink == 1 &&
+  if (S_ISREG(entry.st_mode) && entry.st_nlink == 1 &&
       !Is_Trusted_Side_Entry(journal, entry, path, data, &refusal)) {
     if (Left_To_Its_Owner(refusal)) return WinError::None;
     return Refuse_Journal(journal, WinError::CantAccessFile, refusal);
   }
   File file;
-  if (const WinError error = file.Open(path, O_RDWR); Failed(error)) {
-    // A journal without its file belongs to nothing; only its own user may tell it, as another's
-    // may be of a file of that user's that has yet to come back.
-    if (error == WinError::FileNotFound || error == WinError::PathNotFound)
+  if (const WinError error = Open_Data_File(file, path, O_RDWR); Failed(error)) {
+    if ((error == WinError::FileNotFound || error == WinError::PathNotFound) && opened != &reading)
       return entry.st_uid == geteuid() ? Remove_For_Good(journal) : WinError::None;
     return error;
+  }
+  struct stat writing {};
+  if (const WinError error = Status_Of(file, writing); Failed(error)) return error;
+  if (!Is_Same_File(writing, data)) {
+    Log_Force_Line(fmt::format("{} is no longer the file that was opened: the journal beside it is "
+                               "not played, and the file is not used",
+                               path.string()),
+                   "SEQ");
+    return WinError::FileNotFound;
   }
   if (const WinError error = Lock(file, F_WRLCK); Failed(error)) return error;
   MoveMarks marks = Read_Move_Marks(file, path);
@@ -809,7 +831,7 @@ TailRead::TailRead(const File& file, const fs::path& path, const fs::path& journ
     // A killed process left a change half done: finished, it may be read.
     Lock(file_, F_UNLCK);
     locked_ = false;
-    if (ready_ = Finish_Interrupted_Change(path); Failed(ready_)) return;
+    if (ready_ = Finish_Interrupted_Change(path, &file_); Failed(ready_)) return;
   }
 }
 

@@ -113,8 +113,12 @@ class TailRead {
 // "NAME-journal", beside the file.
 fs::path Journal_Of(const fs::path& path);
 
-// At an open or a rename: finishes a change that a killed process left, when there is one.
-WinError Finish_Interrupted_Change(const fs::path& path);
+// At an open or a rename: finishes a change that a killed process left, when there is one. Its
+// journal is judged by the file that it would be played into, and is played only into that file:
+// `opened`, where the caller holds the file open, or else the file that stands at the name when it
+// is opened here first. Where the name no longer leads to that file, as another user may have put a
+// file of their own there, nothing is played and the call fails.
+WinError Finish_Interrupted_Change(const fs::path& path, const File* opened = nullptr);
 
 // Once the file is erased: a journal left behind would otherwise be finished on whatever file
 // takes its name. Its marks go too.

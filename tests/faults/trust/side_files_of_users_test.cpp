@@ -344,5 +344,54 @@ TEST_F(SideFilesOfUsers, ACopysNewVersionIsMadeNoWiderThanItsSource) {
   EXPECT_EQ(copy.st_mode & ALLPERMS, 0600u) << std::oct << copy.st_mode;
 }
 
+// In the folder, which has no sticky bit, another user moves the list aside while a program of this
+// user's has it open, and puts a file of its own at the list's name, which this user may not
+// change, as the program comes to read: the journal of this user's own insert, cut short, is judged
+// by the file that the program has open and would be played into that file alone. The program is
+// told that the name leads elsewhere, rather than going round for ever between the two, and the
+// journal stays, to be finished once the list is back.
+TEST_F(SideFilesOfUsers, AJournalIsJudgedAndPlayedByTheOpenFileAlone) {
+  test::Write_File("lista", Lines());
+  ASSERT_EQ(chmod("lista", 0644), 0);
+  ProgramBuilder insert("inserta");
+  Insert_Line(insert, "lista");
+  const test::RunResult killed =
+      installation.Run(insert, {.environment = test::Killed_After_Sync("lista-journal")});
+  ASSERT_NE(killed.exitCode, 0) << killed.log;
+  ASSERT_TRUE(fs::exists("lista-journal")) << killed.log;
+  // Put back once the program has opened the list, as a journal that another program's insert
+  // left meanwhile would stand there.
+  fs::rename("lista-journal", "guardado");
+  test::Write_File("suya", "lo que el otro guarda\n");
+  ASSERT_EQ(chown("suya", kOtherUser, kOtherGroup), 0);
+  ASSERT_EQ(chmod("suya", 0600), 0);
+
+  ProgramBuilder reader("lee");
+  const FileHandle file = Declare_List(reader, "lista");
+  reader.Start([&](Code& code) {
+    code.Open(file);
+    code.ForEachRecord(file, [&] { code.Print(file["texto"]); });
+    code.Close(file);
+  });
+  const auto running =
+      installation.Start(reader, {.environment = test::Stopped_At_Lock("/lista$")});
+  ASSERT_TRUE(Stopped(*running)) << running->Log();
+  fs::rename("guardado", "lista-journal");
+  fs::rename("lista", "lista.aparte");
+  fs::rename("suya", "lista");
+  kill(running->Handle().Id(), SIGCONT);
+  const test::RunResult result = running->Finish(std::chrono::seconds(20));
+  fs::rename("lista", "suya");
+  fs::rename("lista.aparte", "lista");
+
+  ASSERT_NE(result.exitCode, 128 + SIGKILL) << "the program went round for ever";
+  EXPECT_THAT(result.log, HasSubstr("is no longer the file that was opened")) << result.log;
+  EXPECT_EQ(test::Read_File("suya"), "lo que el otro guarda\n");
+  ASSERT_TRUE(fs::exists("lista-journal")) << "the journal of the list was dropped";
+  const test::RunResult read = Read_List();
+  EXPECT_THAT(read.printed, Contains(HasSubstr("del otro"))) << read.log;
+  EXPECT_FALSE(fs::exists("lista-journal"));
+}
+
 }  // namespace
 }  // namespace kiv::builder
