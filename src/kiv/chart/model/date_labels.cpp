@@ -1,5 +1,6 @@
 #include "kiv/chart/model/date_labels.h"
 
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -28,6 +29,16 @@ std::string Cut_Format(std::string_view format, char opening, char closing, char
   }
   if (last < start) return std::string(fallback);
   return std::string(format.substr(start, std::min(last - start + 1, kLongestFormat)));
+}
+
+// From 1 to 366, or -1 for what is no date. Day 60 is 29 February in a leap year and 1 March in
+// another, and every later day of the year names two dates a day apart.
+int Day_Of_Year(const DateTimeParts& date) {
+  if (!date.IsValid()) return -1;
+  const std::chrono::year year(date.year);
+  const std::chrono::sys_days day =
+      year / std::chrono::month(date.month) / std::chrono::day(date.day);
+  return (day - std::chrono::sys_days(year / std::chrono::January / 1)).count() + 1;
 }
 
 // Walks the nodes once. A label that turns out too close to a more telling one is withdrawn.
@@ -84,8 +95,7 @@ class LabelChooser {
     std::set<int> daysOfYear;
     for (size_t i = stretch_.first; i < stretch_.end && daysOfYear.size() <= kMostIntradayDays;
          i = std::max(i + 1, nodes_.LowerBound(std::floor(nodes_[i].X()) + 1))) {
-      const DateTimeParts date = Split_Ole_Date(nodes_[i].X());
-      daysOfYear.insert(date.month * 100 + date.day);
+      daysOfYear.insert(Day_Of_Year(Split_Ole_Date(nodes_[i].X())));
     }
     return daysOfYear.size() > kMostIntradayDays;
   }
