@@ -187,7 +187,7 @@ FileReplacement::FileReplacement(const fs::path& target, Holding holding, Drafti
                             mode ? *mode & ACCESSPERMS : 0666);
   } while (error_ == WinError::AlreadyExists);
   if (!file_.IsOpen()) return;
-  if (holding == Holding::Locked) file_.LockExclusive();
+  if (holding == Holding::Locked) Hold_While_Written(file_);
   // The umask may have narrowed them.
   if (mode) fchmod(file_.Get(), *mode & ACCESSPERMS);
 }
@@ -226,6 +226,38 @@ WinError FileReplacement::Commit() {
   return error_;
 }
 
+void Hold_While_Written(File& file) {
+  file.LockExclusive();
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  fcntl(file.Get(), F_OFD_SETLK, &range);
+}
+
+bool Is_Held_While_Written(File& file) {
+  // Refused, granted, or neither, as on a share that takes no locks of that kind.
+  enum class Found { Held, Free, Untold };
+  Found whole = Found::Untold;
+  if (flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
+    whole = Found::Free;
+  } else if (errno == EWOULDBLOCK) {
+    whole = Found::Held;
+  }
+  // For reading, as the file is open here only for that: it is refused while the writer holds its
+  // lock for writing.
+  struct flock range {};
+  range.l_type = F_RDLCK;
+  range.l_whence = SEEK_SET;
+  Found ranged = Found::Untold;
+  if (fcntl(file.Get(), F_OFD_SETLK, &range) == 0) {
+    ranged = Found::Free;
+  } else if (errno == EAGAIN || errno == EACCES) {
+    ranged = Found::Held;
+  }
+  return whole == Found::Held || ranged == Found::Held ||
+         (whole == Found::Untold && ranged == Found::Untold);
+}
+
 bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type) {
   struct stat status;
   return owner != getpid() && !Process_Exists(owner) && lstat(path.c_str(), &status) == 0 &&
@@ -252,7 +284,7 @@ void Sweep_Abandoned_Replacements(const fs::path& folder) {
     if (!Left_By_Ended_Writer(entry.path(), std::stoi(parts[1]))) continue;
     // The number may stand for a process of another machine or container that is still writing.
     File file;
-    if (!Failed(Open_Side_File(file, entry.path(), O_RDONLY)) && !Failed(file.LockExclusive()))
+    if (!Failed(Open_Side_File(file, entry.path(), O_RDONLY)) && !Is_Held_While_Written(file))
       unlink(entry.path().c_str());
   }
 }

@@ -97,8 +97,8 @@ class DraftFolder {
 class FileReplacement {
  public:
   // A locked new version is known to have a live writer even where the number in its name means
-  // nothing, as in a folder that other machines share (Sweep_Abandoned_Replacements). It is not the
-  // default: a library that writes the file itself may want to lock it.
+  // nothing, as in a folder that other machines share (Hold_While_Written). It is not the default:
+  // a library that writes the file itself may want to lock it.
   enum class Holding { Unlocked, Locked };
   // A library that writes the new version itself makes it again by its name, and follows a link
   // that another user of the folder may have put there meanwhile: for such a one the new version
@@ -146,10 +146,22 @@ WinError Replace_File(const fs::path& path, std::string_view bytes);
 // another process since only puts off a sweep.
 bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type);
 
+// A new version of a file, or a draft of a copy, that its writer holds so is known to have a live
+// writer wherever the number in its name means nothing, as to a program of another machine that
+// shares the folder: it is locked with a lock of each kind, a whole-file lock and a byte-range
+// lock, so that such a program sees whichever kind the share carries between machines, as NFS
+// mounted with local_lock=flock carries only byte-range locks and a FUSE share that forwards locks
+// only whole-file ones. For a file open for writing.
+void Hold_While_Written(File& file);
+// Whether the writer of such a file holds it still, as this process finds by trying each lock for
+// a moment: a share may answer a question about a lock and still grant it. Held where either lock
+// is refused, and where neither can be tried at all. The locks tried go with the file's close.
+bool Is_Held_While_Written(File& file);
+
 // Removes from the folder the new versions, and the drafts of copies kept aside, that were never
 // put in place because their process ended first, whichever user's they were, and this user's
 // draft folders that their process left, with what they hold. Those of a process that is alive,
-// that anyone holds locked, or that this user cannot open to tell, stay.
+// that anyone holds (Is_Held_While_Written), or that this user cannot open to tell, stay.
 void Sweep_Abandoned_Replacements(const fs::path& folder);
 
 }  // namespace kiv

@@ -150,7 +150,7 @@ KeptCopy Keep(const fs::path& original, const Source& source) {
   } while (copy.error == WinError::AlreadyExists);
   if (Failed(copy.error)) return copy;
   // So that a sweep by a program of another machine, to which this number means nothing, leaves it.
-  file.LockExclusive();
+  Hold_While_Written(file);
   copy.error = Write_Copy(file, source);
   for (int attempt = first; !Failed(copy.error) && attempt <= kMostCopiesInASecond; ++attempt) {
     copy.path =

@@ -1,9 +1,12 @@
 // Two programs that meet on the image of one persistent memory file: whatever each was told it
 // saved is in the image, and neither is told of a clash that there is none.
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 
 #include "builder/file_statements.h"
 #include "faults/image_saves/image_programs.h"
@@ -196,6 +199,59 @@ TEST_F(SharedImages, ASaveTriedAgainAfterAFailedMergeMergesNothingTwice) {
       << closed.log;
   EXPECT_THAT(Holders({2, kRecords + 1, kRecords + 2}),
               ElementsAre("otro", "uno", "otro", std::to_string(kRecords + 2)));
+}
+
+// A number that no process has here, as that of a process of another machine means nothing here.
+pid_t Ended_Process() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// The new image that a save is writing, beside the image.
+std::optional<fs::path> Image_Being_Written(const fs::path& folder) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".kiv-") && name.ends_with(".tmp")) return entry.path();
+  }
+  return std::nullopt;
+}
+
+// A program of another machine starts while this one writes its image, on a share that keeps
+// whole-file locks to each machine, as NFS with local_lock=flock: the number in the new image's
+// name means nothing there, and its sweep of what killed programs left leaves the new image, which
+// the writer holds with a lock that the share carries, so that the save goes on; where before the
+// sweep removed it and the close failed.
+TEST_F(SharedImages, AnotherMachinesSweepLeavesASaveInProgress) {
+  Balances first("uno");
+  first.StartAdding(1, kAdded, "uno", [&](Code& code) {
+    first.CloseOrPrintError(code);
+    code.Print("closed");
+  });
+  const auto saving = installation.Start(
+      first.program, {.environment = test::Joined(
+                          test::Whole_File_Locks_Seen_Only_By(installation / "maquina-uno"),
+                          test::Stopped_After_Sync(".tmp"))});
+  ASSERT_TRUE(Stopped(*saving)) << saving->Log();
+  const std::optional<fs::path> written = Image_Being_Written(installation / kFolder);
+  ASSERT_TRUE(written);
+  const fs::path seen = written->parent_path() / fmt::format(".kiv-{}-1.tmp", Ended_Process());
+  fs::rename(*written, seen);
+
+  ProgramBuilder starting("iniciar");
+  starting.Start([](Code& code) { code.Print("hola"); });
+  const test::RunResult started = installation.Run(
+      starting, {.environment = test::Whole_File_Locks_Seen_Only_By(installation / "maquina-dos")});
+  EXPECT_THAT(started.printed, ElementsAre("hola")) << started.log;
+  EXPECT_TRUE(fs::exists(seen)) << "the other machine's sweep removed the image being written";
+
+  std::error_code gone;
+  fs::rename(seen, *written, gone);
+  kill(saving->Handle().Id(), SIGCONT);
+  const test::RunResult closed = saving->Finish();
+  EXPECT_THAT(closed.printed, ElementsAre("closed")) << closed.log;
+  EXPECT_THAT(Counted(), ElementsAre(std::to_string(kAdded)));
 }
 
 constexpr uid_t kOtherUser = 65534;
