@@ -394,7 +394,8 @@ std::optional<HolderMark> HolderMark::Take(const fs::path& file) {
   return std::nullopt;
 }
 
-std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const HolderMark* own) {
+std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const HolderMark* own,
+                                               const File* opened) {
   const fs::path prefix = Mark_Prefix(file);
   const std::string namePrefix = prefix.filename().string();
   fs::path folder = prefix.parent_path();
@@ -411,7 +412,8 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
   // A mark of a user who could not have changed the file holds nothing of it: it neither keeps
   // the file's users out nor is swept by them.
   struct stat data {};
-  const bool judged = stat(file.c_str(), &data) == 0;
+  const bool judged =
+      (opened != nullptr ? fstat(opened->Get(), &data) : stat(file.c_str(), &data)) == 0;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();

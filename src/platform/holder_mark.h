@@ -89,7 +89,11 @@ class HolderMark {
 // A mark that this user may not read may be a live holder's all the same, as one that a user of
 // an earlier version left under a private umask: while it is fresh it is taken for one, and named
 // by its path. Once stale it is passed over but never swept, since nothing says that it is a mark.
-std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const HolderMark* own);
+//
+// A mark of a user who could not have changed the file is judged by `opened`, the file as the
+// caller holds it open, where it does; else by what stands at the file's name.
+std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const HolderMark* own,
+                                               const File* opened = nullptr);
 
 // This process as a mark names it.
 Holder This_Holder();

@@ -73,15 +73,15 @@ uint64_t New_Series() {
   }
 }
 
-WinError Refuse(const fs::path& path, std::string_view what, WinError why) {
+// `data` is the state of the open file, by which the marks' owner is judged.
+WinError Refuse(const fs::path& path, const struct stat& data, std::string_view what,
+                WinError why) {
   // Somebody else may have put it there, as a link to a file of this user's that the marks would
   // be written over, a pipe that would stop every program of the file, or marks of a user who
   // could not have changed the file, which would hide a move from the programs that share it.
   std::string line = fmt::format("{} {}", Marks_Of(path).string(), what);
-  struct stat data {};
   struct stat entry {};
-  if (why == WinError::CantAccessFile && stat(path.c_str(), &data) == 0 &&
-      lstat(Marks_Of(path).c_str(), &entry) == 0) {
+  if (why == WinError::CantAccessFile && lstat(Marks_Of(path).c_str(), &entry) == 0) {
     DiskRefusal refusal;
     if (!Is_Trusted_Side_Entry(Marks_Of(path), entry, path, data, &refusal)) line = refusal.Line();
   }
@@ -186,7 +186,7 @@ WinError Add_Move_Mark(const File& file, const fs::path& path, MoveMarks& marks,
   const std::optional<struct stat> named = Named_File(file, path);
   if (!named || marks.unknownWhy == WinError::FileNotFound) return WinError::FileNotFound;
   if (!marks.known && !marks.damaged) {
-    return Refuse(path, "cannot be read",
+    return Refuse(path, *named, "cannot be read",
                   Failed(marks.unknownWhy) ? marks.unknownWhy : WinError::AccessDenied);
   }
   MoveMarks added = marks.damaged ? MoveMarks{.series = New_Series()} : marks;
@@ -203,7 +203,7 @@ WinError Add_Move_Mark(const File& file, const fs::path& path, MoveMarks& marks,
     opened = Open_Side_File_Of(side, Marks_Of(path), O_RDWR, path, *named);
     if (opened == WinError::FileNotFound) opened = WinError::AlreadyExists;
   }
-  if (Failed(opened)) return Refuse(path, "cannot be written", opened);
+  if (Failed(opened)) return Refuse(path, *named, "cannot be written", opened);
   // Whoever may read or write the file may read or write its marks: they take its group too, as
   // the user who makes them may be another member of the group that shares the file. So does an
   // empty one, which a program killed as it made it left.
@@ -215,13 +215,13 @@ WinError Add_Move_Mark(const File& file, const fs::path& path, MoveMarks& marks,
   }
   std::string slots;
   if (const WinError error = side.ReadAt(0, kSlots * kSlotSize, slots); Failed(error))
-    return Refuse(path, "cannot be read", error);
+    return Refuse(path, *named, "cannot be read", error);
   // Marks begun anew leave no damaged slot behind, which would stop the next reader again.
   if (marks.damaged) slots.clear();
   slots.resize(kSlots * kSlotSize, '\0');
   slots.replace((added.generation % kSlots) * kSlotSize, kSlotSize, Slot_Of(added, named->st_ino));
   if (const WinError error = side.Write(slots); Failed(error))
-    return Refuse(path, "cannot be written", error);
+    return Refuse(path, *named, "cannot be written", error);
   marks = std::move(added);
   return WinError::None;
 }

@@ -612,8 +612,8 @@ class SequentialStorage final : public Storage {
       return false;
     }
     std::optional<HolderMark> mark = HolderMark::Take(path_);
-    if (const std::optional<Holder> other =
-            Find_Holder_Beyond_Locks(path_, mark ? &*mark : nullptr)) {
+    if (const std::optional<Holder> other = Find_Holder_Beyond_Locks(
+            path_, mark ? &*mark : nullptr, stream_.IsOpen() ? &stream_ : nullptr)) {
       Log_Force_Line(fmt::format("{}: {} holds the file, and its locks cannot be seen here: the "
                                  "share does not carry locks between them, so the file is not "
                                  "changed",

@@ -457,7 +457,7 @@ WinError Finish_Locked(const File& file, const fs::path& path, MoveMarks& marks,
   }
   // Where locks do not reach another program that holds the file, the lock was granted while that
   // program may be in the middle of the change: its journal is its own to finish.
-  if (const std::optional<Holder> other = Find_Holder_Beyond_Locks(path, nullptr)) {
+  if (const std::optional<Holder> other = Find_Holder_Beyond_Locks(path, nullptr, &file)) {
     Log_Force_Line(fmt::format("{}: {} holds the file, and its locks cannot be seen here: the "
                                "share does not carry locks between them, so its journal is left "
                                "to it and the file is not changed",

@@ -1,6 +1,7 @@
 #include "qz/base/damaged_copies.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,10 +24,13 @@ constexpr int kMostCopiesInASecond = 100;
 constexpr size_t kMostCopiesOfAFile = 5;
 constexpr size_t kPieceSize = size_t{1} << 20;
 
-// The bytes to keep: `read` gives the piece at an offset, shorter only at the end.
+// The bytes to keep: `read` gives the piece at an offset, shorter only at the end. `original`,
+// where they are read from the original as it is open, is its state, by which copies beside it are
+// judged.
 struct Source {
   uint64_t size;
   std::function<WinError(uint64_t offset, size_t count, std::string& piece)> read;
+  std::optional<struct stat> original{};
 };
 
 fs::path Folder_Of(const fs::path& path) {
@@ -34,13 +38,18 @@ fs::path Folder_Of(const fs::path& path) {
 }
 
 // Whether a copy beside the original is one that kiv may take as the original's own: one of a user
-// who could not have changed the original is no copy of it, and is neither taken nor pruned. Where
-// the original is gone, only this user's own are.
-bool Is_Own_Copy(const fs::path& original, const fs::path& path) {
+// who could not have changed the original is no copy of it, and is neither taken nor pruned. It is
+// judged by the original as it was read, where it was read from the open file, else by what stands
+// at its name; where the original is gone, only this user's own are.
+bool Is_Own_Copy(const fs::path& original, const fs::path& path, const Source& source) {
   struct stat entry {};
   if (lstat(path.c_str(), &entry) != 0) return false;
   struct stat data {};
-  if (stat(original.c_str(), &data) != 0) return entry.st_uid == geteuid();
+  if (source.original) {
+    data = *source.original;
+  } else if (stat(original.c_str(), &data) != 0) {
+    return entry.st_uid == geteuid();
+  }
   return Is_Trusted_Side_Entry(path, entry, original, data);
 }
 
@@ -49,7 +58,7 @@ bool Holds(const fs::path& original, const fs::path& path, const Source& source)
   // Without waiting, and where it stands: what another user left under a copy's name, as a pipe,
   // is no copy.
   File file;
-  if (!Is_Own_Copy(original, path) || Failed(Open_Side_File(file, path, O_RDONLY)) ||
+  if (!Is_Own_Copy(original, path, source) || Failed(Open_Side_File(file, path, O_RDONLY)) ||
       file.Size() != source.size)
     return false;
   std::string kept;
@@ -115,9 +124,10 @@ std::vector<std::pair<CopyOrder, fs::path>> Copies_Of(const fs::path& original) 
 // A file that stays damaged is met again by every open, and each copy of it holds what was written
 // to it since: a program that opens it for every transaction would fill the disk. The first copy
 // shows the damage as it was found, and the newest what the file held last.
-void Prune_Copies(const fs::path& original, const fs::path& made) {
+void Prune_Copies(const fs::path& original, const fs::path& made, const Source& source) {
   std::vector<std::pair<CopyOrder, fs::path>> copies = Copies_Of(original);
-  std::erase_if(copies, [&](const auto& copy) { return !Is_Own_Copy(original, copy.second); });
+  std::erase_if(copies,
+                [&](const auto& copy) { return !Is_Own_Copy(original, copy.second, source); });
   if (copies.size() <= kMostCopiesOfAFile) return;
   for (size_t at = 1; at < copies.size() - (kMostCopiesOfAFile - 1); ++at) {
     if (copies[at].second.filename() != made.filename()) unlink(copies[at].second.c_str());
@@ -158,7 +168,7 @@ KeptCopy Keep(const fs::path& original, const Source& source) {
     if (Rename_Without_Replacing(draft, copy.path)) {
       // Until its folder has reached the disk, a power cut may take the copy's name back.
       copy.error = Sync_Folder_Of(copy.path);
-      Prune_Copies(original, copy.path);
+      Prune_Copies(original, copy.path, source);
       return copy;
     }
     if (errno != EEXIST) copy.error = Win_Error(errno);
@@ -183,9 +193,13 @@ KeptCopy Keep_Damaged_Copy(const fs::path& original) {
   // A size that cannot be read would keep an empty copy, and let the file be replaced.
   uint64_t size = 0;
   if (const WinError error = file.Size(size); Failed(error)) return {original, error};
-  return Keep(original, {size, [&](uint64_t offset, size_t count, std::string& piece) {
-                           return file.ReadAt(offset, count, piece);
-                         }});
+  struct stat opened {};
+  if (fstat(file.Get(), &opened) != 0) return {original, Win_Error(errno)};
+  return Keep(original,
+              {.size = size,
+               .read = [&](uint64_t offset, size_t count,
+                           std::string& piece) { return file.ReadAt(offset, count, piece); },
+               .original = opened});
 }
 
 }  // namespace kiv
