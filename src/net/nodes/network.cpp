@@ -181,6 +181,7 @@ SocketManagerOptions Manager_Options(const NetworkOptions& options) {
                     }},
       .listens = (options.flags & kNetworkRouting) != 0,
       .onRoomToSend = [] { NodeQueue::Get().WakeSender(); },
+      .mayReadHeldLinks = [] { return NodeQueue::Get().HasRoomForHeldInput(); },
   };
 }
 

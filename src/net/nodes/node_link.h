@@ -20,8 +20,9 @@ namespace kiv {
 // what waited is dropped.
 //
 // What other nodes send it counts too: while a live node's queue is over kInputHeldAbove, the nodes
-// whose messages wait in it are not read at all (see NodeQueue), so that TCP slows them down to
-// its pace and nothing is lost; they are read again once it falls below kInputFreedBelow.
+// whose messages wait in it are not read, but for the bursts that keep their own output moving
+// (see NodeQueue), so that TCP slows them down to its pace and nothing is lost; they are read again
+// once it falls below kInputFreedBelow.
 class NodeLink {
  public:
   // In bytes of packets, each counted with what keeping it costs.

@@ -105,6 +105,11 @@ size_t NodeQueue::PendingCount() {
   return count;
 }
 
+bool NodeQueue::HasRoomForHeldInput() {
+  std::lock_guard lock(mutex_);
+  return waitingBytes_ < kHeldBurstCeiling;
+}
+
 bool NodeQueue::Add(NodeCode code, Medium medium) {
   std::unique_lock lock(mutex_);
   const auto isServer = [](const auto& entry) { return !entry.second.IsLocal(); };

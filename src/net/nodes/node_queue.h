@@ -37,9 +37,15 @@ struct OutgoingMessage {
 // What waits for all links together is bounded too, counted as NodeLink counts it: past
 // kServerLongestWait, the link for which most waits is ended as one whose peer does not take its
 // output, and its memory is given back to the system.
+//
+// The nodes that it reads no more of, while a link that their messages wait for holds them back,
+// are still read in bursts that keep their own output moving (see WSocket::GrantBurst), but only
+// while what waits for all links is under kHeldBurstCeiling: so what the bursts add is bounded
+// however many nodes are held, and a receiver that goes on reading is not ended for it.
 class NodeQueue {
  public:
   static constexpr size_t kServerLongestWait = size_t{128} << 20;
+  static constexpr size_t kHeldBurstCeiling = size_t{16} << 20;
 
   // The process's queue.
   static NodeQueue& Get();
@@ -56,6 +62,8 @@ class NodeQueue {
   // The link that takes what goes up to the server; there is at most one.
   std::optional<NodeCode> ServerLink();
   size_t PendingCount();
+  // Whether the nodes held back may be read in a burst now.
+  bool HasRoomForHeldInput();
 
   // False when the code has a link already, or is a server's and there is a server link.
   bool Add(NodeCode code, Medium medium);

@@ -26,6 +26,8 @@ namespace {
 constexpr int kClockTickMillis = 100;
 constexpr std::chrono::seconds kClosePatience{10};
 constexpr std::chrono::seconds kAcceptPause{1};
+// However many links are held back, the bursts that they read are this far apart at the least.
+constexpr std::chrono::milliseconds kBurstSpacing{100};
 
 using Link = std::shared_ptr<WSocket>;
 
@@ -58,6 +60,7 @@ class SocketManager {
  private:
   void Run();
   void Serve(const Link& link, short ready, LinkTime now);
+  void GrantBurst(const std::vector<Link>& links, LinkTime now);
   void AcceptAll(const WListenSocket& listener, LinkTime now);
   // The one that has waited longest, when `unnamedRoom_` are waiting. False when none waits.
   bool DropOldestUnnamed(bool evenWithRoom, LinkTime now);
@@ -80,6 +83,7 @@ class SocketManager {
   bool stopping_ = true;
 
   LinkTime acceptAgainAt_;  // the thread's own
+  LinkTime nextBurstAt_;    // and so is this
   const size_t unnamedRoom_ = Room_For_Unnamed_Links();
 };
 
@@ -237,7 +241,26 @@ void SocketManager::Run() {
       Serve(links[i], waits[kFirstLinkSlot + i].revents, now);
     }
     if (waits[kListenerSlot].revents != 0) AcceptAll(*listener, now);
+    GrantBurst(links, now);
   }
+}
+
+// To the held link that has waited longest for one, so that each has its turn; what they let in
+// together is bounded by their spacing and by what the program says it may take.
+void SocketManager::GrantBurst(const std::vector<Link>& links, LinkTime now) {
+  if (now < nextBurstAt_) return;
+  Link due;
+  LinkTime dueSince = LinkTime::max();
+  for (const Link& link : links) {
+    const std::optional<LinkTime> since = link->BurstDueSince(now);
+    if (since && *since < dueSince) {
+      due = link;
+      dueSince = *since;
+    }
+  }
+  if (!due || !options_.mayReadHeldLinks()) return;
+  due->GrantBurst();
+  nextBurstAt_ = now + kBurstSpacing;
 }
 
 void SocketManager::Serve(const Link& link, short ready, LinkTime now) {

@@ -21,6 +21,9 @@ struct SocketManagerOptions {
   bool listens = false;
   // A link that refused a packet may be tried again. Called on the manager's thread.
   std::function<void()> onRoomToSend;
+  // Whether the program may take in more from the links that it holds back, by the bursts that keep
+  // their peers' output moving (see WSocket::GrantBurst). Called on the manager's thread.
+  std::function<bool()> mayReadHeldLinks = [] { return true; };
 };
 
 bool Socket_Manager_Start(SocketManagerOptions options);
@@ -51,7 +54,8 @@ bool Socket_Set_Timeouts(ConnectionId id, int seconds);
 void Socket_Hold_Input(ConnectionId id, bool held);
 // The link's peer has said who it is (see WSocket::kTimeToName).
 void Socket_Mark_Named(ConnectionId id);
-// While paused, the link reads nothing of its peer, and its peer's silence does not count.
+// While paused, the link reads nothing of its peer but a burst now and then, granted to the paused
+// links in turn, and its peer's silence does not count.
 void Socket_Pause_Input(ConnectionId id, bool paused);
 // Ends the link as one whose peer has not taken its output in time.
 void Socket_End_Stuck(ConnectionId id);

@@ -3,6 +3,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -71,6 +72,19 @@ uint32_t Tcp_Peer_Address(const Descriptor& socket) {
   socklen_t size = sizeof peer;
   getpeername(socket.Get(), reinterpret_cast<sockaddr*>(&peer), &size);
   return peer.sin_addr.s_addr;
+}
+
+size_t Tcp_Window_Reopening_Read(int socket) {
+  // A quarter of the buffer: less than a sixth often left the peer waiting on loopback.
+  constexpr int kShareOfBuffer = 4;
+  constexpr int kSegments = 2;
+  int buffer = 0;
+  int segment = 0;
+  socklen_t size = sizeof buffer;
+  getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &buffer, &size);
+  size = sizeof segment;
+  getsockopt(socket, IPPROTO_TCP, TCP_MAXSEG, &segment, &size);
+  return static_cast<size_t>(std::max({buffer / kShareOfBuffer, kSegments * segment, 1}));
 }
 
 uint32_t Tcp_Local_Address(const Descriptor& socket) {

@@ -3,6 +3,7 @@
 
 #include <netinet/in.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/file.h"
@@ -22,6 +23,11 @@ int Pending_Socket_Error(const Descriptor& socket);
 
 // For links that have no keep-alive frames.
 void Enable_Tcp_Keep_Alive(const Descriptor& socket);
+
+// How much must be read of a socket whose receive buffer is full before the system tells the peer
+// that it may send again: it reopens a closed window only once it can offer a good share of the
+// buffer, and at least a segment, and a peer that found no room backs off until it does.
+size_t Tcp_Window_Reopening_Read(int socket);
 
 uint32_t Tcp_Peer_Address(const Descriptor& socket);
 uint32_t Tcp_Local_Address(const Descriptor& socket);

@@ -5,6 +5,7 @@
 #include "net/transport/ip_registry.h"
 #include "net/transport/net_message_numbers.h"
 #include "net/transport/number_setting.h"
+#include "net/transport/tcp.h"
 #include "net/transport/time_stamps.h"
 #include "qz/base/trace_log.h"
 
@@ -88,7 +89,8 @@ WSocket::Interest WSocket::CurrentInterest() {
     events = socket_.AwaitedEvents();
   } else {
     if (!output_.empty()) events |= POLLOUT;
-    if (!queue_.IsFull() && !InputIsHeld(Link_Now()) && !inputPaused_) {
+    const bool reads = !inputPaused_ || burstLeft_ > 0;
+    if (!queue_.IsFull() && !InputIsHeld(Link_Now()) && reads) {
       if (!inputEnded_) events |= POLLIN;
       hasWork |= framesLeftOver_ || socket_.HoldsInput();
     }
@@ -274,7 +276,11 @@ bool WSocket::InputIsHeld(LinkTime now) const {
 }
 
 void WSocket::Receive(short ready, LinkTime now) {
-  if (inputPaused_) return Renew(receiveDeadline_, now + timeouts_.receive);
+  if (inputPaused_) {
+    Renew(receiveDeadline_, now + timeouts_.receive);
+    return ReadBurst(now);
+  }
+  burstLeft_ = 0;
   if (queue_.IsFull() || InputIsHeld(now)) {
     // A trickle, so that a peer is not taken for dead because this program is slow.
     if (now < nextThrottledRead_) return;
@@ -289,20 +295,46 @@ void WSocket::Receive(short ready, LinkTime now) {
   ParseFrames(true);
 }
 
-// True when bytes came.
-bool WSocket::Read(LinkTime now, size_t most) {
+std::optional<LinkTime> WSocket::BurstDueSince(LinkTime now) const {
+  std::lock_guard lock(mutex_);
+  const bool due = state_ == State::Connected && inputPaused_ && burstLeft_ == 0 && !inputEnded_ &&
+                   now - lastRead_ >= kQuietBeforeBurst;
+  return due ? std::optional(lastRead_) : std::nullopt;
+}
+
+void WSocket::GrantBurst() {
+  std::lock_guard lock(mutex_);
+  if (state_ == State::Connected && inputPaused_) {
+    burstLeft_ = Tcp_Window_Reopening_Read(socket_.Handle());
+  }
+}
+
+// What a burst brings is passed on as any input is, as far as the queue takes it.
+void WSocket::ReadBurst(LinkTime now) {
+  if (burstLeft_ == 0) return;
+  ParseFrames(true);
+  while (burstLeft_ > 0 && !framesLeftOver_ && !discardInput_ && !queue_.IsFull()) {
+    const size_t count = Read(now, burstLeft_);
+    // Nothing more came: the peer has sent all it had, and nothing holds it up now.
+    burstLeft_ = count == 0 ? 0 : burstLeft_ - count;
+    ParseFrames(true);
+  }
+}
+
+size_t WSocket::Read(LinkTime now, size_t most) {
   // The input holds a whole frame of the longest body.
   constexpr size_t kLongestInput = kFrameHeaderSize + kBufferSize;
   std::array<char, kLongestRead> buffer;
   const size_t room = std::min({kLongestInput - input_.size(), most, buffer.size()});
-  if (inputEnded_ || room == 0) return false;
+  if (inputEnded_ || room == 0) return 0;
 
   const IoResult read = socket_.RecvRaw(std::span(buffer).first(room));
   switch (read.status) {
     case IoResult::Status::Done:
       if (!discardInput_) input_.append(buffer.data(), read.count);
       if (state_ == State::Connected) Renew(receiveDeadline_, now + timeouts_.receive);
-      return true;
+      lastRead_ = now;
+      return read.count;
     case IoResult::Status::WouldBlock: break;
     case IoResult::Status::Ended:
       inputEnded_ = true;
@@ -318,7 +350,7 @@ bool WSocket::Read(LinkTime now, size_t most) {
       BeginClose(CloseReason::ReceiveError);
       break;
   }
-  return false;
+  return 0;
 }
 
 void WSocket::ParseFrames(bool heedQueueLimit) {
@@ -447,7 +479,7 @@ void WSocket::BeginClose(CloseReason reason) {
 void WSocket::FinalClose(LinkTime now) {
   ParseFrames(false);
   const int reads = InputIsHeld(now) || inputPaused_ ? 0 : kReadsAtClose;
-  for (int read = 0; read < reads && Read(now); ++read) ParseFrames(false);
+  for (int read = 0; read < reads && Read(now) != 0; ++read) ParseFrames(false);
   state_ = State::Closed;
 }
 

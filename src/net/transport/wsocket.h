@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,9 +62,16 @@ class WSocket {
   // make this program hold more and more. Two programs that both wait so go on as soon as either
   // takes something.
   void HoldInput(bool held) { inputHeld_ = held; }
-  // Reads nothing while paused: what the peer sends is more than the program can pass on. The
-  // peer's silence meanwhile is none of its own.
+  // Reads nothing while paused, but for the bursts it is granted: what the peer sends is more than
+  // the program can pass on. The peer's silence meanwhile is none of its own.
   void PauseInput(bool paused) { inputPaused_ = paused; }
+  // A peer whose output stands still ends its link as stuck, a kiv client after two seconds at the
+  // least. So a paused link that has read nothing for kQuietBeforeBurst is due a burst: as much as
+  // reopens its peer's TCP window, which lets the peer's output move. The manager grants them.
+  static constexpr std::chrono::milliseconds kQuietBeforeBurst{500};
+  // Since when it has read nothing, while it is due a burst.
+  std::optional<LinkTime> BurstDueSince(LinkTime now) const;
+  void GrantBurst();
   // Ends the link as one whose output has not moved in time.
   void EndStuck();
 
@@ -116,7 +124,9 @@ class WSocket {
   bool StampAndPassOn(std::string& packet, bool received);
 
   void Receive(short ready, LinkTime now);
-  bool Read(LinkTime now, size_t most = SIZE_MAX);
+  // The bytes that came, 0 when none did.
+  size_t Read(LinkTime now, size_t most = SIZE_MAX);
+  void ReadBurst(LinkTime now);
   void ParseFrames(bool heedQueueLimit);
   size_t ParseFrame(std::string_view bytes);
   size_t ParseRawRecord(std::string_view bytes);
@@ -154,6 +164,8 @@ class WSocket {
   bool discardInput_ = false;
   std::atomic<bool> inputHeld_ = false;
   std::atomic<bool> inputPaused_ = false;
+  size_t burstLeft_ = 0;  // to read while paused
+  LinkTime lastRead_;
   bool endedStuck_ = false;  // its input stays held while it closes
   std::atomic<bool> awaitsName_ = false;
   LinkTime nameBy_;

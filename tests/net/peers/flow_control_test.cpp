@@ -202,5 +202,74 @@ TEST_F(Peers, AReceiverThatReadsSlowlyIsNotDroppedAndLosesNothing) {
   Finish(receiver);
 }
 
+// A kiv client ends its own link when its output stands still for the time that stuck output is
+// given, here the shortest that a program may set: a second, then one more. Held back by its server
+// for a receiver that drains slowly for much longer, it keeps its link and loses nothing.
+TEST_F(Peers, AClientHeldBackForASlowReceiverKeepsItsLinkAndLosesNothing) {
+  constexpr int kEach = 20'000;
+  constexpr int kClientExpiry = 1;
+  constexpr auto kSlowFor = std::chrono::seconds(10);
+  const MessageHandle relayed = program.Message(13, {Text("texto", kTextSize)});
+  const MessageHandle hurry = program.Message(16, {Byte("nada")});
+  const MessageHandle rush = program.Message(17, {Byte("nada")});
+  On_Arrival(program, relayed, [&](Code& code) { Send(code, relayed, "0999"); });
+  On_Arrival(program, hurry, [&](Code& code) { code.Emit(Opcode::Expire, {10, Sender()}); });
+  // The server's side of the client's link keeps the same clocks, so that its keep-alives come in
+  // time for the client.
+  On_Arrival(program, rush, [&](Code& code) {
+    code.Emit(Opcode::Expire, {kClientExpiry, Sender()});
+  });
+  StartEchoServer();
+  test::NodePeer receiver = Join("0999");
+  receiver.SendBody(Message_Part(16, ""));
+  receiver.SendBody(Message_Part(12, "hola"));
+  ASSERT_EQ(receiver.ReceiveBody(), Echoed("hola"));
+
+  ProgramBuilder client("emisor");
+  client.Header().networkFlags = kRoutingNode;
+  const MessageHandle data = client.Message(13, {Text("texto", kTextSize)});
+  const MessageHandle clientRush = client.Message(17, {Byte("nada")});
+  const Expr count = client.Variable(Int32("cuenta"));
+  const MessageHandle notice = Net_Event_Message(client);
+  const uint16_t connected = client.Event();
+  On_Arrival(client, notice, [&](Code& code) {
+    code.If(notice["evento"] == kConnectedEvent, [&] { code.Raise(connected); });
+  });
+  client.Start([&](Code& code) {
+    Name_Node(code, "0001");
+    Connect(code, {"$", Address(port), "NOCRYPT"});
+    code.AllowDispatch();
+    code.WaitFor(connected);
+    code.Emit(Opcode::Expire, {kClientExpiry, "$"});
+    Send(code, clientRush, "$");
+    code.For(count, 1, kEach, [&] { Send(code, data, "$"); });
+    Serve(code);
+  });
+  const std::unique_ptr<test::RunningProgram> sender = installation.Start(client);
+
+  // About 20 KB a second, far less than the client sends, and for much longer than its stuck
+  // output is given. A client that ended its link leaves the receiver only keep-alives.
+  const auto slowUntil = std::chrono::steady_clock::now() + kSlowFor;
+  const auto giveUpAt = slowUntil + std::chrono::seconds(60);
+  int received = 0;
+  try {
+    for (; received < kEach; ++received) {
+      const std::optional<test::WirePacket> packet = receiver.ReceivePacket(giveUpAt);
+      if (!packet || !packet->body.starts_with("013")) break;
+      if (std::chrono::steady_clock::now() < slowUntil) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (received % 20 == 0) receiver.Send(test::Wire_Frame("QXCP", ""));
+      }
+    }
+  } catch (const std::exception& failure) {
+    ADD_FAILURE() << failure.what();
+  }
+  EXPECT_EQ(received, kEach);
+  sender->Handle().Signal();
+  const test::RunResult sent = sender->Finish();
+  EXPECT_THAT(sent.log, Not(HasSubstr("(Error de env"))) << sent.log.substr(0, 4000);
+  Finish(receiver);
+}
+
 }  // namespace
 }  // namespace kiv::builder

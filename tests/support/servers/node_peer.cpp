@@ -39,7 +39,8 @@ std::string Message_Part(int number, std::string_view data) {
   return ByteWriter().Bytes(fmt::format("{:03}{}]", number, data)).U16(3 + data.size()).Take();
 }
 
-std::optional<WirePacket> NodePeer::ReceivePacket() const {
+std::optional<WirePacket> NodePeer::ReceivePacket(
+    std::chrono::steady_clock::time_point until) const {
   for (;;) {
     const std::string header = Receive(6);
     if (header.size() < 6) return std::nullopt;
@@ -47,6 +48,7 @@ std::optional<WirePacket> NodePeer::ReceivePacket() const {
     const std::string bytes = Receive(Load<uint16_t>(&header[4]));
     if (bytes.empty()) {
       send(Handle(), header.data(), header.size(), MSG_NOSIGNAL);  // it may have closed by now
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
       continue;
     }
     WirePacket packet = WirePacket::Parse(bytes);

@@ -1,6 +1,7 @@
 // A node of the network played by the test, in plain frames. It shares no code with the run-time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,8 +36,10 @@ class NodePeer : public TcpPeer {
     Send(WirePacket{std::move(body), code_, priority}.Frame());
   }
 
-  // Answers keep-alives and passes over requests for the time. Nothing when the connection ends.
-  std::optional<WirePacket> ReceivePacket() const;
+  // Answers keep-alives and passes over requests for the time. Nothing when the connection ends, or
+  // when only keep-alives come once `until` has passed.
+  std::optional<WirePacket> ReceivePacket(std::chrono::steady_clock::time_point until =
+                                              std::chrono::steady_clock::time_point::max()) const;
   std::string ReceiveBody() const { return ReceivePacket().value_or(WirePacket{"(closed)"}).body; }
 
  private:
