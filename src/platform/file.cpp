@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <regex>
 
+#include "platform/holder_mark.h"
 #include "platform/process.h"
 
 namespace kiv {
@@ -267,6 +268,14 @@ bool Left_By_Ended_Process(const fs::path& path, pid_t owner, mode_t type) {
 void Sweep_Abandoned_Replacements(const fs::path& folder) {
   // A kind may stand before ".tmp", as in the drafts of kept copies: ".kiv-PID-N.KIND.tmp".
   static const std::regex kName(R"(\.kiv-([0-9]{1,9})-[0-9]+(?:\.([a-z-]+))?\.tmp)");
+  // Over a share that carries no locks between machines, neither the number nor a lock tells
+  // whether what another machine writes there is still being written: its holder marks beside the
+  // files it holds do. Asked once, and only where something would be removed.
+  std::optional<bool> anotherMachine;
+  const auto ofAnotherMachine = [&] {
+    if (!anotherMachine) anotherMachine = Another_Machine_Holds_In(folder);
+    return *anotherMachine;
+  };
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
@@ -276,7 +285,8 @@ void Sweep_Abandoned_Replacements(const fs::path& folder) {
       // Nobody else may enter it, so only its user can empty it.
       if (!Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), S_IFDIR)) continue;
       const Descriptor folder = Open_Own_Folder(entry.path());
-      if (!folder.IsOpen() || flock(folder.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+      if (!folder.IsOpen() || flock(folder.Get(), LOCK_EX | LOCK_NB) != 0 || ofAnotherMachine())
+        continue;
       Empty_Draft_Folder(folder.Get());
       rmdir(entry.path().c_str());
       continue;
@@ -284,7 +294,8 @@ void Sweep_Abandoned_Replacements(const fs::path& folder) {
     if (!Left_By_Ended_Writer(entry.path(), std::stoi(parts[1]))) continue;
     // The number may stand for a process of another machine or container that is still writing.
     File file;
-    if (!Failed(Open_Side_File(file, entry.path(), O_RDONLY)) && !Is_Held_While_Written(file))
+    if (!Failed(Open_Side_File(file, entry.path(), O_RDONLY)) && !Is_Held_While_Written(file) &&
+        !ofAnotherMachine())
       unlink(entry.path().c_str());
   }
 }

@@ -161,7 +161,9 @@ bool Is_Held_While_Written(File& file);
 // Removes from the folder the new versions, and the drafts of copies kept aside, that were never
 // put in place because their process ended first, whichever user's they were, and this user's
 // draft folders that their process left, with what they hold. Those of a process that is alive,
-// that anyone holds (Is_Held_While_Written), or that this user cannot open to tell, stay.
+// that anyone holds (Is_Held_While_Written), or that this user cannot open to tell, stay, and so
+// does all of it while a fresh holder mark of another machine stands in the folder
+// (Another_Machine_Holds_In), whose number may be any of them.
 void Sweep_Abandoned_Replacements(const fs::path& folder);
 
 }  // namespace kiv

@@ -467,4 +467,31 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
   return std::nullopt;
 }
 
+bool Another_Machine_Holds_In(const fs::path& folder) {
+  const std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    const size_t infix = name.rfind(kNameInfix);
+    if (infix == name.npos ||
+        !Is_Mark_Name(name, std::string_view(name).substr(0, infix + kNameInfix.size()))) {
+      continue;
+    }
+    if (Refresher::Get().Holds(entry.path())) continue;  // this process's own, never opened again
+    File mark;
+    if (const WinError opened = Open_Side_File(mark, entry.path(), O_RDONLY); Failed(opened)) {
+      if (opened == WinError::AccessDenied && Unread_Mark_Is_Fresh(entry.path(), now)) return true;
+      continue;
+    }
+    std::string text;
+    mark.ReadAt(0, 4096, text);
+    const std::optional<Holder> holder = Decode(text);
+    // Of this machine, the number tells whether its process lives.
+    if (holder ? Is_This_Machine(*holder) : !Is_Part_Of_Mark(text)) continue;
+    const std::optional<std::chrono::system_clock::time_point> modified = Modified_At(mark);
+    if (modified && now - *modified < kHolderMarkStaleAfter) return true;
+  }
+  return false;
+}
+
 }  // namespace kiv

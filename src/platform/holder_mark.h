@@ -95,6 +95,13 @@ class HolderMark {
 std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const HolderMark* own,
                                                const File* opened = nullptr);
 
+// Whether a holder of another machine lives beside some file of `folder`, as its mark's time says,
+// compared with this machine's clock: while one does, the number of a process in a name there may
+// be one of that machine, which is still at work, and where the share carries no locks between
+// the two, no lock tells. A fresh mark that this user may not read, or that is still being
+// written, may be such a holder's too.
+bool Another_Machine_Holds_In(const fs::path& folder);
+
 // This process as a mark names it.
 Holder This_Holder();
 

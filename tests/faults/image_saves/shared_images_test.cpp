@@ -218,21 +218,38 @@ std::optional<fs::path> Image_Being_Written(const fs::path& folder) {
   return std::nullopt;
 }
 
-// A program of another machine starts while this one writes its image, on a share that keeps
-// whole-file locks to each machine, as NFS with local_lock=flock: the number in the new image's
-// name means nothing there, and its sweep of what killed programs left leaves the new image, which
-// the writer holds with a lock that the share carries, so that the save goes on; where before the
-// sweep removed it and the close failed.
-TEST_F(SharedImages, AnotherMachinesSweepLeavesASaveInProgress) {
+// A share between two machines, as a program that runs on the machine whose folder is given sees
+// it.
+struct Share {
+  std::string_view name;
+  std::vector<std::string> (*locks)(const fs::path& machine);
+};
+
+void PrintTo(const Share& share, std::ostream* out) { *out << share.name; }
+
+const Share kShares[] = {
+    // As NFS with local_lock=flock: the writer's byte-range lock reaches the other machine.
+    {"KeepingWholeFileLocksToEachMachine", test::Whole_File_Locks_Seen_Only_By},
+    // No lock reaches: the writer's holder mark, fresh, says that its machine is at work there.
+    {"CarryingNoLocks", test::No_Locks_Seen_Beyond},
+};
+
+class SweepsOfAnotherMachine : public SharedImages, public testing::WithParamInterface<Share> {};
+
+// A program of another machine starts while this one writes its image: the number in the new
+// image's name means nothing there, and its sweep of what killed programs left leaves the new
+// image, so that the save goes on; where before the sweep removed it and the close failed.
+TEST_P(SweepsOfAnotherMachine, LeaveASaveInProgress) {
   Balances first("uno");
   first.StartAdding(1, kAdded, "uno", [&](Code& code) {
     first.CloseOrPrintError(code);
     code.Print("closed");
   });
   const auto saving = installation.Start(
-      first.program, {.environment = test::Joined(
-                          test::Whole_File_Locks_Seen_Only_By(installation / "maquina-uno"),
-                          test::Stopped_After_Sync(".tmp"))});
+      first.program,
+      {.environment = test::Joined(
+           test::Joined(GetParam().locks(installation / "maquina-uno"), test::On_Host("otra-caja")),
+           test::Stopped_After_Sync(".tmp"))});
   ASSERT_TRUE(Stopped(*saving)) << saving->Log();
   const std::optional<fs::path> written = Image_Being_Written(installation / kFolder);
   ASSERT_TRUE(written);
@@ -241,8 +258,8 @@ TEST_F(SharedImages, AnotherMachinesSweepLeavesASaveInProgress) {
 
   ProgramBuilder starting("iniciar");
   starting.Start([](Code& code) { code.Print("hola"); });
-  const test::RunResult started = installation.Run(
-      starting, {.environment = test::Whole_File_Locks_Seen_Only_By(installation / "maquina-dos")});
+  const test::RunResult started =
+      installation.Run(starting, {.environment = GetParam().locks(installation / "maquina-dos")});
   EXPECT_THAT(started.printed, ElementsAre("hola")) << started.log;
   EXPECT_TRUE(fs::exists(seen)) << "the other machine's sweep removed the image being written";
 
@@ -253,6 +270,9 @@ TEST_F(SharedImages, AnotherMachinesSweepLeavesASaveInProgress) {
   EXPECT_THAT(closed.printed, ElementsAre("closed")) << closed.log;
   EXPECT_THAT(Counted(), ElementsAre(std::to_string(kAdded)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, SweepsOfAnotherMachine, testing::ValuesIn(kShares),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 constexpr uid_t kOtherUser = 65534;
 

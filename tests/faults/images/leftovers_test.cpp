@@ -1,6 +1,9 @@
 // What processes that were killed leave behind is swept at the next start, and only that.
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <set>
 #include <vector>
@@ -69,6 +72,25 @@ TEST_F(Leftovers, OnlyThoseOfEndedProcessesAreSwept) {
   EXPECT_TRUE(fs::exists(Replacement(aliveId, 1)));
   EXPECT_TRUE(fs::exists(aliveFolder));
   EXPECT_TRUE(alive->Handle().IsRunning());
+}
+
+// A program of another machine that shares the folder may be writing under a number that means
+// nothing here, where no lock tells: while its holder mark beside a file there is fresh, what
+// such numbers left stays, and once the mark is stale it goes.
+TEST_F(Leftovers, ThoseBesideAnotherMachinesFreshMarkStayUntilItIsStale) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  fs::create_directories(installation / "persistentes_s");
+  const fs::path mark = installation / "persistentes_s" / "saldos.held-00000000000000aa";
+  test::Write_File(mark, "KIV HOLDER 1\nhost=otra-caja\nmachine=0/0\nprocess=1\nstarted=1\n");
+  test::Write_File(Replacement(ended, 1), "half an image");
+
+  ASSERT_EQ(installation.Run(starting).exitCode, 0);
+  EXPECT_TRUE(fs::exists(Replacement(ended, 1)));
+  fs::last_write_time(mark, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  ASSERT_EQ(installation.Run(starting).exitCode, 0);
+  EXPECT_FALSE(fs::exists(Replacement(ended, 1)));
 }
 
 }  // namespace

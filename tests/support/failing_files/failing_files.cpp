@@ -85,9 +85,15 @@
 //
 // And a share that carries byte-range locks between machines but keeps whole-file locks (flock) to
 // each, as NFS mounted with local_lock=flock does: every flock goes to a stand-in file in a folder,
-// as above, while byte-range locks go on as always. Not together with PRIVATE_LOCKS.
+// as above, while byte-range locks go on as always. Together with PRIVATE_LOCKS only where both
+// name one folder, as for a share that carries no locks of either kind between machines.
 //
 //   PRIVATE_WHOLE_LOCKS=folder
+//
+// And another machine: the program is given a host name of its own, which names its machine, as
+// the programs of two machines that share a folder have two.
+//
+//   HOST_NAME=name
 //
 // And a share whose file system takes no flags for renameat2, as NFS and CIFS, on which another
 // program makes a file, once, at a path that holds a text right before a rename or a link goes
@@ -1028,6 +1034,23 @@ int fcntl64(int descriptor, int command, ...) {
   if (realWideControl == nullptr)
     realWideControl = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "fcntl64"));
   return Control_Through(realWideControl, descriptor, command, argument);
+}
+
+int gethostname(char* name, size_t length) {
+  static const auto real =
+      reinterpret_cast<int (*)(char*, size_t)>(dlsym(RTLD_NEXT, "gethostname"));
+  const char* given = std::getenv("HOST_NAME");
+  if (given == nullptr) {
+    if (real != nullptr) return real(name, length);
+    errno = ENOSYS;
+    return -1;
+  }
+  if (std::strlen(given) >= length) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::strcpy(name, given);
+  return 0;
 }
 
 int flock(int descriptor, int operation) {

@@ -109,6 +109,11 @@ std::vector<std::string> Locks_Seen_Only_By(const fs::path& machine);
 // The program sees only the whole-file locks (flock) of the programs given the same folder, and
 // every program's byte-range locks, as on NFS mounted with local_lock=flock.
 std::vector<std::string> Whole_File_Locks_Seen_Only_By(const fs::path& machine);
+// The program sees only the locks of either kind of the programs given the same folder, as on a
+// share that carries no locks between machines.
+std::vector<std::string> No_Locks_Seen_Beyond(const fs::path& machine);
+// The program runs as on a machine of that host name, which its holder marks name.
+std::vector<std::string> On_Host(std::string_view name);
 
 // Every fstat of a descriptor opened by a path that ends in the text fails with an I/O error, while
 // opens, reads and writes of it go on.

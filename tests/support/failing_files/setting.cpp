@@ -172,6 +172,14 @@ std::vector<std::string> Whole_File_Locks_Seen_Only_By(const fs::path& machine) 
   return Settings(fmt::format("PRIVATE_WHOLE_LOCKS={}", fs::absolute(machine).string()));
 }
 
+std::vector<std::string> No_Locks_Seen_Beyond(const fs::path& machine) {
+  return Joined(Locks_Seen_Only_By(machine), Whole_File_Locks_Seen_Only_By(machine));
+}
+
+std::vector<std::string> On_Host(std::string_view name) {
+  return Settings(fmt::format("HOST_NAME={}", name));
+}
+
 std::vector<std::string> Joined(std::vector<std::string> first,
                                 const std::vector<std::string>& second) {
   for (const std::string& setting : second) {
