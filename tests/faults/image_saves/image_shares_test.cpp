@@ -5,6 +5,8 @@
 // aside.
 #include <gmock/gmock.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -32,11 +34,11 @@ bool Is_Mounted(const fs::path& folder) {
 }
 
 // A program of `installation` over the persistent file `name`, which adds its accounts, held by
-// `holder`, and stops until it is sent SIGCONT before it closes the file; it has ended when its
-// open was refused.
-std::unique_ptr<test::RunningProgram> Start_Adding(test::Installation& installation,
-                                                   const std::string& name, int base,
-                                                   std::string_view holder) {
+// `holder`, and stops until it is sent SIGCONT before it closes the file, or where `disk` says; it
+// has ended when its open was refused.
+std::unique_ptr<test::RunningProgram> Start_Adding(
+    test::Installation& installation, const std::string& name, int base, std::string_view holder,
+    const std::vector<std::string>& disk = test::Stopped_At_Open("pausa")) {
   ProgramBuilder program{std::string(holder)};
   const FileHandle file = program.MemoryFile(
       name, {Int32("cuenta"), Decimal("saldo", 12, 2), Text("titular", 30)}, Key("cuenta"));
@@ -51,7 +53,7 @@ std::unique_ptr<test::RunningProgram> Start_Adding(test::Installation& installat
     code.Close(file, [&] { code.Print(Join({"CLOSE FAILED: ", last})); });
     code.Print("closed");
   });
-  auto running = installation.Start(program, {.environment = test::Stopped_At_Open("pausa")});
+  auto running = installation.Start(program, {.environment = disk});
   Stopped(*running);  // or ended, refused at its open
   return running;
 }
@@ -162,6 +164,45 @@ TEST_P(ImageShares, ProgramsThatHoldTheImageAtOnceLoseNothingToldSaved) {
     for (const fs::directory_entry& entry : fs::directory_iterator(Disk()))
       EXPECT_EQ(entry.path().filename().string().find(".held-"), std::string::npos) << entry.path();
   }
+}
+
+// A number that no process has here, as that of a process of another machine means nothing here.
+pid_t Ended_Process() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A program of another machine starts while the first writes its image, and sweeps what killed
+// programs left: the number in the new image's name means nothing there, yet it leaves the new
+// image, which the writer holds by a lock that crosses or beside a fresh mark of its machine, and
+// the save goes on.
+TEST_P(ImageShares, AProgramThatStartsMeanwhileLeavesTheImageBeingWritten) {
+  const auto saving =
+      Start_Adding(one, "saldos", 0, "uno",
+                   test::Joined(test::On_Host("otra-caja"), test::Stopped_After_Sync(".tmp")));
+  ASSERT_TRUE(Stopped(*saving)) << saving->Log();
+  fs::path written;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Disk())) {
+    if (entry.path().extension() == ".tmp") written = entry.path();
+  }
+  ASSERT_FALSE(written.empty());
+  const fs::path seen = Disk() / fmt::format(".kiv-{}-1.tmp", Ended_Process());
+  fs::rename(written, seen);
+
+  ProgramBuilder starting("iniciar");
+  starting.Start([](Code& code) { code.Print("hola"); });
+  const test::RunResult started = two.Run(starting);
+  EXPECT_THAT(started.printed, ElementsAre("hola")) << started.log;
+  EXPECT_TRUE(fs::exists(seen)) << "the other machine's sweep removed the image being written";
+
+  std::error_code gone;
+  fs::rename(seen, written, gone);
+  kill(saving->Handle().Id(), SIGCONT);
+  const test::RunResult closed = saving->Finish();
+  EXPECT_THAT(closed.printed, ElementsAre("closed")) << closed.log;
+  EXPECT_EQ(Held_By(test::Read_File(Disk() / "saldos"), "uno"), kAdded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bindfs, ImageShares, testing::ValuesIn(kMounts),
