@@ -9,6 +9,7 @@ namespace {
 constexpr char kHighestByte = '\xFF';
 constexpr char kNegativeRank = 0;
 constexpr char kPositiveRank = 1;
+constexpr unsigned char kSignBit = 0x80;
 
 void Invert(std::span<char> bytes) {
   for (char& byte : bytes) byte = static_cast<char>(~byte);
@@ -30,19 +31,36 @@ void Append_Completed(KeyValue& out, const KeySegment& segment, std::string_view
   }
 }
 
+// With the sign bit turned over, a floating number's bytes, most significant first, order as it
+// does, and the negative ones backwards. Minus zero stays a value of its own, just below zero.
+void Order_Floating(std::span<char> bytes) {
+  std::ranges::reverse(bytes);
+  if ((static_cast<unsigned char>(bytes.front()) & kSignBit) != 0) {
+    Invert(bytes);
+  } else {
+    bytes.front() = static_cast<char>(bytes.front() | kSignBit);
+  }
+}
+
 void Append_Segment(KeyValue& out, const KeySegment& segment, std::string_view given,
                     KeyFill fill) {
   const size_t start = out.size();
-  const bool hasSign = segment.Type() == ValueType::NumericText;
+  const ValueType type = segment.Type();
+  const bool hasSign = type == ValueType::NumericText;
   if (hasSign) out += kPositiveRank;
   Append_Completed(out, segment, given, fill);
 
   const std::span<char> bytes = std::span(out).last(segment.length);
+  // A floating number that a search leaves out is filled with the lowest or highest bytes of the
+  // order, which the sign bit would turn around.
+  const bool isWhole = given.size() == segment.length || fill == KeyFill::Zeros;
   if (hasSign && !bytes.empty() && bytes.front() == '-') {
     out[start] = kNegativeRank;
     Invert(bytes);
-  } else if (segment.Type() <= ValueType::Double) {
-    // Signed and floating values too are ordered as unsigned little-endian integers.
+  } else if ((type == ValueType::Float || type == ValueType::Double) && isWhole && !bytes.empty()) {
+    Order_Floating(bytes);
+  } else if (type <= ValueType::Double) {
+    // Signed integers too are ordered as unsigned little-endian ones, as a keyed file does.
     std::ranges::reverse(bytes);
   }
   if (segment.IsDescending()) Invert(std::span(out).subspan(start));
