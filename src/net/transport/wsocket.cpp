@@ -298,15 +298,16 @@ void WSocket::Receive(short ready, LinkTime now) {
 std::optional<LinkTime> WSocket::BurstDueSince(LinkTime now) const {
   std::lock_guard lock(mutex_);
   const bool due = state_ == State::Connected && inputPaused_ && burstLeft_ == 0 && !inputEnded_ &&
-                   now - lastRead_ >= kQuietBeforeBurst;
-  return due ? std::optional(lastRead_) : std::nullopt;
+                   now - quietSince_ >= kQuietBeforeBurst;
+  return due ? std::optional(quietSince_) : std::nullopt;
 }
 
 void WSocket::GrantBurst() {
   std::lock_guard lock(mutex_);
-  if (state_ == State::Connected && inputPaused_) {
-    burstLeft_ = Tcp_Window_Reopening_Read(socket_.Handle());
-  }
+  if (state_ != State::Connected || !inputPaused_) return;
+  burstLeft_ = Tcp_Window_Reopening_Read(socket_.Handle());
+  // A peer that has nothing to send would otherwise take every turn.
+  quietSince_ = Link_Now();
 }
 
 // What a burst brings is passed on as any input is, as far as the queue takes it.
@@ -333,7 +334,7 @@ size_t WSocket::Read(LinkTime now, size_t most) {
     case IoResult::Status::Done:
       if (!discardInput_) input_.append(buffer.data(), read.count);
       if (state_ == State::Connected) Renew(receiveDeadline_, now + timeouts_.receive);
-      lastRead_ = now;
+      quietSince_ = now;
       return read.count;
     case IoResult::Status::WouldBlock: break;
     case IoResult::Status::Ended:

@@ -69,7 +69,7 @@ class WSocket {
   // least. So a paused link that has read nothing for kQuietBeforeBurst is due a burst: as much as
   // reopens its peer's TCP window, which lets the peer's output move. The manager grants them.
   static constexpr std::chrono::milliseconds kQuietBeforeBurst{500};
-  // Since when it has read nothing, while it is due a burst.
+  // Since when it has read nothing and been granted nothing, while it is due a burst.
   std::optional<LinkTime> BurstDueSince(LinkTime now) const;
   void GrantBurst();
   // Ends the link as one whose output has not moved in time.
@@ -164,8 +164,8 @@ class WSocket {
   bool discardInput_ = false;
   std::atomic<bool> inputHeld_ = false;
   std::atomic<bool> inputPaused_ = false;
-  size_t burstLeft_ = 0;  // to read while paused
-  LinkTime lastRead_;
+  size_t burstLeft_ = 0;     // to read while paused
+  LinkTime quietSince_;      // its last read, or its last burst granted
   bool endedStuck_ = false;  // its input stays held while it closes
   std::atomic<bool> awaitsName_ = false;
   LinkTime nameBy_;

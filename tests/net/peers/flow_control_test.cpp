@@ -204,7 +204,8 @@ TEST_F(Peers, AReceiverThatReadsSlowlyIsNotDroppedAndLosesNothing) {
 
 // A kiv client ends its own link when its output stands still for the time that stuck output is
 // given, here the shortest that a program may set: a second, then one more. Held back by its server
-// for a receiver that drains slowly for much longer, it keeps its link and loses nothing.
+// for a receiver that drains slowly for much longer, it keeps its link and loses nothing, though a
+// node held back with it has nothing more to send and so never ends its wait.
 TEST_F(Peers, AClientHeldBackForASlowReceiverKeepsItsLinkAndLosesNothing) {
   constexpr int kEach = 20'000;
   constexpr int kClientExpiry = 1;
@@ -251,11 +252,14 @@ TEST_F(Peers, AClientHeldBackForASlowReceiverKeepsItsLinkAndLosesNothing) {
   // output is given. A client that ended its link leaves the receiver only keep-alives.
   const auto slowUntil = std::chrono::steady_clock::now() + kSlowFor;
   const auto giveUpAt = slowUntil + std::chrono::seconds(60);
+  test::NodePeer idle = Join("0002");
   int received = 0;
   try {
-    for (; received < kEach; ++received) {
+    for (; received < kEach + 1; ++received) {
       const std::optional<test::WirePacket> packet = receiver.ReceivePacket(giveUpAt);
       if (!packet || !packet->body.starts_with("013")) break;
+      // By now the client has filled the receiver's queue, so this waits, and is held, behind it.
+      if (received == 20) idle.SendBody(Message_Part(13, Numbered(2, 0)));
       if (std::chrono::steady_clock::now() < slowUntil) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (received % 20 == 0) receiver.Send(test::Wire_Frame("QXCP", ""));
@@ -264,7 +268,8 @@ TEST_F(Peers, AClientHeldBackForASlowReceiverKeepsItsLinkAndLosesNothing) {
   } catch (const std::exception& failure) {
     ADD_FAILURE() << failure.what();
   }
-  EXPECT_EQ(received, kEach);
+  EXPECT_EQ(received, kEach + 1);
+  idle.Close();
   sender->Handle().Signal();
   const test::RunResult sent = sender->Finish();
   EXPECT_THAT(sent.log, Not(HasSubstr("(Error de env"))) << sent.log.substr(0, 4000);
