@@ -113,7 +113,12 @@ class OpenFiles {
   // alone. Its write-ahead log counts as one: the layer keeps none, but SQLite looks for one at
   // every transaction and, finding it, refuses the file, so that one of another user's would keep
   // the file's own users out of it.
-  const Pages* DataOfJournal(std::string_view name) {
+  //
+  // A program may hold two files of one name, the second opened after another user put a file of
+  // their own there. SQLite asks by the name that it keeps with each open data file, which tells
+  // the one asked for; a name that is none of those is matched by its text.
+  const Pages* DataOfJournal(const char* journal) {
+    std::string_view name = journal;
     constexpr std::string_view kJournalEnd = "-journal";
     constexpr std::string_view kLogEnd = "-wal";
     if (name.ends_with(kJournalEnd)) {
@@ -124,6 +129,10 @@ class OpenFiles {
       return nullptr;
     }
     const std::scoped_lock lock(mutex_);
+    for (const auto& [data, pages] : byName_) {
+      if (journal == sqlite3_filename_journal(data) || journal == sqlite3_filename_wal(data))
+        return pages;
+    }
     for (const auto& [data, pages] : byName_) {
       if (name == data) return pages;
     }

@@ -7,11 +7,13 @@
 #include <gmock/gmock.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "builder/file_statements.h"
+#include "db/isam/page_sums.h"
 #include "support/failing_files/failing_files.h"
 #include "support/programs/run.h"
 
@@ -185,6 +187,46 @@ TEST_F(KeyedJournalsOfOthers, AJournalIsJudgedByTheOpenFileNotByWhatStandsAtItsN
   EXPECT_THAT(result.log,
               HasSubstr(fmt::format("cuentas.dat-journal is a file of {}", kOtherNamed)))
       << result.log;
+}
+
+// A program that holds the file opens it a second time after the other user has moved it aside
+// and put a file of their own at its name. A commit of the user's own, killed once the file's new
+// pages were synced, left its journal: the first handle, which holds the user's file, plays it,
+// though the journal's owner could not have changed the second handle's file. The engine asks
+// after a journal by its name, which both files share.
+TEST_F(KeyedJournalsOfOthers, EachOfTwoFilesOfOneNameJudgesItsJournalByItself) {
+  Share(installation.Directory(), fs::perms::all);
+  const std::string whole = test::Read_File("cuentas.dat");
+  ProgramBuilder cut("cortar");
+  Note(cut, "OTRA");
+  const test::RunResult killed =
+      installation.Run(cut, {.environment = test::Killed_After_Syncs("/cuentas.dat$", 1)});
+  ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.log;
+  const std::string journal = test::Read_File("cuentas.dat-journal");
+  ASSERT_TRUE(!journal.empty() && journal[0] != '\0') << "no journal that a next open plays";
+  ASSERT_TRUE(test::Read_File("cuentas.dat") != whole) << "the cut commit wrote nothing";
+  const fs::path path = fs::absolute("cuentas.dat");
+
+  sqlite3* own = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &own, SQLITE_OPEN_READWRITE, isam::Page_Sums_Layer()),
+            SQLITE_OK);
+  fs::rename("cuentas.dat", "cuentas.dat.aparte");
+  fs::copy_file("cuentas.dat.aparte", "cuentas.dat");
+  Give("cuentas.dat", kOtherUser);
+  ASSERT_EQ(chmod("cuentas.dat", 0644), 0);
+  sqlite3* theirs = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &theirs, SQLITE_OPEN_READONLY, isam::Page_Sums_Layer()),
+            SQLITE_OK);
+  const int read =
+      sqlite3_exec(own, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  const std::string played = test::Read_File("cuentas.dat.aparte");
+  sqlite3_close(theirs);
+  sqlite3_close(own);
+  fs::remove("cuentas.dat");
+  fs::rename("cuentas.dat.aparte", "cuentas.dat");
+
+  EXPECT_EQ(read, SQLITE_OK) << sqlite3_errstr(read);
+  EXPECT_TRUE(played == whole) << "the cut commit was not rolled back";
 }
 
 // A journal of a user whom the user database does not know, beside a file whose group may not
