@@ -25,7 +25,10 @@ endif()
 
 if(KIV_SANITIZE)
   add_compile_options(-fsanitize=${KIV_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=${KIV_SANITIZE})
+  # Not position-independent: the undefined-behaviour checks give every check a record that
+  # points at its source, and a program that may be loaded anywhere carries a relocation for each
+  # of them, millions in a test program and a third of its size.
+  add_link_options(-fsanitize=${KIV_SANITIZE} -no-pie)
 endif()
 if(KIV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
