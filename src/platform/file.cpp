@@ -270,11 +270,14 @@ void Sweep_Abandoned_Replacements(const fs::path& folder) {
   static const std::regex kName(R"(\.kiv-([0-9]{1,9})-[0-9]+(?:\.([a-z-]+))?\.tmp)");
   // Over a share that carries no locks between machines, neither the number nor a lock tells
   // whether what another machine writes there is still being written: its holder marks beside the
-  // files it holds do. Asked once, and only where something would be removed.
-  std::optional<bool> anotherMachine;
-  const auto ofAnotherMachine = [&] {
-    if (!anotherMachine) anotherMachine = Another_Machine_Holds_In(folder);
-    return *anotherMachine;
+  // files it holds do. A drafts folder is held by a whole-file lock alone, a new version by a
+  // byte-range lock too, which tells wherever that machine's marks' locks are seen. Each asked
+  // once, and only where something would be removed.
+  std::optional<bool> folderOfAnotherMachine;
+  std::optional<bool> fileOfAnotherMachine;
+  const auto ofAnotherMachine = [&](std::optional<bool>& found, LockGuarding guarding) {
+    if (!found) found = Another_Machine_Holds_In(folder, guarding);
+    return *found;
   };
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
@@ -285,8 +288,10 @@ void Sweep_Abandoned_Replacements(const fs::path& folder) {
       // Nobody else may enter it, so only its user can empty it.
       if (!Left_By_Ended_Process(entry.path(), std::stoi(parts[1]), S_IFDIR)) continue;
       const Descriptor folder = Open_Own_Folder(entry.path());
-      if (!folder.IsOpen() || flock(folder.Get(), LOCK_EX | LOCK_NB) != 0 || ofAnotherMachine())
+      if (!folder.IsOpen() || flock(folder.Get(), LOCK_EX | LOCK_NB) != 0 ||
+          ofAnotherMachine(folderOfAnotherMachine, LockGuarding::WholeFile)) {
         continue;
+      }
       Empty_Draft_Folder(folder.Get());
       rmdir(entry.path().c_str());
       continue;
@@ -295,8 +300,9 @@ void Sweep_Abandoned_Replacements(const fs::path& folder) {
     // The number may stand for a process of another machine or container that is still writing.
     File file;
     if (!Failed(Open_Side_File(file, entry.path(), O_RDONLY)) && !Is_Held_While_Written(file) &&
-        !ofAnotherMachine())
+        !ofAnotherMachine(fileOfAnotherMachine, LockGuarding::ByteRange)) {
       unlink(entry.path().c_str());
+    }
   }
 }
 

@@ -97,8 +97,8 @@ class DraftFolder {
 class FileReplacement {
  public:
   // A locked new version is known to have a live writer even where the number in its name means
-  // nothing, as in a folder that other machines share (Hold_While_Written). It is not the default:
-  // a library that writes the file itself may want to lock it.
+  // nothing, as in a folder that other machines share (Hold_While_Written). A library that writes
+  // the file itself may want to lock it, and takes it unlocked.
   enum class Holding { Unlocked, Locked };
   // A library that writes the new version itself makes it again by its name, and follows a link
   // that another user of the folder may have put there meanwhile: for such a one the new version
@@ -107,7 +107,7 @@ class FileReplacement {
 
   // The new version is made with `mode`, or by default with the modes of the file that it
   // replaces, or for a new file 0666 under the umask, and never wider for a moment.
-  explicit FileReplacement(const fs::path& target, Holding holding = Holding::Unlocked,
+  explicit FileReplacement(const fs::path& target, Holding holding = Holding::Locked,
                            Drafting drafting = Drafting::Beside,
                            std::optional<mode_t> mode = std::nullopt);
   FileReplacement(const FileReplacement&) = delete;
@@ -162,8 +162,9 @@ bool Is_Held_While_Written(File& file);
 // put in place because their process ended first, whichever user's they were, and this user's
 // draft folders that their process left, with what they hold. Those of a process that is alive,
 // that anyone holds (Is_Held_While_Written), or that this user cannot open to tell, stay, and so
-// does all of it while a fresh holder mark of another machine stands in the folder
-// (Another_Machine_Holds_In), whose number may be any of them.
+// does what no lock could tell of while a fresh holder mark of another machine stands in the folder
+// (Another_Machine_Holds_In), whose number may be any of them: a drafts folder beside any such
+// mark, a new version beside one whose lock this process cannot see.
 void Sweep_Abandoned_Replacements(const fs::path& folder);
 
 }  // namespace kiv

@@ -467,8 +467,11 @@ std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const Holde
   return std::nullopt;
 }
 
-bool Another_Machine_Holds_In(const fs::path& folder) {
+bool Another_Machine_Holds_In(const fs::path& folder, LockGuarding guarding) {
   const std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+  // Where this process has found that locks keep nobody out, a lock that it sees tells nothing.
+  const bool locksHold =
+      !FoldersWithoutLocks::Get().Holds(Spelled_Alike(folder / "mark").parent_path());
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
@@ -488,6 +491,8 @@ bool Another_Machine_Holds_In(const fs::path& folder) {
     const std::optional<Holder> holder = Decode(text);
     // Of this machine, the number tells whether its process lives.
     if (holder ? Is_This_Machine(*holder) : !Is_Part_Of_Mark(text)) continue;
+    // Its byte-range locks reach this machine: those on what it writes tell whether it still does.
+    if (guarding == LockGuarding::ByteRange && holder && locksHold && Lock_Is_Held(mark)) continue;
     const std::optional<std::chrono::system_clock::time_point> modified = Modified_At(mark);
     if (modified && now - *modified < kHolderMarkStaleAfter) return true;
   }

@@ -95,12 +95,22 @@ class HolderMark {
 std::optional<Holder> Find_Holder_Beyond_Locks(const fs::path& file, const HolderMark* own,
                                                const File* opened = nullptr);
 
+// Which holders of another machine Another_Machine_Holds_In counts, by the lock that guards what
+// the caller would remove.
+enum class LockGuarding {
+  // Only a whole-file lock, which a share may keep to each machine: every live holder counts.
+  WholeFile,
+  // A byte-range lock too, the kind that holders lock their marks with: a holder whose mark's lock
+  // this process sees does not count, as the share carries that holder's byte-range locks here.
+  ByteRange,
+};
+
 // Whether a holder of another machine lives beside some file of `folder`, as its mark's time says,
 // compared with this machine's clock: while one does, the number of a process in a name there may
 // be one of that machine, which is still at work, and where the share carries no locks between
 // the two, no lock tells. A fresh mark that this user may not read, or that is still being
 // written, may be such a holder's too.
-bool Another_Machine_Holds_In(const fs::path& folder);
+bool Another_Machine_Holds_In(const fs::path& folder, LockGuarding guarding);
 
 // This process as a mark names it.
 Holder This_Holder();

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 
 #include "platform/code_page.h"
@@ -68,6 +69,29 @@ TEST(File, IsReplacedWholeOrNotAtAll) {
   EXPECT_EQ(Read_File("data/saldo"), large);
   EXPECT_EQ(fs::status("data/saldo").permissions(), fs::perms::owner_all);
   EXPECT_EQ(std::distance(fs::directory_iterator("data"), {}), 1);
+}
+
+// A new version that kiv writes itself is held by its writer, so that a sweep of another machine
+// leaves it, and once it is in place nothing holds the file.
+TEST(File, IsHeldWhileItsNewVersionIsWrittenAndNoLongerOnceInPlace) {
+  fs::create_directory("held");
+  {
+    FileReplacement replacement("held/saldo");
+    ASSERT_EQ(replacement.Write("new"), WinError::None);
+    File seen;
+    ASSERT_EQ(seen.Open(replacement.TemporaryPath(), O_RDONLY), WinError::None);
+    EXPECT_TRUE(Is_Held_While_Written(seen));
+    seen.Close();
+    ASSERT_EQ(replacement.Commit(), WinError::None);
+    File placed;
+    ASSERT_EQ(placed.Open("held/saldo", O_RDWR), WinError::None);
+    EXPECT_EQ(placed.LockExclusive(), WinError::None);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    EXPECT_EQ(fcntl(placed.Get(), F_OFD_SETLK, &range), 0) << "the writer's lock outlived it";
+  }
+  EXPECT_EQ(Read_File("held/saldo"), "new");
 }
 
 // What a writer that has ended left is swept, whichever user it ran as; what a live one writes

@@ -69,7 +69,7 @@ WinError Copy_Contents(const fs::path& source, const struct stat& status, const 
   if (input.LockShared() == WinError::SharingViolation) return WinError::SharingViolation;
 
   // A private file stays so while it is copied.
-  FileReplacement output(target, FileReplacement::Holding::Unlocked,
+  FileReplacement output(target, FileReplacement::Holding::Locked,
                          FileReplacement::Drafting::Beside, mode);
   output.SetMode(mode);
   std::string bytes;

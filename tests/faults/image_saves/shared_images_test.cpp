@@ -274,6 +274,35 @@ TEST_P(SweepsOfAnotherMachine, LeaveASaveInProgress) {
 INSTANTIATE_TEST_SUITE_P(Shares, SweepsOfAnotherMachine, testing::ValuesIn(kShares),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A program of another machine holds the file open where the locks of the two reach each other, as
+// on a share whose lock service is on: its mark's lock is seen here, and so would the locks be on
+// any new version that it wrote. What a killed program of this machine left is swept, where before
+// it stayed for as long as any program of another machine held a file of the folder; a drafts
+// folder, which only a whole-file lock holds, stays while the other's mark is fresh.
+TEST_F(SharedImages, WhatAKilledProgramLeftGoesWhileAnotherMachineWhoseLocksReachHereHoldsTheFile) {
+  Balances other("otro");
+  const auto holding = StartStopped(
+      other, [&](Code& code) { other.Add(code, 1, kAdded, "otro"); }, test::On_Host("otra-caja"));
+  ASSERT_TRUE(holding);
+  const pid_t ended = Ended_Process();
+  const fs::path left = installation / kFolder / fmt::format(".kiv-{}-1.tmp", ended);
+  const fs::path drafts = installation / kFolder / fmt::format(".kiv-{}-2.drafts.tmp", ended);
+  test::Write_File(left, "half an image");
+  fs::create_directory(drafts);
+
+  ProgramBuilder starting("iniciar");
+  starting.Start([](Code& code) { code.Print("hola"); });
+  const test::RunResult started = installation.Run(starting);
+  EXPECT_THAT(started.printed, ElementsAre("hola")) << started.log;
+  EXPECT_FALSE(fs::exists(left)) << "what a killed program left stays beside another's mark";
+  EXPECT_TRUE(fs::exists(drafts));
+
+  kill(holding->Handle().Id(), SIGCONT);
+  const test::RunResult closed = holding->Finish();
+  EXPECT_THAT(closed.printed, ElementsAre("closed")) << closed.log;
+  EXPECT_THAT(Counted(), ElementsAre(std::to_string(kAdded)));
+}
+
 constexpr uid_t kOtherUser = 65534;
 
 // Every user may reach the folders and write in them; the image is root's, for others to read.
