@@ -75,15 +75,22 @@ uint32_t Tcp_Peer_Address(const Descriptor& socket) {
 }
 
 size_t Tcp_Window_Reopening_Read(int socket) {
-  // A quarter of the buffer: less than a sixth often left the peer waiting on loopback.
+  // A quarter of the buffer: less than a sixth often left the peer waiting on loopback. And a few
+  // of the larger of this side's segments and those that the peer has been seen to send, since room
+  // counts only as whole segments are taken out of the buffer.
   constexpr int kShareOfBuffer = 4;
-  constexpr int kSegments = 2;
+  constexpr int kSegments = 4;
   int buffer = 0;
   int segment = 0;
+  tcp_info info{};
   socklen_t size = sizeof buffer;
   getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &buffer, &size);
   size = sizeof segment;
   getsockopt(socket, IPPROTO_TCP, TCP_MAXSEG, &segment, &size);
+  size = sizeof info;
+  if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) == 0) {
+    segment = std::max(segment, static_cast<int>(info.tcpi_rcv_mss));
+  }
   return static_cast<size_t>(std::max({buffer / kShareOfBuffer, kSegments * segment, 1}));
 }
 
