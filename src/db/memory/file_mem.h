@@ -178,6 +178,9 @@ class FileMem {
   bool ChangedSinceImage() const;
   // The image's bytes, a piece at a time.
   void WriteImage(const std::function<void(std::string)>& put) const;
+  // Keeps the records, as they are, aside as a copy of the image at `path` for a save that cannot
+  // put them in its place: what the log says of where they are.
+  std::string KeepRecordsAside(const fs::path& path) const;
   // Whether the record buffer's value of a unique key is taken, by what number (duplicate_).
   bool ClashesInKey(size_t key);
   bool ClashesWithUniqueKey();

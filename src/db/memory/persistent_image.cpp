@@ -608,13 +608,7 @@ WinError FileMem::Save() {
   if (why.empty()) why = MergeWithHeld(held);
   if (!why.empty()) {
     // As they are: no merge changes them unless it succeeds.
-    std::string ours;
-    WriteImage([&](std::string bytes) { ours += bytes; });
-    const KeptCopy copy = Keep_Damaged_Copy(path, ours);
-    const std::string kept =
-        Failed(copy.error) ? fmt::format("they could not be kept aside, error {}, and are lost",
-                                         Number_Of(copy.error))
-                           : fmt::format("they are kept as {}", Program_Path(copy.path));
+    const std::string kept = KeepRecordsAside(path);
     Log_Force_Line(
         fmt::format("Table {}, (save) {}: the image stays as it is, and the {} "
                     "records of this open are not in it; {}",
@@ -627,18 +621,31 @@ WinError FileMem::Save() {
   struct stat written;
   const bool stamped = stat(image.TemporaryPath().c_str(), &written) == 0;
   if (const WinError error = image.Commit(); Failed(error)) {
+    // In place, the image holds the records, and a copy's name would wait on the same folder's
+    // sync. Otherwise the new image is not the file's, or is gone, as where a program of another
+    // machine took it for what a killed program left: only a copy keeps the records.
     Log_Force_Line(
         image.InPlace()
             ? fmt::format("Table {}, (save) failed with error {}: the image is in place, but not "
                           "its folder on the disk, so a power cut may bring back the earlier one",
                           file_.Name(), Number_Of(error))
-            : fmt::format("Table {}, (save) failed with error {}, the earlier image stays",
-                          file_.Name(), Number_Of(error)));
+            : fmt::format("Table {}, (save) failed with error {}, the earlier image stays, and the "
+                          "{} records of this open are not in it; {}",
+                          file_.Name(), Number_Of(error), count_, KeepRecordsAside(path)));
     return error;
   }
   imageStamp_ = stamped ? std::optional(Stamp_Of(written)) : std::nullopt;
   NoteImageRecords();
   return WinError::None;
+}
+
+std::string FileMem::KeepRecordsAside(const fs::path& path) const {
+  std::string ours;
+  WriteImage([&](std::string bytes) { ours += bytes; });
+  const KeptCopy copy = Keep_Damaged_Copy(path, ours);
+  return Failed(copy.error) ? fmt::format("they could not be kept aside, error {}, and are lost",
+                                          Number_Of(copy.error))
+                            : fmt::format("they are kept as {}", Program_Path(copy.path));
 }
 
 void FileMem::WriteImage(const std::function<void(std::string)>& put) const {

@@ -274,6 +274,70 @@ TEST_P(SweepsOfAnotherMachine, LeaveASaveInProgress) {
 INSTANTIATE_TEST_SUITE_P(Shares, SweepsOfAnotherMachine, testing::ValuesIn(kShares),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The new image was written but could not take the earlier one's place: its sync failed, or a
+// program of another machine that cannot see its locks took it for what a killed program left and
+// removed it. The close fails, the earlier image stays, and this program's records are kept aside
+// under a name that the log gives, where before they were lost.
+TEST_F(SharedImages, ANewImageThatCannotTakeItsPlaceIsKeptAside) {
+  struct LastStep {
+    std::string_view name;
+    std::vector<std::string> disk;
+    bool removedBeforeItsRename;
+    int error;
+  };
+  const LastStep kLastSteps[] = {
+      {"its sync fails", test::Sync_Failing_Once(".tmp"), false, 1117},
+      {"removed before its rename", test::Stopped_After_Sync(".tmp"), true, 2},
+  };
+  for (const LastStep& step : kLastSteps) {
+    SCOPED_TRACE(step.name);
+    fs::remove_all(installation / kFolder);
+    ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+    const std::string earlier = test::Read_File(Image());
+
+    Balances first("uno");
+    first.StartAdding(kRecords + 1, kRecords + kAdded, "uno", [&](Code& code) {
+      first.CloseOrPrintError(code);
+      code.Print("closed");
+    });
+    const auto saving = installation.Start(first.program, {.environment = step.disk});
+    if (step.removedBeforeItsRename) {
+      ASSERT_TRUE(Stopped(*saving)) << saving->Log();
+      const std::optional<fs::path> written = Image_Being_Written(installation / kFolder);
+      ASSERT_TRUE(written);
+      fs::remove(*written);
+      kill(saving->Handle().Id(), SIGCONT);
+    }
+    const test::RunResult closed = saving->Finish();
+
+    EXPECT_THAT(
+        closed.printed,
+        ElementsAre(
+            AllOf(HasSubstr("CLOSE FAILED: "),
+                  HasSubstr(fmt::format("The file could not be closed [saldos, {}]", step.error))),
+            "closed"))
+        << closed.log;
+    EXPECT_TRUE(test::Read_File(Image()) == earlier);
+    const std::vector<fs::path> copies = test::Kept_Copies(installation / kFolder, "saldos");
+    if (copies.size() != 1) {
+      ADD_FAILURE() << copies.size() << " copies kept: " << closed.log;
+      continue;
+    }
+    EXPECT_THAT(closed.log,
+                AllOf(HasSubstr(fmt::format("Table saldos, (save) failed with error {}, the "
+                                            "earlier image stays",
+                                            step.error)),
+                      HasSubstr(fmt::format("{} records of this open are not in it; they are kept "
+                                            "as persistentes_s",
+                                            kRecords + kAdded)),
+                      HasSubstr(copies[0].filename().string())));
+    // The copy loads as an image, with every record of that open.
+    fs::rename(copies[0], Image());
+    EXPECT_THAT(Holders({1, kRecords + kAdded}),
+                ElementsAre("primero", "uno", std::to_string(kRecords + kAdded)));
+  }
+}
+
 // A program of another machine holds the file open where the locks of the two reach each other, as
 // on a share whose lock service is on: its mark's lock is seen here, and so would the locks be on
 // any new version that it wrote. What a killed program of this machine left is swept, where before
