@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -106,6 +108,49 @@ WinError Take_Side_File(File& file, int descriptor, const fs::path& path, int fl
 
 int Open_Where_It_Stands(const fs::path& path, int flags, mode_t mode) {
   return TEMP_FAILURE_RETRY(open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | kEveryOpen, mode));
+}
+
+// A name beside `to` that no other program gives, as a new version's is: a sweep of the folder
+// removes what a process that ended left under it.
+fs::path Draft_Beside(const fs::path& to) {
+  static std::atomic<unsigned> serial;
+  const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+  return folder / fmt::format(".kiv-{}-{}.tmp", getpid(), ++serial);
+}
+
+// Gives the finished draft its name, or removes it.
+WinError Put_Draft(const fs::path& draft, const fs::path& to, Replacing replacing) {
+  const bool named =
+      replacing == Replacing::Yes ? Replace_Name(draft, to) : Rename_Without_Replacing(draft, to);
+  if (!named) {
+    const WinError error = Win_Error(errno, to);
+    unlink(draft.c_str());
+    return error;
+  }
+  return Sync_Folder_Of(to);
+}
+
+WinError Copy_Link_Across(const fs::path& from, const fs::path& to, Replacing replacing) {
+  std::error_code failure;
+  const fs::path leadsTo = fs::read_symlink(from, failure);
+  if (failure) return Win_Error(failure.value(), from);
+  fs::path draft;
+  do {
+    draft = Draft_Beside(to);
+  } while (symlink(leadsTo.c_str(), draft.c_str()) != 0 && errno == EEXIST);
+  if (struct stat made{}; lstat(draft.c_str(), &made) != 0 || !S_ISLNK(made.st_mode))
+    return Win_Error(errno, draft);
+  return Put_Draft(draft, to, replacing);
+}
+
+WinError Copy_Bytes(const File& source, const File& copy) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::string piece;
+  do {
+    if (const WinError error = source.Read(kPiece, piece); Failed(error)) return error;
+    if (const WinError error = copy.Write(piece); Failed(error)) return error;
+  } while (piece.size() == kPiece);
+  return WinError::None;
 }
 
 }  // namespace
@@ -278,6 +323,49 @@ bool Rename_Without_Replacing(const fs::path& from, const fs::path& to) {
   if (lstat(to.c_str(), &standing) != 0) return Replace_Name(from, to);
   errno = EEXIST;
   return false;
+}
+
+WinError Copy_Entry_Across(const fs::path& from, const fs::path& to, Replacing replacing,
+                           DiskRefusal* refusal) {
+  struct stat standing {};
+  if (lstat(from.c_str(), &standing) != 0) return Win_Error(errno, from);
+  if (S_ISLNK(standing.st_mode)) return Copy_Link_Across(from, to, replacing);
+  File source;
+  struct stat status {};
+  if (const WinError error = Take_Opened(source, Open_Where_It_Stands(from, O_RDONLY, 0), from,
+                                         false, status, refusal);
+      Failed(error)) {
+    return error;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    Fill(refusal, from, status);
+    return WinError::CantAccessFile;
+  }
+  fcntl(source.Get(), F_SETFL, fcntl(source.Get(), F_GETFL) & ~O_NONBLOCK);
+  File copy;
+  fs::path draft;
+  WinError error = WinError::None;
+  do {
+    draft = Draft_Beside(to);
+    error = Open_Side_File(copy, draft, O_WRONLY | O_CREAT | O_EXCL, status.st_mode & ACCESSPERMS);
+  } while (error == WinError::AlreadyExists);
+  if (Failed(error)) return error;
+  // So that a sweep by a program of another machine, to which this number means nothing, leaves it.
+  Hold_While_Written(copy);
+  error = Copy_Bytes(source, copy);
+  // The umask may have narrowed the modes. The times go last, as a write changes them, and as a
+  // rename would have kept them; a share that keeps none of its own loses nothing of the bytes.
+  if (!Failed(error) && fchmod(copy.Get(), status.st_mode & ALLPERMS) != 0)
+    error = Win_Error(errno);
+  const std::array<struct timespec, 2> times{status.st_atim, status.st_mtim};
+  if (!Failed(error)) futimens(copy.Get(), times.data());
+  if (!Failed(error)) error = copy.Sync();
+  if (Failed(error)) {
+    unlink(draft.c_str());
+    return error;
+  }
+  copy.Close();
+  return Put_Draft(draft, to, replacing);
 }
 
 WinError Sync_Folder_Of(const fs::path& path) {

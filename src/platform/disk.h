@@ -129,6 +129,20 @@ bool Rename_Without_Replacing(const fs::path& from, const fs::path& to);
 // EOPNOTSUPP on a file system that makes no second names.
 bool Add_Second_Name(const fs::path& from, const fs::path& to);
 
+// Whether a copy may replace what stands at its name.
+enum class Replacing { No, Yes };
+
+// Copies the entry at `from` to `to` where no rename can take it, as between file systems. A
+// symbolic link is copied as a link. A file is opened where it stands, never through a link that
+// somebody put at its name, and without waiting; its bytes, modes and times go to a new file made
+// beside `to` (with those modes from the start), which is synced and only then given the name
+// `to`, and the folder of `to` is synced: what stands at `to`, a link too, is itself replaced,
+// never written through, or with Replacing::No the copy fails with AlreadyExists. Anything else at
+// `from`, as a pipe, a device or a folder, is refused with CantAccessFile, and `refusal`, where
+// given, says what stood there. Nothing is left at `to`, nor beside it, by a copy that failed.
+WinError Copy_Entry_Across(const fs::path& from, const fs::path& to, Replacing replacing,
+                           DiskRefusal* refusal = nullptr);
+
 // Makes the creation, renaming or removal of files in the folder of `path` reach the disk.
 WinError Sync_Folder_Of(const fs::path& path);
 

@@ -85,8 +85,9 @@ bool Move_Entry_Back(const fs::path& from, const fs::path& to, std::set<fs::path
   fs::create_directories(to.parent_path(), error);
   if (Replace_Name(from, to)) return true;
   if (errno != EXDEV) return false;
-  fs::copy(from, to, fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing, error);
-  return !error && fs::remove(from, error);
+  // A link that somebody put at `to` meanwhile is replaced, never written through.
+  if (Failed(Copy_Entry_Across(from, to, Replacing::Yes))) return false;
+  return fs::remove(from, error);
 }
 
 class StepUndoer {
@@ -342,14 +343,8 @@ WinError MoveJournal::Before_Each(const fs::path& source, const fs::path& target
 WinError MoveJournal::Keep(const fs::path& file) const {
   const fs::path kept = folder_ / fmt::to_string(count_);
   if (Add_Second_Name(file, kept)) return WinError::None;
-  // A copy is new bytes, which must be on the disk before the change that they are to undo.
-  std::error_code error;
-  fs::copy(file, kept, fs::copy_options::copy_symlinks, error);
-  if (error) return Win_Error(error.value(), file);
-  if (fs::is_symlink(fs::symlink_status(kept, error))) return WinError::None;
-  File copy;
-  if (const WinError opened = copy.Open(kept, O_RDONLY | O_NOFOLLOW); Failed(opened)) return opened;
-  return copy.Sync();
+  // A copy is new bytes, which the copy puts on the disk before the change that they are to undo.
+  return Copy_Entry_Across(file, kept, Replacing::No);
 }
 
 WinError MoveJournal::Note(char step, std::string_view first, std::string_view second) {

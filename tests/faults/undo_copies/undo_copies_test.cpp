@@ -1,0 +1,85 @@
+// An update whose files lie on another mount than the installation's kept files is put back by
+// copies, as a rename cannot cross mounts. What another user of the installation puts at a name
+// meanwhile, a link to a file that is none of the installation's, is replaced, never written
+// through.
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "faults/launcher/installed_trees.h"
+#include "support/failing_files/failing_files.h"
+#include "support/locations.h"
+#include "support/scratch.h"
+
+namespace kiv::runkiv {
+namespace {
+
+using test::OwnMount;
+using test::Read_File;
+using test::Write_File;
+
+class UndoAcrossMounts : public testing::Test {
+ protected:
+  void SetUp() override {
+    Write_File(base / "objetos/kiv", Program_Text("v1"));
+    fs::permissions(base / "objetos/kiv", fs::perms::owner_all);
+    Write_File(base / "objetos/cur.ver", "one\r\n");
+    Write_File(base / "objetos/mesa/a.fed", "old a");
+    Write_File(update / "objetos/kiv", Program_Text("v2"));
+    Write_File(update / "objetos/cur.ver", "two\r\n");
+    Write_File(update / "objetos/mesa/a.fed", "new a");
+    Write_File(update / "do.copy", "ACTUALIZA");
+    // A folder where the update has a file: every attempt is put back.
+    fs::create_directories(base / "objetos/zz.fed/inside");
+    Write_File(update / "objetos/zz.fed", "new zz");
+  }
+
+  Command Launcher() const {
+    return {.program = test::System_Directory() / "runkiv",
+            .arguments = {"Mesa", "DDIR=" + (base / "objetos").native()}};
+  }
+
+  // The kept files and the folder of mesa/a.fed are on two mounts, as the putting back must copy.
+  void Expect_Apart(const fs::path& mounted) const {
+    const fs::path probe = base / "versions/probe";
+    Write_File(probe, "");
+    EXPECT_NE(rename(probe.c_str(), (mounted / "probe").c_str()), 0);
+    ASSERT_EQ(errno, EXDEV) << std::strerror(errno);
+    fs::remove(probe);
+  }
+
+  const fs::path base = fs::current_path() / "My App";
+  const fs::path update = base / "versions/one/mesa";
+};
+
+// Killed once it has kept mesa/a.fed and written its new version beside it, before the new version
+// took its place; another user then puts a link at its name to a file of root's. The next start
+// puts the kept file back over the link, and the file that the link leads to keeps its bytes.
+TEST_F(UndoAcrossMounts, ALinkPutAtAKeptFilesNameIsReplacedNotWrittenThrough) {
+  const OwnMount mesa(base / "objetos/mesa", OwnMount::Writable);
+  Expect_Apart(base / "objetos/mesa");
+  const fs::path victim = fs::current_path() / "victim";
+  Write_File(victim, "root's own");
+  {
+    Command killed = Launcher();
+    killed.environment = test::Killed_After_Sync("objetos/mesa/.kiv-");
+    test::Run_Command(killed);
+  }
+  ASSERT_TRUE(fs::exists(base / "versions/undo/journal"));
+  ASSERT_EQ(Read_File(base / "objetos/mesa/a.fed"), "old a");
+  ASSERT_TRUE(fs::exists(update / "objetos/mesa/a.fed"));
+  fs::remove(base / "objetos/mesa/a.fed");
+  fs::create_symlink(victim, base / "objetos/mesa/a.fed");
+
+  test::Run_Command(Launcher());
+  EXPECT_EQ(Read_File(victim), "root's own");
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(base / "objetos/mesa/a.fed")));
+  EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "old a");
+  EXPECT_EQ(Read_File(update / "objetos/mesa/a.fed"), "new a");
+  EXPECT_FALSE(fs::exists(base / "versions/undo"));
+}
+
+}  // namespace
+}  // namespace kiv::runkiv
