@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -37,19 +38,19 @@ uint64_t Status_Value(pid_t process, std::string_view name) {
 uint64_t Peak_Of(pid_t process) { return Status_Value(process, "VmHWM:"); }
 uint64_t Resident_Size_Of(pid_t process) { return Status_Value(process, "VmRSS:"); }
 
-// Sends frames for as long as the program takes them, for `time` or until the program holds
-// `enough` more than before, and reads `readEachSecond` bytes a second of what it answers, a little
-// every `readEvery`.
+// Sends frames for as long as the program takes them, for `time`, until the program holds `enough`
+// more than before or until `stop` is asked, and reads `readEachSecond` bytes a second of what it
+// answers, a little every `readEvery`.
 void Flood(const test::NodePeer& peer, pid_t server, std::chrono::seconds time, uint64_t enough,
            size_t readEachSecond = 0,
            std::chrono::milliseconds readEvery = std::chrono::milliseconds(100),
-           const std::string& request = Message_Part(12, "inundar!")) {
+           const std::string& request = Message_Part(12, "inundar!"), std::stop_token stop = {}) {
   std::string frames;
   for (int i = 0; i < 1000; ++i) frames += test::WirePacket{request}.Frame();
   const uint64_t start = Peak_Of(server);
   const auto end = std::chrono::steady_clock::now() + time;
   auto nextRead = std::chrono::steady_clock::now();
-  for (size_t sent = 0; std::chrono::steady_clock::now() < end;) {
+  for (size_t sent = 0; std::chrono::steady_clock::now() < end && !stop.stop_requested();) {
     if (readEachSecond > 0 && std::chrono::steady_clock::now() >= nextRead) {
       nextRead += readEvery;
       std::string some(readEachSecond * readEvery.count() / 1000, '\0');
@@ -87,9 +88,12 @@ TEST_F(Peers, OneThatNeverReadsCannotMakeTheServerHoldMoreAndOthersAreServed) {
 }
 
 // Each asks for a long answer again and again and never reads: each is held back as one alone
-// would be, but together they would make the server hold more than one server may.
+// would be, but together they would make the server hold more than one server may. They go on until
+// the server has ended one for that, however slow the machine; so many that none is likely to reach
+// a link's own bound first, and one that does stops while the others go on.
 TEST_F(Peers, ManyThatNeverReadCannotTakeTheServerPastItsBoundAndItGivesTheMemoryBack) {
-  constexpr int kGreedy = 8;
+  constexpr int kGreedy = 16;
+  constexpr const char* kServerBound = "the server held more than";
   const auto request = program.Message(14, {Byte("nada")});
   const auto answer = program.Message(15, {Text("datos", 30'000)});
   On_Arrival(program, request, [&](Code& code) { Send(code, answer, Sender()); });
@@ -106,11 +110,13 @@ TEST_F(Peers, ManyThatNeverReadCannotTakeTheServerPastItsBoundAndItGivesTheMemor
   {
     std::vector<std::jthread> flooding;
     for (const test::NodePeer& peer : greedy) {
-      flooding.emplace_back([&] {
-        Flood(peer, server, std::chrono::seconds(10), 1024 * kMiB, 0,
-              std::chrono::milliseconds(100), Message_Part(14, "x"));
+      flooding.emplace_back([&](std::stop_token stop) {
+        Flood(peer, server, test::kPatience, 1024 * kMiB, 0, std::chrono::milliseconds(100),
+              Message_Part(14, "x"), stop);
       });
     }
+    EXPECT_TRUE(
+        test::Wait_Until([&] { return running->Log().find(kServerBound) != std::string::npos; }));
   }
   const uint64_t peak = Peak_Of(server) - before;
   EXPECT_LT(peak, 200 * kMiB) << (before >> 20) << " MiB at the start";
@@ -124,7 +130,7 @@ TEST_F(Peers, ManyThatNeverReadCannotTakeTheServerPastItsBoundAndItGivesTheMemor
   });
   EXPECT_TRUE(givenBack) << (Resident_Size_Of(server) >> 20) << " MiB";
   const test::RunResult result = Finish(other);
-  EXPECT_THAT(result.log, HasSubstr("the server held more than"));
+  EXPECT_THAT(result.log, HasSubstr(kServerBound));
 }
 
 // Its output moves now and then, so the link is never stuck.
