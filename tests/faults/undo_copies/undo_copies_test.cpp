@@ -1,9 +1,14 @@
-// An update whose files lie on another mount than the installation's kept files is put back by
-// copies, as a rename cannot cross mounts. What another user of the installation puts at a name
-// meanwhile, a link to a file that is none of the installation's, is replaced, never written
-// through.
+// An update whose files lie on another mount than the installation's kept files keeps them, and
+// is put back, by copies, as a rename cannot cross mounts. What another user of the installation
+// puts at a name meanwhile, a link to a file that is none of the installation's, is replaced, never
+// written through, and a named pipe in a file's place is refused, never waited on.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 
 #include <cerrno>
 #include <cstring>
@@ -78,6 +83,32 @@ TEST_F(UndoAcrossMounts, ALinkPutAtAKeptFilesNameIsReplacedNotWrittenThrough) {
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(base / "objetos/mesa/a.fed")));
   EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "old a");
   EXPECT_EQ(Read_File(update / "objetos/mesa/a.fed"), "new a");
+  EXPECT_FALSE(fs::exists(base / "versions/undo"));
+}
+
+// The launcher is held up just before it copies mesa/a.fed aside, and another user swaps the file
+// for a named pipe that nobody writes: the copy refuses it, the update is put back and the launcher
+// goes on, where a copy that opened the pipe by name would wait for ever.
+TEST_F(UndoAcrossMounts, ANamedPipeInAKeptFilesPlaceIsRefusedNotWaitedOn) {
+  using namespace std::chrono_literals;
+  const OwnMount mesa(base / "objetos/mesa", OwnMount::Writable);
+  Expect_Apart(base / "objetos/mesa");
+  Command held = Launcher();
+  held.environment = test::Stopped_At_Open("My App/objetos/mesa/a.fed");
+  test::Child launcher(held);
+  siginfo_t stop{};
+  ASSERT_EQ(waitid(P_PID, launcher.Handle().Id(), &stop, WSTOPPED | WEXITED | WNOWAIT), 0);
+  ASSERT_EQ(stop.si_code, CLD_STOPPED) << launcher.Errors();
+  ASSERT_TRUE(fs::exists(base / "versions/undo/journal"));
+  fs::remove(base / "objetos/mesa/a.fed");
+  ASSERT_EQ(mkfifo((base / "objetos/mesa/a.fed").c_str(), 0666), 0);
+  kill(launcher.Handle().Id(), SIGCONT);
+
+  EXPECT_TRUE(test::Wait_Until([&] { return !launcher.Handle().IsRunning(); }, 30s))
+      << "the launcher waits on the pipe";
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(base / "objetos/mesa/a.fed")));
+  EXPECT_EQ(Read_File(update / "objetos/mesa/a.fed"), "new a");
+  EXPECT_EQ(Read_File(base / "objetos/cur.ver"), "one\r\n");
   EXPECT_FALSE(fs::exists(base / "versions/undo"));
 }
 
