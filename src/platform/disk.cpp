@@ -325,23 +325,32 @@ bool Rename_Without_Replacing(const fs::path& from, const fs::path& to) {
   return false;
 }
 
+WinError Open_Standing_File(File& file, const fs::path& path, DiskRefusal* refusal) {
+  file.Close();
+  struct stat status {};
+  if (const WinError error =
+          Take_Opened(file, Open_Where_It_Stands(path, O_RDONLY, 0), path, false, status, refusal);
+      Failed(error)) {
+    return error;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    Fill(refusal, path, status);
+    file.Close();
+    return WinError::CantAccessFile;
+  }
+  fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+  return WinError::None;
+}
+
 WinError Copy_Entry_Across(const fs::path& from, const fs::path& to, Replacing replacing,
                            DiskRefusal* refusal) {
   struct stat standing {};
   if (lstat(from.c_str(), &standing) != 0) return Win_Error(errno, from);
   if (S_ISLNK(standing.st_mode)) return Copy_Link_Across(from, to, replacing);
   File source;
+  if (const WinError error = Open_Standing_File(source, from, refusal); Failed(error)) return error;
   struct stat status {};
-  if (const WinError error = Take_Opened(source, Open_Where_It_Stands(from, O_RDONLY, 0), from,
-                                         false, status, refusal);
-      Failed(error)) {
-    return error;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    Fill(refusal, from, status);
-    return WinError::CantAccessFile;
-  }
-  fcntl(source.Get(), F_SETFL, fcntl(source.Get(), F_GETFL) & ~O_NONBLOCK);
+  if (fstat(source.Get(), &status) != 0) return Win_Error(errno, from);
   File copy;
   fs::path draft;
   WinError error = WinError::None;

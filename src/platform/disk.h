@@ -129,6 +129,12 @@ bool Rename_Without_Replacing(const fs::path& from, const fs::path& to);
 // EOPNOTSUPP on a file system that makes no second names.
 bool Add_Second_Name(const fs::path& from, const fs::path& to);
 
+// Opens for reading the regular file that stands at `path`, as one that is to be copied: never
+// through a link that somebody put at its name since it was looked at, and without waiting, as a
+// named pipe would make it wait. Anything else is refused with CantAccessFile, and `refusal`,
+// where given, says what stood there. A file with a second name is taken.
+WinError Open_Standing_File(File& file, const fs::path& path, DiskRefusal* refusal = nullptr);
+
 // Whether a copy may replace what stands at its name.
 enum class Replacing { No, Yes };
 

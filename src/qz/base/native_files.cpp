@@ -64,8 +64,10 @@ WinError Copy_Link(const fs::path& source, const fs::path& target) {
 // The target changes only when the whole copy is on the disk, with the source's times.
 WinError Copy_Contents(const fs::path& source, const struct stat& status, const fs::path& target,
                        mode_t mode) {
+  // Where it stands, as it was looked at: a pipe that somebody put at its name since is refused,
+  // not waited on.
   File input;
-  if (const WinError error = input.Open(source, O_RDONLY); Failed(error)) return error;
+  if (const WinError error = Open_Standing_File(input, source); Failed(error)) return error;
   if (input.LockShared() == WinError::SharingViolation) return WinError::SharingViolation;
 
   // A private file stays so while it is copied.

@@ -1,7 +1,8 @@
-// An update whose files lie on another mount than the installation's kept files keeps them, and
-// is put back, by copies, as a rename cannot cross mounts. What another user of the installation
-// puts at a name meanwhile, a link to a file that is none of the installation's, is replaced, never
-// written through, and a named pipe in a file's place is refused, never waited on.
+// An update copies what a rename cannot take: the file that it replaces, kept aside, and put back
+// from another mount than the installation's kept files, and its own files over the ones they
+// replace. What another user of the installation puts at a name meanwhile, a link to a file that
+// is none of the installation's, is replaced, never written through, and a named pipe in a file's
+// place is refused, never waited on.
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,7 +26,7 @@ using test::OwnMount;
 using test::Read_File;
 using test::Write_File;
 
-class UndoAcrossMounts : public testing::Test {
+class UpdateCopies : public testing::Test {
  protected:
   void SetUp() override {
     Write_File(base / "objetos/kiv", Program_Text("v1"));
@@ -62,7 +63,7 @@ class UndoAcrossMounts : public testing::Test {
 // Killed once it has kept mesa/a.fed and written its new version beside it, before the new version
 // took its place; another user then puts a link at its name to a file of root's. The next start
 // puts the kept file back over the link, and the file that the link leads to keeps its bytes.
-TEST_F(UndoAcrossMounts, ALinkPutAtAKeptFilesNameIsReplacedNotWrittenThrough) {
+TEST_F(UpdateCopies, ALinkPutAtAKeptFilesNameIsReplacedNotWrittenThrough) {
   const OwnMount mesa(base / "objetos/mesa", OwnMount::Writable);
   Expect_Apart(base / "objetos/mesa");
   const fs::path victim = fs::current_path() / "victim";
@@ -89,7 +90,7 @@ TEST_F(UndoAcrossMounts, ALinkPutAtAKeptFilesNameIsReplacedNotWrittenThrough) {
 // The launcher is held up just before it copies mesa/a.fed aside, and another user swaps the file
 // for a named pipe that nobody writes: the copy refuses it, the update is put back and the launcher
 // goes on, where a copy that opened the pipe by name would wait for ever.
-TEST_F(UndoAcrossMounts, ANamedPipeInAKeptFilesPlaceIsRefusedNotWaitedOn) {
+TEST_F(UpdateCopies, ANamedPipeInAKeptFilesPlaceIsRefusedNotWaitedOn) {
   using namespace std::chrono_literals;
   const OwnMount mesa(base / "objetos/mesa", OwnMount::Writable);
   Expect_Apart(base / "objetos/mesa");
@@ -108,6 +109,29 @@ TEST_F(UndoAcrossMounts, ANamedPipeInAKeptFilesPlaceIsRefusedNotWaitedOn) {
       << "the launcher waits on the pipe";
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(base / "objetos/mesa/a.fed")));
   EXPECT_EQ(Read_File(update / "objetos/mesa/a.fed"), "new a");
+  EXPECT_EQ(Read_File(base / "objetos/cur.ver"), "one\r\n");
+  EXPECT_FALSE(fs::exists(base / "versions/undo"));
+}
+
+// The same for the update's own file, which replaces mesa/a.fed by a copy: held up just before it
+// opens it, and swapped for a pipe meanwhile, it is refused and the update is put back.
+TEST_F(UpdateCopies, ANamedPipeInAnUpdatesFilePlaceIsRefusedNotWaitedOn) {
+  using namespace std::chrono_literals;
+  const fs::path delivered = update / "objetos/mesa/a.fed";
+  Command held = Launcher();
+  held.environment = test::Stopped_At_Open(delivered.native());
+  test::Child launcher(held);
+  siginfo_t stop{};
+  ASSERT_EQ(waitid(P_PID, launcher.Handle().Id(), &stop, WSTOPPED | WEXITED | WNOWAIT), 0);
+  ASSERT_EQ(stop.si_code, CLD_STOPPED) << launcher.Errors();
+  ASSERT_TRUE(fs::exists(base / "versions/undo/journal"));
+  fs::remove(delivered);
+  ASSERT_EQ(mkfifo(delivered.c_str(), 0666), 0);
+  kill(launcher.Handle().Id(), SIGCONT);
+
+  EXPECT_TRUE(test::Wait_Until([&] { return !launcher.Handle().IsRunning(); }, 30s))
+      << "the launcher waits on the pipe";
+  EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "old a");
   EXPECT_EQ(Read_File(base / "objetos/cur.ver"), "one\r\n");
   EXPECT_FALSE(fs::exists(base / "versions/undo"));
 }
