@@ -135,11 +135,12 @@ WinError Copy_Link_Across(const fs::path& from, const fs::path& to, Replacing re
   const fs::path leadsTo = fs::read_symlink(from, failure);
   if (failure) return Win_Error(failure.value(), from);
   fs::path draft;
+  int made = -1;
   do {
     draft = Draft_Beside(to);
-  } while (symlink(leadsTo.c_str(), draft.c_str()) != 0 && errno == EEXIST);
-  if (struct stat made{}; lstat(draft.c_str(), &made) != 0 || !S_ISLNK(made.st_mode))
-    return Win_Error(errno, draft);
+    made = symlink(leadsTo.c_str(), draft.c_str());
+  } while (made != 0 && errno == EEXIST);
+  if (made != 0) return Win_Error(errno, draft);
   return Put_Draft(draft, to, replacing);
 }
 

@@ -60,6 +60,21 @@ class UpdateCopies : public testing::Test {
   const fs::path update = base / "versions/one/mesa";
 };
 
+// A link of the installation's that the update replaces by a file is kept as a link, and goes back
+// as one, leading where it led, when the update is put back.
+TEST_F(UpdateCopies, ALinkThatTheUpdateReplacesGoesBackAsALink) {
+  fs::create_symlink("a.fed", base / "objetos/mesa/enlace");
+  Write_File(update / "objetos/mesa/enlace", "new enlace");
+  const OwnMount mesa(base / "objetos/mesa", OwnMount::Writable);
+  Expect_Apart(base / "objetos/mesa");
+
+  test::Run_Command(Launcher());
+  EXPECT_EQ(fs::read_symlink(base / "objetos/mesa/enlace"), "a.fed");
+  EXPECT_EQ(Read_File(base / "objetos/mesa/a.fed"), "old a");
+  EXPECT_EQ(Read_File(update / "objetos/mesa/enlace"), "new enlace");
+  EXPECT_FALSE(fs::exists(base / "versions/undo"));
+}
+
 // Killed once it has kept mesa/a.fed and written its new version beside it, before the new version
 // took its place; another user then puts a link at its name to a file of root's. The next start
 // puts the kept file back over the link, and the file that the link leads to keeps its bytes.
