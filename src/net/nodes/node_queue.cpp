@@ -105,9 +105,17 @@ size_t NodeQueue::PendingCount() {
   return count;
 }
 
+// Only what waits for the links that hold nodes back counts: what waits for a peer that reads
+// nothing of what it asked for is bounded by that link's own bound, and held clients must not pay
+// for it.
 bool NodeQueue::HasRoomForHeldInput() {
   std::lock_guard lock(mutex_);
-  return waitingBytes_ < kHeldBurstCeiling;
+  size_t holding = 0;
+  for (const auto& [code, link] : links_) {
+    const auto* feeders = link.HeldFeeders();
+    if (feeders && !feeders->empty()) holding += link.WaitingBytes();
+  }
+  return holding < kHeldBurstCeiling;
 }
 
 bool NodeQueue::Add(NodeCode code, Medium medium) {

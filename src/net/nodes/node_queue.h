@@ -40,8 +40,9 @@ struct OutgoingMessage {
 //
 // The nodes that it reads no more of, while a link that their messages wait for holds them back,
 // are still read in bursts that keep their own output moving (see WSocket::GrantBurst), but only
-// while what waits for all links is under kHeldBurstCeiling: so what the bursts add is bounded
-// however many nodes are held, and a receiver that goes on reading is not ended for it.
+// while what waits for the links that hold nodes back is under kHeldBurstCeiling together: so what
+// the bursts add is bounded however many nodes are held, and a receiver that goes on reading is not
+// ended for it.
 class NodeQueue {
  public:
   static constexpr size_t kServerLongestWait = size_t{128} << 20;

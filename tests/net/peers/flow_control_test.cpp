@@ -205,11 +205,16 @@ TEST_F(Peers, AReceiverThatReadsSlowlyIsNotDroppedAndLosesNothing) {
 // A kiv client ends its own link when its output stands still for the time that stuck output is
 // given, here the shortest that a program may set: a second, then one more. Held back by its server
 // for a receiver that drains slowly for much longer, it keeps its link and loses nothing, though a
-// node held back with it has nothing more to send and so never ends its wait.
+// node held back with it has nothing more to send and so never ends its wait, and though a peer
+// that reads none of the long answers that it asked for makes the server hold far more for it.
 TEST_F(Peers, AClientHeldBackForASlowReceiverKeepsItsLinkAndLosesNothing) {
   constexpr int kEach = 20'000;
   constexpr int kClientExpiry = 1;
+  constexpr int kGreedyRequests = 1500;
   constexpr auto kSlowFor = std::chrono::seconds(10);
+  const MessageHandle request = program.Message(14, {Byte("nada")});
+  const MessageHandle answer = program.Message(15, {Text("datos", 30'000)});
+  On_Arrival(program, request, [&](Code& code) { Send(code, answer, Sender()); });
   const MessageHandle relayed = program.Message(13, {Text("texto", kTextSize)});
   const MessageHandle hurry = program.Message(16, {Byte("nada")});
   const MessageHandle rush = program.Message(17, {Byte("nada")});
@@ -221,6 +226,14 @@ TEST_F(Peers, AClientHeldBackForASlowReceiverKeepsItsLinkAndLosesNothing) {
     code.Emit(Opcode::Expire, {kClientExpiry, Sender()});
   });
   StartEchoServer();
+  // What its answers take, 45 MB, is less than one link may hold, and the receiver's echo comes
+  // after the first thousand of them.
+  test::NodePeer greedy = Join("0003");
+  std::string requests;
+  for (int i = 0; i < kGreedyRequests; ++i) {
+    requests += test::WirePacket{Message_Part(14, "x"), "0003"}.Frame();
+  }
+  greedy.Send(requests);
   test::NodePeer receiver = Join("0999");
   receiver.SendBody(Message_Part(16, ""));
   receiver.SendBody(Message_Part(12, "hola"));
@@ -270,6 +283,7 @@ TEST_F(Peers, AClientHeldBackForASlowReceiverKeepsItsLinkAndLosesNothing) {
   }
   EXPECT_EQ(received, kEach + 1);
   idle.Close();
+  greedy.Close();
   sender->Handle().Signal();
   const test::RunResult sent = sender->Finish();
   EXPECT_THAT(sent.log, Not(HasSubstr("(Error de env"))) << sent.log.substr(0, 4000);
