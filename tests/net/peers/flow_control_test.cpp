@@ -226,8 +226,7 @@ TEST_F(Peers, AClientHeldBackForASlowReceiverKeepsItsLinkAndLosesNothing) {
     code.Emit(Opcode::Expire, {kClientExpiry, Sender()});
   });
   StartEchoServer();
-  // What its answers take, 45 MB, is less than one link may hold, and the receiver's echo comes
-  // after the first thousand of them.
+  // What its answers take, 45 MB, is less than one link may hold, and more than bursts may bring.
   test::NodePeer greedy = Join("0003");
   std::string requests;
   for (int i = 0; i < kGreedyRequests; ++i) {
