@@ -258,9 +258,10 @@ void SocketManager::GrantBurst(const std::vector<Link>& links, LinkTime now) {
       dueSince = *since;
     }
   }
-  if (!due || !options_.mayReadHeldLinks()) return;
-  due->GrantBurst();
+  if (!due) return;
+  // Asked no more often than bursts come, since the program counts its links to answer.
   nextBurstAt_ = now + kBurstSpacing;
+  if (options_.mayReadHeldLinks()) due->GrantBurst();
 }
 
 void SocketManager::Serve(const Link& link, short ready, LinkTime now) {
