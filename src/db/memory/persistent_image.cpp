@@ -642,7 +642,8 @@ WinError FileMem::Save() {
 std::string FileMem::KeepRecordsAside(const fs::path& path) const {
   std::string ours;
   WriteImage([&](std::string bytes) { ours += bytes; });
-  const KeptCopy copy = Keep_Damaged_Copy(path, ours);
+  // Each holds records of its own open, which no other copy holds: none makes room by another's.
+  const KeptCopy copy = Keep_Damaged_Copy(path, ours, Pruning::None);
   return Failed(copy.error) ? fmt::format("they could not be kept aside, error {}, and are lost",
                                           Number_Of(copy.error))
                             : fmt::format("they are kept as {}", Program_Path(copy.path));

@@ -136,7 +136,7 @@ void Prune_Copies(const fs::path& original, const fs::path& made, const Source& 
 
 // Written under a temporary name and moved to its own, never over another: a copy cut short by a
 // kill never stands as a kept one, and the next copy sweeps it away.
-KeptCopy Keep(const fs::path& original, const Source& source) {
+KeptCopy Keep(const fs::path& original, const Source& source, Pruning pruning) {
   if (std::optional<fs::path> kept = Copy_Holding(original, source)) return {std::move(*kept)};
   const std::tm now = Local_Time_Parts(std::time(nullptr));
   const std::string second =
@@ -168,7 +168,7 @@ KeptCopy Keep(const fs::path& original, const Source& source) {
     if (Rename_Without_Replacing(draft, copy.path)) {
       // Until its folder has reached the disk, a power cut may take the copy's name back.
       copy.error = Sync_Folder_Of(copy.path);
-      Prune_Copies(original, copy.path, source);
+      if (pruning == Pruning::OlderCopies) Prune_Copies(original, copy.path, source);
       return copy;
     }
     if (errno != EEXIST) copy.error = Win_Error(errno);
@@ -180,11 +180,14 @@ KeptCopy Keep(const fs::path& original, const Source& source) {
 
 }  // namespace
 
-KeptCopy Keep_Damaged_Copy(const fs::path& original, std::string_view bytes) {
-  return Keep(original, {bytes.size(), [&](uint64_t offset, size_t count, std::string& piece) {
-                           piece = bytes.substr(offset, count);
-                           return WinError::None;
-                         }});
+KeptCopy Keep_Damaged_Copy(const fs::path& original, std::string_view bytes, Pruning pruning) {
+  return Keep(original,
+              {bytes.size(),
+               [&](uint64_t offset, size_t count, std::string& piece) {
+                 piece = bytes.substr(offset, count);
+                 return WinError::None;
+               }},
+              pruning);
 }
 
 KeptCopy Keep_Damaged_Copy(const fs::path& original) {
@@ -199,7 +202,8 @@ KeptCopy Keep_Damaged_Copy(const fs::path& original) {
               {.size = size,
                .read = [&](uint64_t offset, size_t count,
                            std::string& piece) { return file.ReadAt(offset, count, piece); },
-               .original = opened});
+               .original = opened},
+              Pruning::OlderCopies);
 }
 
 }  // namespace kiv

@@ -21,8 +21,13 @@ struct KeptCopy {
 // bytes is kept already, that one is named and no other is made. Of the copies of one file, five
 // stay: the first and the four newest.
 //
+// Whether a new copy makes room by removing older ones. A copy of records that a close could not
+// save holds what no other copy does, so none is removed for it.
+enum class Pruning { OlderCopies, None };
+
 // `bytes` are what was read of `original`, which may have changed since.
-KeptCopy Keep_Damaged_Copy(const fs::path& original, std::string_view bytes);
+KeptCopy Keep_Damaged_Copy(const fs::path& original, std::string_view bytes,
+                           Pruning pruning = Pruning::OlderCopies);
 // The bytes of `original` as they are on the disk, read a piece at a time.
 KeptCopy Keep_Damaged_Copy(const fs::path& original);
 

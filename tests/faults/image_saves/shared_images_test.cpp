@@ -338,6 +338,40 @@ TEST_F(SharedImages, ANewImageThatCannotTakeItsPlaceIsKeptAside) {
   }
 }
 
+// Each close that cannot save keeps its own records aside, and a later one removes none of them:
+// a copy that the log named is still there, with that open's records, after more closes have
+// failed than the copies of a damaged image that are kept.
+TEST_F(SharedImages, EveryCloseThatCannotSaveKeepsItsOwnCopy) {
+  constexpr int kCloses = 7;
+  ASSERT_EQ(installation.Run(filling.program).exitCode, 0);
+  std::vector<std::string> logs;
+  for (int close = 1; close <= kCloses; ++close) {
+    Balances adding(fmt::format("cierre{}", close));
+    adding.StartAdding(kRecords + close, kRecords + close, fmt::format("cierre{}", close),
+                       [&](Code& code) {
+                         adding.CloseOrPrintError(code);
+                         code.Print("closed");
+                       });
+    const test::RunResult closed =
+        installation.Run(adding.program, {.environment = test::Sync_Failing_Once(".tmp")});
+    ASSERT_THAT(closed.printed, ElementsAre(HasSubstr("CLOSE FAILED: "), "closed")) << closed.log;
+    logs.push_back(closed.log);
+  }
+  EXPECT_EQ(test::Kept_Copies(installation / kFolder, "saldos").size(), size_t{kCloses});
+  for (int close = 1; close <= kCloses; ++close) {
+    SCOPED_TRACE(fmt::format("close {}", close));
+    const std::string::size_type named = logs[close - 1].find("they are kept as persistentes_s");
+    ASSERT_NE(named, std::string::npos) << logs[close - 1];
+    const std::string copy = logs[close - 1].substr(
+        named + std::string_view("they are kept as persistentes_s").size() + 1);
+    const fs::path kept = installation / kFolder / copy.substr(0, copy.find_first_of(" \r\n"));
+    ASSERT_TRUE(fs::exists(kept)) << kept;
+    fs::copy_file(kept, Image(), fs::copy_options::overwrite_existing);
+    EXPECT_THAT(Holders({kRecords + close}),
+                ElementsAre(fmt::format("cierre{}", close), std::to_string(kRecords + 1)));
+  }
+}
+
 // A program of another machine holds the file open where the locks of the two reach each other, as
 // on a share whose lock service is on: its mark's lock is seen here, and so would the locks be on
 // any new version that it wrote. What a killed program of this machine left is swept, where before
