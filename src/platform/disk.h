@@ -145,7 +145,9 @@ enum class Replacing { No, Yes };
 // `to`, and the folder of `to` is synced: what stands at `to`, a link too, is itself replaced,
 // never written through, or with Replacing::No the copy fails with AlreadyExists. Anything else at
 // `from`, as a pipe, a device or a folder, is refused with CantAccessFile, and `refusal`, where
-// given, says what stood there. Nothing is left at `to`, nor beside it, by a copy that failed.
+// given, says what stood there. A copy that failed leaves nothing beside `to`, and nothing at it
+// but where only the folder's sync failed: the copy then stands at `to`, and a power cut may take
+// its name back.
 WinError Copy_Entry_Across(const fs::path& from, const fs::path& to, Replacing replacing,
                            DiskRefusal* refusal = nullptr);
 
