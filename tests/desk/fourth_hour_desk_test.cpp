@@ -275,9 +275,11 @@ void Expect_Whole_Cause(test::SampleDesk& desk, const fs::path& trace, const Ref
   EXPECT_TRUE(test::Wait_Until([&] { return !(cause = Last_Error_Text(trace)).empty(); }));
   ASSERT_GT(lines.size(), refusal.causeLine + 1);
   EXPECT_THAT(cause, testing::ContainsRegex("\\[operaciones, 902: [^]]+\\] [a-z]+\\([0-9]+\\)$"));
-  EXPECT_NEAR(lines[refusal.causeLine].Width(), Text_Width(cause, refusal.known, lines[0].Width()),
-              1)
-      << cause;
+  // The box's hinted glyphs take a pixel or two more than the measure's, depending on the text, as
+  // on the time of day that begins it; a cut of even its last character takes three or more off.
+  const int whole = Text_Width(cause, refusal.known, lines[0].Width());
+  EXPECT_GE(lines[refusal.causeLine].Width(), whole - 1) << cause;
+  EXPECT_LE(lines[refusal.causeLine].Width(), whole + 3) << cause;
 
   desk.TypeInto(refusal.title, {"key", "Return"});
   EXPECT_TRUE(test::Wait_Until([&] { return !desk.HasWindow(refusal.title); }));
