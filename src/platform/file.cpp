@@ -144,6 +144,16 @@ uint64_t File::Size() const {
 }
 
 WinError File::Size(uint64_t& size) const {
+  // Asked of the file system itself: a share may answer from what this machine saw of the file a
+  // moment ago, before a program through another mount changed it and let it go, and a change made
+  // from that size would cut off what the other wrote. The answer also drops what this machine
+  // keeps of the file's contents where the file has changed since.
+  struct statx fresh {};
+  if (statx(Get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &fresh) == 0) {
+    size = fresh.stx_size;
+    return WinError::None;
+  }
+  if (errno != ENOSYS && errno != EINVAL) return Win_Error(errno);
   struct stat status;
   if (fstat(Get(), &status) != 0) return Win_Error(errno);
   size = status.st_size;

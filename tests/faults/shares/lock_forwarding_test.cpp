@@ -50,14 +50,26 @@ class LockForwardingShare : public testing::Test {
     fs::current_path(installation.Directory());
     for (const char* folder : {"disco", "uno", "dos"}) fs::create_directory(folder);
     for (const char* mount : {"uno", "dos"}) {
-      const test::Outcome made = test::Run_Command(
-          {.program = "bindfs",
-           .arguments = {"--multithreaded", "--enable-lock-forwarding",
-                         (installation / "disco").string(), (installation / mount).string()}});
-      ASSERT_EQ(made.exitCode, 0) << made.errors;
-      ASSERT_TRUE(test::Wait_Until([&] { return Is_Mounted(installation / mount); })) << mount;
-      mounted_.push_back(installation / mount);
+      Mount(mount, {});
+      if (HasFatalFailure()) return;
     }
+  }
+
+  // Another mount of "disco", with the options of FUSE given.
+  void Mount(const char* mount, std::vector<std::string> options) {
+    fs::create_directories(installation / mount);
+    std::vector<std::string> arguments = {"--multithreaded", "--enable-lock-forwarding"};
+    for (std::string& option : options) {
+      arguments.push_back("-o");
+      arguments.push_back(std::move(option));
+    }
+    arguments.push_back((installation / "disco").string());
+    arguments.push_back((installation / mount).string());
+    const test::Outcome made =
+        test::Run_Command({.program = "bindfs", .arguments = std::move(arguments)});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    ASSERT_TRUE(test::Wait_Until([&] { return Is_Mounted(installation / mount); })) << mount;
+    mounted_.push_back(installation / mount);
   }
 
   void TearDown() override {
@@ -282,6 +294,58 @@ TEST_F(LockForwardingShare, SequentialWritersAtOnceLoseNothingToldDone) {
       }
     }
   }
+}
+
+// A program that comes to the file through a mount that keeps what it saw of the file's state, as
+// every FUSE mount does for a while, and changes it right after a program through the other mount
+// changed it and let it go: the change is made to the file as it is, not as the mount last saw it.
+TEST_F(LockForwardingShare, AChangeRightAfterAnothersThroughTheOtherMountKeepsItsLines) {
+  // Long enough that no load outlasts it.
+  Mount("tres", {"attr_timeout=600"});
+  const std::string round = NewRound();
+  std::string lines;
+  for (int number = 1; number <= kLines; ++number)
+    lines += fmt::format("{:9}{:{}}\r\n", number, "", kLineLength - 11);
+  test::Write_File(installation / "disco" / round / "lista", lines);
+
+  // Reads the file through its mount, then stops as it first leaves its mark, before its insert.
+  ProgramBuilder later("segundo");
+  const FileHandle laterFile = Declare_List(later, "tres/" + round);
+  later.Start([&](Code& code) {
+    code.Open(laterFile);
+    code.Read(laterFile, Numbered(1));
+    code.Write(laterFile, {500'001});
+    code.Close(laterFile);
+    code.Print("fin");
+  });
+  auto second = installation.Start(later, {.environment = test::Stopped_At_Open("lista.held-")});
+  ASSERT_TRUE(Stopped(*second)) << second->Log();
+
+  ProgramBuilder earlier("primero");
+  const FileHandle earlierFile = Declare_List(earlier, "uno/" + round);
+  earlier.Start([&](Code& code) {
+    code.Open(earlierFile);
+    code.Read(earlierFile, Numbered(kLines / 2));
+    code.Write(earlierFile, {100'001});
+    code.Close(earlierFile);
+    code.Print("fin");
+  });
+  const test::RunResult first = installation.Run(earlier);
+  kill(second->Handle().Id(), SIGCONT);
+  const test::RunResult secondResult = second->Finish();
+  EXPECT_THAT(first.printed, Contains("fin")) << first.log;
+  EXPECT_THAT(secondResult.printed, Contains("fin")) << secondResult.log;
+
+  const std::string bytes = test::Read_File(installation / "disco" / round / "lista");
+  ASSERT_EQ(bytes.size() % kLineLength, 0u);
+  std::multiset<int> numbers;
+  for (size_t offset = 0; offset < bytes.size(); offset += kLineLength)
+    numbers.insert(std::stoi(bytes.substr(offset, 10)));
+  for (int number = 1; number <= kLines; ++number)
+    EXPECT_EQ(numbers.count(number), 1u) << "line " << number;
+  EXPECT_EQ(numbers.count(100'001), 1u);
+  EXPECT_EQ(numbers.count(500'001), 1u);
+  EXPECT_EQ(numbers.size(), size_t{kLines + 2});
 }
 
 }  // namespace

@@ -187,6 +187,7 @@ using Sync = int (*)(int);
 using WriteAt = ssize_t (*)(int, const void*, size_t, off_t);
 using Truncate = int (*)(int, off_t);
 using Status = int (*)(int, struct stat*);
+using ExtendedStatus = int (*)(int, const char*, int, unsigned int, struct statx*);
 using Control = int (*)(int, int, ...);
 using Close = int (*)(int);
 using WholeLock = int (*)(int, int);
@@ -212,6 +213,7 @@ Truncate realTruncate = nullptr;
 Truncate realWideTruncate = nullptr;
 Status realStatus = nullptr;
 Status realWideStatus = nullptr;
+ExtendedStatus realExtendedStatus = nullptr;
 Control realControl = nullptr;
 Control realWideControl = nullptr;
 Close realClose = nullptr;
@@ -668,18 +670,21 @@ bool Lost_Its_Name(int descriptor) {
   return path[0] != '\0' && stat(path, &status) != 0;
 }
 
+// The failure that a share or disk set up above gives a look at the open file's state, or 0.
+int Status_Failure(int descriptor) {
+  if (std::getenv("NAMELESS_FSTAT") != nullptr && Lost_Its_Name(descriptor)) return ENOENT;
+  if (Leads_To_Setting(descriptor, "FAILING_FSTATS")) return EIO;
+  return 0;
+}
+
 int Status_Through(Status& real, const char* name, int descriptor, struct stat* status) {
   if (real == nullptr) real = reinterpret_cast<Status>(dlsym(RTLD_NEXT, name));
   if (real == nullptr) {
     errno = ENOSYS;
     return -1;
   }
-  if (std::getenv("NAMELESS_FSTAT") != nullptr && Lost_Its_Name(descriptor)) {
-    errno = ENOENT;
-    return -1;
-  }
-  if (Leads_To_Setting(descriptor, "FAILING_FSTATS")) {
-    errno = EIO;
+  if (const int failure = Status_Failure(descriptor); failure != 0) {
+    errno = failure;
     return -1;
   }
   return real(descriptor, status);
@@ -956,6 +961,23 @@ int ftruncate64(int descriptor, off_t size) {
 
 int fstat(int descriptor, struct stat* status) {
   return Status_Through(realStatus, "fstat", descriptor, status);
+}
+
+// A look at the open file itself, by its descriptor and no path, fails as its fstat does.
+int statx(int folder, const char* path, int flags, unsigned int mask, struct statx* status) {
+  if (realExtendedStatus == nullptr)
+    realExtendedStatus = reinterpret_cast<ExtendedStatus>(dlsym(RTLD_NEXT, "statx"));
+  if (realExtendedStatus == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  if ((flags & AT_EMPTY_PATH) != 0 && *path == '\0') {
+    if (const int failure = Status_Failure(folder); failure != 0) {
+      errno = failure;
+      return -1;
+    }
+  }
+  return realExtendedStatus(folder, path, flags, mask, status);
 }
 
 int fstat64(int descriptor, struct stat64* status) {
